@@ -1,0 +1,19 @@
+#include <QCoreApplication>
+#include <QQmlExtensionPlugin>
+#include <QStandardPaths>
+#include <benchmark/benchmark.h>
+
+Q_IMPORT_QML_PLUGIN(QuillfenPlugin)
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "AppController.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+AppController& AppController::shared() {
+    static AppController* instance = new AppController();
+    return *instance;
+}
+
+AppController::AppController() = default;
+
+AppController::~AppController() = default;
+
+void AppController::start(const QStringList& arguments) {
+    demoMode = arguments.contains(QStringLiteral("--demo"));
+}
+
+void AppController::shutdown() {
+    if (didShutdown) {
+        return;
+    }
+    didShutdown = true;
+}
+
+void AppController::setMenuBarIconVisible(bool visible) {
+    if (visible == (statusItem != nullptr)) {
+        return;
+    }
+    if (visible) {
+        statusMenu = std::make_unique<QMenu>();
+        statusItem = new QSystemTrayIcon(QIcon(QStringLiteral(":/resources/icons/status-item.png")), this);
+        statusItem->setContextMenu(statusMenu.get());
+        statusItem->show();
+    } else {
+        statusItem->hide();
+        delete statusItem;
+        statusItem = nullptr;
+        statusMenu.reset();
+    }
+}

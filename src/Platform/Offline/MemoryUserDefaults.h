@@ -1,0 +1,18 @@
+#pragma once
+
+#include "UserDefaults.h"
+
+#include <QHash>
+
+// In-memory defaults for tests and offscreen runs.
+class MemoryUserDefaults : public UserDefaults {
+public:
+    QVariant value(const QString& key) const override;
+    bool hasStoredValue(const QString& key) const override { return stored.contains(key); }
+    void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override { stored.remove(key); }
+    void registerDefaults(const QVariantMap& defaults) override;
+
+    QHash<QString, QVariant> stored;
+    QHash<QString, QVariant> registered;
+};

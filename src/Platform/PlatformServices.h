@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+class UserDefaults;
+class InfoDictionary;
+class Workspace;
+class LoginItem;
+class SystemLog;
+class GlobalHotKeys;
+
+namespace Platform {
+
+// The set of platform services in use. Tests replace single members with fakes.
+struct Services {
+    std::shared_ptr<UserDefaults> userDefaults;
+    std::shared_ptr<InfoDictionary> infoDictionary;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<LoginItem> loginItem;
+    std::shared_ptr<SystemLog> systemLog;
+    std::shared_ptr<GlobalHotKeys> globalHotKeys;
+};
+
+// The services in use: made on first use, the X11 set on the xcb platform, else the offline set.
+Services& services();
+// Replaces the whole set (tests, or a run that wants the offline set on X11).
+void setServices(Services replacement);
+Services makeOfflineServices();
+Services makeDesktopServices();
+
+} // namespace Platform

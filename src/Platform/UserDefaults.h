@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+// Persistent key-value settings with registered defaults. Readers fall back to the registered
+// default when nothing is stored; typed readers return a neutral value (0, false, empty) when the
+// stored value is absent or of another kind.
+class UserDefaults {
+public:
+    virtual ~UserDefaults() = default;
+
+    // The stored value, else the registered default, else an invalid QVariant.
+    virtual QVariant value(const QString& key) const = 0;
+    // True when a value is stored under the key (registered defaults do not count).
+    virtual bool hasStoredValue(const QString& key) const = 0;
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+    virtual void registerDefaults(const QVariantMap& defaults) = 0;
+    virtual void sync() {}
+
+    bool contains(const QString& key) const { return value(key).isValid(); }
+    std::optional<int> integer(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    std::optional<QStringList> stringList(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+
+    int integerOr(const QString& key, int fallback) const { return integer(key).value_or(fallback); }
+    bool booleanOr(const QString& key, bool fallback) const { return boolean(key).value_or(fallback); }
+    double doubleOr(const QString& key, double fallback) const { return doubleValue(key).value_or(fallback); }
+};

@@ -1,0 +1,83 @@
+#include "Offline/MemoryUserDefaults.h"
+#include "TestRegistry.h"
+#include "X11/SettingsUserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class UserDefaultsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void settingsRoundTripKeepsKinds_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("int") << QVariant(42);
+        QTest::newRow("negative") << QVariant(-3);
+        QTest::newRow("double") << QVariant(0.25);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("string") << QVariant(QStringLiteral("a, b"));
+        QTest::newRow("empty list") << QVariant(QStringList{});
+        QTest::newRow("one-element list") << QVariant(QStringList{QStringLiteral("org.gnome.Terminal")});
+        QTest::newRow("list") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b,c")});
+        QTest::newRow("data") << QVariant(QByteArray("{\"keyCode\":9}"));
+    }
+
+    // Values written to the INI file must read back through the typed readers after a restart.
+    void settingsRoundTripKeepsKinds() {
+        QFETCH(QVariant, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillfen.conf"));
+        {
+            SettingsUserDefaults defaults(path);
+            defaults.setValue(QStringLiteral("key/with slash"), value);
+            defaults.sync();
+        }
+        SettingsUserDefaults reread(path);
+        QVERIFY(reread.hasStoredValue(QStringLiteral("key/with slash")));
+        const QString key = QStringLiteral("key/with slash");
+        switch (value.typeId()) {
+        case QMetaType::Int:
+            QCOMPARE(reread.integer(key), value.toInt());
+            break;
+        case QMetaType::Double:
+            QCOMPARE(reread.doubleValue(key), value.toDouble());
+            break;
+        case QMetaType::Bool:
+            QCOMPARE(reread.boolean(key), value.toBool());
+            break;
+        case QMetaType::QString:
+            QCOMPARE(reread.string(key), value.toString());
+            break;
+        case QMetaType::QStringList:
+            QCOMPARE(reread.stringList(key), value.toStringList());
+            break;
+        case QMetaType::QByteArray:
+            QCOMPARE(reread.data(key), value.toByteArray());
+            break;
+        default:
+            QFAIL("unexpected kind");
+        }
+    }
+
+    void registeredDefaultsAreNotStored() {
+        MemoryUserDefaults defaults;
+        defaults.registerDefaults({{QStringLiteral("historyLimit"), 500}});
+        QCOMPARE(defaults.integer(QStringLiteral("historyLimit")), 500);
+        QVERIFY(!defaults.hasStoredValue(QStringLiteral("historyLimit")));
+        defaults.setValue(QStringLiteral("historyLimit"), 20);
+        QCOMPARE(defaults.integer(QStringLiteral("historyLimit")), 20);
+        defaults.remove(QStringLiteral("historyLimit"));
+        QCOMPARE(defaults.integer(QStringLiteral("historyLimit")), 500);
+    }
+
+    void typedReadersRejectOtherKinds() {
+        MemoryUserDefaults defaults;
+        defaults.setValue(QStringLiteral("text"), QStringLiteral("abc"));
+        QCOMPARE(defaults.integer(QStringLiteral("text")), std::nullopt);
+        QCOMPARE(defaults.boolean(QStringLiteral("text")), std::nullopt);
+        QCOMPARE(defaults.data(QStringLiteral("text")), std::nullopt);
+        QCOMPARE(defaults.integer(QStringLiteral("missing")), std::nullopt);
+    }
+};
+
+QUILLFEN_TEST(UserDefaultsTest)
+#include "UserDefaultsTest.moc"
