@@ -3,12 +3,20 @@
 #include "GlobalHotKeys.h"
 #include "InfoDictionary.h"
 #include "LoginItem.h"
+#include "Offline/MemoryInfoDictionary.h"
+#include "Offline/MemoryLoginItem.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "Offline/RecordingGlobalHotKeys.h"
+#include "Offline/RecordingSystemLog.h"
+#include "Offline/ScriptedWorkspace.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
+#include "X11/AutostartLoginItem.h"
+#include "X11/DesktopWorkspace.h"
+#include "X11/ResourceInfoDictionary.h"
 #include "X11/SettingsUserDefaults.h"
+#include "X11/SyslogSystemLog.h"
 
 #include <QGuiApplication>
 
@@ -26,6 +34,11 @@ std::optional<Services>& current() {
 Services makeOfflineServices() {
     Services s;
     s.userDefaults = std::make_shared<MemoryUserDefaults>();
+    // The real entries, in a dictionary that tests may change.
+    s.infoDictionary = std::make_shared<MemoryInfoDictionary>(ResourceInfoDictionary().dictionary());
+    s.workspace = std::make_shared<ScriptedWorkspace>();
+    s.loginItem = std::make_shared<MemoryLoginItem>();
+    s.systemLog = std::make_shared<RecordingSystemLog>();
     s.globalHotKeys = std::make_shared<RecordingGlobalHotKeys>();
     return s;
 }
@@ -33,6 +46,10 @@ Services makeOfflineServices() {
 Services makeDesktopServices() {
     Services s = makeOfflineServices();
     s.userDefaults = std::make_shared<SettingsUserDefaults>();
+    s.infoDictionary = std::make_shared<ResourceInfoDictionary>();
+    s.workspace = std::make_shared<DesktopWorkspace>();
+    s.loginItem = std::make_shared<AutostartLoginItem>();
+    s.systemLog = std::make_shared<SyslogSystemLog>();
     return s;
 }
 

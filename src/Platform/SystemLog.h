@@ -2,6 +2,7 @@
 
 #include <QString>
 
+// The system's log, for failures that are noted but never shown to the user.
 class SystemLog {
 public:
     virtual ~SystemLog() = default;

@@ -1,0 +1,30 @@
+#include "ScriptedWorkspace.h"
+
+void ScriptedWorkspace::addApplication(const QString& bundleID, Application application) {
+    applications.insert(bundleID, std::move(application));
+}
+
+std::optional<QString> ScriptedWorkspace::applicationPath(const QString& bundleID) const {
+    ++pathLookups;
+    const auto found = applications.constFind(bundleID);
+    return found == applications.constEnd() ? std::nullopt : std::optional(found->path);
+}
+
+std::optional<QString> ScriptedWorkspace::applicationName(const QString& bundleID) const {
+    ++nameLookups;
+    const auto found = applications.constFind(bundleID);
+    if (found == applications.constEnd() || found->name.isEmpty()) {
+        return std::nullopt;
+    }
+    return found->name;
+}
+
+QIcon ScriptedWorkspace::iconForFile(const QString& path) const {
+    ++iconLookups;
+    for (const Application& application : applications) {
+        if (application.path == path) {
+            return application.icon;
+        }
+    }
+    return {};
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SystemLog.h"
+
+// Writes to syslog(3) under the ident "quillfen".
+class SyslogSystemLog : public SystemLog {
+public:
+    SyslogSystemLog();
+    ~SyslogSystemLog() override;
+
+    void write(const QString& line) override;
+};

@@ -1,0 +1,63 @@
+#include "X11/DesktopEntry.h"
+#include "TestRegistry.h"
+
+#include <QTest>
+
+// Values written into desktop entries must come back exactly as the desktop's launcher reads them.
+class DesktopEntryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void execArgumentsAreQuoted_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "/usr/bin/quillfen"
+                               << "\"/usr/bin/quillfen\"";
+        QTest::newRow("blank") << "/opt/My Apps/quillfen"
+                               << "\"/opt/My Apps/quillfen\"";
+        // Four backslashes for one, two before '$' and '"': the string escape comes on top.
+        QTest::newRow("reserved") << "/tmp/q\"f$x\\y`z"
+                                  << "\"/tmp/q\\\\\"f\\\\$x\\\\\\\\y\\\\`z\"";
+        QTest::newRow("percent") << "/tmp/100%/app"
+                                 << "\"/tmp/100%%/app\"";
+        QTest::newRow("line break") << "/tmp/a\nb"
+                                    << "\"/tmp/a\\nb\"";
+    }
+
+    void execArgumentsAreQuoted() {
+        QFETCH(QString, argument);
+        QFETCH(QString, written);
+        const QString value = DesktopEntry::escapeValue(DesktopEntry::quoteExecArgument(argument));
+        QCOMPARE(value, written);
+        const DesktopEntry entry = DesktopEntry::parse("[Desktop Entry]\nExec=" + value.toUtf8() + " --flag %U\n");
+        const QStringList arguments = DesktopEntry::splitExec(entry.value(QStringLiteral("Exec")).value_or(QString()));
+        QCOMPARE(arguments, (QStringList{argument, QStringLiteral("--flag"), QStringLiteral("%U")}));
+    }
+
+    void execWrittenByOthersIsSplit_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unquoted") << QByteArray("Exec=env  FOO=1 app") << QStringList{"env", "FOO=1", "app"};
+        QTest::newRow("quoted blank") << QByteArray("Exec=\"/a b/app\" x") << QStringList{"/a b/app", "x"};
+        QTest::newRow("single escape before dollar") << QByteArray("Exec=\"a\\$b\"") << QStringList{"a$b"};
+        QTest::newRow("empty") << QByteArray("Exec=") << QStringList{};
+    }
+
+    void execWrittenByOthersIsSplit() {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, arguments);
+        const DesktopEntry entry = DesktopEntry::parse("[Desktop Entry]\n" + line + "\n");
+        QCOMPARE(DesktopEntry::splitExec(entry.value(QStringLiteral("Exec")).value_or(QString())), arguments);
+    }
+
+    void onlyTheMainGroupCounts() {
+        const DesktopEntry entry = DesktopEntry::parse("Name=Before any group\n"
+                                                       "[Desktop Action quit]\nName=Quit\n"
+                                                       "[Desktop Entry]\r\nName=Main\r\n# Name=Comment\r\n"
+                                                       "Name=Duplicate\r\n");
+        QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Main"));
+        QCOMPARE(entry.value(QStringLiteral("Icon")), std::nullopt);
+    }
+};
+
+QUILLFEN_TEST(DesktopEntryTest)
+#include "DesktopEntryTest.moc"

@@ -1,0 +1,164 @@
+#include "X11/DesktopWorkspace.h"
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& info : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + info.fileName();
+        if (info.isDir()) {
+            copyTree(info.filePath(), target);
+        } else {
+            QFile::copy(info.filePath(), target);
+        }
+    }
+}
+
+void writeFile(const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+} // namespace
+
+// Applications are found by desktop-file id in the XDG folders named by the environment.
+class DesktopWorkspaceTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dataHome;
+    QTemporaryDir dataDir;
+    QByteArray savedHome;
+    QByteArray savedDirs;
+    QLocale savedLocale;
+
+private Q_SLOTS:
+    void initTestCase() {
+        savedHome = qgetenv("XDG_DATA_HOME");
+        savedDirs = qgetenv("XDG_DATA_DIRS");
+        copyTree(QStringLiteral(QUILLFEN_TEST_DATA "/applications"), dataHome.filePath(QStringLiteral("applications")));
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        qputenv("XDG_DATA_DIRS", dataDir.path().toUtf8());
+    }
+
+    void cleanupTestCase() {
+        qputenv("XDG_DATA_HOME", savedHome);
+        qputenv("XDG_DATA_DIRS", savedDirs);
+    }
+
+    void cleanup() { QLocale::setDefault(savedLocale); }
+
+    void defaultFoldersFollowTheEnvironment() {
+        const QStringList dirs = DesktopWorkspace::defaultApplicationDirs();
+        QCOMPARE(dirs, (QStringList{dataHome.filePath(QStringLiteral("applications")),
+                                    dataDir.filePath(QStringLiteral("applications"))}));
+    }
+
+    void namesByLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no translation") << "en_US"
+                                        << "Text Editor";
+        QTest::newRow("language only") << "de_DE"
+                                       << "Texteditor";
+        QTest::newRow("language and country first") << "pt_BR"
+                                                    << "Editor de Texto";
+        QTest::newRow("other country falls to language") << "pt_PT"
+                                                         << "Editor de texto (PT)";
+        // The action group below the main group has a French name: it must not be taken.
+        QTest::newRow("translation only in another group") << "fr_FR"
+                                                           << "Text Editor";
+    }
+
+    void namesByLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, name);
+        QLocale::setDefault(QLocale(locale));
+        DesktopWorkspace workspace;
+        QCOMPARE(workspace.applicationName(QStringLiteral("org.example.Editor")), name);
+    }
+
+    void findsApplications_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("top level") << "org.example.Editor"
+                                   << "applications/org.example.Editor.desktop"
+                                   << "Text Editor";
+        QTest::newRow("subfolder id") << "vendor-viewer"
+                                      << "applications/vendor/viewer.desktop"
+                                      << "Image Viewer";
+        QTest::newRow("no name") << "org.example.Unnamed"
+                                 << "applications/org.example.Unnamed.desktop" << QString();
+    }
+
+    void findsApplications() {
+        QFETCH(QString, id);
+        QFETCH(QString, relativePath);
+        QFETCH(QString, name);
+        DesktopWorkspace workspace;
+        QCOMPARE(workspace.applicationPath(id), dataHome.filePath(relativePath));
+        QCOMPARE(workspace.applicationName(id), name.isNull() ? std::nullopt : std::optional(name));
+    }
+
+    void unknownAndUnsafeIdsAreNotInstalled_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("unknown") << "org.example.Missing";
+        QTest::newRow("unknown in subfolder") << "vendor-missing";
+        QTest::newRow("subfolder path itself") << "vendor/viewer";
+        QTest::newRow("empty") << "";
+        QTest::newRow("suffix given") << "org.example.Editor.desktop";
+        QTest::newRow("outside the folder") << "../outside";
+        QTest::newRow("hidden file") << ".hidden";
+    }
+
+    void unknownAndUnsafeIdsAreNotInstalled() {
+        QFETCH(QString, id);
+        writeFile(dataHome.filePath(QStringLiteral("outside.desktop")), "[Desktop Entry]\nName=Outside\n");
+        writeFile(dataHome.filePath(QStringLiteral("applications/.hidden.desktop")), "[Desktop Entry]\nName=Dot\n");
+        DesktopWorkspace workspace;
+        QCOMPARE(workspace.applicationPath(id), std::nullopt);
+        QCOMPARE(workspace.applicationName(id), std::nullopt);
+    }
+
+    // The user's folder comes first; a Hidden entry there removes the system's application.
+    void userFolderTakesPrecedence() {
+        writeFile(dataDir.filePath(QStringLiteral("applications/org.example.Editor.desktop")),
+                  "[Desktop Entry]\nName=System Editor\n");
+        writeFile(dataDir.filePath(QStringLiteral("applications/org.example.Gone.desktop")),
+                  "[Desktop Entry]\nName=Gone\n");
+        writeFile(dataHome.filePath(QStringLiteral("applications/org.example.Gone.desktop")),
+                  "[Desktop Entry]\nName=Gone\nHidden=true\n");
+        writeFile(dataDir.filePath(QStringLiteral("applications/org.example.System.desktop")),
+                  "[Desktop Entry]\nName=System Only\n");
+        DesktopWorkspace workspace;
+        QCOMPARE(workspace.applicationName(QStringLiteral("org.example.Editor")), QStringLiteral("Text Editor"));
+        QCOMPARE(workspace.applicationPath(QStringLiteral("org.example.Gone")), std::nullopt);
+        QCOMPARE(workspace.applicationName(QStringLiteral("org.example.System")), QStringLiteral("System Only"));
+    }
+
+    void iconFromAbsolutePath() {
+        const QString iconPath = dataHome.filePath(QStringLiteral("icon.png"));
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(iconPath));
+        const QString entry = dataHome.filePath(QStringLiteral("applications/org.example.Painted.desktop"));
+        writeFile(entry, "[Desktop Entry]\nName=Painted\nIcon=" + iconPath.toUtf8() + "\n");
+        DesktopWorkspace workspace;
+        const QIcon icon = workspace.iconForFile(entry);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    }
+};
+
+QUILLFEN_TEST(DesktopWorkspaceTest)
+#include "DesktopWorkspaceTest.moc"
