@@ -1,0 +1,279 @@
+#include "FileAccessStore.h"
+
+#include "DataFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+const QString storageFileName = QStringLiteral("file-access.json");
+
+bool isFileURL(const QUrl& url) {
+    return FileBookmarks::localPath(url).has_value();
+}
+
+std::optional<QString> canonicalPath(const QUrl& url) {
+    const std::optional<QString> path = FileBookmarks::localPath(url);
+    if (!path) {
+        return std::nullopt;
+    }
+    const QString canonical = QFileInfo(*path).canonicalFilePath();
+    return canonical.isEmpty() ? std::nullopt : std::optional(canonical);
+}
+
+// Creates what is missing of the folder owner-only; an existing folder is accepted unchanged.
+bool makeOwnerOnlyFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        return true;
+    }
+    if (info.exists() || info.isSymLink()) {
+        return false;
+    }
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder && !makeOwnerOnlyFolder(parent)) {
+        return false;
+    }
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0) {
+        return errno == EEXIST && QFileInfo(folder).isDir();
+    }
+    // mkdir's mode passes through the umask; the folder must end up exactly owner-only.
+    return ::chmod(encoded.constData(), 0700) == 0;
+}
+
+} // namespace
+
+FileAccessStore& FileAccessStore::shared() {
+    static FileAccessStore store(DataFolders::localBase());
+    return store;
+}
+
+FileAccessStore::FileAccessStore(const QString& folder, FileBookmarkOperations operations)
+    : m_storagePath(QDir(folder).absoluteFilePath(storageFileName)), operations(std::move(operations)) {
+    load();
+}
+
+QString FileAccessStore::standardizedPath(const QUrl& url) {
+    QStringList collected;
+    const QStringList pieces = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& piece : pieces) {
+        if (piece == QLatin1String(".")) {
+            continue;
+        }
+        if (piece == QLatin1String("..")) {
+            if (!collected.isEmpty()) {
+                collected.removeLast();
+            }
+            continue;
+        }
+        collected.append(piece);
+    }
+    return QLatin1Char('/') + collected.join(QLatin1Char('/'));
+}
+
+// A file that cannot be read or decoded leaves the store empty; it is replaced on the next save.
+void FileAccessStore::load() {
+    QFile file(m_storagePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return;
+    }
+    const QJsonObject object = document.object();
+    Bookmarks loaded;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString()) {
+            return;
+        }
+        const auto decoded =
+            QByteArray::fromBase64Encoding(it.value().toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            return;
+        }
+        loaded.insert(it.key(), decoded.decoded);
+    }
+    bookmarks = loaded;
+}
+
+std::optional<FileAccessError> FileAccessStore::save(const Bookmarks& replacement) {
+    if (!makeOwnerOnlyFolder(QFileInfo(m_storagePath).absolutePath())) {
+        return FileAccessError::persistence();
+    }
+    QJsonObject object;
+    for (auto it = replacement.begin(); it != replacement.end(); ++it) {
+        object.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
+    }
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+
+    QSaveFile file(m_storagePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return FileAccessError::persistence();
+    }
+    // Owner-only before the first byte is written; the rename on commit keeps the mode.
+    if (::fchmod(file.handle(), 0600) != 0 || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return FileAccessError::persistence();
+    }
+    if (!file.commit()) {
+        return FileAccessError::persistence();
+    }
+    bookmarks = replacement;
+    return std::nullopt;
+}
+
+FileAccessStore::LeaseResult FileAccessStore::beginAccess(const QStringList& fileURLStrings) {
+    if (fileURLStrings.isEmpty()) {
+        return {nullptr, FileAccessError::invalidURL()};
+    }
+    Bookmarks working = bookmarks;
+    QList<QUrl> started;
+    QList<QUrl> leaseURLs;
+    const auto fail = [&](FileAccessError error) {
+        for (const QUrl& url : std::as_const(started)) {
+            operations.stop(url);
+        }
+        return LeaseResult{nullptr, error};
+    };
+
+    for (const QString& string : fileURLStrings) {
+        const QUrl parsed(string);
+        if (!isFileURL(parsed)) {
+            return fail(FileAccessError::invalidURL());
+        }
+        const QString key = standardizedPath(parsed);
+        std::optional<FileBookmarks::Resolution> resolved;
+        if (const auto saved = bookmarks.constFind(key); saved != bookmarks.cend()) {
+            resolved = operations.resolve(saved.value());
+        }
+        const QUrl target = resolved ? resolved->url : parsed;
+        if (!isFileURL(target)) {
+            return fail(FileAccessError::invalidURL());
+        }
+        const bool didStart = operations.start(target);
+        if (didStart) {
+            started.append(target);
+        }
+        const FileAccessStatus status = operations.status(target, didStart);
+        if (status != FileAccessStatus::accessible) {
+            return fail(FileAccessError::unavailable(status));
+        }
+        leaseURLs.append(target);
+        if (resolved && resolved->stale) {
+            if (const std::optional<QByteArray> renewed = operations.create(target)) {
+                working.insert(key, *renewed);
+            }
+        }
+    }
+
+    if (working != bookmarks) {
+        save(working);
+    }
+    // The lease may outlive this store, so it keeps its own copy of the stop operation.
+    auto stopAll = [stop = operations.stop, started] {
+        for (const QUrl& url : started) {
+            stop(url);
+        }
+    };
+    return {std::make_shared<FileAccessLease>(leaseURLs, std::move(stopAll)), std::nullopt};
+}
+
+FileAccessStatus FileAccessStore::status(const QString& fileURLString) {
+    const LeaseResult result = beginAccess({fileURLString});
+    if (result.lease) {
+        result.lease->end();
+        return FileAccessStatus::accessible;
+    }
+    if (result.error && result.error->kind == FileAccessError::Kind::unavailable) {
+        return result.error->status;
+    }
+    return FileAccessStatus::requiresAuthorization;
+}
+
+void FileAccessStore::remember(const QList<QUrl>& urls) {
+    Bookmarks working = bookmarks;
+    for (const QUrl& url : urls) {
+        if (!isFileURL(url)) {
+            continue;
+        }
+        const bool didStart = operations.start(url);
+        if (const std::optional<QByteArray> bookmark = operations.create(url)) {
+            working.insert(standardizedPath(url), *bookmark);
+        }
+        if (didStart) {
+            operations.stop(url);
+        }
+    }
+    if (working != bookmarks) {
+        save(working);
+    }
+}
+
+void FileAccessStore::retainOnly(const QSet<QString>& fileURLStrings) {
+    QSet<QString> keys;
+    for (const QString& string : fileURLStrings) {
+        const QUrl url(string);
+        if (isFileURL(url)) {
+            keys.insert(standardizedPath(url));
+        }
+    }
+    Bookmarks kept;
+    for (auto it = bookmarks.cbegin(); it != bookmarks.cend(); ++it) {
+        if (keys.contains(it.key())) {
+            kept.insert(it.key(), it.value());
+        }
+    }
+    if (kept != bookmarks) {
+        save(kept);
+    }
+}
+
+std::optional<FileAccessError> FileAccessStore::restoreAccess(const QUrl& expected, const QUrl& selected) {
+    if (!isFileURL(expected) || !isFileURL(selected)) {
+        return FileAccessError::differentFile();
+    }
+    const bool didStart = operations.start(selected);
+    const auto finish = [&](std::optional<FileAccessError> outcome) {
+        if (didStart) {
+            operations.stop(selected);
+        }
+        return outcome;
+    };
+
+    if (standardizedPath(expected) != standardizedPath(selected)) {
+        const std::optional<QString> expectedPath = canonicalPath(expected);
+        const std::optional<QString> selectedPath = canonicalPath(selected);
+        if (!expectedPath || !selectedPath || *expectedPath != *selectedPath) {
+            return finish(FileAccessError::differentFile());
+        }
+    }
+    const FileAccessStatus status = operations.status(selected, didStart);
+    if (status != FileAccessStatus::accessible) {
+        return finish(FileAccessError::unavailable(status));
+    }
+    const std::optional<QByteArray> bookmark = operations.create(selected);
+    if (!bookmark) {
+        return finish(FileAccessError::persistence());
+    }
+    Bookmarks working = bookmarks;
+    working.insert(standardizedPath(expected), *bookmark);
+    if (working != bookmarks) {
+        return finish(save(working));
+    }
+    return finish(std::nullopt);
+}
+
+std::optional<FileAccessError> FileAccessStore::removeAll() {
+    return save({});
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "FileAccessError.h"
+#include "FileAccessLease.h"
+#include "FileBookmarkOperations.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// Keeps a bookmark for every file the user copied, so the files of file clips stay usable later,
+// and hands out leases while they are read. The bookmarks persist in "file-access.json".
+// Main thread only.
+class FileAccessStore {
+public:
+    struct LeaseResult {
+        std::shared_ptr<FileAccessLease> lease;
+        // Set exactly when no lease was handed out.
+        std::optional<FileAccessError> error;
+    };
+
+    // The store over file-access.json in the local data folder, made on first use.
+    static FileAccessStore& shared();
+
+    // Loads the bookmarks from "file-access.json" in the folder; the folder is made on the first save.
+    explicit FileAccessStore(const QString& folder,
+                             FileBookmarkOperations operations = FileBookmarkOperations::defaults());
+
+    // Fails with invalidURL or unavailable(status); every access it started is stopped again then.
+    LeaseResult beginAccess(const QStringList& fileURLStrings);
+    FileAccessStatus status(const QString& fileURLString);
+    void remember(const QList<QUrl>& urls);
+    // Forgets the bookmark of every path none of the strings names.
+    void retainOnly(const QSet<QString>& fileURLStrings);
+    // Saves a bookmark of the file the user chose under the clip's own path. Fails with differentFile,
+    // unavailable(status) or persistence.
+    std::optional<FileAccessError> restoreAccess(const QUrl& expected, const QUrl& selected);
+    std::optional<FileAccessError> removeAll();
+
+    QString storagePath() const { return m_storagePath; }
+
+    // The key of a bookmark: the URL's path with "." and ".." pieces applied textually and empty
+    // pieces and trailing slashes dropped; no link is followed and letter case is kept.
+    static QString standardizedPath(const QUrl& url);
+
+private:
+    using Bookmarks = QHash<QString, QByteArray>;
+
+    void load();
+    std::optional<FileAccessError> save(const Bookmarks& replacement);
+
+    const QString m_storagePath;
+    const FileBookmarkOperations operations;
+    Bookmarks bookmarks;
+};

@@ -1,0 +1,487 @@
+#include "FileAccessStore.h"
+#include "TestRegistry.h"
+#include "X11/InodeFileBookmarks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Default operations, except that every start reports an access to stop, and both are recorded.
+struct Recorder {
+    QList<QUrl> started;
+    QList<QUrl> stopped;
+    bool createFails = false;
+};
+
+FileBookmarkOperations recording(const std::shared_ptr<Recorder>& recorder) {
+    FileBookmarkOperations operations = FileBookmarkOperations::defaults();
+    operations.create = [recorder, create = operations.create](const QUrl& url) {
+        return recorder->createFails ? std::nullopt : create(url);
+    };
+    operations.start = [recorder](const QUrl& url) {
+        recorder->started.append(url);
+        return true;
+    };
+    operations.stop = [recorder](const QUrl& url) { recorder->stopped.append(url); };
+    return operations;
+}
+
+QString fileURL(const QString& path) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QString key(const QString& path) {
+    return FileAccessStore::standardizedPath(QUrl::fromLocalFile(path));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject storedObject(const FileAccessStore& store) {
+    return QJsonDocument::fromJson(readFile(store.storagePath())).object();
+}
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+const QByteArray sentinel = "sentinel: not written since";
+
+} // namespace
+
+class FileAccessStoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void standardizedPath_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("file:///a/b.txt") << QStringLiteral("/a/b.txt");
+        QTest::newRow("dot and trailing slash") << QStringLiteral("file:///a/./b/") << QStringLiteral("/a/b");
+        QTest::newRow("dot-dot") << QStringLiteral("file:///a/x/../b") << QStringLiteral("/a/b");
+        QTest::newRow("dot-dot above root") << QStringLiteral("file:///../../a") << QStringLiteral("/a");
+        QTest::newRow("empty pieces") << QStringLiteral("file:////a//b") << QStringLiteral("/a/b");
+        QTest::newRow("root") << QStringLiteral("file:///") << QStringLiteral("/");
+        QTest::newRow("case kept") << QStringLiteral("file:///A/b.TXT") << QStringLiteral("/A/b.TXT");
+        QTest::newRow("percent-decoded") << QStringLiteral("file:///a%20b/c%25d") << QStringLiteral("/a b/c%d");
+    }
+
+    void standardizedPath() {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QCOMPARE(FileAccessStore::standardizedPath(QUrl(url)), expected);
+    }
+
+    void rememberWritesOwnerOnlyFileInOwnerOnlyFolders() {
+        QTemporaryDir tmp;
+        QCOMPARE(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+        const QString folder = tmp.filePath(QStringLiteral("data/Norvash"));
+        const QString lower = tmp.filePath(QStringLiteral("a b.txt"));
+        const QString upper = tmp.filePath(QStringLiteral("A b.txt"));
+        writeFile(lower, "a");
+        writeFile(upper, "A");
+        FileAccessStore store(folder);
+        store.remember({QUrl(fileURL(lower)), QUrl(QStringLiteral("https://example.com/a.txt")),
+                        QUrl(QStringLiteral("file://") + tmp.path() + QStringLiteral("/./x/../a%20b.txt/")),
+                        QUrl(fileURL(upper))});
+
+        QCOMPARE(store.storagePath(), folder + QStringLiteral("/file-access.json"));
+        QCOMPARE(modeOf(store.storagePath()), 0600);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(tmp.filePath(QStringLiteral("data"))), 0700);
+        QCOMPARE(modeOf(tmp.path()), 0755);
+
+        const QJsonObject object = storedObject(store);
+        const QStringList keys = object.keys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()), (QSet<QString>{key(lower), key(upper)}));
+        const QByteArray bookmark = QByteArray::fromBase64(object.value(key(lower)).toString().toLatin1());
+        QCOMPARE(InodeFileBookmarks().resolve(bookmark).value().url.toLocalFile(), lower);
+    }
+
+    void rememberWritesOnlyWhatChanged() {
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("a.txt"));
+        writeFile(file, "a");
+        FileAccessStore store(tmp.path());
+        store.remember({QUrl(QStringLiteral("https://example.com/")), QUrl::fromLocalFile(tmp.filePath("gone"))});
+        QVERIFY(!QFile::exists(store.storagePath()));
+
+        store.remember({QUrl::fromLocalFile(file)});
+        writeFile(store.storagePath(), sentinel);
+        store.remember({QUrl::fromLocalFile(file)});
+        QCOMPARE(readFile(store.storagePath()), sentinel);
+    }
+
+    void leaseStopsEachAccessOnce_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("end twice") << "end end";
+        QTest::newRow("end then release") << "end";
+        QTest::newRow("release only") << "";
+    }
+
+    void leaseStopsEachAccessOnce() {
+        QFETCH(QString, ending);
+        QTemporaryDir tmp;
+        const QString first = tmp.filePath(QStringLiteral("1.txt"));
+        const QString second = tmp.filePath(QStringLiteral("2 two.txt"));
+        writeFile(first, "1");
+        writeFile(second, "2");
+        const auto recorder = std::make_shared<Recorder>();
+        {
+            FileAccessStore store(tmp.path(), recording(recorder));
+            FileAccessStore::LeaseResult result = store.beginAccess({fileURL(first), fileURL(second)});
+            QVERIFY(result.lease);
+            QVERIFY(!result.error);
+            QCOMPARE(result.lease->urls(), (QList<QUrl>{QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+            QVERIFY(recorder->stopped.isEmpty());
+            for (const QString& step : ending.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                Q_UNUSED(step);
+                result.lease->end();
+            }
+        } // the store goes first; the lease is released after it
+        QCOMPARE(recorder->stopped, recorder->started);
+        QCOMPARE(recorder->stopped.size(), 2);
+    }
+
+    void racingEndsStopOnce() {
+        for (int round = 0; round < 200; ++round) {
+            std::atomic<int> stops = 0;
+            FileAccessLease lease({}, [&stops] { ++stops; });
+            std::thread other([&lease] { lease.end(); });
+            lease.end();
+            other.join();
+            QCOMPARE(stops.load(), 1);
+        }
+    }
+
+    void beginAccessRejectsInvalidRequests_data() {
+        QTest::addColumn<QStringList>("strings");
+        QTest::addColumn<int>("startsBeforeFailure");
+        QTest::newRow("empty list") << QStringList{} << 0;
+        QTest::newRow("web address") << QStringList{"https://example.com/a.txt"} << 0;
+        QTest::newRow("not a URL") << QStringList{"not a url"} << 0;
+        QTest::newRow("other host") << QStringList{"file://server/a.txt"} << 0;
+        QTest::newRow("valid then web address") << QStringList{"FILE", "https://example.com/"} << 1;
+    }
+
+    void beginAccessRejectsInvalidRequests() {
+        QFETCH(QStringList, strings);
+        QFETCH(int, startsBeforeFailure);
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("a.txt"));
+        writeFile(file, "a");
+        strings.replaceInStrings(QStringLiteral("FILE"), fileURL(file));
+        const auto recorder = std::make_shared<Recorder>();
+        FileAccessStore store(tmp.path(), recording(recorder));
+        const FileAccessStore::LeaseResult result = store.beginAccess(strings);
+        QVERIFY(!result.lease);
+        QCOMPARE(result.error, FileAccessError::invalidURL());
+        QCOMPARE(recorder->started.size(), startsBeforeFailure);
+        QCOMPARE(recorder->stopped, recorder->started);
+        QCOMPARE(result.error->description(), QStringLiteral("This clip does not contain a valid file location."));
+    }
+
+    void missingSecondPathStopsEveryStartedAccess() {
+        QTemporaryDir tmp;
+        const QString present = tmp.filePath(QStringLiteral("a.txt"));
+        const QString gone = tmp.filePath(QStringLiteral("gone.txt"));
+        writeFile(present, "a");
+        const auto recorder = std::make_shared<Recorder>();
+        FileAccessStore store(tmp.path(), recording(recorder));
+        const FileAccessStore::LeaseResult result = store.beginAccess({fileURL(present), fileURL(gone)});
+        QVERIFY(!result.lease);
+        QCOMPARE(result.error, FileAccessError::unavailable(FileAccessStatus::missing));
+        QCOMPARE(recorder->stopped, (QList<QUrl>{QUrl::fromLocalFile(present), QUrl::fromLocalFile(gone)}));
+        QCOMPARE(result.error->description(), QStringLiteral("The file is missing. Copy it again after locating it."));
+    }
+
+    void staleBookmarkIsRenewed_data() {
+        QTest::addColumn<bool>("renewalFails");
+        QTest::newRow("renewed") << false;
+        QTest::newRow("renewal fails") << true;
+    }
+
+    void staleBookmarkIsRenewed() {
+        QFETCH(bool, renewalFails);
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("a.txt"));
+        writeFile(file, "old");
+        const auto recorder = std::make_shared<Recorder>();
+        FileAccessStore store(tmp.path(), recording(recorder));
+        store.remember({QUrl::fromLocalFile(file)});
+        const QByteArray before = readFile(store.storagePath());
+
+        // Saved over by an editor: same path, another inode.
+        const QString fresh = tmp.filePath(QStringLiteral("a.txt.new"));
+        writeFile(fresh, "new");
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(fresh, file));
+        recorder->createFails = renewalFails;
+
+        const FileAccessStore::LeaseResult result = store.beginAccess({fileURL(file)});
+        QVERIFY(result.lease);
+        QCOMPARE(result.lease->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+        if (renewalFails) {
+            QCOMPARE(readFile(store.storagePath()), before);
+            return;
+        }
+        QVERIFY(readFile(store.storagePath()) != before);
+        const QByteArray renewed = QByteArray::fromBase64(storedObject(store).value(key(file)).toString().toLatin1());
+        QVERIFY(!InodeFileBookmarks().resolve(renewed).value().stale);
+    }
+
+    void statusOfStrings_data() {
+        QTest::addColumn<QString>("string");
+        QTest::addColumn<FileAccessStatus>("expected");
+        QTest::newRow("file") << "FOLDER/a.txt" << FileAccessStatus::accessible;
+        QTest::newRow("folder with trailing slash") << "FOLDER/" << FileAccessStatus::accessible;
+        QTest::newRow("deleted") << "FOLDER/gone.txt" << FileAccessStatus::missing;
+        QTest::newRow("web address") << "https://example.com/a.txt" << FileAccessStatus::requiresAuthorization;
+        QTest::newRow("not a URL") << "not a url" << FileAccessStatus::requiresAuthorization;
+    }
+
+    void statusOfStrings() {
+        QFETCH(QString, string);
+        QFETCH(FileAccessStatus, expected);
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath(QStringLiteral("a.txt")), "a");
+        string.replace(QStringLiteral("FOLDER"), fileURL(tmp.path()));
+        const auto recorder = std::make_shared<Recorder>();
+        FileAccessStore store(tmp.path(), recording(recorder));
+        QCOMPARE(store.status(string), expected);
+        QCOMPARE(recorder->stopped, recorder->started);
+    }
+
+    void statusRule_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sandboxed");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<FileAccessStatus>("expected");
+        QTest::addColumn<bool>("blockedForRoot");
+        const auto missing = FileAccessStatus::missing;
+        const auto denied = FileAccessStatus::requiresAuthorization;
+        QTest::newRow("unreadable file") << "unreadable.txt" << false << false << denied << true;
+        QTest::newRow("deleted") << "gone.txt" << false << false << missing << false;
+        QTest::newRow("deleted, sandboxed, folder readable") << "gone.txt" << true << false << missing << false;
+        QTest::newRow("deleted in hidden folder") << "hidden/gone.txt" << false << false << missing << false;
+        QTest::newRow("deleted in hidden folder, sandboxed") << "hidden/gone.txt" << true << false << denied << true;
+        QTest::newRow("deleted in hidden folder, sandboxed, started")
+            << "hidden/gone.txt" << true << true << missing << false;
+        QTest::newRow("below a file") << "a.txt/inner" << false << false << denied << false;
+    }
+
+    void statusRule() {
+        QFETCH(QString, name);
+        QFETCH(bool, sandboxed);
+        QFETCH(bool, started);
+        QFETCH(FileAccessStatus, expected);
+        QFETCH(bool, blockedForRoot);
+        if (blockedForRoot && runningAsRoot()) {
+            QSKIP("root reads files and folders whatever their permissions");
+        }
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath(QStringLiteral("a.txt")), "a");
+        writeFile(tmp.filePath(QStringLiteral("unreadable.txt")), "u");
+        QVERIFY(QFile::setPermissions(tmp.filePath(QStringLiteral("unreadable.txt")), {}));
+        // Searchable but not listable: a missing file inside is found missing, the folder is unreadable.
+        QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("hidden")));
+        QVERIFY(::chmod(QFile::encodeName(tmp.filePath(QStringLiteral("hidden"))).constData(), 0100) == 0);
+        if (sandboxed) {
+            qputenv("APP_SANDBOX_CONTAINER_ID", "org.quillfen.test");
+        }
+        const FileAccessStatus status =
+            FileBookmarkOperations::defaultStatus(QUrl::fromLocalFile(tmp.filePath(name)), started);
+        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+        ::chmod(QFile::encodeName(tmp.filePath(QStringLiteral("hidden"))).constData(), 0700);
+        QCOMPARE(status, expected);
+    }
+
+    void retainOnlyPrunesAndWritesOnlyChanges() {
+        QTemporaryDir tmp;
+        QStringList paths;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            paths.append(tmp.filePath(QString::fromLatin1(name)));
+            writeFile(paths.last(), name);
+        }
+        FileAccessStore store(tmp.filePath(QStringLiteral("data")));
+        store.remember({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1]), QUrl::fromLocalFile(paths[2])});
+
+        store.retainOnly({fileURL(paths[0]), QStringLiteral("file://") + tmp.path() + QStringLiteral("/./b.txt"),
+                          QStringLiteral("https://example.com/c.txt"), QStringLiteral("not a url")});
+        const QStringList kept = storedObject(store).keys();
+        QCOMPARE(QSet<QString>(kept.begin(), kept.end()), (QSet<QString>{key(paths[0]), key(paths[1])}));
+
+        writeFile(store.storagePath(), sentinel);
+        store.retainOnly({fileURL(paths[0]), fileURL(paths[1]), fileURL(paths[2])});
+        QCOMPARE(readFile(store.storagePath()), sentinel);
+
+        store.retainOnly({});
+        QCOMPARE(readFile(store.storagePath()), QByteArray("{}"));
+        writeFile(store.storagePath(), sentinel);
+        store.retainOnly({});
+        QCOMPARE(readFile(store.storagePath()), sentinel);
+    }
+
+    void removeAllForgetsEveryBookmark() {
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("a.txt"));
+        writeFile(file, "a");
+        FileAccessStore store(tmp.path());
+        store.remember({QUrl::fromLocalFile(file)});
+        QCOMPARE(store.removeAll(), std::nullopt);
+        QCOMPARE(readFile(store.storagePath()), QByteArray("{}"));
+        QCOMPARE(FileAccessStore(tmp.path()).status(fileURL(file)), FileAccessStatus::accessible);
+    }
+
+    // A failed save reports persistence where the caller asks for it and keeps the bookmarks in memory.
+    void failedSaveKeepsBookmarksInMemory() {
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath(QStringLiteral("data"));
+        const QString aside = tmp.filePath(QStringLiteral("aside"));
+        const QString first = tmp.filePath(QStringLiteral("a.txt"));
+        const QString second = tmp.filePath(QStringLiteral("b.txt"));
+        writeFile(first, "a");
+        writeFile(second, "b");
+        FileAccessStore store(folder);
+        store.remember({QUrl::fromLocalFile(first)});
+
+        QVERIFY(QDir().rename(folder, aside));
+        writeFile(folder, "a file where the folder belongs");
+        const std::optional<FileAccessError> error = store.removeAll();
+        QCOMPARE(error, FileAccessError::persistence());
+        QCOMPARE(error->description(),
+                 QStringLiteral("File access could not be saved. Check available disk space and try again."));
+        store.remember({QUrl::fromLocalFile(second)});
+        QCOMPARE(store.restoreAccess(QUrl::fromLocalFile(second), QUrl::fromLocalFile(second)),
+                 FileAccessError::persistence());
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(aside, folder));
+        writeFile(store.storagePath(), sentinel);
+        // Only the first file's bookmark is held, so keeping just the second one empties the store.
+        store.retainOnly({fileURL(second)});
+        QCOMPARE(readFile(store.storagePath()), QByteArray("{}"));
+    }
+
+    void restoreAccess_data() {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<std::optional<FileAccessError>>("expected");
+        const std::optional<FileAccessError> success;
+        const std::optional<FileAccessError> different = FileAccessError::differentFile();
+        QTest::newRow("through a link") << QStringLiteral("link-to-a") << QStringLiteral("a.txt") << success;
+        QTest::newRow("dot-dot pieces") << QStringLiteral("sub/../a.txt") << QStringLiteral("a.txt") << success;
+        QTest::newRow("other file") << QStringLiteral("a.txt") << QStringLiteral("b.txt") << different;
+        QTest::newRow("clip's file gone") << QStringLiteral("gone.txt") << QStringLiteral("a.txt") << different;
+        QTest::newRow("link to another file") << QStringLiteral("link-to-a") << QStringLiteral("b.txt") << different;
+        QTest::newRow("web address") << QStringLiteral("a.txt") << QStringLiteral("https://example.com/a.txt")
+                                     << different;
+        QTest::newRow("chosen file missing") << QStringLiteral("gone.txt") << QStringLiteral("gone.txt")
+                                             << std::optional(FileAccessError::unavailable(FileAccessStatus::missing));
+    }
+
+    void restoreAccess() {
+        QFETCH(QString, clip);
+        QFETCH(QString, chosen);
+        QFETCH(std::optional<FileAccessError>, expected);
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath(QStringLiteral("a.txt")), "a");
+        writeFile(tmp.filePath(QStringLiteral("b.txt")), "b");
+        QVERIFY(QFile::link(tmp.filePath(QStringLiteral("a.txt")), tmp.filePath(QStringLiteral("link-to-a"))));
+        const QUrl clipURL(QStringLiteral("file://") + tmp.path() + QLatin1Char('/') + clip);
+        const QUrl chosenURL =
+            chosen.contains(QLatin1Char(':')) ? QUrl(chosen) : QUrl::fromLocalFile(tmp.filePath(chosen));
+        const auto recorder = std::make_shared<Recorder>();
+        FileAccessStore store(tmp.filePath(QStringLiteral("data")), recording(recorder));
+
+        QCOMPARE(store.restoreAccess(clipURL, chosenURL), expected);
+        QCOMPARE(recorder->stopped, recorder->started);
+        if (expected) {
+            QVERIFY(!QFile::exists(store.storagePath()));
+            return;
+        }
+        QCOMPARE(recorder->started, QList<QUrl>{chosenURL});
+        QCOMPARE(storedObject(store).keys(), QStringList{FileAccessStore::standardizedPath(clipURL)});
+        // The clip keeps its string; its leases now reach the chosen file.
+        FileAccessStore reloaded(tmp.filePath(QStringLiteral("data")));
+        const FileAccessStore::LeaseResult lease = reloaded.beginAccess({clipURL.toString(QUrl::FullyEncoded)});
+        QVERIFY(lease.lease);
+        QCOMPARE(lease.lease->urls(), QList<QUrl>{chosenURL});
+    }
+
+    void restoreAccessRefusesUnreadableChoice() {
+        if (runningAsRoot()) {
+            QSKIP("root reads files whatever their permissions");
+        }
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("a.txt"));
+        writeFile(file, "a");
+        QVERIFY(QFile::setPermissions(file, {}));
+        FileAccessStore store(tmp.path());
+        const std::optional<FileAccessError> error =
+            store.restoreAccess(QUrl::fromLocalFile(file), QUrl::fromLocalFile(file));
+        QCOMPARE(error, FileAccessError::unavailable(FileAccessStatus::requiresAuthorization));
+        QCOMPARE(error->description(), QStringLiteral("Choose the original file to restore access."));
+    }
+
+    void unreadableStorageStartsEmptyAndIsReplacedOnSave_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("{\"/a\": \"YQ==\"");
+        QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x01", 4);
+        QTest::newRow("array") << QByteArray("[\"YQ==\"]");
+        QTest::newRow("number value") << QByteArray("{\"/a\":5}");
+        QTest::newRow("bad Base64") << QByteArray("{\"/a\":\"YQ==\",\"/b\":\"!!not base64!!\"}");
+    }
+
+    void unreadableStorageStartsEmptyAndIsReplacedOnSave() {
+        QFETCH(QByteArray, contents);
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("a.txt"));
+        writeFile(file, "a");
+        writeFile(tmp.filePath(QStringLiteral("file-access.json")), contents);
+        FileAccessStore store(tmp.path());
+        QCOMPARE(store.status(fileURL(file)), FileAccessStatus::accessible);
+        store.retainOnly({});
+        QCOMPARE(readFile(store.storagePath()), contents);
+
+        store.remember({QUrl::fromLocalFile(file)});
+        QCOMPARE(storedObject(store).keys(), QStringList{key(file)});
+    }
+
+    // Slashes escaped by other JSON writers read back the same.
+    void escapedSlashesLoad() {
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath(QStringLiteral("file-access.json")), R"({"\/a\/b.txt":"YQ=="})");
+        FileAccessStore store(tmp.path());
+        store.retainOnly({QStringLiteral("file:///a/b.txt")});
+        QCOMPARE(readFile(store.storagePath()), QByteArray(R"({"\/a\/b.txt":"YQ=="})"));
+        store.retainOnly({});
+        QCOMPARE(readFile(store.storagePath()), QByteArray("{}"));
+    }
+};
+
+QUILLFEN_TEST(FileAccessStoreTest)
+#include "FileAccessStoreTest.moc"
