@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ClipType.h"
+#include "TimePoint.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+// One clip. A default-constructed clip is a new one: a fresh random identifier and the current time.
+struct ClipItem {
+    QUuid id = QUuid::createUuid();
+    ClipType type = ClipType::text;
+    std::optional<QString> text;
+    std::optional<QByteArray> rtfData;
+    std::optional<QByteArray> htmlData;
+    // A bare "<UUID>.png" name inside the images folder (see isValidImageFileName).
+    std::optional<QString> imageFileName;
+    // SHA-256 of the PNG data, 64 lower-case hexadecimal digits.
+    std::optional<QString> imageHash;
+    std::optional<QString> ocrText;
+    // Absolute URL strings; empty for every kind but file.
+    QStringList fileURLs;
+    std::optional<QString> colorHex;
+    std::optional<QString> sourceBundleID;
+    std::optional<QString> sourceAppName;
+    std::optional<QString> customTitle;
+    TimePoint createdAt = TimePoint::now();
+
+    // The title shown in cards, menus, the preview and the drag-out.
+    QString displayTitle() const;
+    // The clip as plain text for pasting, copying and sharing; none for images.
+    std::optional<QString> plainText() const;
+    // Lower-cased, NFC text that the Paste Bar search matches.
+    QString searchableText() const;
+    // The duplicate rule: same kind and same content; identity, times, titles, sources and
+    // recognised text play no part.
+    bool sameContent(const ClipItem& other) const;
+
+    // All fields equal; texts compare by canonical equivalence, file URLs exactly.
+    bool operator==(const ClipItem& other) const;
+
+    // Only a bare "<UUID>.png" name can be joined to the images folder without leaving it.
+    static bool isValidImageFileName(QStringView name);
+
+    QJsonObject toJson() const;
+    // Strict: any missing required key or value of the wrong form fails the whole clip.
+    // `where` names the clip in the error text.
+    static std::optional<ClipItem> fromJson(const QJsonValue& value, QString* error = nullptr,
+                                            const QString& where = QStringLiteral("clip"));
+
+    static QJsonArray listToJson(const QList<ClipItem>& items);
+    // Fails as a whole when any element fails.
+    static std::optional<QList<ClipItem>> listFromJson(const QJsonArray& array, QString* error = nullptr,
+                                                       const QString& where = QStringLiteral("items"));
+};

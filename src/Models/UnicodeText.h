@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+struct UBreakIterator;
+
+// Text rules shared by the value records: canonical equivalence and user-perceived characters.
+namespace UnicodeText {
+
+// True when the two texts are canonically equivalent (equal after NFC).
+bool equal(QStringView a, QStringView b);
+inline bool equal(const QString& a, const QString& b) {
+    return equal(QStringView(a), QStringView(b));
+}
+// Both absent, or both present and canonically equivalent.
+bool equal(const std::optional<QString>& a, const std::optional<QString>& b);
+
+// Extended grapheme clusters, cut by ICU: Qt 6.4's finder splits some regional-indicator pairs.
+class Graphemes {
+public:
+    explicit Graphemes(QStringView text);
+    ~Graphemes();
+    Graphemes(const Graphemes&) = delete;
+    Graphemes& operator=(const Graphemes&) = delete;
+
+    // The next cluster, or an empty view at the end of the text.
+    QStringView next();
+
+private:
+    QStringView text;
+    UBreakIterator* iterator = nullptr;
+    qsizetype position = 0;
+};
+
+} // namespace UnicodeText
