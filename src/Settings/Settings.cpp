@@ -1,0 +1,188 @@
+#include "Settings.h"
+
+#include "AppController.h"
+#include "HotKeyCenter.h"
+#include "LaunchAtLogin.h"
+#include "Localization.h"
+#include "PlatformServices.h"
+#include "UserDefaults.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+Settings*& sharedSlot() {
+    static Settings* instance = nullptr;
+    return instance;
+}
+
+const BarAIShortcut defaultBrowserLinksShortcut{37, BarAIShortcut::controlMask | BarAIShortcut::optionMask |
+                                                        BarAIShortcut::commandMask};
+
+// The defaults re-register what the shared settings hold, whichever instance calls them.
+Settings::ReloadHotkey orDefaultReloadHotkey(Settings::ReloadHotkey callback) {
+    if (callback) {
+        return callback;
+    }
+    return [] {
+        const Settings& settings = Settings::shared();
+        return HotKeyCenter::shared().registration().reload(
+            BarAIShortcut{settings.hotkeyKeyCode(), settings.hotkeyModifiers()});
+    };
+}
+
+Settings::ReloadHotkey orDefaultReloadBrowserHotkey(Settings::ReloadHotkey callback) {
+    if (callback) {
+        return callback;
+    }
+    return
+        [] { return HotKeyCenter::shared().browserRegistration().reload(Settings::shared().browserLinksShortcut()); };
+}
+
+Settings::SideEffects orDefaultSideEffects(Settings::SideEffects effects) {
+    if (!effects.setLaunchAtLogin) {
+        effects.setLaunchAtLogin = [](bool enabled) { LaunchAtLogin::set(enabled); };
+    }
+    if (!effects.setMenuBarIconVisible) {
+        effects.setMenuBarIconVisible = [](bool visible) { AppController::shared().setMenuBarIconVisible(visible); };
+    }
+    return effects;
+}
+
+} // namespace
+
+Settings& Settings::shared() {
+    Settings*& instance = sharedSlot();
+    if (!instance) {
+        instance = new Settings(Platform::services().userDefaults);
+    }
+    return *instance;
+}
+
+void Settings::setShared(std::unique_ptr<Settings> replacement) {
+    delete sharedSlot();
+    sharedSlot() = replacement.release();
+}
+
+Settings::Settings(std::shared_ptr<UserDefaults> defaults, ReloadHotkey reloadHotkey, ReloadHotkey reloadBrowserHotkey,
+                   SideEffects sideEffects, QObject* parent)
+    : QObject(parent), d(std::move(defaults)), reloadHotkey(orDefaultReloadHotkey(std::move(reloadHotkey))),
+      reloadBrowserHotkey(orDefaultReloadBrowserHotkey(std::move(reloadBrowserHotkey))),
+      sideEffects(orDefaultSideEffects(std::move(sideEffects))) {
+    load();
+}
+
+void Settings::load() {
+    d->registerDefaults({
+        {QStringLiteral("historyLimit"), 500},
+        {QStringLiteral("historyRetentionMode"), QStringLiteral("itemCount")},
+        {QStringLiteral("historyRetentionDays"), 30},
+        {QStringLiteral("hotkeyKeyCode"), 9},
+        // Meta+Shift+V: Ctrl+Shift+V is the terminal's paste key.
+        {QStringLiteral("hotkeyModifiers"), BarAIShortcut::shiftMask | BarAIShortcut::controlMask},
+        {QStringLiteral("quickPasteModifier"), BarAIShortcut::commandMask},
+        {QStringLiteral("plainTextModifier"), BarAIShortcut::shiftMask},
+        {QStringLiteral("launchAtLogin"), false},
+        {QStringLiteral("hideOnClickOutside"), true},
+        {QStringLiteral("playSound"), false},
+        {QStringLiteral("playSoundOnCopy"), false},
+        {QStringLiteral("promoteOnPaste"), false},
+        {QStringLiteral("ignoreConcealed"), true},
+        {QStringLiteral("deletePermanently"), false},
+        {QStringLiteral("ignoredSourceAppBundleIDs"), QStringList{}},
+        {QStringLiteral("barHeight"), defaultBarHeight},
+        {QStringLiteral("showBarResizeHandle"), false},
+        {QStringLiteral("showMenuBarIcon"), true},
+        {QStringLiteral("onboarded"), false},
+        {QStringLiteral("iCloudSync"), false},
+        {QStringLiteral("clipColorTheme"), 0},
+        {QStringLiteral("clipColorAccentHex"), QStringLiteral("#FF7D60")},
+    });
+
+    const auto boolean = [this](const char* key) { return d->boolean(QString::fromLatin1(key)).value_or(false); };
+
+    setHistoryLimit(readInteger(QStringLiteral("historyLimit")));
+    const bool byAge = d->string(QStringLiteral("historyRetentionMode")) == QStringLiteral("timeInterval");
+    setHistoryRetentionMode(byAge ? HistoryRetentionMode::timeInterval : HistoryRetentionMode::itemCount);
+    setHistoryRetentionDays(std::max(0, readInteger(QStringLiteral("historyRetentionDays"))));
+    setHotkeyKeyCode(readInteger(QStringLiteral("hotkeyKeyCode")));
+    setHotkeyModifiers(readInteger(QStringLiteral("hotkeyModifiers")));
+    setAskAIShortcut(BarAIShortcut::load(*d));
+    const auto browserData = d->data(QStringLiteral("browserLinksShortcut"));
+    const auto browser = browserData ? BarAIShortcut::fromJson(*browserData) : std::nullopt;
+    assignBrowserLinksShortcut(browser.value_or(defaultBrowserLinksShortcut));
+    setQuickPasteModifier(readInteger(QStringLiteral("quickPasteModifier")));
+    setPlainTextModifier(readInteger(QStringLiteral("plainTextModifier")));
+    setLaunchAtLogin(boolean("launchAtLogin"));
+    setHideOnClickOutside(boolean("hideOnClickOutside"));
+    setPlaySound(boolean("playSound"));
+    setPlaySoundOnCopy(boolean("playSoundOnCopy"));
+    setPromoteOnPaste(boolean("promoteOnPaste"));
+    setIgnoreConcealed(boolean("ignoreConcealed"));
+    setDeletePermanently(boolean("deletePermanently"));
+    QStringList ignored = d->stringList(QStringLiteral("ignoredSourceAppBundleIDs")).value_or(QStringList{});
+    ignored.removeAll(QString());
+    setIgnoredSourceAppBundleIDs(ignored);
+    const double storedHeight = d->doubleValue(QStringLiteral("barHeight")).value_or(0.0);
+    setBarHeight(clampedBarHeight(storedHeight));
+    setShowBarResizeHandle(boolean("showBarResizeHandle"));
+    setShowMenuBarIcon(boolean("showMenuBarIcon"));
+    setOnboarded(boolean("onboarded"));
+    setICloudSync(boolean("iCloudSync"));
+    const auto theme = ClipColorThemes::fromRawValue(readInteger(QStringLiteral("clipColorTheme")));
+    setClipColorTheme(theme.value_or(ClipColorTheme::default_));
+    setClipColorAccentHex(d->string(QStringLiteral("clipColorAccentHex")).value_or(QStringLiteral("#FF7D60")));
+
+    clearCollidingBrowserShortcut();
+    isLoaded = true;
+    // Not-a-number never equals its repair, so it is written back too.
+    if (!(m_barHeight == storedHeight)) {
+        d->setValue(QStringLiteral("barHeight"), m_barHeight);
+    }
+}
+
+// A stored Browser Links shortcut that clashes with the other shortcuts or fails validation is
+// cleared, and the cleared value is stored at once.
+void Settings::clearCollidingBrowserShortcut() {
+    const BarAIShortcut activation{m_hotkeyKeyCode, m_hotkeyModifiers};
+    const BarAIShortcut& browser = m_browserLinksShortcut;
+    if (!browser.collidesWith(activation) && !browser.collidesWith(m_askAIShortcut) &&
+        !browser.validationMessage(activation)) {
+        return;
+    }
+    change(m_browserLinksShortcut, BarAIShortcut{}, &Settings::browserLinksShortcutChanged);
+    d->setValue(QStringLiteral("browserLinksShortcut"), m_browserLinksShortcut.toJson());
+}
+
+// Integers as stored; a number beyond the range of int saturates instead of wrapping around
+// (QVariant's own conversion to int wraps text and 64-bit values silently).
+int Settings::readInteger(const QString& key) const {
+    if (const auto number = d->doubleValue(key)) {
+        if (std::isnan(*number)) {
+            return 0;
+        }
+        return static_cast<int>(std::clamp(*number, double(INT_MIN), double(INT_MAX)));
+    }
+    return d->integer(key).value_or(0);
+}
+
+void Settings::write(const QString& key, const QVariant& value) {
+    if (isLoaded) {
+        d->setValue(key, value);
+    }
+}
+
+QString Settings::hotkeyDisplay() const {
+    if (m_hotkeyKeyCode < 0) {
+        return localized(QStringLiteral("Not Set"));
+    }
+    return HotKeyCenter::describe(m_hotkeyKeyCode, m_hotkeyModifiers);
+}
+
+double Settings::clampedBarHeight(double value) {
+    if (!std::isfinite(value)) {
+        return defaultBarHeight;
+    }
+    return std::clamp(value, minimumBarHeight, maximumBarHeight);
+}

@@ -1,0 +1,146 @@
+#include "HotKeyRegistrationCoordinator.h"
+#include "Offline/RecordingGlobalHotKeys.h"
+#include "TestRegistry.h"
+
+#include <QTest>
+
+namespace {
+
+const BarAIShortcut oldShortcut{9, 768};
+const BarAIShortcut newShortcut{37, 6400};
+
+// A coordinator over the recording fake whose retries wait in a list until the test runs them.
+struct Fixture {
+    RecordingGlobalHotKeys keys;
+    QList<std::function<void()>> pending;
+    QList<double> delays;
+    std::unique_ptr<HotKeyRegistrationCoordinator> coordinator = std::make_unique<HotKeyRegistrationCoordinator>(
+        [this](const BarAIShortcut& s) { return keys.registerHotKey(1, s.keyCode, s.modifiers); },
+        [this](GlobalHotKeys::Handle h) { keys.unregisterHotKey(h); },
+        [this](double seconds, std::function<void()> work) {
+            delays.append(seconds);
+            pending.append(std::move(work));
+        });
+
+    // Runs the retries that are due now; those they schedule wait for the next call.
+    int runPending() {
+        const auto due = std::exchange(pending, {});
+        for (const auto& work : due) {
+            work();
+        }
+        return int(due.size());
+    }
+
+    bool onlyRegistered(const BarAIShortcut& s) const {
+        return keys.active.size() == 1 && keys.isRegistered(s.keyCode, s.modifiers);
+    }
+};
+
+} // namespace
+
+class HotKeyRegistrationCoordinatorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void registersAndReplaces() {
+        Fixture f;
+        QVERIFY(f.coordinator->reload(oldShortcut));
+        QVERIFY(f.onlyRegistered(oldShortcut));
+        QVERIFY(f.coordinator->reload(newShortcut));
+        QVERIFY(f.onlyRegistered(newShortcut));
+        QCOMPARE(f.coordinator->registeredShortcut(), newShortcut);
+        QVERIFY(f.pending.isEmpty());
+    }
+
+    void sameCombinationTouchesNothing() {
+        Fixture f;
+        QVERIFY(f.coordinator->reload(oldShortcut));
+        const quint64 generation = f.coordinator->generation();
+        QVERIFY(f.coordinator->reload(oldShortcut));
+        QCOMPARE(f.keys.registerCalls, 1);
+        QCOMPARE(f.keys.unregisterCalls, 0);
+        QCOMPARE(f.coordinator->generation(), generation + 1);
+    }
+
+    void notSetUnregisters() {
+        Fixture f;
+        QVERIFY(f.coordinator->reload(oldShortcut));
+        QVERIFY(f.coordinator->reload(BarAIShortcut{-1, 256}));
+        QVERIFY(f.keys.active.isEmpty());
+        QCOMPARE(f.coordinator->registeredShortcut(), std::nullopt);
+        QCOMPARE(f.keys.registerCalls, 1);
+    }
+
+    // The settings' rollback reloads the previous shortcut at once: it finds it registered as the
+    // fallback and the retries of the refused one come to nothing.
+    void refusedChangeKeepsPreviousAndRollbackCancelsRetries() {
+        Fixture f;
+        QVERIFY(f.coordinator->reload(oldShortcut));
+        f.keys.refused.insert({newShortcut.keyCode, newShortcut.modifiers});
+        QVERIFY(!f.coordinator->reload(newShortcut));
+        QVERIFY(f.onlyRegistered(oldShortcut));
+        QCOMPARE(f.coordinator->registeredShortcut(), oldShortcut);
+        QCOMPARE(f.delays, QList<double>{1.0});
+
+        const int registersBefore = f.keys.registerCalls;
+        QVERIFY(f.coordinator->reload(oldShortcut));
+        QCOMPARE(f.keys.registerCalls, registersBefore);
+        f.keys.refused.clear();
+        QCOMPARE(f.runPending(), 1);
+        QVERIFY(f.onlyRegistered(oldShortcut));
+        QCOMPARE(f.keys.registerCalls, registersBefore);
+        QVERIFY(f.pending.isEmpty());
+    }
+
+    // At launch a taken shortcut is tried once and then five more times, one second apart.
+    void refusedAtLaunchRetriesFiveTimes() {
+        Fixture f;
+        f.keys.refused.insert({newShortcut.keyCode, newShortcut.modifiers});
+        QVERIFY(!f.coordinator->reload(newShortcut));
+        int retries = 0;
+        while (f.runPending() > 0) {
+            ++retries;
+        }
+        QCOMPARE(retries, 5);
+        QCOMPARE(f.keys.registerCalls, 6);
+        QCOMPARE(f.delays, QList<double>(5, 1.0));
+        QVERIFY(f.keys.active.isEmpty());
+    }
+
+    void retryTakesTheShortcutOnceItIsFree() {
+        Fixture f;
+        QVERIFY(f.coordinator->reload(oldShortcut));
+        f.keys.refused.insert({newShortcut.keyCode, newShortcut.modifiers});
+        QVERIFY(!f.coordinator->reload(newShortcut));
+        QCOMPARE(f.runPending(), 1);
+        // Between the tries the fallback stays in force.
+        QVERIFY(f.onlyRegistered(oldShortcut));
+        f.keys.refused.clear();
+        QCOMPARE(f.runPending(), 1);
+        QVERIFY(f.onlyRegistered(newShortcut));
+        QCOMPARE(f.coordinator->registeredShortcut(), newShortcut);
+        QVERIFY(f.pending.isEmpty());
+    }
+
+    void laterReloadCancelsRetries() {
+        Fixture f;
+        f.keys.refused.insert({newShortcut.keyCode, newShortcut.modifiers});
+        QVERIFY(!f.coordinator->reload(newShortcut));
+        QVERIFY(f.coordinator->reload(BarAIShortcut{14, 256}));
+        f.keys.refused.clear();
+        f.runPending();
+        QVERIFY(f.onlyRegistered(BarAIShortcut{14, 256}));
+    }
+
+    void retryAfterCoordinatorIsGoneDoesNothing() {
+        Fixture f;
+        f.keys.refused.insert({newShortcut.keyCode, newShortcut.modifiers});
+        QVERIFY(!f.coordinator->reload(newShortcut));
+        f.coordinator.reset();
+        f.keys.refused.clear();
+        f.runPending();
+        QVERIFY(f.keys.active.isEmpty());
+    }
+};
+
+QUILLFEN_TEST(HotKeyRegistrationCoordinatorTest)
+#include "HotKeyRegistrationCoordinatorTest.moc"

@@ -1,0 +1,271 @@
+#include "SettingsFixture.h"
+#include "TestRegistry.h"
+#include "X11/SettingsUserDefaults.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+QByteArray json(int keyCode, int modifiers) {
+    return BarAIShortcut{keyCode, modifiers}.toJson();
+}
+
+} // namespace
+
+class SettingsLoadTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyDefaultsGiveRegisteredDefaultsAndWriteNothing() {
+        SettingsHarness h;
+        const Settings& s = h.make();
+        QCOMPARE(s.historyLimit(), 500);
+        QCOMPARE(s.historyRetentionMode(), HistoryRetentionMode::itemCount);
+        QCOMPARE(s.historyRetentionDays(), 30);
+        QCOMPARE(s.hotkeyKeyCode(), 9);
+        QCOMPARE(s.hotkeyModifiers(), 4608);
+        QCOMPARE(s.askAIShortcut(), (BarAIShortcut{36, 256}));
+        QCOMPARE(s.browserLinksShortcut(), (BarAIShortcut{37, 6400}));
+        QCOMPARE(s.quickPasteModifier(), 256);
+        QCOMPARE(s.plainTextModifier(), 512);
+        QVERIFY(!s.launchAtLogin());
+        QVERIFY(s.hideOnClickOutside());
+        QVERIFY(!s.playSound());
+        QVERIFY(!s.playSoundOnCopy());
+        QVERIFY(!s.promoteOnPaste());
+        QVERIFY(s.ignoreConcealed());
+        QVERIFY(!s.deletePermanently());
+        QCOMPARE(s.ignoredSourceAppBundleIDs(), QStringList());
+        QCOMPARE(s.barHeight(), 352.0);
+        QVERIFY(!s.showBarResizeHandle());
+        QVERIFY(s.showMenuBarIcon());
+        QVERIFY(!s.onboarded());
+        QVERIFY(!s.iCloudSync());
+        QCOMPARE(s.clipColorTheme(), ClipColorTheme::default_);
+        QCOMPARE(s.clipColorAccentHex(), QStringLiteral("#FF7D60"));
+        QCOMPARE(s.hotkeyDisplay(), QStringLiteral("Meta+Shift+V"));
+
+        QCOMPARE(h.defaults->registered.size(), 22);
+        QVERIFY(!h.defaults->registered.contains(QStringLiteral("askAIShortcut")));
+        QVERIFY(h.defaults->writes.isEmpty());
+        QCOMPARE(h.hotkeyReloads + h.browserReloads, 0);
+        QVERIFY(h.effects.isEmpty());
+    }
+
+    // Stored values that would have side effects once loaded have none while loading.
+    void loadingHasNoSideEffects() {
+        SettingsHarness h;
+        h.defaults->setValue(QStringLiteral("launchAtLogin"), true);
+        h.defaults->setValue(QStringLiteral("showMenuBarIcon"), false);
+        h.defaults->setValue(QStringLiteral("hotkeyKeyCode"), 11);
+        h.defaults->writes.clear();
+        const Settings& s = h.make();
+        QVERIFY(s.launchAtLogin());
+        QVERIFY(!s.showMenuBarIcon());
+        QCOMPARE(s.hotkeyKeyCode(), 11);
+        QVERIFY(h.defaults->writes.isEmpty());
+        QVERIFY(h.effects.isEmpty());
+        QCOMPARE(h.hotkeyReloads, 0);
+    }
+
+    void loadRepairs_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QVariant>("loaded");
+        QTest::addColumn<QVariant>("storedAfter");
+
+        const auto mode = [](HistoryRetentionMode m) { return QVariant::fromValue(m); };
+        const auto theme = [](ClipColorTheme t) { return QVariant::fromValue(t); };
+        const QString limit = QStringLiteral("historyLimit");
+        const QString days = QStringLiteral("historyRetentionDays");
+        const QString modeKey = QStringLiteral("historyRetentionMode");
+        const QString height = QStringLiteral("barHeight");
+        const QString themeKey = QStringLiteral("clipColorTheme");
+
+        QTest::newRow("limit below minimum kept")
+            << limit << QVariant(5) << QByteArray("historyLimit") << QVariant(5) << QVariant(5);
+        QTest::newRow("negative limit kept")
+            << limit << QVariant(-7) << QByteArray("historyLimit") << QVariant(-7) << QVariant(-7);
+        QTest::newRow("limit beyond int saturates")
+            << limit << QVariant(1e12) << QByteArray("historyLimit") << QVariant(INT_MAX) << QVariant(1e12);
+        QTest::newRow("64-bit limit saturates")
+            << limit << QVariant(qlonglong(99999999999)) << QByteArray("historyLimit") << QVariant(INT_MAX)
+            << QVariant(qlonglong(99999999999));
+        QTest::newRow("limit of the wrong kind reads 0")
+            << limit << QVariant(QStringLiteral("many")) << QByteArray("historyLimit") << QVariant(0)
+            << QVariant(QStringLiteral("many"));
+        QTest::newRow("negative days read 0, not written")
+            << days << QVariant(-3) << QByteArray("historyRetentionDays") << QVariant(0) << QVariant(-3);
+        QTest::newRow("days very negative")
+            << days << QVariant(INT_MIN) << QByteArray("historyRetentionDays") << QVariant(0) << QVariant(INT_MIN);
+        QTest::newRow("mode by age") << modeKey << QVariant(QStringLiteral("timeInterval"))
+                                     << QByteArray("historyRetentionMode") << mode(HistoryRetentionMode::timeInterval)
+                                     << QVariant(QStringLiteral("timeInterval"));
+        QTest::newRow("mode in other case")
+            << modeKey << QVariant(QStringLiteral("TimeInterval")) << QByteArray("historyRetentionMode")
+            << mode(HistoryRetentionMode::itemCount) << QVariant(QStringLiteral("TimeInterval"));
+        QTest::newRow("unknown mode") << modeKey << QVariant(QStringLiteral("weekly"))
+                                      << QByteArray("historyRetentionMode") << mode(HistoryRetentionMode::itemCount)
+                                      << QVariant(QStringLiteral("weekly"));
+        QTest::newRow("height above range")
+            << height << QVariant(1000.0) << QByteArray("barHeight") << QVariant(720.0) << QVariant(720.0);
+        QTest::newRow("height below range")
+            << height << QVariant(100.0) << QByteArray("barHeight") << QVariant(300.0) << QVariant(300.0);
+        QTest::newRow("height not a number")
+            << height << QVariant(qQNaN()) << QByteArray("barHeight") << QVariant(352.0) << QVariant(352.0);
+        QTest::newRow("height infinite") << height << QVariant(qInf()) << QByteArray("barHeight") << QVariant(352.0)
+                                         << QVariant(352.0);
+        QTest::newRow("height of the wrong kind") << height << QVariant(QStringLiteral("tall"))
+                                                  << QByteArray("barHeight") << QVariant(300.0) << QVariant(300.0);
+        QTest::newRow("height in range") << height << QVariant(400.5) << QByteArray("barHeight") << QVariant(400.5)
+                                         << QVariant(400.5);
+        QTest::newRow("theme vibrant") << themeKey << QVariant(1) << QByteArray("clipColorTheme")
+                                       << theme(ClipColorTheme::vibrant) << QVariant(1);
+        QTest::newRow("theme accent shades") << themeKey << QVariant(2) << QByteArray("clipColorTheme")
+                                             << theme(ClipColorTheme::accentShades) << QVariant(2);
+        QTest::newRow("unknown theme") << themeKey << QVariant(7) << QByteArray("clipColorTheme")
+                                       << theme(ClipColorTheme::default_) << QVariant(7);
+        QTest::newRow("negative theme") << themeKey << QVariant(-1) << QByteArray("clipColorTheme")
+                                        << theme(ClipColorTheme::default_) << QVariant(-1);
+        QTest::newRow("accent not a colour")
+            << QStringLiteral("clipColorAccentHex") << QVariant(QStringLiteral("blue"))
+            << QByteArray("clipColorAccentHex") << QVariant(QStringLiteral("blue")) << QVariant(QStringLiteral("blue"));
+        QTest::newRow("boolean of the wrong kind reads false")
+            << QStringLiteral("hideOnClickOutside") << QVariant(QStringLiteral("maybe"))
+            << QByteArray("hideOnClickOutside") << QVariant(false) << QVariant(QStringLiteral("maybe"));
+    }
+
+    void loadRepairs() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QByteArray, name);
+        QFETCH(QVariant, loaded);
+        QFETCH(QVariant, storedAfter);
+        SettingsHarness h;
+        h.defaults->setValue(key, stored);
+        h.defaults->writes.clear();
+        const Settings& s = h.make();
+        QCOMPARE(s.property(name.constData()), loaded);
+        QCOMPARE(h.stored(key), storedAfter);
+        // Only a repaired bar height is written back while loading.
+        const bool writtenBack = storedAfter != stored;
+        QCOMPARE(h.defaults->writes, writtenBack ? QStringList{key} : QStringList{});
+    }
+
+    void ignoredIdsLoseEmptyEntriesOnly() {
+        SettingsHarness h;
+        const QStringList stored{QStringLiteral("b"), QString(), QStringLiteral("a"), QStringLiteral("b")};
+        h.defaults->setValue(QStringLiteral("ignoredSourceAppBundleIDs"), stored);
+        const Settings& s = h.make();
+        QCOMPARE(s.ignoredSourceAppBundleIDs(),
+                 (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(h.stored(QStringLiteral("ignoredSourceAppBundleIDs")).toStringList(), stored);
+
+        SettingsHarness other;
+        other.defaults->setValue(QStringLiteral("ignoredSourceAppBundleIDs"), 5);
+        QCOMPARE(other.make().ignoredSourceAppBundleIDs(), QStringList());
+    }
+
+    void browserShortcutCheck_data() {
+        QTest::addColumn<QVariant>("browser"); // the stored document; invalid: none
+        QTest::addColumn<int>("activationKey");
+        QTest::addColumn<int>("activationModifiers");
+        QTest::addColumn<QByteArray>("askAI");
+        QTest::addColumn<bool>("cleared");
+
+        const QByteArray askDefault = json(36, 256);
+        QTest::newRow("valid, kept") << QVariant(QByteArray(R"({ "keyCode": 40, "modifiers": 4352 })")) << 9 << 4608
+                                     << askDefault << false;
+        QTest::newRow("absent gives the default") << QVariant() << 9 << 4608 << askDefault << false;
+        QTest::newRow("undecodable gives the default") << QVariant(QByteArray("{")) << 9 << 4608 << askDefault << false;
+        QTest::newRow("same as activation") << QVariant(json(40, 4352)) << 40 << 4352 << askDefault << true;
+        QTest::newRow("Return vs keypad Enter activation")
+            << QVariant(json(36, 4352)) << 76 << 4352 << askDefault << true;
+        QTest::newRow("default against an activation that took it") << QVariant() << 37 << 6400 << askDefault << true;
+        QTest::newRow("same as Ask AI") << QVariant(json(40, 4352)) << 9 << 4608 << json(40, 4352) << true;
+        QTest::newRow("Ask AI keypad Enter") << QVariant(json(36, 4352)) << 9 << 4608 << json(76, 4352) << true;
+        QTest::newRow("without Command or Control") << QVariant(json(37, 2048)) << 9 << 4608 << askDefault << true;
+        QTest::newRow("reserved") << QVariant(json(12, 256)) << 9 << 4608 << askDefault << true;
+        QTest::newRow("key without a name") << QVariant(json(50, 4352)) << 9 << 4608 << askDefault << true;
+        QTest::newRow("not set stays") << QVariant(json(-1, 0)) << 9 << 4608 << askDefault << false;
+    }
+
+    void browserShortcutCheck() {
+        QFETCH(QVariant, browser);
+        QFETCH(int, activationKey);
+        QFETCH(int, activationModifiers);
+        QFETCH(QByteArray, askAI);
+        QFETCH(bool, cleared);
+        SettingsHarness h;
+        h.defaults->setValue(QStringLiteral("browserLinksShortcut"), browser);
+        h.defaults->setValue(QStringLiteral("hotkeyKeyCode"), activationKey);
+        h.defaults->setValue(QStringLiteral("hotkeyModifiers"), activationModifiers);
+        h.defaults->setValue(QStringLiteral("askAIShortcut"), askAI);
+        h.defaults->writes.clear();
+        const Settings& s = h.make();
+        if (cleared) {
+            QCOMPARE(s.browserLinksShortcut(), BarAIShortcut{});
+            QCOMPARE(h.defaults->writes, QStringList{QStringLiteral("browserLinksShortcut")});
+            QCOMPARE(h.stored(QStringLiteral("browserLinksShortcut")).toByteArray(), json(-1, 0));
+        } else {
+            QVERIFY(h.defaults->writes.isEmpty());
+            QCOMPARE(h.stored(QStringLiteral("browserLinksShortcut")), browser);
+            const auto decoded = browser.isValid() ? BarAIShortcut::fromJson(browser.toByteArray()) : std::nullopt;
+            QCOMPARE(s.browserLinksShortcut(), decoded.value_or(BarAIShortcut{37, 6400}));
+        }
+        QCOMPARE(h.browserReloads, 0);
+    }
+
+    // The INI file as the desktop build stores it: text values, a list written by hand.
+    void loadRepairsFromIniFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillfen.conf"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\n"
+                       "barHeight=nan\n"
+                       "historyRetentionDays=-3\n"
+                       "historyLimit=5\n"
+                       "ignoredSourceAppBundleIDs=com.b, , com.a, com.b\n"
+                       "playSound=true\n"
+                       "hideOnClickOutside=false\n"
+                       "historyRetentionMode=bogus\n"
+                       "clipColorTheme=7\n"
+                       "hotkeyKeyCode=99999999999\n"
+                       "quickPasteModifier=512\n"
+                       "plainTextModifier=512\n");
+        }
+        {
+            auto defaults = std::make_shared<SettingsUserDefaults>(path);
+            const auto ok = [] { return true; };
+            Settings s(defaults, ok, ok, Settings::SideEffects{[](bool) {}, [](bool) {}});
+            QCOMPARE(s.barHeight(), 352.0);
+            QCOMPARE(s.historyRetentionDays(), 0);
+            QCOMPARE(s.historyLimit(), 5);
+            QCOMPARE(s.ignoredSourceAppBundleIDs(),
+                     (QStringList{QStringLiteral("com.b"), QStringLiteral("com.a"), QStringLiteral("com.b")}));
+            QVERIFY(s.playSound());
+            QVERIFY(!s.hideOnClickOutside());
+            QCOMPARE(s.historyRetentionMode(), HistoryRetentionMode::itemCount);
+            QCOMPARE(s.clipColorTheme(), ClipColorTheme::default_);
+            QCOMPARE(s.hotkeyKeyCode(), INT_MAX);
+            QCOMPARE(s.quickPasteModifier(), 512);
+            QCOMPARE(s.plainTextModifier(), 512);
+            defaults->sync();
+        }
+        SettingsUserDefaults reread(path);
+        QCOMPARE(reread.doubleValue(QStringLiteral("barHeight")), 352.0);
+        QCOMPARE(reread.integer(QStringLiteral("historyRetentionDays")), -3);
+        QCOMPARE(reread.string(QStringLiteral("historyRetentionMode")), QStringLiteral("bogus"));
+        QCOMPARE(reread.stringList(QStringLiteral("ignoredSourceAppBundleIDs"))->size(), 4);
+    }
+};
+
+QUILLFEN_TEST(SettingsLoadTest)
+#include "SettingsLoadTest.moc"
