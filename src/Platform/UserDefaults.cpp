@@ -11,7 +11,6 @@ std::optional<int> UserDefaults::integer(const QString& key) const {
         return std::nullopt;
     }
     bool ok = false;
-    int result = 0;
     switch (v.typeId()) {
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
@@ -23,16 +22,14 @@ std::optional<int> UserDefaults::integer(const QString& key) const {
         }
         return static_cast<int>(d);
     }
-    default:
-        result = v.toInt(&ok);
-        if (!ok) {
-            const double d = v.toString().trimmed().toDouble(&ok);
-            if (ok && d >= static_cast<double>(INT_MIN) && d <= static_cast<double>(INT_MAX)) {
-                return static_cast<int>(d);
-            }
+    default: {
+        // Through double, so that values beyond int's range are refused instead of wrapped.
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok || d < static_cast<double>(INT_MIN) || d > static_cast<double>(INT_MAX)) {
             return std::nullopt;
         }
-        return result;
+        return static_cast<int>(d);
+    }
     }
 }
 

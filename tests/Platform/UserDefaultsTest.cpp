@@ -76,6 +76,13 @@ private Q_SLOTS:
         QCOMPARE(defaults.boolean(QStringLiteral("text")), std::nullopt);
         QCOMPARE(defaults.data(QStringLiteral("text")), std::nullopt);
         QCOMPARE(defaults.integer(QStringLiteral("missing")), std::nullopt);
+        // Out of int's range: refused, never wrapped into some other number.
+        defaults.setValue(QStringLiteral("big"), QStringLiteral("99999999999"));
+        QCOMPARE(defaults.integer(QStringLiteral("big")), std::nullopt);
+        defaults.setValue(QStringLiteral("big"), QVariant(qint64(99999999999)));
+        QCOMPARE(defaults.integer(QStringLiteral("big")), std::nullopt);
+        defaults.setValue(QStringLiteral("small"), QStringLiteral("-12"));
+        QCOMPARE(defaults.integer(QStringLiteral("small")), -12);
     }
 };
 
