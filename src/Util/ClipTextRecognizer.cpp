@@ -1,0 +1,100 @@
+#include "ClipTextRecognizer.h"
+
+#include "X11/TesseractTextRecognitionEngine.h"
+
+#include <QCoro/QCoroFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Result = TextRecognitionResult<QString>;
+
+// Recognition is background work: low-priority threads, at most two at once (the store never
+// runs more). Idle threads end after the pool's expiry time and free their engine state.
+struct RecognitionPool : QThreadPool {
+    RecognitionPool() {
+        setMaxThreadCount(2);
+        setThreadPriority(QThread::LowPriority);
+    }
+};
+
+QThreadPool& recognitionPool() {
+    static RecognitionPool pool;
+    return pool;
+}
+
+// Qt's low priority changes nothing under Linux's default scheduler; a higher nice value does,
+// and the engine's own helper threads inherit it. Pool threads only ever run recognitions.
+void lowerThreadPriority() {
+#ifdef Q_OS_LINUX
+    static thread_local const bool lowered = [] {
+        const auto thread = static_cast<id_t>(gettid());
+        errno = 0;
+        const int niceness = getpriority(PRIO_PROCESS, thread);
+        return errno == 0 && setpriority(PRIO_PROCESS, thread, std::min(niceness + 10, 19)) == 0;
+    }();
+    Q_UNUSED(lowered);
+#endif
+}
+
+// Runs on a pool thread; nothing escapes it but a result.
+Result recognizeOffMainThread(const std::shared_ptr<TextRecognitionEngine>& engine, const QString& imagePath) {
+    lowerThreadPriority();
+    try {
+        const QStringList languages = ClipTextRecognizer::recognitionLanguages(engine->supportedLanguages());
+        const TextRecognitionResult<QStringList> lines = engine->recognize(imagePath, languages);
+        if (!lines) {
+            return Result::failure(lines.error());
+        }
+        QString text = lines.value().join(QLatin1Char('\n'));
+        // No text is an empty string, never a null one that reads as "nothing recognised".
+        if (text.isNull()) {
+            text = QStringLiteral("");
+        }
+        return Result::success(text);
+    } catch (const std::exception& error) {
+        return Result::failure(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+} // namespace
+
+ClipTextRecognizer::ClipTextRecognizer(std::shared_ptr<TextRecognitionEngine> engine) : engine(std::move(engine)) {}
+
+ClipTextRecognizer ClipTextRecognizer::makeDefault() {
+    return ClipTextRecognizer(std::make_shared<TesseractTextRecognitionEngine>());
+}
+
+const QStringList& ClipTextRecognizer::languagePreference() {
+    static const QStringList preference = {QStringLiteral("zh-Hans"), QStringLiteral("zh-Hant"),
+                                           QStringLiteral("ja-JP"), QStringLiteral("en-US")};
+    return preference;
+}
+
+QStringList ClipTextRecognizer::recognitionLanguages(const QStringList& supported) {
+    QStringList languages;
+    for (const QString& code : languagePreference()) {
+        if (supported.contains(code)) {
+            languages.append(code);
+        }
+    }
+    return languages;
+}
+
+QCoro::Task<TextRecognitionResult<QString>> ClipTextRecognizer::recognizeText(QString imagePath) const {
+    // The work owns what it uses, so it may outlive this recognizer and the awaiting task.
+    QFuture<Result> future = QtConcurrent::run(&recognitionPool(), &recognizeOffMainThread, engine, imagePath);
+    co_await QFuture<void>(future);
+    if (future.resultCount() == 0) {
+        co_return Result::failure(QStringLiteral("Text recognition did not run."));
+    }
+    co_return future.result();
+}
