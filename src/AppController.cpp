@@ -1,5 +1,7 @@
 #include "AppController.h"
 
+#include "Settings.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
@@ -16,6 +18,7 @@ AppController::~AppController() = default;
 
 void AppController::start(const QStringList& arguments) {
     demoMode = arguments.contains(QStringLiteral("--demo"));
+    Settings::shared();
 }
 
 void AppController::shutdown() {

@@ -8,6 +8,7 @@
 #include "Offline/MemoryUserDefaults.h"
 #include "Offline/RecordingGlobalHotKeys.h"
 #include "Offline/RecordingSystemLog.h"
+#include "Offline/ScriptedTextRecognitionEngine.h"
 #include "Offline/ScriptedWorkspace.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -17,6 +18,7 @@
 #include "X11/ResourceInfoDictionary.h"
 #include "X11/SettingsUserDefaults.h"
 #include "X11/SyslogSystemLog.h"
+#include "X11/TesseractTextRecognitionEngine.h"
 
 #include <QGuiApplication>
 
@@ -40,6 +42,7 @@ Services makeOfflineServices() {
     s.loginItem = std::make_shared<MemoryLoginItem>();
     s.systemLog = std::make_shared<RecordingSystemLog>();
     s.globalHotKeys = std::make_shared<RecordingGlobalHotKeys>();
+    s.textRecognition = std::make_shared<ScriptedTextRecognitionEngine>();
     return s;
 }
 
@@ -50,6 +53,7 @@ Services makeDesktopServices() {
     s.workspace = std::make_shared<DesktopWorkspace>();
     s.loginItem = std::make_shared<AutostartLoginItem>();
     s.systemLog = std::make_shared<SyslogSystemLog>();
+    s.textRecognition = std::make_shared<TesseractTextRecognitionEngine>();
     return s;
 }
 

@@ -8,6 +8,7 @@ class Workspace;
 class LoginItem;
 class SystemLog;
 class GlobalHotKeys;
+class TextRecognitionEngine;
 
 namespace Platform {
 
@@ -19,6 +20,7 @@ struct Services {
     std::shared_ptr<LoginItem> loginItem;
     std::shared_ptr<SystemLog> systemLog;
     std::shared_ptr<GlobalHotKeys> globalHotKeys;
+    std::shared_ptr<TextRecognitionEngine> textRecognition;
 };
 
 // The services in use: made on first use, the X11 set on the xcb platform, else the offline set.
