@@ -1,0 +1,185 @@
+#pragma once
+
+#include "BarSource.h"
+#include "ClipItem.h"
+#include "ClipSearchFilter.h"
+#include "ClipSourceApp.h"
+#include "HistoryRetentionMode.h"
+#include "Pinboard.h"
+#include "TimePoint.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ClipTextRecognizing;
+class FileAccessStore;
+class Settings;
+
+// The one store of history and pinboards, with the Paste Bar's source, search and selection.
+// Main thread only. Implementation is split by concern across ClipboardStore*.cpp.
+class ClipboardStore : public QObject {
+    Q_OBJECT
+public:
+    // The root of store.json and of the history export.
+    struct Snapshot {
+        QList<ClipItem> history;
+        QList<Pinboard> pinboards;
+        std::optional<QSet<QString>> retentionPrunedRecordNames;
+        std::optional<QSet<QString>> cloudDeletedRecordNames;
+
+        QByteArray toJson() const;
+        static std::optional<Snapshot> fromJson(const QByteArray& data);
+    };
+
+    using Clock = std::function<TimePoint()>;
+
+    // The shared store over the data folder the settings choose; made on first use.
+    static ClipboardStore& shared();
+    // Replaces the shared store (tests).
+    static void setShared(std::unique_ptr<ClipboardStore> store);
+
+    ClipboardStore(const QString& dataDirectory, std::shared_ptr<const ClipTextRecognizing> textRecognizer,
+                   bool automaticallyRecognizesImages, FileAccessStore* fileAccessStore, Settings* settings = nullptr,
+                   Clock clock = {}, QObject* parent = nullptr);
+    ~ClipboardStore() override;
+
+    // Data folders.
+    static QString localBase();
+    static std::optional<QString> iCloudBase();
+    static bool isSandboxed();
+    static bool iCloudAvailable();
+
+    // Capture and lookups.
+    void addCaptured(const ClipItem& item);
+    void promoteCopiedItem(const ClipItem& item, const TimePoint& date);
+    ClipItem independentCopy(const ClipItem& item, const TimePoint& createdAt);
+    std::optional<ClipItem> item(const QUuid& id) const;
+    QList<ClipItem> contextItems(const ClipItem& clicked) const;
+    QList<ClipItem> allItems() const;
+    std::optional<QImage> loadImage(const ClipItem& item) const;
+
+    const QList<ClipItem>& history() const { return m_history; }
+    void setHistory(const QList<ClipItem>& history);
+    const QList<Pinboard>& pinboards() const { return m_pinboards; }
+    void setPinboards(const QList<Pinboard>& pinboards);
+
+    // Retention and image files.
+    void trimHistory();
+    int retentionRemovalCount(HistoryRetentionMode mode, int limit, int days) const;
+    void markRetentionPruned(const QList<ClipItem>& items);
+    std::optional<QString> storeImageData(const QByteArray& pngData);
+    void deleteImageFile(const ClipItem& item);
+    QUuid retainQueueImages(const QList<ClipItem>& items);
+    void releaseQueueImages(const QUuid& lease);
+    void pruneFilePermissions();
+
+    // Store files.
+    void scheduleSave();
+    bool saveNow();
+    QByteArray exportHistoryJSON() const;
+    QString storeURL() const { return m_storeURL; }
+    QString imagesDir() const { return m_imagesDir; }
+    QString baseDir() const { return m_baseDir; }
+    bool hasTrustedSnapshot() const { return trustedSnapshot; }
+    const QSet<QString>& retentionPrunedRecordNames() const { return m_retentionPrunedRecordNames; }
+    const QSet<QString>& cloudDeletedRecordNames() const { return m_cloudDeletedRecordNames; }
+
+    // Paste Bar source, search and filters.
+    BarSource source() const { return m_source; }
+    void setSource(const BarSource& source);
+    BarInputMode barInputMode() const { return m_barInputMode; }
+    void setBarInputMode(BarInputMode mode);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    ClipSearchFilter searchFilter() const { return m_searchFilter; }
+    void setSearchFilter(const ClipSearchFilter& filter);
+    int barPresentationToken() const { return m_barPresentationToken; }
+    void setBarPresentationToken(int token);
+    void prepareForBarPresentation();
+    QList<ClipItem> visibleItems() const;
+    QList<ClipItem> sourceItems() const;
+    QList<ClipSourceApp> searchSourceApps() const;
+
+    // Paste Bar selection.
+    std::optional<QUuid> selectedID() const { return m_selectedID; }
+    void setSelectedID(const std::optional<QUuid>& id);
+    const QSet<QUuid>& multiSelectedIDs() const { return m_multiSelectedIDs; }
+    void setMultiSelectedIDs(const QSet<QUuid>& ids);
+    bool selectionIsDragging() const { return m_selectionIsDragging; }
+    void setSelectionIsDragging(bool dragging);
+    QSet<QUuid> effectiveSelectionIDs() const;
+    std::optional<ClipItem> selectedItem() const;
+    bool isSelected(const QUuid& id) const;
+    void selectFirst();
+    void replaceSelection(const QSet<QUuid>& ids);
+    void toggleSelection(const QUuid& id);
+    void extendSelection(const QUuid& id);
+    void moveSelection(int step);
+    void reconcileMultiSelection();
+    void selectCapturedItemIfVisible(const ClipItem& item);
+
+    static constexpr const char* storeDidSaveNotification = "QuillfenStoreDidSave";
+
+Q_SIGNALS:
+    void historyChanged();
+    void pinboardsChanged();
+    void sourceChanged();
+    void barInputModeChanged();
+    void searchTextChanged();
+    void searchFilterChanged();
+    void barPresentationTokenChanged();
+    void selectedIDChanged();
+    void multiSelectedIDsChanged();
+    void selectionIsDraggingChanged();
+    void retentionPrunedRecordNamesChanged();
+    void cloudDeletedRecordNamesChanged();
+    // "QuillfenStoreDidSave": posted only after store.json was written.
+    void storeDidSave();
+
+private:
+    void prepareDirectories();
+    void load();
+    // Merges a snapshot read from store.json into memory; makes the store trusted.
+    void mergeExternal(const Snapshot& snapshot, bool saveAfterMerge);
+    // Queues text recognition for image clips without recognised text (all clips when no list).
+    void queueMissingImageText(const std::optional<QList<ClipItem>>& items);
+    bool isImageFileReferenced(const QString& name) const;
+    void setSelectionAnchorID(const std::optional<QUuid>& id) { selectionAnchorID = id; }
+    void setRetentionPrunedRecordNames(const QSet<QString>& names);
+    void setCloudDeletedRecordNames(const QSet<QString>& names);
+    TimePoint now() const { return clock ? clock() : TimePoint::now(); }
+
+    QList<ClipItem> m_history;
+    QList<Pinboard> m_pinboards;
+    BarSource m_source;
+    BarInputMode m_barInputMode = BarInputMode::cards;
+    QString m_searchText;
+    ClipSearchFilter m_searchFilter;
+    std::optional<QUuid> m_selectedID;
+    QSet<QUuid> m_multiSelectedIDs;
+    bool m_selectionIsDragging = false;
+    std::optional<QUuid> selectionAnchorID;
+    int m_barPresentationToken = 0;
+    QString m_storeURL;
+    QString m_imagesDir;
+    QString m_baseDir;
+    QTimer saveTimer;
+    TimePoint ignoreWatchUntil{-1e12};
+    std::shared_ptr<const ClipTextRecognizing> textRecognizer;
+    const bool automaticallyRecognizesImages;
+    FileAccessStore* const fileAccessStore;
+    Settings* const settings;
+    const Clock clock;
+    bool trustedSnapshot = false;
+    QHash<QUuid, QSet<QString>> queueImageLeases;
+    QHash<QUuid, QSet<QString>> queueFileReferences;
+    QSet<QString> m_retentionPrunedRecordNames;
+    QSet<QString> m_cloudDeletedRecordNames;
+};
