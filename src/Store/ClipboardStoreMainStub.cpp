@@ -1,0 +1,3 @@
+#include "ClipboardStore.h"
+
+ClipboardStore::~ClipboardStore() = default;
