@@ -40,11 +40,18 @@ public:
 
     using Clock = std::function<TimePoint()>;
 
+    // Where clips gathered while store.json cannot be read are kept for the user, next to it.
+    static constexpr const char* unsavedSnapshotFileName = "store.unsaved.json";
+    // The history's count limit never goes below this, whatever the stored setting says.
+    static constexpr int minimumHistoryLimit = 20;
+    static constexpr int ageModeHistoryCap = 5000;
+
     // The shared store over the data folder the settings choose; made on first use.
     static ClipboardStore& shared();
     // Replaces the shared store (tests).
     static void setShared(std::unique_ptr<ClipboardStore> store);
 
+    // Without settings the shared settings are read; without a clock the system clock.
     ClipboardStore(const QString& dataDirectory, std::shared_ptr<const ClipTextRecognizing> textRecognizer,
                    bool automaticallyRecognizesImages, FileAccessStore* fileAccessStore, Settings* settings = nullptr,
                    Clock clock = {}, QObject* parent = nullptr);
@@ -87,6 +94,8 @@ public:
     QString storeURL() const { return m_storeURL; }
     QString imagesDir() const { return m_imagesDir; }
     QString baseDir() const { return m_baseDir; }
+    QString unsavedSnapshotURL() const;
+    TimePoint ignoreWatchUntil() const { return m_ignoreWatchUntil; }
     bool hasTrustedSnapshot() const { return trustedSnapshot; }
     const QSet<QString>& retentionPrunedRecordNames() const { return m_retentionPrunedRecordNames; }
     const QSet<QString>& cloudDeletedRecordNames() const { return m_cloudDeletedRecordNames; }
@@ -144,8 +153,31 @@ Q_SIGNALS:
     void storeDidSave();
 
 private:
+    // What reading store.json (or the side file) gave.
+    struct SnapshotRead {
+        std::optional<Snapshot> snapshot;
+        bool missing = false;
+    };
+
+    static SnapshotRead readSnapshot(const QString& path);
+    // Atomic replacement, owner read and write only from the first byte on.
+    static bool writeOwnerOnly(const QString& path, const QByteArray& data);
+    // Creates every missing folder of the path owner-only and makes the last one exactly 0700.
+    static void makeOwnerOnlyFolder(const QString& path);
+    static QString contentKey(const ClipItem& item);
+    // The fingerprint under which an image clip's recognised text is shared.
+    static std::optional<QString> recognitionKey(const ClipItem& item);
+    // The clip with the table's recognised text when it has none of its own.
+    static ClipItem preservingImageText(ClipItem item, const QHash<QString, QString>& texts);
+
+    const Settings& currentSettings() const;
     void prepareDirectories();
     void load();
+    void recoverUnsavedSnapshot();
+    void writeUnsavedSnapshot();
+    Snapshot currentSnapshot() const;
+    std::optional<QString> duplicateImageFile(const ClipItem& item);
+    void deleteImageFileNamed(const QString& name);
     // Merges a snapshot read from store.json into memory; makes the store trusted.
     void mergeExternal(const Snapshot& snapshot, bool saveAfterMerge);
     // Queues text recognition for image clips without recognised text (all clips when no list).
@@ -154,6 +186,7 @@ private:
     void setSelectionAnchorID(const std::optional<QUuid>& id) { selectionAnchorID = id; }
     void setRetentionPrunedRecordNames(const QSet<QString>& names);
     void setCloudDeletedRecordNames(const QSet<QString>& names);
+    void forgetCloudDeletion(const QString& recordName);
     TimePoint now() const { return clock ? clock() : TimePoint::now(); }
 
     QList<ClipItem> m_history;
@@ -171,13 +204,15 @@ private:
     QString m_imagesDir;
     QString m_baseDir;
     QTimer saveTimer;
-    TimePoint ignoreWatchUntil{-1e12};
+    TimePoint m_ignoreWatchUntil{-1e12};
     std::shared_ptr<const ClipTextRecognizing> textRecognizer;
     const bool automaticallyRecognizesImages;
     FileAccessStore* const fileAccessStore;
     Settings* const settings;
     const Clock clock;
     bool trustedSnapshot = false;
+    // A side file holds clips store.json does not have yet; removed after the next good write.
+    bool unsavedSnapshotPending = false;
     QHash<QUuid, QSet<QString>> queueImageLeases;
     QHash<QUuid, QSet<QString>> queueFileReferences;
     QSet<QString> m_retentionPrunedRecordNames;

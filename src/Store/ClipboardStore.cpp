@@ -1,0 +1,247 @@
+#include "ClipboardStore.h"
+
+#include "ClipSelectionPolicy.h"
+#include "ClipTextRecognizer.h"
+#include "DataFolders.h"
+#include "FileAccessStore.h"
+#include "PlatformServices.h"
+#include "Settings.h"
+#include "UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+ClipboardStore*& sharedSlot() {
+    static ClipboardStore* instance = nullptr;
+    return instance;
+}
+
+} // namespace
+
+ClipboardStore& ClipboardStore::shared() {
+    ClipboardStore*& instance = sharedSlot();
+    if (!instance) {
+        const bool sync = Settings::shared().iCloudSync();
+        const QString folder = sync ? iCloudBase().value_or(localBase()) : localBase();
+        instance =
+            new ClipboardStore(folder, std::make_shared<ClipTextRecognizer>(Platform::services().textRecognition), true,
+                               &FileAccessStore::shared());
+    }
+    return *instance;
+}
+
+void ClipboardStore::setShared(std::unique_ptr<ClipboardStore> store) {
+    delete sharedSlot();
+    sharedSlot() = store.release();
+}
+
+ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<const ClipTextRecognizing> textRecognizer,
+                               bool automaticallyRecognizesImages, FileAccessStore* fileAccessStore, Settings* settings,
+                               Clock clock, QObject* parent)
+    : QObject(parent), m_storeURL(QDir(dataDirectory).filePath(QStringLiteral("store.json"))),
+      m_imagesDir(QDir(dataDirectory).filePath(QStringLiteral("images"))), m_baseDir(QDir::cleanPath(dataDirectory)),
+      textRecognizer(std::move(textRecognizer)), automaticallyRecognizesImages(automaticallyRecognizesImages),
+      fileAccessStore(fileAccessStore), settings(settings), clock(std::move(clock)) {
+    saveTimer.setSingleShot(true);
+    saveTimer.setInterval(400);
+    connect(&saveTimer, &QTimer::timeout, this, [this] { saveNow(); });
+
+    prepareDirectories();
+    load();
+    recoverUnsavedSnapshot();
+    pruneFilePermissions();
+    queueMissingImageText(std::nullopt);
+}
+
+ClipboardStore::~ClipboardStore() = default;
+
+QString ClipboardStore::localBase() {
+    return DataFolders::localBase();
+}
+
+std::optional<QString> ClipboardStore::iCloudBase() {
+    return DataFolders::syncBase();
+}
+
+bool ClipboardStore::isSandboxed() {
+    return DataFolders::isSandboxed();
+}
+
+bool ClipboardStore::iCloudAvailable() {
+    return DataFolders::syncAvailable();
+}
+
+const Settings& ClipboardStore::currentSettings() const {
+    return settings ? *settings : Settings::shared();
+}
+
+void ClipboardStore::addCaptured(const ClipItem& item) {
+    const auto existing = std::find_if(m_history.cbegin(), m_history.cend(),
+                                       [&item](const ClipItem& clip) { return clip.sameContent(item); });
+    const QString recordName = UuidText::format(existing != m_history.cend() ? existing->id : item.id);
+    if (existing != m_history.cend()) {
+        const qsizetype index = existing - m_history.cbegin();
+        // The file stored for the new copy goes while the older clip still names its own.
+        if (item.imageFileName != existing->imageFileName) {
+            deleteImageFile(item);
+        }
+        ClipItem promoted = m_history.takeAt(index);
+        promoted.createdAt = item.createdAt;
+        m_history.prepend(promoted);
+        Q_EMIT historyChanged();
+        forgetCloudDeletion(recordName);
+        selectCapturedItemIfVisible(promoted);
+        scheduleSave();
+        queueMissingImageText(QList<ClipItem>{promoted});
+        return;
+    }
+    m_history.prepend(item);
+    Q_EMIT historyChanged();
+    forgetCloudDeletion(recordName);
+    trimHistory();
+    selectCapturedItemIfVisible(item);
+    scheduleSave();
+    queueMissingImageText(QList<ClipItem>{item});
+}
+
+void ClipboardStore::promoteCopiedItem(const ClipItem& item, const TimePoint& date) {
+    const bool inHistory = std::any_of(m_history.cbegin(), m_history.cend(),
+                                       [&item](const ClipItem& clip) { return clip.sameContent(item); });
+    if (inHistory) {
+        ClipItem copy = item;
+        copy.createdAt = date;
+        addCaptured(copy);
+    } else {
+        addCaptured(independentCopy(item, date));
+    }
+}
+
+ClipItem ClipboardStore::independentCopy(const ClipItem& item, const TimePoint& createdAt) {
+    ClipItem copy = item;
+    copy.id = QUuid::createUuid();
+    copy.createdAt = createdAt;
+    if (const auto duplicate = duplicateImageFile(item)) {
+        copy.imageFileName = duplicate;
+    }
+    return copy;
+}
+
+std::optional<QString> ClipboardStore::duplicateImageFile(const ClipItem& item) {
+    if (!item.imageFileName || !ClipItem::isValidImageFileName(*item.imageFileName)) {
+        return std::nullopt;
+    }
+    QFile source(QDir(m_imagesDir).filePath(*item.imageFileName));
+    if (!source.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray data = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    const QString name = UuidText::format(QUuid::createUuid()) + QStringLiteral(".png");
+    if (!writeOwnerOnly(QDir(m_imagesDir).filePath(name), data)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::optional<ClipItem> ClipboardStore::item(const QUuid& id) const {
+    for (const ClipItem& clip : m_history) {
+        if (clip.id == id) {
+            return clip;
+        }
+    }
+    for (const Pinboard& pinboard : m_pinboards) {
+        for (const ClipItem& clip : pinboard.items) {
+            if (clip.id == id) {
+                return clip;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QList<ClipItem> ClipboardStore::contextItems(const ClipItem& clicked) const {
+    const QList<ClipItem> visible = visibleItems();
+    QList<QUuid> visibleIDs;
+    visibleIDs.reserve(visible.size());
+    for (const ClipItem& clip : visible) {
+        visibleIDs.append(clip.id);
+    }
+    const QList<QUuid> ids = ClipSelectionPolicy::contextIDs(clicked.id, effectiveSelectionIDs(), visibleIDs);
+    const QSet<QUuid> chosen(ids.cbegin(), ids.cend());
+    QList<ClipItem> result;
+    for (const ClipItem& clip : visible) {
+        if (chosen.contains(clip.id)) {
+            result.append(clip);
+        }
+    }
+    return result;
+}
+
+QList<ClipItem> ClipboardStore::allItems() const {
+    QList<ClipItem> all = m_history;
+    for (const Pinboard& pinboard : m_pinboards) {
+        all.append(pinboard.items);
+    }
+    return all;
+}
+
+std::optional<QImage> ClipboardStore::loadImage(const ClipItem& item) const {
+    if (!item.imageFileName || !ClipItem::isValidImageFileName(*item.imageFileName)) {
+        return std::nullopt;
+    }
+    QImage image(QDir(m_imagesDir).filePath(*item.imageFileName));
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+void ClipboardStore::setHistory(const QList<ClipItem>& history) {
+    if (history == m_history) {
+        return;
+    }
+    m_history = history;
+    Q_EMIT historyChanged();
+}
+
+void ClipboardStore::setPinboards(const QList<Pinboard>& pinboards) {
+    if (pinboards == m_pinboards) {
+        return;
+    }
+    m_pinboards = pinboards;
+    Q_EMIT pinboardsChanged();
+}
+
+void ClipboardStore::setRetentionPrunedRecordNames(const QSet<QString>& names) {
+    if (names == m_retentionPrunedRecordNames) {
+        return;
+    }
+    m_retentionPrunedRecordNames = names;
+    Q_EMIT retentionPrunedRecordNamesChanged();
+}
+
+void ClipboardStore::setCloudDeletedRecordNames(const QSet<QString>& names) {
+    if (names == m_cloudDeletedRecordNames) {
+        return;
+    }
+    m_cloudDeletedRecordNames = names;
+    Q_EMIT cloudDeletedRecordNamesChanged();
+}
+
+void ClipboardStore::forgetCloudDeletion(const QString& recordName) {
+    if (m_cloudDeletedRecordNames.contains(recordName)) {
+        m_cloudDeletedRecordNames.remove(recordName);
+        Q_EMIT cloudDeletedRecordNamesChanged();
+    }
+}
+
+void ClipboardStore::queueMissingImageText(const std::optional<QList<ClipItem>>& items) {
+    // filled in by the recognition queue
+    Q_UNUSED(items);
+}

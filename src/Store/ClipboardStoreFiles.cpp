@@ -1,0 +1,382 @@
+#include "ClipboardStore.h"
+
+#include "UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+const QLatin1String historyKey("history");
+const QLatin1String pinboardsKey("pinboards");
+const QLatin1String retentionPrunedKey("retentionPrunedRecordNames");
+const QLatin1String cloudDeletedKey("cloudDeletedRecordNames");
+
+// Sorted, so that an unchanged store writes the same bytes.
+QJsonArray namesToJson(const QSet<QString>& names) {
+    QStringList sorted(names.cbegin(), names.cend());
+    sorted.sort();
+    return QJsonArray::fromStringList(sorted);
+}
+
+// Absent or null reads as no set; anything but an array of strings fails the document.
+bool namesFromJson(const QJsonObject& object, QLatin1String key, std::optional<QSet<QString>>& names) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull()) {
+        names.reset();
+        return true;
+    }
+    if (!value.isArray()) {
+        return false;
+    }
+    QSet<QString> set;
+    for (const QJsonValue element : value.toArray()) {
+        if (!element.isString()) {
+            return false;
+        }
+        set.insert(element.toString());
+    }
+    names = std::move(set);
+    return true;
+}
+
+bool createFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        return true;
+    }
+    if (info.exists() || info.isSymLink()) {
+        return false;
+    }
+    const QString parent = info.path();
+    if (parent != path && !createFolder(parent)) {
+        return false;
+    }
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0) {
+        return errno == EEXIST && QFileInfo(path).isDir();
+    }
+    // mkdir's mode passes through the umask.
+    ::chmod(encoded.constData(), 0700);
+    return true;
+}
+
+} // namespace
+
+QByteArray ClipboardStore::Snapshot::toJson() const {
+    QJsonObject object;
+    object.insert(historyKey, ClipItem::listToJson(history));
+    object.insert(pinboardsKey, Pinboard::listToJson(pinboards));
+    if (retentionPrunedRecordNames) {
+        object.insert(retentionPrunedKey, namesToJson(*retentionPrunedRecordNames));
+    }
+    if (cloudDeletedRecordNames) {
+        object.insert(cloudDeletedKey, namesToJson(*cloudDeletedRecordNames));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<ClipboardStore::Snapshot> ClipboardStore::Snapshot::fromJson(const QByteArray& data) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    const QJsonValue history = object.value(historyKey);
+    const QJsonValue pinboards = object.value(pinboardsKey);
+    if (!history.isArray() || !pinboards.isArray()) {
+        return std::nullopt;
+    }
+    Snapshot snapshot;
+    auto clips = ClipItem::listFromJson(history.toArray(), nullptr, historyKey);
+    auto boards = Pinboard::listFromJson(pinboards.toArray(), nullptr, pinboardsKey);
+    if (!clips || !boards || !namesFromJson(object, retentionPrunedKey, snapshot.retentionPrunedRecordNames) ||
+        !namesFromJson(object, cloudDeletedKey, snapshot.cloudDeletedRecordNames)) {
+        return std::nullopt;
+    }
+    snapshot.history = std::move(*clips);
+    snapshot.pinboards = std::move(*boards);
+    return snapshot;
+}
+
+ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QFileInfo info(path);
+        return {std::nullopt, !info.exists() && !info.isSymLink()};
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return {std::nullopt, false};
+    }
+    return {Snapshot::fromJson(data), false};
+}
+
+bool ClipboardStore::writeOwnerOnly(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    // The temporary file starts with the old file's mode; owner-only before the first byte, and
+    // the rename on commit keeps it.
+    if (::fchmod(file.handle(), 0600) != 0 || file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void ClipboardStore::makeOwnerOnlyFolder(const QString& path) {
+    if (createFolder(path)) {
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+    }
+}
+
+void ClipboardStore::prepareDirectories() {
+    makeOwnerOnlyFolder(m_imagesDir);
+    ::chmod(QFile::encodeName(m_baseDir).constData(), 0700);
+}
+
+void ClipboardStore::load() {
+    const SnapshotRead read = readSnapshot(m_storeURL);
+    if (!read.snapshot) {
+        // A file that exists but does not decode is kept and never written over.
+        trustedSnapshot = read.missing;
+        return;
+    }
+    setHistory(read.snapshot->history);
+    setPinboards(read.snapshot->pinboards);
+    setRetentionPrunedRecordNames(read.snapshot->retentionPrunedRecordNames.value_or(QSet<QString>()));
+    setCloudDeletedRecordNames(read.snapshot->cloudDeletedRecordNames.value_or(QSet<QString>()));
+    trustedSnapshot = true;
+    selectFirst();
+}
+
+QString ClipboardStore::unsavedSnapshotURL() const {
+    return QDir(QFileInfo(m_storeURL).path()).filePath(QLatin1String(unsavedSnapshotFileName));
+}
+
+// Clips an earlier run could not write to store.json: merged when the file decodes now, else
+// carried on in memory so that the next side file still holds them.
+void ClipboardStore::recoverUnsavedSnapshot() {
+    const SnapshotRead read = readSnapshot(unsavedSnapshotURL());
+    if (!read.snapshot) {
+        return;
+    }
+    unsavedSnapshotPending = true;
+    if (trustedSnapshot) {
+        mergeExternal(*read.snapshot, false);
+        scheduleSave();
+        return;
+    }
+    setHistory(read.snapshot->history);
+    setPinboards(read.snapshot->pinboards);
+    setRetentionPrunedRecordNames(read.snapshot->retentionPrunedRecordNames.value_or(QSet<QString>()));
+    setCloudDeletedRecordNames(read.snapshot->cloudDeletedRecordNames.value_or(QSet<QString>()));
+    selectFirst();
+}
+
+void ClipboardStore::writeUnsavedSnapshot() {
+    const bool somethingToKeep = unsavedSnapshotPending || !m_history.isEmpty() || !m_pinboards.isEmpty() ||
+                                 !m_retentionPrunedRecordNames.isEmpty() || !m_cloudDeletedRecordNames.isEmpty();
+    if (somethingToKeep && writeOwnerOnly(unsavedSnapshotURL(), currentSnapshot().toJson())) {
+        unsavedSnapshotPending = true;
+    }
+}
+
+ClipboardStore::Snapshot ClipboardStore::currentSnapshot() const {
+    return {m_history, m_pinboards, m_retentionPrunedRecordNames, m_cloudDeletedRecordNames};
+}
+
+void ClipboardStore::scheduleSave() {
+    pruneFilePermissions();
+    saveTimer.start();
+}
+
+bool ClipboardStore::saveNow() {
+    if (!trustedSnapshot) {
+        const SnapshotRead read = readSnapshot(m_storeURL);
+        if (!read.snapshot) {
+            writeUnsavedSnapshot();
+            return false;
+        }
+        mergeExternal(*read.snapshot, false);
+    }
+    pruneFilePermissions();
+    const QByteArray data = currentSnapshot().toJson();
+    m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
+    if (!writeOwnerOnly(m_storeURL, data)) {
+        return false;
+    }
+    if (unsavedSnapshotPending) {
+        const QString side = unsavedSnapshotURL();
+        if (QFile::remove(side) || !QFileInfo::exists(side)) {
+            unsavedSnapshotPending = false;
+        }
+    }
+    Q_EMIT storeDidSave();
+    return true;
+}
+
+QByteArray ClipboardStore::exportHistoryJSON() const {
+    return Snapshot{m_history, m_pinboards, std::nullopt, std::nullopt}.toJson();
+}
+
+QString ClipboardStore::contentKey(const ClipItem& item) {
+    const auto nfc = [](const std::optional<QString>& text) {
+        return text ? text->normalized(QString::NormalizationForm_C) : QString();
+    };
+    switch (item.type) {
+    case ClipType::color:
+        return QStringLiteral("col:") + nfc(item.colorHex);
+    case ClipType::file:
+        return QStringLiteral("file:") + item.fileURLs.join(QLatin1Char('|'));
+    case ClipType::image:
+        if (item.imageHash && !item.imageHash->isEmpty()) {
+            return QStringLiteral("img:") + *item.imageHash;
+        }
+        return QStringLiteral("img:") + item.imageFileName.value_or(UuidText::format(item.id));
+    case ClipType::text:
+    case ClipType::richText:
+    case ClipType::link:
+        break;
+    }
+    return QStringLiteral("txt:") + nfc(item.text);
+}
+
+std::optional<QString> ClipboardStore::recognitionKey(const ClipItem& item) {
+    if (item.type != ClipType::image || !item.imageFileName) {
+        return std::nullopt;
+    }
+    if (item.imageHash && !item.imageHash->isEmpty()) {
+        return QStringLiteral("hash:") + *item.imageHash;
+    }
+    return QStringLiteral("file:") + *item.imageFileName;
+}
+
+ClipItem ClipboardStore::preservingImageText(ClipItem item, const QHash<QString, QString>& texts) {
+    if (!item.ocrText) {
+        if (const auto key = recognitionKey(item); key && texts.contains(*key)) {
+            item.ocrText = texts.value(*key);
+        }
+    }
+    return item;
+}
+
+void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge) {
+    trustedSnapshot = true;
+    const qsizetype historyCountBefore = m_history.size();
+    const QSet<QString> prunedBefore = m_retentionPrunedRecordNames;
+    const QSet<QString> deletedBefore = m_cloudDeletedRecordNames;
+
+    setRetentionPrunedRecordNames(prunedBefore + snapshot.retentionPrunedRecordNames.value_or(QSet<QString>()));
+    // What this machine still holds survives a deletion made elsewhere.
+    QSet<QString> deleted = deletedBefore + snapshot.cloudDeletedRecordNames.value_or(QSet<QString>());
+    for (const ClipItem& clip : allItems()) {
+        deleted.remove(UuidText::format(clip.id));
+    }
+    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+        deleted.remove(UuidText::format(pinboard.id));
+    }
+    setCloudDeletedRecordNames(deleted);
+    const auto isDeleted = [&deleted](const auto& record) { return deleted.contains(UuidText::format(record.id)); };
+
+    // Later entries win, so text recognised elsewhere replaces what memory has.
+    QHash<QString, QString> texts;
+    const auto noteTexts = [&texts](const QList<ClipItem>& clips) {
+        for (const ClipItem& clip : clips) {
+            if (const auto key = recognitionKey(clip); key && clip.ocrText) {
+                texts.insert(*key, *clip.ocrText);
+            }
+        }
+    };
+    noteTexts(m_history);
+    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+        noteTexts(pinboard.items);
+    }
+    noteTexts(snapshot.history);
+    for (const Pinboard& pinboard : snapshot.pinboards) {
+        noteTexts(pinboard.items);
+    }
+
+    QList<ClipItem> candidates;
+    candidates.reserve(m_history.size() + snapshot.history.size());
+    std::copy_if(m_history.cbegin(), m_history.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
+    std::copy_if(snapshot.history.cbegin(), snapshot.history.cend(), std::back_inserter(candidates),
+                 std::not_fn(isDeleted));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
+    QSet<QString> seen;
+    QList<ClipItem> merged;
+    for (const ClipItem& clip : std::as_const(candidates)) {
+        const QString key = contentKey(clip);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            merged.append(preservingImageText(clip, texts));
+        }
+    }
+    setHistory(merged);
+
+    // The first in-memory pinboard of an identifier takes the incoming clips; a later one with the
+    // same identifier is left as it is.
+    QList<Pinboard> boards = m_pinboards;
+    QHash<QUuid, qsizetype> index;
+    for (qsizetype i = boards.size() - 1; i >= 0; --i) {
+        index.insert(boards.at(i).id, i);
+    }
+    for (const Pinboard& incoming : snapshot.pinboards) {
+        if (isDeleted(incoming)) {
+            continue;
+        }
+        QList<ClipItem> clips;
+        std::copy_if(incoming.items.cbegin(), incoming.items.cend(), std::back_inserter(clips), std::not_fn(isDeleted));
+        const auto found = index.constFind(incoming.id);
+        if (found == index.cend()) {
+            Pinboard added = incoming;
+            added.items.clear();
+            for (const ClipItem& clip : std::as_const(clips)) {
+                added.items.append(preservingImageText(clip, texts));
+            }
+            index.insert(incoming.id, boards.size());
+            boards.append(added);
+            continue;
+        }
+        QList<ClipItem>& items = boards[found.value()].items;
+        for (const ClipItem& clip : std::as_const(clips)) {
+            const bool held = std::any_of(items.cbegin(), items.cend(),
+                                          [&clip](const ClipItem& own) { return own.sameContent(clip); });
+            if (!held) {
+                items.append(preservingImageText(clip, texts));
+            }
+        }
+    }
+    setPinboards(boards);
+    // Only now: an image file that a trimmed clip shares with an incoming pinboard clip must stay.
+    trimHistory();
+
+    QSet<QString> pruned = m_retentionPrunedRecordNames;
+    for (const ClipItem& clip : allItems()) {
+        pruned.remove(UuidText::format(clip.id));
+    }
+    setRetentionPrunedRecordNames(pruned);
+
+    selectFirst();
+    queueMissingImageText(std::nullopt);
+    if (saveAfterMerge &&
+        (m_history.size() != historyCountBefore || !snapshot.history.isEmpty() ||
+         m_retentionPrunedRecordNames != prunedBefore || m_cloudDeletedRecordNames != deletedBefore)) {
+        saveNow();
+    }
+}

@@ -1,0 +1,271 @@
+#include "StoreHarness.h"
+#include "TestRegistry.h"
+#include "UuidText.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+
+namespace {
+
+QByteArray clipJson(const QString& text) {
+    return QJsonDocument(textClip(text, 5).toJson()).toJson(QJsonDocument::Compact);
+}
+
+// Restores the process umask when the test ends.
+struct UmaskGuard {
+    explicit UmaskGuard(mode_t mask) : previous(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(previous); }
+    mode_t previous;
+};
+
+} // namespace
+
+class ClipboardStoreFilesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void missingStoreIsTrusted() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        QVERIFY(store.hasTrustedSnapshot());
+        QVERIFY(store.history().isEmpty());
+        QVERIFY(!QFile::exists(h.storePath()));
+        QSignalSpy saved(&store, &ClipboardStore::storeDidSave);
+        QVERIFY(store.saveNow());
+        QCOMPARE(saved.count(), 1);
+        const QJsonObject object = readObject(h.storePath());
+        QCOMPARE(object.keys().size(), 4);
+        for (const char* key : {"history", "pinboards", "retentionPrunedRecordNames", "cloudDeletedRecordNames"}) {
+            QVERIFY2(object.value(QLatin1String(key)) == QJsonArray(), key);
+        }
+        QCOMPARE(store.ignoreWatchUntil().secondsSinceReferenceDate, h.now.secondsSinceReferenceDate + 1.5);
+    }
+
+    void loading_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<int>("clips");
+        QTest::addColumn<int>("pruned");
+        const QByteArray clip = clipJson(QStringLiteral("a"));
+        QTest::newRow("additional keys") << "{\"history\":[" + clip + "],\"pinboards\":[],\"extra\":{\"x\":1}}" << true
+                                         << 1 << 0;
+        QTest::newRow("no name sets") << "{\"history\":[" + clip + "," + clipJson(QStringLiteral("b")) +
+                                             "],\"pinboards\":[]}"
+                                      << true << 2 << 0;
+        QTest::newRow("null name set") << QByteArray("{\"history\":[],\"pinboards\":[],"
+                                                     "\"retentionPrunedRecordNames\":null}")
+                                       << true << 0 << 0;
+        QTest::newRow("name sets") << QByteArray("{\"history\":[],\"pinboards\":[],"
+                                                 "\"retentionPrunedRecordNames\":[\"A\",\"B\",\"A\"],"
+                                                 "\"cloudDeletedRecordNames\":[]}")
+                                   << true << 0 << 2;
+        QTest::newRow("without pinboards") << "{\"history\":[" + clip + "]}" << false << 0 << 0;
+        QTest::newRow("without history") << QByteArray("{\"pinboards\":[]}") << false << 0 << 0;
+        QTest::newRow("not JSON") << QByteArray("{\"history\":[") << false << 0 << 0;
+        QTest::newRow("array root") << QByteArray("[]") << false << 0 << 0;
+        QTest::newRow("bad clip") << QByteArray("{\"history\":[{\"id\":\"x\"}],\"pinboards\":[]}") << false << 0 << 0;
+        QTest::newRow("names not strings") << QByteArray("{\"history\":[],\"pinboards\":[],"
+                                                         "\"cloudDeletedRecordNames\":[1]}")
+                                           << false << 0 << 0;
+        QTest::newRow("names not an array") << QByteArray("{\"history\":[],\"pinboards\":[],"
+                                                          "\"retentionPrunedRecordNames\":\"A\"}")
+                                            << false << 0 << 0;
+        QTest::newRow("empty file") << QByteArray() << false << 0 << 0;
+    }
+    void loading() {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, trusted);
+        QFETCH(int, clips);
+        QFETCH(int, pruned);
+        StoreHarness h;
+        h.writeData(h.storePath(), document);
+        ClipboardStore& store = h.make();
+        QCOMPARE(store.hasTrustedSnapshot(), trusted);
+        QCOMPARE(store.history().size(), clips);
+        QCOMPARE(store.retentionPrunedRecordNames().size(), pruned);
+        QVERIFY(store.cloudDeletedRecordNames().isEmpty());
+        if (clips > 0) {
+            QCOMPARE(store.selectedID(), std::optional(store.history().first().id));
+        }
+    }
+
+    // A store.json that does not decode is never written over. Saves refuse and keep what was
+    // captured in the side file; once the file decodes both are merged and written together.
+    void untrustedStoreKeepsCapturesAside() {
+        StoreHarness h;
+        const QByteArray damaged = "{\"history\":[{\"broken\":true}],\"pinboards\":[]}";
+        h.writeData(h.storePath(), damaged);
+        ClipboardStore& store = h.make();
+        QVERIFY(!store.hasTrustedSnapshot());
+        QSignalSpy saved(&store, &ClipboardStore::storeDidSave);
+        const ClipItem captured = textClip(QStringLiteral("captured meanwhile"), 900);
+        store.addCaptured(captured);
+
+        QVERIFY(!store.saveNow());
+        QCOMPARE(readBytes(h.storePath()), damaged);
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(modeOf(h.sidePath()), 0600);
+        const auto aside = ClipboardStore::Snapshot::fromJson(readBytes(h.sidePath()));
+        QVERIFY(aside);
+        QCOMPARE(idsOf(aside->history), QList<QUuid>{captured.id});
+
+        const ClipItem older = textClip(QStringLiteral("from the file"), 100);
+        h.writeData(h.storePath(), snapshotJson({older}));
+        QVERIFY(store.saveNow());
+        QVERIFY(store.hasTrustedSnapshot());
+        QCOMPARE(saved.count(), 1);
+        const auto written = ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()));
+        QVERIFY(written);
+        QCOMPARE(idsOf(written->history), (QList<QUuid>{captured.id, older.id}));
+        QVERIFY(!QFile::exists(h.sidePath()));
+    }
+
+    void untrustedStoreRemovedWritesNothing() {
+        StoreHarness h;
+        h.writeData(h.storePath(), "not json");
+        ClipboardStore& store = h.make();
+        QFile::remove(h.storePath());
+        store.addCaptured(textClip(QStringLiteral("x"), 1));
+        QSignalSpy saved(&store, &ClipboardStore::storeDidSave);
+        QVERIFY(!store.saveNow());
+        QVERIFY(!QFile::exists(h.storePath()));
+        QVERIFY(!store.hasTrustedSnapshot());
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(QFile::exists(h.sidePath()));
+    }
+
+    void nothingGatheredWritesNoSideFile() {
+        StoreHarness h;
+        h.writeData(h.storePath(), "not json");
+        ClipboardStore& store = h.make();
+        QVERIFY(!store.saveNow());
+        QVERIFY(!QFile::exists(h.sidePath()));
+    }
+
+    // A side file left by an earlier run is carried on while store.json still fails to decode, and
+    // merged (then removed) by the first run that can read store.json.
+    void sideFileSurvivesRestarts() {
+        StoreHarness h;
+        h.writeData(h.storePath(), "not json");
+        const ClipItem first = textClip(QStringLiteral("first run"), 100);
+        const ClipItem second = textClip(QStringLiteral("second run"), 200);
+        h.make().addCaptured(first);
+        QVERIFY(!h.store->saveNow());
+
+        ClipboardStore& again = h.make();
+        QVERIFY(!again.hasTrustedSnapshot());
+        QCOMPARE(idsOf(again.history()), QList<QUuid>{first.id});
+        again.addCaptured(second);
+        QVERIFY(!again.saveNow());
+        QCOMPARE(idsOf(ClipboardStore::Snapshot::fromJson(readBytes(h.sidePath()))->history),
+                 (QList<QUuid>{second.id, first.id}));
+
+        const ClipItem repaired = textClip(QStringLiteral("in the repaired file"), 150);
+        h.writeData(h.storePath(), snapshotJson({repaired}));
+        ClipboardStore& third = h.make();
+        QVERIFY(third.hasTrustedSnapshot());
+        QCOMPARE(idsOf(third.history()), (QList<QUuid>{second.id, repaired.id, first.id}));
+        QSignalSpy saved(&third, &ClipboardStore::storeDidSave);
+        QVERIFY(saved.wait(2000));
+        QVERIFY(!QFile::exists(h.sidePath()));
+        QCOMPARE(idsOf(ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()))->history),
+                 (QList<QUuid>{second.id, repaired.id, first.id}));
+    }
+
+    // Two changes 0.3 s apart give one write, 0.4 s after the second.
+    void debouncedSave() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        QSignalSpy saved(&store, &ClipboardStore::storeDidSave);
+        QElapsedTimer clock;
+        clock.start();
+        store.addCaptured(textClip(QStringLiteral("one"), 1));
+        QTest::qWait(300);
+        if (clock.elapsed() >= 390) {
+            QSKIP("the event loop was too slow to time the debounce");
+        }
+        store.addCaptured(textClip(QStringLiteral("two"), 2));
+        clock.restart();
+        QTest::qWait(250);
+        if (clock.elapsed() < 390) {
+            QCOMPARE(saved.count(), 0);
+            QVERIFY(!QFile::exists(h.storePath()));
+        }
+        QVERIFY(saved.count() == 1 || saved.wait(1000));
+        QVERIFY(clock.elapsed() >= 395);
+        QTest::qWait(500);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()))->history.size(), 2);
+    }
+
+    void exportHasOnlyHistoryAndPinboards() {
+        StoreHarness h;
+        Pinboard board;
+        board.name = QStringLiteral("Board");
+        board.items = {textClip(QStringLiteral("pinned"), 3)};
+        const QSet<QString> names{UuidText::format(QUuid::createUuid())};
+        h.writeData(h.storePath(), snapshotJson({textClip(QStringLiteral("a"), 1)}, {board}, names, names));
+        ClipboardStore& store = h.make();
+        QVERIFY(!store.retentionPrunedRecordNames().isEmpty());
+        const QJsonObject object = QJsonDocument::fromJson(store.exportHistoryJSON()).object();
+        QCOMPARE(object.keys(), (QStringList{QStringLiteral("history"), QStringLiteral("pinboards")}));
+        const auto decoded = ClipboardStore::Snapshot::fromJson(store.exportHistoryJSON());
+        QVERIFY(decoded);
+        QCOMPARE(decoded->history, store.history());
+        QCOMPARE(decoded->pinboards, store.pinboards());
+        QVERIFY(!store.exportHistoryJSON().contains('\n'));
+    }
+
+    // Everything written is owner-only whatever the umask and whatever the files had before.
+    void permissions() {
+        UmaskGuard guard(0);
+        StoreHarness h;
+        const QString nested = h.dir.filePath(QStringLiteral("a/b/data"));
+        QVERIFY(QDir().mkpath(h.folder() + QStringLiteral("/images")));
+        QFile::setPermissions(h.folder(), QFileDevice::Permissions(0x7755));
+        QFile::setPermissions(h.folder() + QStringLiteral("/images"), QFileDevice::Permissions(0x7755));
+        h.writeData(h.storePath(), snapshotJson({}));
+        QFile::setPermissions(h.storePath(), QFileDevice::Permissions(0x6644));
+        QCOMPARE(modeOf(h.storePath()), 0644);
+
+        ClipboardStore& store = h.make();
+        QCOMPARE(modeOf(h.folder()), 0700);
+        QCOMPARE(modeOf(h.folder() + QStringLiteral("/images")), 0700);
+        store.addCaptured(textClip(QStringLiteral("x"), 1));
+        QVERIFY(store.saveNow());
+        QCOMPARE(modeOf(h.storePath()), 0600);
+        const auto image = store.storeImageData(pngBytes());
+        QVERIFY(image);
+        QCOMPARE(modeOf(h.imagePath(*image)), 0600);
+        const ClipItem copy = store.independentCopy(imageClip(*image, QString(), 1), TimePoint{2});
+        QVERIFY(copy.imageFileName != image);
+        QCOMPARE(modeOf(h.imagePath(*copy.imageFileName)), 0600);
+
+        ClipboardStore fresh(nested, nullptr, false, nullptr, h.settings.get());
+        for (const QString& folder : {h.dir.filePath(QStringLiteral("a")), h.dir.filePath(QStringLiteral("a/b")),
+                                      nested, nested + QStringLiteral("/images")}) {
+            QCOMPARE(modeOf(folder), 0700);
+        }
+        QVERIFY(fresh.saveNow());
+        QCOMPARE(modeOf(nested + QStringLiteral("/store.json")), 0600);
+
+        h.writeData(h.storePath(), "damaged");
+        QFile::setPermissions(h.storePath(), QFileDevice::Permissions(0x6644));
+        h.make().addCaptured(textClip(QStringLiteral("aside"), 1));
+        QVERIFY(!h.store->saveNow());
+        QCOMPARE(modeOf(h.sidePath()), 0600);
+        QCOMPARE(modeOf(h.storePath()), 0644);
+    }
+
+    void storeImageDataFailsWithoutFolder() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        QVERIFY(QDir(h.folder() + QStringLiteral("/images")).removeRecursively());
+        QVERIFY(!store.storeImageData(pngBytes()));
+    }
+};
+
+QUILLFEN_TEST(ClipboardStoreFilesTest)
+#include "ClipboardStoreFilesTest.moc"

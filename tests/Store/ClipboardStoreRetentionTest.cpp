@@ -1,0 +1,231 @@
+#include "FileAccessStore.h"
+#include "StoreHarness.h"
+#include "TestRegistry.h"
+#include "UuidText.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QSet<QString> recordNames(const QList<ClipItem>& clips) {
+    QSet<QString> names;
+    for (const ClipItem& clip : clips) {
+        names.insert(UuidText::format(clip.id));
+    }
+    return names;
+}
+
+} // namespace
+
+class ClipboardStoreRetentionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A stored limit loads unchanged; one below 20 (negative included) keeps 20 clips, exactly what
+    // the preview announces. The count mode has no cap of 5000.
+    void countMode_data() {
+        QTest::addColumn<int>("storedLimit");
+        QTest::addColumn<int>("clips");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("limit 20, 25 clips") << 20 << 25 << 20;
+        QTest::newRow("under the limit") << 500 << 30 << 30;
+        QTest::newRow("stored 10") << 10 << 30 << 20;
+        QTest::newRow("stored 0") << 0 << 30 << 20;
+        QTest::newRow("stored negative") << -7 << 30 << 20;
+        QTest::newRow("no cap by count") << 6000 << 5003 << 5003;
+    }
+    void countMode() {
+        QFETCH(int, storedLimit);
+        QFETCH(int, clips);
+        QFETCH(int, kept);
+        StoreHarness h;
+        h.defaults->stored.insert(QStringLiteral("historyLimit"), storedLimit);
+        QCOMPARE(h.makeSettings().historyLimit(), storedLimit);
+        ClipboardStore& store = h.make();
+        const QList<ClipItem> all = textClips(clips, 1000);
+        store.setHistory(all);
+        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::itemCount, storedLimit, 0), clips - kept);
+
+        store.trimHistory();
+        QCOMPARE(idsOf(store.history()), idsOf(all.first(kept)));
+        QCOMPARE(store.retentionPrunedRecordNames(), recordNames(all.mid(kept)));
+    }
+
+    // Strictly older than the cut-off goes; then the first 5000 stay, also with "Forever".
+    void ageMode_data() {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("recent");
+        QTest::addColumn<QList<double>>("ages");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("notifications");
+        QTest::newRow("forever keeps old clips") << 0 << 3 << QList<double>{400 * 86400.0} << 4 << 0;
+        QTest::newRow("forever caps at 5000") << 0 << 5003 << QList<double>{} << 5000 << 1;
+        QTest::newRow("exactly at the cut-off stays") << 1 << 2 << QList<double>{86400.0} << 3 << 0;
+        QTest::newRow("just before the cut-off goes") << 1 << 2 << QList<double>{86400.001, 90000.0} << 2 << 1;
+        QTest::newRow("age then cap") << 30 << 5002 << QList<double>{31 * 86400.0} << 5000 << 2;
+    }
+    void ageMode() {
+        QFETCH(int, days);
+        QFETCH(int, recent);
+        QFETCH(QList<double>, ages);
+        QFETCH(int, kept);
+        QFETCH(int, notifications);
+        StoreHarness h;
+        h.makeSettings().setHistoryRetentionMode(HistoryRetentionMode::timeInterval);
+        h.settings->setHistoryRetentionDays(days);
+        ClipboardStore& store = h.make();
+        const double now = h.now.secondsSinceReferenceDate;
+        QList<ClipItem> all = textClips(recent, now);
+        for (double age : ages) {
+            all.append(textClip(QStringLiteral("aged %1").arg(age), now - age));
+        }
+        store.setHistory(all);
+        const int predicted = store.retentionRemovalCount(HistoryRetentionMode::timeInterval, 0, days);
+        QCOMPARE(predicted, all.size() - kept);
+
+        QSignalSpy changes(&store, &ClipboardStore::historyChanged);
+        store.trimHistory();
+        QCOMPARE(idsOf(store.history()), idsOf(all.first(kept)));
+        QCOMPARE(store.retentionPrunedRecordNames(), recordNames(all.mid(kept)));
+        QCOMPARE(changes.count(), notifications);
+    }
+
+    void removalCountIsNeverNegativeAndReadsNoSettings() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        store.setHistory(textClips(30, h.now.secondsSinceReferenceDate));
+        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::itemCount, 10, 0), 10);
+        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::itemCount, 100, 0), 0);
+        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::timeInterval, 0, 0), 0);
+        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::timeInterval, 0, 365), 0);
+        QCOMPARE(store.history().size(), 30);
+    }
+
+    // Files of trimmed clips go unless a pinboard clip still names them.
+    void trimmedImageFiles() {
+        StoreHarness h;
+        h.makeSettings().setHistoryLimit(20);
+        ClipboardStore& store = h.make();
+        const auto kept = store.storeImageData(pngBytes());
+        const auto dropped = store.storeImageData(pngBytes());
+        QVERIFY(kept && dropped);
+        QList<ClipItem> clips = textClips(18, 1000);
+        clips.append(imageClip(*kept, QStringLiteral("01"), 10));
+        clips.append(imageClip(*dropped, QStringLiteral("02"), 9));
+        store.setHistory(clips);
+        Pinboard board;
+        board.items = {imageClip(*kept, QStringLiteral("01"), 5)};
+        store.setPinboards({board});
+
+        store.addCaptured(textClip(QStringLiteral("newest"), 2000));
+        QCOMPARE(store.history().size(), 20);
+        QVERIFY(QFile::exists(h.imagePath(*kept)));
+        QVERIFY(!QFile::exists(h.imagePath(*dropped)));
+    }
+
+    // Trimming the selected clip selects the first visible one; any other selection stays.
+    void trimmedSelection_data() {
+        QTest::addColumn<int>("selectedIndex");
+        QTest::addColumn<int>("expectedIndex");
+        QTest::newRow("selected clip trimmed") << 22 << 0;
+        QTest::newRow("selected clip kept") << 5 << 5;
+    }
+    void trimmedSelection() {
+        QFETCH(int, selectedIndex);
+        QFETCH(int, expectedIndex);
+        StoreHarness h;
+        h.makeSettings().setHistoryLimit(20);
+        ClipboardStore& store = h.make();
+        const QList<ClipItem> clips = textClips(25, 1000);
+        store.setHistory(clips);
+        store.setSelectedID(clips.at(selectedIndex).id);
+        store.trimHistory();
+        QCOMPARE(store.history().size(), 20);
+        QCOMPARE(store.selectedID(), std::optional(clips.at(expectedIndex).id));
+    }
+
+    // A running paste queue keeps the image files of clips deleted meanwhile.
+    void leasesKeepImageFiles() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        const auto first = store.storeImageData(pngBytes());
+        const auto second = store.storeImageData(pngBytes());
+        QVERIFY(first && second);
+        const ClipItem a = imageClip(*first, QStringLiteral("a"), 1);
+        const ClipItem b = imageClip(*second, QStringLiteral("b"), 2);
+        store.setHistory({b, a});
+        const QUuid lease = store.retainQueueImages({a, b});
+        const QUuid other = store.retainQueueImages({b});
+
+        store.setHistory({});
+        store.deleteImageFile(a);
+        store.deleteImageFile(b);
+        QVERIFY(QFile::exists(h.imagePath(*first)));
+        QVERIFY(QFile::exists(h.imagePath(*second)));
+
+        store.releaseQueueImages(QUuid::createUuid());
+        QVERIFY(QFile::exists(h.imagePath(*first)));
+        store.releaseQueueImages(lease);
+        QVERIFY(!QFile::exists(h.imagePath(*first)));
+        QVERIFY(QFile::exists(h.imagePath(*second)));
+        store.releaseQueueImages(lease);
+        store.releaseQueueImages(other);
+        QVERIFY(!QFile::exists(h.imagePath(*second)));
+    }
+
+    // Only a bare "<UUID>.png" is ever joined to the images folder.
+    void deleteImageFileRefusesOtherNames() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        QVERIFY(store.saveNow());
+        const QString victim = QDir(h.folder()).filePath(QStringLiteral("images/notes.png"));
+        h.writeData(victim, "keep");
+        for (const QString& name : {QStringLiteral("../store.json"), QStringLiteral("notes.png"), h.storePath()}) {
+            store.deleteImageFile(imageClip(name, QString(), 1));
+        }
+        QVERIFY(QFile::exists(h.storePath()));
+        QVERIFY(QFile::exists(victim));
+    }
+
+    // Saved file access is pruned to what clips and leases need, and only once store.json was read.
+    void pruneFilePermissions() {
+        StoreHarness h;
+        QTemporaryDir documents;
+        const QString kept = documents.filePath(QStringLiteral("kept.txt"));
+        const QString leased = documents.filePath(QStringLiteral("leased.txt"));
+        const QString loose = documents.filePath(QStringLiteral("loose.txt"));
+        for (const QString& path : {kept, leased, loose}) {
+            h.writeData(path, "x");
+        }
+        FileAccessStore access(documents.filePath(QStringLiteral("access")));
+        access.remember({QUrl::fromLocalFile(kept), QUrl::fromLocalFile(leased), QUrl::fromLocalFile(loose)});
+        const auto bookmarked = [&access] { return readObject(access.storagePath()).keys().size(); };
+        QCOMPARE(bookmarked(), 3);
+
+        ClipItem fileClip;
+        fileClip.type = ClipType::file;
+        fileClip.fileURLs = {QUrl::fromLocalFile(kept).toString()};
+        ClipItem leasedClip = fileClip;
+        leasedClip.id = QUuid::createUuid();
+        leasedClip.fileURLs = {QUrl::fromLocalFile(leased).toString()};
+
+        h.writeData(h.storePath(), "{");
+        ClipboardStore& untrusted = h.make(&access);
+        untrusted.setHistory({fileClip});
+        untrusted.pruneFilePermissions();
+        QCOMPARE(bookmarked(), 3);
+
+        h.writeData(h.storePath(), snapshotJson({fileClip, leasedClip}));
+        ClipboardStore& store = h.make(&access);
+        QCOMPARE(bookmarked(), 2);
+        const QUuid lease = store.retainQueueImages({leasedClip});
+        store.setHistory({fileClip});
+        store.pruneFilePermissions();
+        QCOMPARE(bookmarked(), 2);
+        store.releaseQueueImages(lease);
+        QCOMPARE(bookmarked(), 1);
+    }
+};
+
+QUILLFEN_TEST(ClipboardStoreRetentionTest)
+#include "ClipboardStoreRetentionTest.moc"

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ClipTextRecognizer.h"
+#include "ClipboardStore.h"
+#include "Offline/MemoryUserDefaults.h"
+#include "Offline/ScriptedTextRecognitionEngine.h"
+#include "Settings.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <memory>
+#include <sys/stat.h>
+
+// A store over a throw-away data folder, with its own settings and a clock the test moves.
+struct StoreHarness {
+    QTemporaryDir dir;
+    std::shared_ptr<MemoryUserDefaults> defaults = std::make_shared<MemoryUserDefaults>();
+    std::unique_ptr<Settings> settings;
+    TimePoint now{800000000.0};
+    std::unique_ptr<ClipboardStore> store;
+
+    QString folder() const { return dir.filePath(QStringLiteral("data")); }
+    QString storePath() const { return QDir(folder()).filePath(QStringLiteral("store.json")); }
+    QString sidePath() const { return QDir(folder()).filePath(QStringLiteral("store.unsaved.json")); }
+    QString imagePath(const QString& name) const { return QDir(folder()).filePath(QStringLiteral("images/") + name); }
+
+    Settings& makeSettings() {
+        if (!settings) {
+            settings = std::make_unique<Settings>(
+                defaults, [] { return true; }, [] { return true; }, Settings::SideEffects{[](bool) {}, [](bool) {}});
+        }
+        return *settings;
+    }
+
+    ClipboardStore& make(FileAccessStore* files = nullptr) {
+        makeSettings();
+        store.reset();
+        auto recognizer = std::make_shared<ClipTextRecognizer>(std::make_shared<ScriptedTextRecognitionEngine>());
+        store =
+            std::make_unique<ClipboardStore>(folder(), recognizer, true, files, settings.get(), [this] { return now; });
+        return *store;
+    }
+
+    // Writes store.json (or any file of the data folder) before the store is made.
+    void writeData(const QString& path, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(bytes);
+        }
+    }
+};
+
+inline ClipItem textClip(const QString& text, double createdAt, ClipType type = ClipType::text) {
+    ClipItem clip;
+    clip.type = type;
+    clip.text = text;
+    clip.createdAt = TimePoint{createdAt};
+    return clip;
+}
+
+inline ClipItem imageClip(const QString& fileName, const QString& hash, double createdAt) {
+    ClipItem clip;
+    clip.type = ClipType::image;
+    clip.imageFileName = fileName;
+    clip.imageHash = hash;
+    clip.createdAt = TimePoint{createdAt};
+    return clip;
+}
+
+inline QByteArray pngBytes(QRgb color = 0xff336699) {
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+inline QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QJsonObject readObject(const QString& path) {
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+inline int modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+inline QByteArray snapshotJson(const QList<ClipItem>& history, const QList<Pinboard>& pinboards = {},
+                               std::optional<QSet<QString>> pruned = std::nullopt,
+                               std::optional<QSet<QString>> deleted = std::nullopt) {
+    return ClipboardStore::Snapshot{history, pinboards, pruned, deleted}.toJson();
+}
+
+inline QList<QUuid> idsOf(const QList<ClipItem>& clips) {
+    QList<QUuid> ids;
+    for (const ClipItem& clip : clips) {
+        ids.append(clip.id);
+    }
+    return ids;
+}
+
+// Newest first, one second apart, ending at `newest`.
+inline QList<ClipItem> textClips(int count, double newest, const QString& prefix = QStringLiteral("clip ")) {
+    QList<ClipItem> clips;
+    clips.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        clips.append(textClip(prefix + QString::number(i), newest - i));
+    }
+    return clips;
+}
