@@ -1,0 +1,181 @@
+#include "ClipboardStore.h"
+#include "UnicodeText.h"
+
+#include <QCollator>
+#include <QDate>
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The window of the date filter in the user's calendar: [first, next), where first is the start of
+// the day `offset` days before today and next the start of tomorrow. None when either boundary
+// cannot be computed; then no clip passes.
+struct DateWindow {
+    TimePoint first;
+    TimePoint next;
+};
+
+std::optional<DateWindow> dateWindow(ClipDateFilter filter, const TimePoint& now) {
+    int offset = 0;
+    switch (filter) {
+    case ClipDateFilter::anyTime:
+        return std::nullopt;
+    case ClipDateFilter::today:
+        offset = 0;
+        break;
+    case ClipDateFilter::last7Days:
+        offset = 6;
+        break;
+    case ClipDateFilter::last30Days:
+        offset = 29;
+        break;
+    }
+    const QDate today = now.toDateTime().toLocalTime().date();
+    const QDateTime first = today.addDays(-offset).startOfDay();
+    const QDateTime next = today.addDays(1).startOfDay();
+    if (!first.isValid() || !next.isValid()) {
+        return std::nullopt;
+    }
+    return DateWindow{TimePoint::fromDateTime(first), TimePoint::fromDateTime(next)};
+}
+
+} // namespace
+
+void ClipboardStore::setSource(const BarSource& source) {
+    if (m_source == source) {
+        return;
+    }
+    m_source = source;
+    Q_EMIT sourceChanged();
+    setMultiSelectedIDs({});
+    setSelectionAnchorID(m_selectedID);
+}
+
+void ClipboardStore::setBarInputMode(BarInputMode mode) {
+    if (m_barInputMode == mode) {
+        return;
+    }
+    m_barInputMode = mode;
+    Q_EMIT barInputModeChanged();
+}
+
+void ClipboardStore::setSearchText(const QString& text) {
+    // Exact comparison: the text is kept as typed.
+    if (m_searchText == text) {
+        return;
+    }
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+    setMultiSelectedIDs({});
+    setSelectionAnchorID(m_selectedID);
+}
+
+void ClipboardStore::setSearchFilter(const ClipSearchFilter& filter) {
+    if (m_searchFilter == filter) {
+        return;
+    }
+    m_searchFilter = filter;
+    Q_EMIT searchFilterChanged();
+    setMultiSelectedIDs({});
+    setSelectionAnchorID(m_selectedID);
+    if (!selectedItem()) {
+        selectFirst();
+    }
+}
+
+void ClipboardStore::setBarPresentationToken(int token) {
+    if (m_barPresentationToken == token) {
+        return;
+    }
+    m_barPresentationToken = token;
+    Q_EMIT barPresentationTokenChanged();
+}
+
+void ClipboardStore::prepareForBarPresentation() {
+    trimHistory();
+    scheduleSave();
+    setMultiSelectedIDs({});
+    setSelectionAnchorID(m_selectedID);
+    setBarPresentationToken(m_barPresentationToken == INT_MAX ? INT_MIN : m_barPresentationToken + 1);
+    selectFirst();
+}
+
+QList<ClipItem> ClipboardStore::sourceItems() const {
+    switch (m_source.kind) {
+    case BarSource::Kind::history:
+        return m_history;
+    case BarSource::Kind::browser:
+        return {};
+    case BarSource::Kind::pinboard:
+        for (const Pinboard& pinboard : m_pinboards) {
+            if (pinboard.id == m_source.pinboardID) {
+                return pinboard.items;
+            }
+        }
+        return {};
+    }
+    return {};
+}
+
+QList<ClipItem> ClipboardStore::visibleItems() const {
+    // searchableText() is lower-cased NFC, so the query takes the same form.
+    const QString query = m_searchText.trimmed().toLower().normalized(QString::NormalizationForm_C);
+    const ClipSearchFilter& filter = m_searchFilter;
+    const bool filtersByDate = filter.date != ClipDateFilter::anyTime;
+    const std::optional<DateWindow> window = filtersByDate ? dateWindow(filter.date, now()) : std::nullopt;
+
+    QList<ClipItem> result;
+    for (const ClipItem& clip : sourceItems()) {
+        if (filter.type && *filter.type != clip.type) {
+            continue;
+        }
+        if (filter.sourceBundleID && !UnicodeText::equal(filter.sourceBundleID, clip.sourceBundleID)) {
+            continue;
+        }
+        if (filtersByDate && (!window || clip.createdAt < window->first || !(clip.createdAt < window->next))) {
+            continue;
+        }
+        if (!query.isEmpty() && !clip.searchableText().contains(query)) {
+            continue;
+        }
+        result.append(clip);
+    }
+    return result;
+}
+
+QList<ClipSourceApp> ClipboardStore::searchSourceApps() const {
+    // Keyed by the canonical form so equivalent spellings of one identifier make one entry.
+    QHash<QString, ClipSourceApp> apps;
+    QStringList order;
+    for (const ClipItem& clip : sourceItems()) {
+        if (!clip.sourceBundleID) {
+            continue;
+        }
+        const QString& bundleID = *clip.sourceBundleID;
+        const QString key = bundleID.normalized(QString::NormalizationForm_C);
+        const QString candidate = clip.sourceAppName ? clip.sourceAppName->trimmed() : QString();
+        auto entry = apps.find(key);
+        if (entry == apps.end()) {
+            apps.insert(key, ClipSourceApp{bundleID, candidate.isEmpty() ? bundleID : candidate});
+            order.append(key);
+        } else if (entry->name == entry->id && !candidate.isEmpty()) {
+            entry->name = candidate;
+        }
+    }
+
+    QList<ClipSourceApp> result;
+    result.reserve(order.size());
+    for (const QString& key : std::as_const(order)) {
+        result.append(apps.value(key));
+    }
+    QCollator collator{QLocale()};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(result.begin(), result.end(), [&collator](const ClipSourceApp& a, const ClipSourceApp& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return result;
+}

@@ -1,0 +1,205 @@
+#include "ClipboardStore.h"
+
+#include <algorithm>
+
+namespace {
+
+qsizetype indexOf(const QList<ClipItem>& items, const QUuid& id) {
+    const auto found =
+        std::find_if(items.cbegin(), items.cend(), [&id](const ClipItem& clip) { return clip.id == id; });
+    return found == items.cend() ? -1 : found - items.cbegin();
+}
+
+bool contains(const QList<ClipItem>& items, const QUuid& id) {
+    return indexOf(items, id) >= 0;
+}
+
+// A multi-selection is empty or holds at least two clips.
+QSet<QUuid> multiSelection(const QSet<QUuid>& ids) {
+    return ids.size() >= 2 ? ids : QSet<QUuid>();
+}
+
+} // namespace
+
+void ClipboardStore::setSelectedID(const std::optional<QUuid>& id) {
+    if (m_selectedID == id) {
+        return;
+    }
+    m_selectedID = id;
+    Q_EMIT selectedIDChanged();
+}
+
+void ClipboardStore::setMultiSelectedIDs(const QSet<QUuid>& ids) {
+    if (m_multiSelectedIDs == ids) {
+        return;
+    }
+    m_multiSelectedIDs = ids;
+    Q_EMIT multiSelectedIDsChanged();
+}
+
+void ClipboardStore::setSelectionIsDragging(bool dragging) {
+    if (m_selectionIsDragging == dragging) {
+        return;
+    }
+    m_selectionIsDragging = dragging;
+    Q_EMIT selectionIsDraggingChanged();
+}
+
+QSet<QUuid> ClipboardStore::effectiveSelectionIDs() const {
+    if (!m_multiSelectedIDs.isEmpty()) {
+        return m_multiSelectedIDs;
+    }
+    if (m_selectedID) {
+        return {*m_selectedID};
+    }
+    return {};
+}
+
+std::optional<ClipItem> ClipboardStore::selectedItem() const {
+    if (!m_selectedID) {
+        return std::nullopt;
+    }
+    const QList<ClipItem> visible = visibleItems();
+    const qsizetype index = indexOf(visible, *m_selectedID);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return visible.at(index);
+}
+
+bool ClipboardStore::isSelected(const QUuid& id) const {
+    if (!m_multiSelectedIDs.isEmpty()) {
+        return m_multiSelectedIDs.contains(id);
+    }
+    return m_selectedID == id;
+}
+
+void ClipboardStore::selectFirst() {
+    const QList<ClipItem> visible = visibleItems();
+    setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first().id));
+}
+
+void ClipboardStore::replaceSelection(const QSet<QUuid>& ids) {
+    std::optional<QUuid> first;
+    QSet<QUuid> chosen;
+    for (const ClipItem& clip : visibleItems()) {
+        if (ids.contains(clip.id)) {
+            if (!first) {
+                first = clip.id;
+            }
+            chosen.insert(clip.id);
+        }
+    }
+    setSelectedID(first);
+    setSelectionAnchorID(m_selectedID);
+    setMultiSelectedIDs(multiSelection(chosen));
+}
+
+void ClipboardStore::toggleSelection(const QUuid& id) {
+    if (!contains(visibleItems(), id)) {
+        return;
+    }
+    const std::optional<QUuid> anchor = selectionAnchorID;
+    QSet<QUuid> selection = effectiveSelectionIDs();
+    const bool adding = !selection.contains(id);
+    if (adding) {
+        selection.insert(id);
+    } else {
+        selection.remove(id);
+    }
+    replaceSelection(selection);
+    if (adding) {
+        setSelectedID(id);
+    }
+    if (anchor && selection.contains(*anchor)) {
+        setSelectionAnchorID(anchor);
+    }
+}
+
+void ClipboardStore::extendSelection(const QUuid& id) {
+    const QList<ClipItem> visible = visibleItems();
+    const qsizetype target = indexOf(visible, id);
+    if (target < 0) {
+        return;
+    }
+    const std::optional<QUuid> anchor = selectionAnchorID ? selectionAnchorID : m_selectedID;
+    const qsizetype anchorIndex = anchor ? indexOf(visible, *anchor) : -1;
+    if (anchorIndex < 0) {
+        setSelectedID(id);
+        setSelectionAnchorID(id);
+        setMultiSelectedIDs({});
+        return;
+    }
+    QSet<QUuid> range;
+    for (qsizetype i = std::min(anchorIndex, target); i <= std::max(anchorIndex, target); ++i) {
+        range.insert(visible.at(i).id);
+    }
+    // Assigned once, so observers never see a one-clip multi-selection.
+    setMultiSelectedIDs(multiSelection(range));
+    setSelectedID(id);
+    setSelectionAnchorID(anchor);
+}
+
+void ClipboardStore::moveSelection(int step) {
+    setMultiSelectedIDs({});
+    setSelectionAnchorID(m_selectedID);
+    const QList<ClipItem> visible = visibleItems();
+    if (visible.isEmpty()) {
+        return;
+    }
+    const qsizetype current = m_selectedID ? indexOf(visible, *m_selectedID) : -1;
+    if (current < 0) {
+        setSelectedID(visible.first().id);
+        return;
+    }
+    // In 64 bits: an index plus any int step cannot overflow.
+    const qint64 wanted = qint64(current) + qint64(step);
+    const qsizetype position = qsizetype(std::clamp<qint64>(wanted, 0, qint64(visible.size()) - 1));
+    setSelectedID(visible.at(position).id);
+    setSelectionAnchorID(m_selectedID);
+}
+
+void ClipboardStore::reconcileMultiSelection() {
+    if (m_multiSelectedIDs.isEmpty()) {
+        return;
+    }
+    const QList<ClipItem> visible = visibleItems();
+    QSet<QUuid> visibleIDs;
+    for (const ClipItem& clip : visible) {
+        visibleIDs.insert(clip.id);
+    }
+    // Assigned once, so observers never see a one-clip multi-selection.
+    setMultiSelectedIDs(multiSelection(m_multiSelectedIDs & visibleIDs));
+    if (selectionAnchorID && !visibleIDs.contains(*selectionAnchorID)) {
+        setSelectionAnchorID(m_selectedID);
+    }
+    if (m_selectedID && !visibleIDs.contains(*m_selectedID)) {
+        // Any member will do; the first in bar order keeps the choice stable.
+        std::optional<QUuid> replacement;
+        for (const ClipItem& clip : visible) {
+            if (m_multiSelectedIDs.contains(clip.id)) {
+                replacement = clip.id;
+                break;
+            }
+        }
+        if (!replacement && !visible.isEmpty()) {
+            replacement = visible.first().id;
+        }
+        setSelectedID(replacement);
+    }
+}
+
+void ClipboardStore::selectCapturedItemIfVisible(const ClipItem& item) {
+    if (m_source.kind != BarSource::Kind::history) {
+        return;
+    }
+    if (!m_multiSelectedIDs.isEmpty()) {
+        return;
+    }
+    if (m_searchText.isEmpty() && contains(visibleItems(), item.id)) {
+        setSelectedID(item.id);
+    } else if (!selectedItem()) {
+        selectFirst();
+    }
+    setSelectionAnchorID(m_selectedID);
+}
