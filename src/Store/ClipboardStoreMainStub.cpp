@@ -1,3 +1,0 @@
-#include "ClipboardStore.h"
-
-ClipboardStore::~ClipboardStore() = default;
