@@ -1,5 +1,6 @@
 #include "AppController.h"
 
+#include "ClipboardStore.h"
 #include "Settings.h"
 
 #include <QApplication>
@@ -18,7 +19,9 @@ AppController::~AppController() = default;
 
 void AppController::start(const QStringList& arguments) {
     demoMode = arguments.contains(QStringLiteral("--demo"));
+    started = true;
     Settings::shared();
+    ClipboardStore::shared();
 }
 
 void AppController::shutdown() {
@@ -26,6 +29,9 @@ void AppController::shutdown() {
         return;
     }
     didShutdown = true;
+    if (started) {
+        ClipboardStore::shared().saveNow();
+    }
 }
 
 void AppController::setMenuBarIconVisible(bool visible) {

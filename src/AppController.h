@@ -29,6 +29,7 @@ private:
 
     bool demoMode = false;
     bool didShutdown = false;
+    bool started = false;
     QSystemTrayIcon* statusItem = nullptr;
     std::unique_ptr<QMenu> statusMenu;
 };
