@@ -17,5 +17,12 @@ for sig in TERM INT; do
         echo "SIG$sig: exit status $status"
         exit 1
     fi
+    # Shutdown writes the store, owner-only.
+    store="$XDG_DATA_HOME/Quillfen-Demo/store.json"
+    if [ "$(stat -c %a "$store" 2>/dev/null)" != "600" ]; then
+        echo "SIG$sig: no owner-only store.json after shutdown"
+        exit 1
+    fi
+    rm -f "$store"
 done
 echo "SIGTERM and SIGINT: clean exit"
