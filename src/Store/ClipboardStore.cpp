@@ -48,6 +48,8 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
       fileAccessStore(fileAccessStore), settings(settings), clock(std::move(clock)) {
     saveTimer.setSingleShot(true);
     saveTimer.setInterval(400);
+    // Coarse timers may fire up to 5 % early; the debounce promises 0.4 s after the last change.
+    saveTimer.setTimerType(Qt::PreciseTimer);
     connect(&saveTimer, &QTimer::timeout, this, [this] { saveNow(); });
 
     prepareDirectories();

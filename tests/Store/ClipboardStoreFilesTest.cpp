@@ -186,15 +186,15 @@ private Q_SLOTS:
         if (clock.elapsed() >= 390) {
             QSKIP("the event loop was too slow to time the debounce");
         }
-        store.addCaptured(textClip(QStringLiteral("two"), 2));
         clock.restart();
+        store.addCaptured(textClip(QStringLiteral("two"), 2));
         QTest::qWait(250);
         if (clock.elapsed() < 390) {
             QCOMPARE(saved.count(), 0);
             QVERIFY(!QFile::exists(h.storePath()));
         }
         QVERIFY(saved.count() == 1 || saved.wait(1000));
-        QVERIFY(clock.elapsed() >= 395);
+        QVERIFY(clock.elapsed() >= 400);
         QTest::qWait(500);
         QCOMPARE(saved.count(), 1);
         QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()))->history.size(), 2);
