@@ -1,3 +1,7 @@
+#include "Offline/MemoryPasteboard.h"
+#include "Offline/RecordingGlobalHotKeys.h"
+#include "Offline/RecordingKeyEventPoster.h"
+#include "Offline/ScriptedAccessibilityTrust.h"
 #include "PlatformServices.h"
 #include "TestRegistry.h"
 #include "X11/DesktopWorkspace.h"
@@ -8,7 +12,10 @@
 #include "X11/XTestKeyEventPoster.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 #include <sys/wait.h>
@@ -43,9 +50,39 @@ private Q_SLOTS:
         QVERIFY(services.pasteboard);
         QVERIFY(services.keyEventPoster);
         QVERIFY(services.accessibilityTrust);
-        // Asked for off the display, the desktop set falls back to the fakes for X services.
+        // Asked for off the display, the desktop set keeps the fakes for the X services.
         const Platform::Services desktop = Platform::makeDesktopServices();
-        QVERIFY(desktop.pasteboard && desktop.keyEventPoster && desktop.accessibilityTrust && desktop.globalHotKeys);
+        QVERIFY(dynamic_cast<MemoryPasteboard*>(desktop.pasteboard.get()));
+        QVERIFY(dynamic_cast<RecordingKeyEventPoster*>(desktop.keyEventPoster.get()));
+        QVERIFY(dynamic_cast<ScriptedAccessibilityTrust*>(desktop.accessibilityTrust.get()));
+        QVERIFY(dynamic_cast<RecordingGlobalHotKeys*>(desktop.globalHotKeys.get()));
+    }
+
+    // logind announces sleep with true and waking with false; only waking is reported.
+    void wakeFromLogind() {
+        QDBusConnection logind =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind"));
+        if (!logind.isConnected()) {
+            QSKIP("no session bus to stand in for the system bus");
+        }
+        QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+        DesktopWorkspace workspace(QStringList{});
+        workspace.listenForWake(QDBusConnection::sessionBus());
+        QSignalSpy woke(&workspace, &Workspace::didWake);
+        auto announce = [&logind](bool sleeping) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                             QStringLiteral("org.freedesktop.login1.Manager"),
+                                                             QStringLiteral("PrepareForSleep"));
+            signal << sleeping;
+            QVERIFY(logind.send(signal));
+        };
+        announce(true);
+        announce(false);
+        QTRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 5000);
+        QTest::qWait(100);
+        QCOMPARE(woke.count(), 1);
+        logind.unregisterService(QStringLiteral("org.freedesktop.login1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));
     }
 
     void endedProcessesAreNotRunning() {

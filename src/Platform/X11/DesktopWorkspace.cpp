@@ -80,11 +80,14 @@ DesktopWorkspace::DesktopWorkspace(QStringList applicationDirs, QObject* parent)
             watch(lastActive->pid);
         }
     }
-    // Without a system bus or logind the machine simply never reports waking.
-    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
-                                         QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    listenForWake(QDBusConnection::systemBus());
+}
+
+void DesktopWorkspace::listenForWake(const QDBusConnection& bus) {
+    // Without the bus or logind the machine simply never reports waking.
+    QDBusConnection(bus).connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                                 this, SLOT(prepareForSleep(bool)));
 }
 
 DesktopWorkspace::~DesktopWorkspace() = default;

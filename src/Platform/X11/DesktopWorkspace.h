@@ -2,6 +2,7 @@
 
 #include "Workspace.h"
 
+#include <QDBusConnection>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -30,6 +31,10 @@ public:
 
     // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS with /applications.
     static QStringList defaultApplicationDirs();
+
+    // Reports waking when logind on the bus says sleep has ended; the constructor listens on the
+    // system bus.
+    void listenForWake(const QDBusConnection& bus);
 
 private Q_SLOTS:
     void prepareForSleep(bool starting);
