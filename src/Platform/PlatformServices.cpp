@@ -1,15 +1,21 @@
 #include "PlatformServices.h"
 
+#include "AccessibilityTrust.h"
 #include "GlobalHotKeys.h"
 #include "InfoDictionary.h"
+#include "KeyEventPoster.h"
 #include "LoginItem.h"
 #include "Offline/MemoryInfoDictionary.h"
 #include "Offline/MemoryLoginItem.h"
+#include "Offline/MemoryPasteboard.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "Offline/RecordingGlobalHotKeys.h"
+#include "Offline/RecordingKeyEventPoster.h"
 #include "Offline/RecordingSystemLog.h"
+#include "Offline/ScriptedAccessibilityTrust.h"
 #include "Offline/ScriptedTextRecognitionEngine.h"
 #include "Offline/ScriptedWorkspace.h"
+#include "Pasteboard.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
@@ -19,6 +25,11 @@
 #include "X11/SettingsUserDefaults.h"
 #include "X11/SyslogSystemLog.h"
 #include "X11/TesseractTextRecognitionEngine.h"
+#include "X11/X11Connection.h"
+#include "X11/X11GlobalHotKeys.h"
+#include "X11/X11Pasteboard.h"
+#include "X11/XTestAccessibilityTrust.h"
+#include "X11/XTestKeyEventPoster.h"
 
 #include <QGuiApplication>
 
@@ -43,6 +54,9 @@ Services makeOfflineServices() {
     s.systemLog = std::make_shared<RecordingSystemLog>();
     s.globalHotKeys = std::make_shared<RecordingGlobalHotKeys>();
     s.textRecognition = std::make_shared<ScriptedTextRecognitionEngine>();
+    s.pasteboard = std::make_shared<MemoryPasteboard>();
+    s.keyEventPoster = std::make_shared<RecordingKeyEventPoster>();
+    s.accessibilityTrust = std::make_shared<ScriptedAccessibilityTrust>();
     return s;
 }
 
@@ -54,6 +68,14 @@ Services makeDesktopServices() {
     s.loginItem = std::make_shared<AutostartLoginItem>();
     s.systemLog = std::make_shared<SyslogSystemLog>();
     s.textRecognition = std::make_shared<TesseractTextRecognitionEngine>();
+    // The X services need the display; without it (xcb failed to connect, or no GUI application
+    // yet) the recording fakes stay in place.
+    if (X11Connection::connection()) {
+        s.globalHotKeys = std::make_shared<X11GlobalHotKeys>();
+        s.pasteboard = std::make_shared<X11Pasteboard>();
+        s.keyEventPoster = std::make_shared<XTestKeyEventPoster>();
+        s.accessibilityTrust = std::make_shared<XTestAccessibilityTrust>();
+    }
     return s;
 }
 

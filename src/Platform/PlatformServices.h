@@ -9,6 +9,9 @@ class LoginItem;
 class SystemLog;
 class GlobalHotKeys;
 class TextRecognitionEngine;
+class Pasteboard;
+class KeyEventPoster;
+class AccessibilityTrust;
 
 namespace Platform {
 
@@ -21,6 +24,10 @@ struct Services {
     std::shared_ptr<SystemLog> systemLog;
     std::shared_ptr<GlobalHotKeys> globalHotKeys;
     std::shared_ptr<TextRecognitionEngine> textRecognition;
+    // The general pasteboard.
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<KeyEventPoster> keyEventPoster;
+    std::shared_ptr<AccessibilityTrust> accessibilityTrust;
 };
 
 // The services in use: made on first use, the X11 set on the xcb platform, else the offline set.

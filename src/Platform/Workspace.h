@@ -1,12 +1,14 @@
 #pragma once
 
+#include "RunningApplication.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <optional>
 
-// The running desktop: installed applications (identified by desktop-file id) and, later, the
-// active and running applications.
+// The running desktop: installed applications (identified by desktop-file id), the frontmost
+// application and the events of applications becoming active or ending and of the machine waking.
 class Workspace : public QObject {
     Q_OBJECT
 public:
@@ -19,4 +21,21 @@ public:
     virtual std::optional<QString> applicationName(const QString& bundleID) const = 0;
     // Icon of the application whose .desktop file is at path.
     virtual QIcon iconForFile(const QString& path) const = 0;
+
+    // The application of the active window; absent when no window is active.
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // False once the process has ended (also while it waits to be reaped).
+    virtual bool isRunning(qint64 pid) const = 0;
+    // Asks the window manager to bring the application's window to the front; true when the
+    // request was sent. Whether the application becomes frontmost shows later.
+    virtual bool activate(const RunningApplication& application) = 0;
+
+Q_SIGNALS:
+    // Another application's window became the active one (not for a second window of the same
+    // application).
+    void applicationActivated(const RunningApplication& application);
+    // An application seen as frontmost has ended.
+    void applicationTerminated(qint64 pid);
+    // The machine woke from sleep.
+    void didWake();
 };

@@ -28,3 +28,33 @@ QIcon ScriptedWorkspace::iconForFile(const QString& path) const {
     }
     return {};
 }
+
+bool ScriptedWorkspace::activate(const RunningApplication& application) {
+    activations.append(application);
+    if (!activationsSucceed) {
+        return false;
+    }
+    if (isRunning(application.pid)) {
+        bringToFront(application);
+    }
+    return true;
+}
+
+void ScriptedWorkspace::bringToFront(const RunningApplication& application) {
+    const bool changed = !frontmost || frontmost->pid != application.pid;
+    frontmost = application;
+    runningPids.insert(application.pid);
+    if (changed) {
+        Q_EMIT applicationActivated(application);
+    }
+}
+
+void ScriptedWorkspace::terminate(qint64 pid) {
+    if (!runningPids.remove(pid)) {
+        return;
+    }
+    if (frontmost && frontmost->pid == pid) {
+        frontmost.reset();
+    }
+    Q_EMIT applicationTerminated(pid);
+}

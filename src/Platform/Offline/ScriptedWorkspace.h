@@ -3,8 +3,11 @@
 #include "Workspace.h"
 
 #include <QHash>
+#include <QList>
+#include <QSet>
 
-// Installed applications that tests add; counts the lookups made.
+// Installed and running applications that tests set up; counts the lookups made and records the
+// activations asked for.
 class ScriptedWorkspace : public Workspace {
     Q_OBJECT
 public:
@@ -23,8 +26,26 @@ public:
     // The icon of the application added with that path; an empty icon for any other path.
     QIcon iconForFile(const QString& path) const override;
 
+    std::optional<RunningApplication> frontmostApplication() const override { return frontmost; }
+    bool isRunning(qint64 pid) const override { return runningPids.contains(pid); }
+    // Recorded; while activationsSucceed, a running application then becomes frontmost.
+    bool activate(const RunningApplication& application) override;
+
+    // Makes the application frontmost and running; announces it when another process was frontmost.
+    void bringToFront(const RunningApplication& application);
+    // Clears the frontmost application as when no window is active.
+    void clearFrontmost() { frontmost.reset(); }
+    // Ends the process; it stops being frontmost and its end is announced.
+    void terminate(qint64 pid);
+    void wake() { Q_EMIT didWake(); }
+
     QHash<QString, Application> applications;
     mutable int pathLookups = 0;
     mutable int nameLookups = 0;
     mutable int iconLookups = 0;
+
+    std::optional<RunningApplication> frontmost;
+    QSet<qint64> runningPids;
+    QList<RunningApplication> activations;
+    bool activationsSucceed = true;
 };

@@ -1,7 +1,12 @@
 #include "DesktopWorkspace.h"
 
+#include "ActiveWindowWatcher.h"
+#include "ApplicationIndex.h"
 #include "DesktopEntry.h"
+#include "EwmhWindows.h"
+#include "ProcessInfo.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 
@@ -59,7 +64,33 @@ std::optional<Found> locate(const QStringList& dirs, const QString& id) {
 } // namespace
 
 DesktopWorkspace::DesktopWorkspace(QStringList applicationDirs, QObject* parent)
-    : Workspace(parent), applicationDirs(std::move(applicationDirs)) {}
+    : Workspace(parent), applicationDirs(applicationDirs),
+      index(std::make_unique<ApplicationIndex>(std::move(applicationDirs))) {
+    terminationPoll.setInterval(1000);
+    terminationPoll.setTimerType(Qt::PreciseTimer);
+    connect(&terminationPoll, &QTimer::timeout, this, &DesktopWorkspace::checkTerminated);
+
+    watcher = new ActiveWindowWatcher(this);
+    if (watcher->isWatching()) {
+        // The watcher reports from inside the event dispatch: read the window on the next turn.
+        connect(watcher, &ActiveWindowWatcher::activeWindowChanged, this, &DesktopWorkspace::activeWindowChanged,
+                Qt::QueuedConnection);
+        lastActive = frontmostApplication();
+        if (lastActive) {
+            watch(lastActive->pid);
+        }
+    }
+    listenForWake(QDBusConnection::systemBus());
+}
+
+void DesktopWorkspace::listenForWake(const QDBusConnection& bus) {
+    // Without the bus or logind the machine simply never reports waking.
+    QDBusConnection(bus).connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                                 this, SLOT(prepareForSleep(bool)));
+}
+
+DesktopWorkspace::~DesktopWorkspace() = default;
 
 QStringList DesktopWorkspace::defaultApplicationDirs() {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -113,4 +144,96 @@ QIcon DesktopWorkspace::iconForFile(const QString& path) const {
         return QFileInfo(*icon).isFile() ? QIcon(*icon) : generic;
     }
     return QIcon::fromTheme(*icon, generic);
+}
+
+std::optional<RunningApplication> DesktopWorkspace::frontmostApplication() const {
+    return applicationOfWindow(EwmhWindows::activeWindow());
+}
+
+std::optional<RunningApplication> DesktopWorkspace::applicationOfWindow(quint32 window) const {
+    const auto info = EwmhWindows::info(window);
+    if (!info) {
+        return std::nullopt;
+    }
+    RunningApplication application;
+    application.pid = info->pid;
+    application.windowClass = info->windowClass;
+    application.windowId = info->window;
+    const QStringList names = ProcessInfo::executableNames(info->pid);
+    if (const auto entry = index->match(info->instance, info->windowClass, names)) {
+        application.bundleID = entry->id;
+        application.name = entry->name;
+    }
+    if (application.name.isEmpty()) {
+        application.name = !info->windowClass.isEmpty() ? info->windowClass : names.value(0);
+    }
+    return application;
+}
+
+bool DesktopWorkspace::isRunning(qint64 pid) const {
+    return ProcessInfo::isRunning(pid);
+}
+
+bool DesktopWorkspace::activate(const RunningApplication& application) {
+    const QList<xcb_window_t> clients = EwmhWindows::clientList();
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (application.windowId != 0 && clients.contains(application.windowId)) {
+        window = application.windowId;
+    } else if (application.pid > 0) {
+        // The remembered window has closed: take another window of the same process.
+        for (const xcb_window_t client : clients) {
+            const auto info = EwmhWindows::info(client);
+            if (info && info->pid == application.pid) {
+                window = client;
+            }
+        }
+    }
+    return EwmhWindows::requestActivation(window);
+}
+
+void DesktopWorkspace::activeWindowChanged() {
+    // No active window is no application: window managers pass through none while focus moves,
+    // and coming back from the bare desktop to the same application is no change of application.
+    const auto application = frontmostApplication();
+    if (!application) {
+        return;
+    }
+    // A window of the same process (or, without a process, the same window) is no new activation.
+    const bool same = lastActive && (application->pid != 0 ? lastActive->pid == application->pid
+                                                           : lastActive->windowId == application->windowId);
+    lastActive = application;
+    if (same) {
+        return;
+    }
+    watch(application->pid);
+    Q_EMIT applicationActivated(*application);
+}
+
+void DesktopWorkspace::watch(qint64 pid) {
+    if (pid <= 0) {
+        return;
+    }
+    watchedPids.insert(pid);
+    if (!terminationPoll.isActive()) {
+        terminationPoll.start();
+    }
+}
+
+void DesktopWorkspace::checkTerminated() {
+    const QSet<qint64> pids = watchedPids;
+    for (const qint64 pid : pids) {
+        if (!ProcessInfo::isRunning(pid)) {
+            watchedPids.remove(pid);
+            Q_EMIT applicationTerminated(pid);
+        }
+    }
+    if (watchedPids.isEmpty()) {
+        terminationPoll.stop();
+    }
+}
+
+void DesktopWorkspace::prepareForSleep(bool starting) {
+    if (!starting) {
+        Q_EMIT didWake();
+    }
 }

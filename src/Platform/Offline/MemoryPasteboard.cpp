@@ -1,0 +1,51 @@
+#include "MemoryPasteboard.h"
+
+namespace {
+
+// Other programs name plain text in several ways; all of them read as the one plain-text type.
+bool isPlainText(const QString& mimeType) {
+    return mimeType == Pasteboard::plainTextType || mimeType == QLatin1String("text/plain") ||
+           mimeType == QLatin1String("UTF8_STRING");
+}
+
+} // namespace
+
+QStringList MemoryPasteboard::types() const {
+    QStringList list;
+    for (const Representation& form : forms) {
+        const QString type = isPlainText(form.mimeType) ? plainTextType : form.mimeType;
+        if (!list.contains(type)) {
+            list.append(type);
+        }
+    }
+    return list;
+}
+
+std::optional<QByteArray> MemoryPasteboard::data(const QString& mimeType) const {
+    const bool plain = isPlainText(mimeType);
+    for (const Representation& form : forms) {
+        if (form.mimeType == mimeType || (plain && isPlainText(form.mimeType))) {
+            return form.data;
+        }
+    }
+    return std::nullopt;
+}
+
+bool MemoryPasteboard::write(const QList<Representation>& replacement) {
+    ++writeCalls;
+    if (refuseWrites) {
+        return false;
+    }
+    replace(replacement);
+    return true;
+}
+
+void MemoryPasteboard::copyFromElsewhere(const QList<Representation>& replacement) {
+    replace(replacement);
+}
+
+void MemoryPasteboard::replace(const QList<Representation>& replacement) {
+    forms = replacement;
+    ++count;
+    Q_EMIT changed();
+}

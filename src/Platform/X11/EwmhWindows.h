@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <xcb/xcb.h>
+
+// Top-level windows as the window manager publishes them (EWMH, ICCCM).
+namespace EwmhWindows {
+
+struct WindowInfo {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    // 0 when the window does not name its process.
+    qint64 pid = 0;
+    // The two parts of WM_CLASS.
+    QString instance;
+    QString windowClass;
+};
+
+// The window manager's active window; XCB_WINDOW_NONE when none is active or it is not known.
+xcb_window_t activeWindow();
+// Absent when the window no longer exists.
+std::optional<WindowInfo> info(xcb_window_t window);
+// The managed top-level windows.
+QList<xcb_window_t> clientList();
+// Asks the window manager to activate the window, as a pager would (source indication 2), at
+// the latest server time seen. True when the request was sent.
+bool requestActivation(xcb_window_t window);
+
+} // namespace EwmhWindows

@@ -1,0 +1,9 @@
+#include "XTestAccessibilityTrust.h"
+
+#include "X11Connection.h"
+
+#include <xcb/xtest.h>
+
+bool XTestAccessibilityTrust::isTrusted(bool) const {
+    return X11Connection::hasExtension(&xcb_test_id);
+}

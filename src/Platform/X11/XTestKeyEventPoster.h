@@ -1,0 +1,11 @@
+#pragma once
+
+#include "KeyEventPoster.h"
+
+// Posts the paste chord through the XTest extension, as if typed: modifiers the user still holds
+// are released first and pressed again afterwards, so Shift from the bar's own shortcut does not
+// turn Ctrl+V into Ctrl+Shift+V.
+class XTestKeyEventPoster : public KeyEventPoster {
+public:
+    bool postPaste(const QString& windowClass) override;
+};

@@ -1,0 +1,102 @@
+#include "X11/XTestKeyEventPoster.h"
+#include "TestRegistry.h"
+#include "X11/X11Connection.h"
+#include "X11/X11KeyTable.h"
+#include "X11/X11Pasteboard.h"
+#include "X11/XTestAccessibilityTrust.h"
+#include "X11TestSupport.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <X11/keysym.h>
+#include <cstdlib>
+
+namespace {
+
+// A line edit that notes every V it receives with its modifiers.
+class RecordingLineEdit : public QLineEdit {
+public:
+    QList<Qt::KeyboardModifiers> vPresses;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_V) {
+            vPresses.append(event->modifiers() & ~Qt::KeypadModifier);
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+bool isKeyDown(xcb_keysym_t symbol) {
+    xcb_connection_t* c = X11Connection::connection();
+    auto* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    if (!keymap) {
+        return false;
+    }
+    const xcb_keycode_t code = X11KeyTable::keycodes(symbol).value(0);
+    const bool down = keymap->keys[code / 8] & (1 << (code % 8));
+    std::free(keymap);
+    return down;
+}
+
+} // namespace
+
+// The paste chord typed into a focused window of this program through XTest.
+class XTestKeyEventPosterTest : public QObject {
+    Q_OBJECT
+private:
+    RecordingLineEdit* field = nullptr;
+    X11Pasteboard* pasteboard = nullptr;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(XTestAccessibilityTrust().isTrusted(false));
+        pasteboard = new X11Pasteboard(this);
+    }
+
+    void init() {
+        field = new RecordingLineEdit;
+        field->resize(300, 40);
+        field->show();
+        field->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(field, 10000));
+        field->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 5000);
+        QVERIFY(pasteboard->write({{Pasteboard::plainTextType, "pasted by XTest"}}));
+    }
+
+    void cleanup() {
+        delete field;
+        field = nullptr;
+    }
+
+    void controlVPastesIntoAnApplication() {
+        QVERIFY(XTestKeyEventPoster().postPaste(QStringLiteral("Gedit")));
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("pasted by XTest"), 10000);
+        QCOMPARE(field->vPresses, QList<Qt::KeyboardModifiers>{Qt::ControlModifier});
+    }
+
+    void terminalsGetControlShiftV() {
+        QVERIFY(XTestKeyEventPoster().postPaste(QStringLiteral("XTerm")));
+        QTRY_COMPARE_WITH_TIMEOUT(field->vPresses.size(), 1, 10000);
+        QCOMPARE(field->vPresses.first(), Qt::ControlModifier | Qt::ShiftModifier);
+    }
+
+    // Shift still held from the bar's shortcut must not reach the target, and is held again after.
+    void heldModifiersAreSetAsideAndRestored() {
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}));
+        QTRY_VERIFY_WITH_TIMEOUT(isKeyDown(XK_Shift_L), 5000);
+        const bool posted = XTestKeyEventPoster().postPaste(QStringLiteral("Gedit"));
+        QTRY_COMPARE_WITH_TIMEOUT(field->vPresses.size(), 1, 10000);
+        const bool stillDown = isKeyDown(XK_Shift_L);
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}));
+        QVERIFY(posted);
+        QCOMPARE(field->vPresses.first(), Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("pasted by XTest"));
+        QVERIFY(stillDown);
+    }
+};
+
+QUILLFEN_TEST(XTestKeyEventPosterTest)
+#include "XTestKeyEventPosterTest.moc"
