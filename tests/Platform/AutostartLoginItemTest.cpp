@@ -1,6 +1,7 @@
 #include "X11/AutostartLoginItem.h"
 #include "LaunchAtLogin.h"
 #include "Offline/RecordingSystemLog.h"
+#include "TestFiles.h"
 #include "TestRegistry.h"
 
 #include <QDir>
@@ -10,21 +11,7 @@
 
 Q_DECLARE_METATYPE(LoginItem::Status)
 
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& contents) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
-} // namespace
+namespace {} // namespace
 
 // The autostart entry is what the desktop session reads at login: its path and content matter.
 class AutostartLoginItemTest : public QObject {
@@ -50,11 +37,11 @@ private Q_SLOTS:
         QCOMPARE(item.status(), LoginItem::Status::NotRegistered);
 
         QCOMPARE(item.registerItem(), std::nullopt);
-        QCOMPARE(readAll(entryPath()), QByteArray("[Desktop Entry]\n"
-                                                  "Type=Application\n"
-                                                  "Name=Quillfen\n"
-                                                  "Exec=\"/opt/Quillfen/quillfen\"\n"
-                                                  "Terminal=false\n"));
+        QCOMPARE(readFile(entryPath()), QByteArray("[Desktop Entry]\n"
+                                                   "Type=Application\n"
+                                                   "Name=Quillfen\n"
+                                                   "Exec=\"/opt/Quillfen/quillfen\"\n"
+                                                   "Terminal=false\n"));
         QCOMPARE(item.status(), LoginItem::Status::Enabled);
 
         QCOMPARE(item.unregisterItem(), std::nullopt);
@@ -103,7 +90,7 @@ private Q_SLOTS:
         RecordingSystemLog log;
         LaunchAtLogin::set(true, item, log);
         QCOMPARE(item.status(), LoginItem::Status::Enabled);
-        QVERIFY(!readAll(entryPath()).contains("Hidden"));
+        QVERIFY(!readFile(entryPath()).contains("Hidden"));
         QVERIFY(log.lines.isEmpty());
     }
 

@@ -1,4 +1,5 @@
 #include "X11/DesktopWorkspace.h"
+#include "TestFiles.h"
 #include "TestRegistry.h"
 
 #include <QDir>
@@ -20,13 +21,6 @@ void copyTree(const QString& from, const QString& to) {
             QFile::copy(info.filePath(), target);
         }
     }
-}
-
-void writeFile(const QString& path, const QByteArray& contents) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "TestRegistry.h"
 #include "X11/TesseractTextRecognitionEngine.h"
 
@@ -28,12 +29,6 @@ QString renderLines(const QString& path, const QStringList& lines, QColor backgr
     painter.end();
     image.save(path, "PNG");
     return path;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace

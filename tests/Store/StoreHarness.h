@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestFiles.h"
+
 #include "ClipTextRecognizer.h"
 #include "ClipboardStore.h"
 #include "Offline/MemoryUserDefaults.h"
@@ -84,8 +86,7 @@ inline QByteArray pngBytes(QRgb color = 0xff336699) {
 }
 
 inline QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFile(path);
 }
 
 inline QJsonObject readObject(const QString& path) {

@@ -1,4 +1,5 @@
 #include "FileAccessStore.h"
+#include "TestFiles.h"
 #include "TestRegistry.h"
 #include "X11/InodeFileBookmarks.h"
 
@@ -42,17 +43,6 @@ QString fileURL(const QString& path) {
 
 QString key(const QString& path) {
     return FileAccessStore::standardizedPath(QUrl::fromLocalFile(path));
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QJsonObject storedObject(const FileAccessStore& store) {
