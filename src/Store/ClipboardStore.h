@@ -248,7 +248,8 @@ private:
     // Deletion with undo.
     static QList<ClipPlacement> placements(const QSet<QUuid>& ids, const QList<ClipItem>& items,
                                            const BarSource& container);
-    bool restore(const ClipPlacement& placement, QList<ClipItem>& items);
+    // False when the clip or its content is back already; restoredBefore are this undo's own clips.
+    bool restore(const ClipPlacement& placement, QList<ClipItem>& items, const QList<QUuid>& restoredBefore);
     void setHasUndoableDeletion(bool value);
     // Adds tombstones for the identifiers no clip or pinboard in memory still carries.
     void markExplicitCloudDeletions(const QList<QUuid>& ids);

@@ -200,7 +200,7 @@ bool ClipboardStore::undoLastDelete() {
         case BarSource::Kind::browser:
             continue;
         }
-        if (list && restore(placement, *list)) {
+        if (list && restore(placement, *list, restored)) {
             restored.append(placement.item.id);
             (list == &m_history ? historyTouched : pinboardsTouched) = true;
         } else {
@@ -238,9 +238,12 @@ bool ClipboardStore::undoLastDelete() {
     return true;
 }
 
-bool ClipboardStore::restore(const ClipPlacement& placement, QList<ClipItem>& items) {
-    const bool present = std::any_of(items.cbegin(), items.cend(), [&placement](const ClipItem& clip) {
-        return clip.id == placement.item.id || clip.sameContent(placement.item);
+bool ClipboardStore::restore(const ClipPlacement& placement, QList<ClipItem>& items,
+                             const QList<QUuid>& restoredBefore) {
+    // Clips of one deletion all come back, even when they share a content: only what is in the list
+    // apart from this undo keeps a clip out.
+    const bool present = std::any_of(items.cbegin(), items.cend(), [&](const ClipItem& clip) {
+        return clip.id == placement.item.id || (!restoredBefore.contains(clip.id) && clip.sameContent(placement.item));
     });
     if (present) {
         return false;
