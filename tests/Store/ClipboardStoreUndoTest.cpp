@@ -231,6 +231,26 @@ private Q_SLOTS:
         QVERIFY(!timer->isActive());
     }
 
+    // A file named by a pending deletion survives the permanent deletion of another clip naming it.
+    void pendingDeletionHoldsSharedFile() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        const ClipItem image = storedImage(store, 0xff0f0f0f, 1000);
+        ClipItem sharer = image;
+        sharer.id = QUuid::createUuid();
+        Pinboard board;
+        board.items = {sharer};
+        store.setHistory({image});
+        store.setPinboards({board});
+
+        store.deleteItems({image}, BarSource::history(), false);
+        store.deleteItems({sharer}, BarSource::pinboard(board.id), true);
+        QVERIFY(QFile::exists(h.imagePath(*image.imageFileName)));
+        QVERIFY(store.undoLastDelete());
+        QCOMPARE(store.history(), QList<ClipItem>{image});
+        QVERIFY(QFile::exists(h.imagePath(*image.imageFileName)));
+    }
+
     // Saved access to a file clip's documents stays while its deletion can be undone.
     void filePermissionKeptWhilePending() {
         StoreHarness h;
