@@ -4,6 +4,7 @@
 #include "ClipItem.h"
 #include "ClipSearchFilter.h"
 #include "ClipSourceApp.h"
+#include "ClipUndoStack.h"
 #include "HistoryRetentionMode.h"
 #include "Pinboard.h"
 #include "TimePoint.h"
@@ -134,6 +135,29 @@ public:
     void reconcileMultiSelection();
     void selectCapturedItemIfVisible(const ClipItem& item);
 
+    // Deletion with undo.
+    // Removes the clips (by identifier) from the list; undoable for five minutes unless permanently
+    // or the deletePermanently setting.
+    void deleteItems(const QList<ClipItem>& items, const BarSource& from, bool permanently);
+    bool undoLastDelete();
+    void forgetDeletions();
+    void clearHistory();
+    bool hasUndoableDeletion() const { return m_hasUndoableDeletion; }
+    // Drops expired deletions and arms the one expiry check for the oldest pending deletion.
+    void refreshUndoState();
+
+    // Pinboards.
+    Pinboard addPinboard(const QString& name, const QString& colorHex);
+    void renamePinboard(const QUuid& boardID, const QString& name);
+    void deletePinboard(const QUuid& boardID);
+    void saveToPinboard(const ClipItem& item, const QUuid& boardID);
+    void removeFromPinboard(const ClipItem& item, const QUuid& boardID);
+
+    // Editing.
+    bool updateTextContent(const QString& text, const std::optional<QByteArray>& richTextData, const ClipItem& item);
+    bool updateColorContent(const QString& hex, const ClipItem& item);
+    void setTitle(const QString& title, const ClipItem& item);
+
     static constexpr const char* storeDidSaveNotification = "QuillfenStoreDidSave";
 
 Q_SIGNALS:
@@ -151,6 +175,9 @@ Q_SIGNALS:
     void cloudDeletedRecordNamesChanged();
     // "QuillfenStoreDidSave": posted only after store.json was written.
     void storeDidSave();
+
+    // Deletion with undo.
+    void hasUndoableDeletionChanged();
 
 private:
     // What reading store.json (or the side file) gave.
@@ -217,4 +244,25 @@ private:
     QHash<QUuid, QSet<QString>> queueFileReferences;
     QSet<QString> m_retentionPrunedRecordNames;
     QSet<QString> m_cloudDeletedRecordNames;
+
+    // Deletion with undo.
+    static QList<ClipPlacement> placements(const QSet<QUuid>& ids, const QList<ClipItem>& items,
+                                           const BarSource& container);
+    // False when the clip or its content is back already; restoredBefore are this undo's own clips.
+    bool restore(const ClipPlacement& placement, QList<ClipItem>& items, const QList<QUuid>& restoredBefore);
+    void setHasUndoableDeletion(bool value);
+    // Adds tombstones for the identifiers no clip or pinboard in memory still carries.
+    void markExplicitCloudDeletions(const QList<QUuid>& ids);
+    ClipUndoStack undoStack;
+    bool m_hasUndoableDeletion = false;
+    // Single-shot; made on first use, owned by the store, so it never fires after the store is gone.
+    QTimer* undoExpirationWorkItem = nullptr;
+
+    // Pinboards.
+    qsizetype pinboardIndex(const QUuid& boardID) const;
+
+    // Editing.
+    static bool isWebLink(const QString& text);
+    bool updateContent(const ClipItem& item, const std::function<void(ClipItem&)>& transform);
+    void removeContentDuplicates(const ClipItem& edited, QList<ClipItem>& items);
 };

@@ -124,6 +124,9 @@ bool ClipboardStore::isImageFileReferenced(const QString& name) const {
             return true;
         }
     }
+    if (undoStack.retainsImageFile(name)) {
+        return true;
+    }
     return std::any_of(queueImageLeases.cbegin(), queueImageLeases.cend(),
                        [&name](const QSet<QString>& lease) { return lease.contains(name); });
 }
@@ -179,5 +182,6 @@ void ClipboardStore::pruneFilePermissions() {
     for (const QSet<QString>& lease : queueFileReferences) {
         urls.unite(lease);
     }
+    urls.unite(undoStack.fileURLs());
     fileAccessStore->retainOnly(urls);
 }
