@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+enum class UnderlineStyle {
+    none,
+    single,
+    doubled,
+    thick,
+    dotted,
+    dashed,
+    wavy,
+    // Words underlined, the spaces between them not.
+    byWord,
+};
+
+enum class StrikethroughStyle {
+    none,
+    single,
+    doubled,
+};
+
+// The character attributes rich text keeps: the emphasis, decoration and link that survive conversion, and the
+// font a run was set in (absent when the source named none).
+struct TextAttributes {
+    bool bold = false;
+    bool italic = false;
+    UnderlineStyle underline = UnderlineStyle::none;
+    StrikethroughStyle strikethrough = StrikethroughStyle::none;
+    // The link target as written in the source (an absolute address, or a relative one or "#anchor").
+    std::optional<QString> link;
+    std::optional<QString> fontFamily;
+    std::optional<double> pointSize;
+
+    bool operator==(const TextAttributes&) const = default;
+};
+
+struct TextRun {
+    QString text;
+    TextAttributes attributes;
+
+    bool operator==(const TextRun&) const = default;
+};
+
+// Text with character attributes, as maximal runs: no run is empty and no two neighbours share their attributes.
+// Paragraphs end with "\n"; a line break inside a paragraph is U+2028.
+struct AttributedText {
+    QList<TextRun> runs;
+
+    // Appends `text` with `attributes`, joining it to the last run when their attributes are equal.
+    void append(const QString& text, const TextAttributes& attributes);
+    void append(const AttributedText& other);
+
+    QString string() const;
+    bool isEmpty() const { return runs.isEmpty(); }
+
+    bool operator==(const AttributedText&) const = default;
+};

@@ -1,0 +1,211 @@
+#include "HtmlImportLimits.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <algorithm>
+
+namespace {
+
+// Elements without content, and elements the importer closes by itself when the next one starts: neither deepens.
+bool nests(const QString& name) {
+    static const QSet<QString> flat = {
+        QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("br"),    QStringLiteral("col"),
+        QStringLiteral("embed"), QStringLiteral("hr"),     QStringLiteral("img"),   QStringLiteral("input"),
+        QStringLiteral("link"),  QStringLiteral("meta"),   QStringLiteral("param"), QStringLiteral("source"),
+        QStringLiteral("track"), QStringLiteral("wbr"),    QStringLiteral("p"),     QStringLiteral("li"),
+        QStringLiteral("dt"),    QStringLiteral("dd"),     QStringLiteral("tr"),    QStringLiteral("td"),
+        QStringLiteral("th"),    QStringLiteral("option"), QStringLiteral("thead"), QStringLiteral("tbody"),
+        QStringLiteral("tfoot"),
+    };
+    return !flat.contains(name);
+}
+
+class Scanner {
+public:
+    explicit Scanner(QStringView html) : html(html) {}
+
+    bool withinLimits() {
+        while (pos < html.size()) {
+            if (html[pos] != u'<') {
+                ++pos;
+                continue;
+            }
+            if (html.sliced(pos).startsWith(u"<!--")) {
+                skipPast(u"-->");
+            } else if (pos + 1 < html.size() && (html[pos + 1] == u'!' || html[pos + 1] == u'?')) {
+                skipPast(u">");
+            } else if (pos + 1 < html.size() && html[pos + 1] == u'/') {
+                pos += 2;
+                const QString name = readName();
+                if (name == u"table" && !tables.isEmpty()) {
+                    tables.removeLast();
+                } else if ((name == u"ul" || name == u"ol") && !listItems.isEmpty()) {
+                    listItems.removeLast();
+                }
+                // Like the importer, an end tag closes the innermost open element of its name and those inside
+                // it; one that matches nothing is ignored.
+                if (const qsizetype found = open.lastIndexOf(name); found >= 0) {
+                    open.resize(found);
+                }
+                skipPast(u">");
+            } else if (pos + 1 < html.size() && html[pos + 1].isLetter()) {
+                ++pos;
+                if (!startTag()) {
+                    return false;
+                }
+            } else {
+                ++pos;
+            }
+        }
+        return rules * elements <= HtmlImportLimits::maximumStyleWork;
+    }
+
+private:
+    QString readName() {
+        const qsizetype start = pos;
+        while (pos < html.size() && (html[pos].isLetterOrNumber() || html[pos] == u'-' || html[pos] == u':')) {
+            ++pos;
+        }
+        return html.sliced(start, pos - start).toString().toLower();
+    }
+
+    // A self-closing slash is not trusted: Qt may keep the element open, so only void elements count as flat.
+    bool startTag() {
+        const QString name = readName();
+        ++elements;
+        qint64 span = 1;
+        while (pos < html.size() && html[pos] != u'>') {
+            if (!html[pos].isLetter()) {
+                ++pos;
+                continue;
+            }
+            const QString attribute = readName();
+            const QStringView value = attributeValue();
+            if (attribute == u"colspan") {
+                span = std::max<qint64>(1, leadingNumber(value));
+            }
+        }
+        ++pos;
+        if (name == u"style" || name == u"script") {
+            const qsizetype start = pos;
+            skipPast(name == u"style" ? u"</style" : u"</script");
+            if (name == u"style") {
+                const QStringView sheet = html.sliced(start, pos - start);
+                rules += sheet.count(u'{') + sheet.count(u',');
+            }
+            return true;
+        }
+        if (name == u"img" && ++images > HtmlImportLimits::maximumImages) {
+            return false;
+        }
+        if (!table(name, span) || !list(name)) {
+            return false;
+        }
+        if (nests(name)) {
+            open.append(name);
+        }
+        return open.size() <= HtmlImportLimits::maximumDepth;
+    }
+
+    struct Table {
+        qint64 rows = 0;
+        qint64 columns = 0;
+        qint64 rowColumns = 0;
+    };
+
+    // Keeps `cells`, the rows times columns of every table so far, up to date as rows and cells arrive.
+    bool table(const QString& name, qint64 span) {
+        if (name == u"table") {
+            tables.append(Table{});
+            return true;
+        }
+        if (tables.isEmpty() || (name != u"tr" && name != u"td" && name != u"th")) {
+            return true;
+        }
+        Table& current = tables.last();
+        cells -= current.rows * current.columns;
+        if (name == u"tr") {
+            ++current.rows;
+            current.rowColumns = 0;
+        } else {
+            current.rows = std::max<qint64>(current.rows, 1);
+            current.rowColumns += span;
+            current.columns = std::max(current.columns, current.rowColumns);
+        }
+        cells += current.rows * current.columns;
+        return cells <= HtmlImportLimits::maximumTableCells;
+    }
+
+    bool list(const QString& name) {
+        if (name == u"ul" || name == u"ol") {
+            listItems.append(0);
+        } else if (name == u"li") {
+            // An item outside any list makes a list of its own with its neighbours.
+            qint64& items = listItems.isEmpty() ? looseItems : listItems.last();
+            listWork += 2 * items + 1;
+            ++items;
+        }
+        return listWork <= HtmlImportLimits::maximumListWork;
+    }
+
+    // The value after an attribute name: quoted, bare up to white space or the tag's end, or empty without "=".
+    QStringView attributeValue() {
+        qsizetype next = pos;
+        while (next < html.size() && html[next].isSpace()) {
+            ++next;
+        }
+        if (next >= html.size() || html[next] != u'=') {
+            return {};
+        }
+        ++next;
+        while (next < html.size() && html[next].isSpace()) {
+            ++next;
+        }
+        if (next < html.size() && (html[next] == u'"' || html[next] == u'\'')) {
+            const qsizetype end = html.indexOf(html[next], next + 1);
+            const qsizetype stop = end < 0 ? html.size() : end;
+            pos = end < 0 ? html.size() : end + 1;
+            return html.sliced(next + 1, stop - next - 1);
+        }
+        pos = next;
+        while (pos < html.size() && !html[pos].isSpace() && html[pos] != u'>') {
+            ++pos;
+        }
+        return html.sliced(next, pos - next);
+    }
+
+    static qint64 leadingNumber(QStringView value) {
+        qint64 number = 0;
+        for (const QChar c : value.trimmed()) {
+            if (!c.isDigit()) {
+                break;
+            }
+            number = std::min<qint64>(number * 10 + c.digitValue(), HtmlImportLimits::maximumTableCells + 1);
+        }
+        return number;
+    }
+
+    void skipPast(QStringView marker) {
+        const qsizetype found = html.indexOf(marker, pos, Qt::CaseInsensitive);
+        pos = found < 0 ? html.size() : found + marker.size();
+    }
+
+    QStringView html;
+    qsizetype pos = 0;
+    QList<QString> open;
+    qint64 elements = 0;
+    qint64 rules = 0;
+    QList<Table> tables;
+    qint64 cells = 0;
+    QList<qint64> listItems;
+    qint64 looseItems = 0;
+    qint64 listWork = 0;
+    qint64 images = 0;
+};
+
+} // namespace
+
+bool HtmlImportLimits::withinLimits(QStringView html) {
+    return Scanner(html).withinLimits();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringView>
+
+// Qt's HTML import has no time-out, and its work grows with the square of element nesting, with style-sheet rules
+// times elements, with the square of the items in one list or of the images, and with the rows times columns of
+// tables (a wide colspan widens every row): a few hundred kilobytes, or a few bytes of colspan, keep it busy for
+// minutes. A linear scan before the import turns those documents away; ordinary pages and clipboard HTML pass.
+namespace HtmlImportLimits {
+
+inline constexpr int maximumDepth = 256;
+// The squares of the item counts, summed over the lists.
+inline constexpr qint64 maximumListWork = 16'000'000;
+// Images are never loaded, but each still costs the importer time in proportion to those before it.
+inline constexpr qint64 maximumImages = 1000;
+// Rows times columns, summed over the tables.
+inline constexpr qint64 maximumTableCells = 200'000;
+// Style-sheet rules (selectors) times elements.
+inline constexpr qint64 maximumStyleWork = 2'000'000;
+
+bool withinLimits(QStringView html);
+
+} // namespace HtmlImportLimits

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "AttributedText.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <chrono>
+#include <optional>
+
+class QTextDocument;
+
+// Attributed strings to and from their exchange forms: RTF through our own reader and writer, HTML through
+// QTextDocument. Neither import loads anything: no network, no local files, no style sheets or images the HTML
+// refers to.
+namespace RichText {
+
+// None when `rtf` is not an RTF document (see RtfReader::read).
+std::optional<AttributedText> fromRTF(QByteArrayView rtf);
+
+// The RTF document of `text`; runs without a font family are set in `defaultFamily` (the application font when
+// empty).
+QByteArray toRTF(const AttributedText& text, const QString& defaultFamily = {});
+
+// The text of an HTML document, its encoding taken from a byte-order mark or a <meta> charset, else UTF-8. None
+// when the data is empty or is not text in that encoding, when it is beyond what the import can read in bounded
+// time (HtmlImportLimits), or when the import has not finished within `timeout`. The import runs on a worker
+// thread while the caller waits; one that times out finishes there and its result is dropped.
+std::optional<AttributedText> fromHTML(QByteArrayView html, std::chrono::milliseconds timeout);
+
+// Blocks end with "\n" except the last; images and other objects are left out.
+AttributedText fromDocument(const QTextDocument& document);
+
+// Replaces the content of `document` with `text`.
+void toDocument(const AttributedText& text, QTextDocument& document);
+
+} // namespace RichText

@@ -1,0 +1,206 @@
+#include "RichText.h"
+#include "AttributedTextDescription.h"
+#include "HtmlImportLimits.h"
+#include "TestRegistry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+// Long enough for a loaded CI machine; only the time-out test wants an import to miss its time.
+constexpr std::chrono::milliseconds patience = std::chrono::seconds(30);
+
+QByteArray utf16le(const QString& text, bool byteOrderMark) {
+    QByteArray bytes = byteOrderMark ? QByteArray("\xff\xfe", 2) : QByteArray();
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class RichTextTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readsHtmlStyles() {
+        const QByteArray html =
+            "<html><body><p>a <b>b</b> <i>c</i> <u>d</u> <s>e</s> <a href=\"https://x.example/p\">f</a> "
+            "<span style=\"font-weight:600\">g</span><span style=\"font-weight:500\">h</span></p>"
+            "<p><b>i<br>j</b></p></body></html>";
+        const std::optional<AttributedText> text = RichText::fromHTML(html, patience);
+        QVERIFY(text);
+        const QStringList expected = {
+            QStringLiteral("a ||"),   QStringLiteral("b|b|"),
+            QStringLiteral(" ||"),    QStringLiteral("c|i|"),
+            QStringLiteral(" ||"),    QStringLiteral("d|u|"),
+            QStringLiteral(" ||"),    QStringLiteral("e|s|"),
+            QStringLiteral(" ||"),    QStringLiteral("f|u|https://x.example/p"),
+            QStringLiteral(" ||"),    QStringLiteral("g|b|"),
+            QStringLiteral("h\\n||"), QStringLiteral("i\\lj|b|"),
+        };
+        QCOMPARE(describe(*text), expected);
+    }
+
+    void readsHtmlFonts() {
+        const std::optional<AttributedText> text =
+            RichText::fromHTML("<p><span style=\"font-family:'DejaVu Serif',serif; font-size:18pt\">a</span>"
+                               "<span style=\"font-size:24px\">b</span></p>",
+                               patience);
+        QVERIFY(text);
+        QCOMPARE(text->runs.size(), 2);
+        QCOMPARE(text->runs.at(0).attributes.fontFamily, QStringLiteral("DejaVu Serif"));
+        QCOMPARE(text->runs.at(0).attributes.pointSize, 18.0);
+        QCOMPARE(text->runs.at(1).attributes.pointSize, 18.0);
+    }
+
+    void decodesHtmlEncodings_data() {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("utf-8 without declaration") << QByteArray("<p>caf\xc3\xa9</p>") << QStringLiteral("café");
+        QTest::newRow("meta charset")
+            << QByteArray("<html><head><meta charset=\"windows-1251\"></head><body>\xcf\xf0\xe8</body></html>")
+            << QStringLiteral("При");
+        QTest::newRow("utf-16 with byte-order mark")
+            << utf16le(QStringLiteral("<p>日本</p>"), true) << QStringLiteral("日本");
+        QTest::newRow("utf-16 without byte-order mark")
+            << utf16le(QStringLiteral("<p>日本</p>"), false) << QStringLiteral("日本");
+    }
+
+    void decodesHtmlEncodings() {
+        QFETCH(QByteArray, html);
+        QFETCH(QString, expected);
+        const std::optional<AttributedText> text = RichText::fromHTML(html, patience);
+        QVERIFY(text);
+        QCOMPARE(text->string(), expected);
+    }
+
+    void rejectsWhatIsNotHtmlText_data() {
+        QTest::addColumn<QByteArray>("html");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("invalid utf-8") << QByteArray("<p>a\xff\xfe\xfd b</p>");
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        QTest::newRow("nested beyond the limits")
+            << QByteArray("<b>").repeated(HtmlImportLimits::maximumDepth + 1) + QByteArray("x");
+    }
+
+    void rejectsWhatIsNotHtmlText() {
+        QFETCH(QByteArray, html);
+        QCOMPARE(RichText::fromHTML(html, patience), std::nullopt);
+    }
+
+    // Copied HTML names style sheets and images by address; the import must not read them. The control document
+    // shows that Qt on its own would.
+    void htmlImportLoadsNoResources() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile sheet(dir.filePath(QStringLiteral("style.css")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("p { font-weight: bold; }");
+        sheet.close();
+        const QString sheetUrl = QUrl::fromLocalFile(sheet.fileName()).toString();
+        const QString html = QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head>"
+                                            "<body><p>text<img src=\"%2\"></p></body></html>")
+                                 .arg(sheetUrl, QUrl::fromLocalFile(dir.filePath(QStringLiteral("i.png"))).toString());
+
+        QTextDocument control;
+        control.setHtml(html);
+        QVERIFY(RichText::fromDocument(control).runs.at(0).attributes.bold);
+
+        const std::optional<AttributedText> text = RichText::fromHTML(html.toUtf8(), patience);
+        QVERIFY(text);
+        QCOMPARE(describe(*text), QStringList{QStringLiteral("text||")});
+    }
+
+    void importTimesOut() {
+        const QByteArray html = QByteArray("<p>paragraph</p>").repeated(30000);
+        QCOMPARE(RichText::fromHTML(html, std::chrono::milliseconds(1)), std::nullopt);
+        const std::optional<AttributedText> text = RichText::fromHTML(html, patience);
+        QVERIFY(text);
+        QCOMPARE(text->string().count(u'\n'), 29999);
+    }
+
+    // Each row sits at a limit or just past it; the shapes past a limit are those that keep Qt's importer busy.
+    void importLimits_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("within");
+        const auto repeat = [](const char* part, int times) { return QString::fromLatin1(part).repeated(times); };
+        const int depth = HtmlImportLimits::maximumDepth;
+        QTest::newRow("ordinary page")
+            << QStringLiteral("<html><head><style>p { margin: 0 } .x, .y { color: red }</style></head><body>"
+                              "<div><p>a <b>b</b><br><img src=x.png></p><ul><li>one<li>two</ul>"
+                              "<table><tr><td colspan=2>x</td></tr><tr><td>y<td>z</table></div></body></html>")
+            << true;
+        QTest::newRow("nesting at the limit") << repeat("<span>", depth) << true;
+        QTest::newRow("nesting past the limit") << repeat("<span>", depth + 1) << false;
+        QTest::newRow("closed elements unwind") << repeat("<div><b>x</b></div>", 1000) << true;
+        QTest::newRow("end tag closes those inside") << repeat("<div><b><i>x</div>", 1000) << true;
+        QTest::newRow("unmatched end tags close nothing")
+            << repeat("<b>", depth - 10) + repeat("</i>", 100) + repeat("<b>", 20) << false;
+        QTest::newRow("self-closing slash still nests") << repeat("<b/>", depth + 1) << false;
+        QTest::newRow("void and self-ending elements stay flat")
+            << repeat("<br><img src=a><p>x<li>y<tr><td>z", 900) << true;
+        QTest::newRow("comments and scripts hide tags")
+            << QStringLiteral("<!--") + repeat("<b>", 1000) + QStringLiteral("--><script>") + repeat("<b>", 1000) +
+                   QStringLiteral("</script>")
+            << true;
+        QTest::newRow("list at the limit") << QStringLiteral("<ul>") + repeat("<li>x", 4000) << true;
+        QTest::newRow("list past the limit") << QStringLiteral("<ul>") + repeat("<li>x", 4001) << false;
+        QTest::newRow("lists add up") << QStringLiteral("<ol>") + repeat("<li>x", 3000) + QStringLiteral("</ol><ol>") +
+                                             repeat("<li>x", 3000)
+                                      << false;
+        QTest::newRow("images at the limit") << repeat("<img src=a.png>", 1000) << true;
+        QTest::newRow("images past the limit") << repeat("<img src=a.png>", 1001) << false;
+        const QString row = QStringLiteral("<tr>") + repeat("<td>x</td>", 400) + QStringLiteral("</tr>");
+        QTest::newRow("table at the limit") << QStringLiteral("<table>") + row.repeated(500) << true;
+        QTest::newRow("table past the limit") << QStringLiteral("<table>") + row.repeated(501) << false;
+        QTest::newRow("wide colspan widens every row")
+            << QStringLiteral("<table><tr><td colspan=\"99999\">x<tr><td>y<tr><td>z</table>") << false;
+        QTest::newRow("colspan behind a quoted >")
+            << QStringLiteral("<table><tr><td title=\"a>b\" colspan=300000>x</table>") << false;
+        QTest::newRow("style work at the limit")
+            << QStringLiteral("<style>") + repeat("p{}", 1000) + QStringLiteral("</style>") + repeat("<p>x", 1999)
+            << true;
+        QTest::newRow("style work past the limit")
+            << QStringLiteral("<style>") + repeat("p{}", 1000) + QStringLiteral("</style>") + repeat("<p>x", 2000)
+            << false;
+    }
+
+    void importLimits() {
+        QFETCH(QString, html);
+        QFETCH(bool, within);
+        QCOMPARE(HtmlImportLimits::withinLimits(html), within);
+    }
+
+    void documentRoundTrip() {
+        AttributedText text;
+        TextAttributes bold;
+        bold.bold = true;
+        bold.fontFamily = QStringLiteral("DejaVu Sans");
+        bold.pointSize = 11;
+        TextAttributes link;
+        link.link = QStringLiteral("https://example.com");
+        link.underline = UnderlineStyle::single;
+        link.italic = true;
+        TextAttributes struck;
+        struck.strikethrough = StrikethroughStyle::single;
+        struck.underline = UnderlineStyle::wavy;
+        text.append(QStringLiteral("one\ntwo"), bold);
+        text.append(QStringLiteral("link"), link);
+        text.append(QStringLiteral("\n"), TextAttributes{});
+        text.append(QStringLiteral("x\u2028y"), struck);
+
+        QTextDocument document;
+        RichText::toDocument(text, document);
+        QCOMPARE(document.blockCount(), 3);
+        QCOMPARE(RichText::fromDocument(document), text);
+    }
+};
+
+QUILLFEN_TEST(RichTextTest)
+#include "RichTextTest.moc"
