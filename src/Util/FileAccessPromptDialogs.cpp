@@ -14,6 +14,10 @@ int FileAccessPromptDialogs::runAlert(const Alert& alert) {
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.message);
     box.setInformativeText(alert.informativeText);
+    // Shown as written, never read as markup.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+    }
     QList<QAbstractButton*> buttons;
     for (qsizetype index = 0; index < alert.buttons.size(); ++index) {
         const auto role = index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
