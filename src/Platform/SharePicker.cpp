@@ -1,0 +1,29 @@
+#include "SharePicker.h"
+
+#include "Offline/RecordingSharePicker.h"
+#include "X11/DesktopSharePicker.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+SharePicker::Factory& factory() {
+    static SharePicker::Factory shared;
+    return shared;
+}
+
+} // namespace
+
+std::unique_ptr<SharePicker> SharePicker::make(const QVariantList& items) {
+    if (factory()) {
+        return factory()(items);
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        return std::make_unique<DesktopSharePicker>(items);
+    }
+    return std::make_unique<RecordingSharePicker>(items);
+}
+
+void SharePicker::setFactory(Factory replacement) {
+    factory() = std::move(replacement);
+}

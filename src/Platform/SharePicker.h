@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class QWindow;
+
+// The choice of the ways the desktop can pass items on (open them, send them by e-mail), made over
+// the items to share. It answers through its signals, on the main thread: first a choice or a
+// dismissal, then, after a choice, the service's success or failure.
+class SharePicker : public QObject {
+    Q_OBJECT
+public:
+    using Factory = std::function<std::unique_ptr<SharePicker>(const QVariantList& items)>;
+
+    using QObject::QObject;
+    ~SharePicker() override = default;
+
+    // Shows the picker next to the anchor, a rectangle in the window's coordinates, below it where
+    // there is room.
+    virtual void show(QWindow* window, const QRect& anchor) = 0;
+
+    // A picker over the items: the desktop's on the xcb platform, a recording one elsewhere, unless
+    // a factory was set.
+    static std::unique_ptr<SharePicker> make(const QVariantList& items);
+    // Replaces the way pickers are made (tests); an empty factory restores the default.
+    static void setFactory(Factory factory);
+
+Q_SIGNALS:
+    // The user closed the picker without choosing.
+    void dismissed();
+    void didChoose(const QString& service);
+    void didShare(const QString& service);
+    void didFailToShare(const QString& service, const QString& error);
+};

@@ -1,0 +1,178 @@
+#include "ClipDragProvider.h"
+
+#include "ClipboardStore.h"
+#include "FileAccessStore.h"
+#include "FileBookmarks.h"
+#include "HexColor.h"
+#include "Localization.h"
+#include "UuidText.h"
+
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace ClipDragProvider {
+namespace {
+
+void registerText(const QString& text, QMimeData& data) {
+    const QByteArray bytes = text.toUtf8();
+    data.setData(QString::fromLatin1(plainTextType), bytes);
+    data.setData(QString::fromLatin1(legacyTextType), bytes);
+}
+
+QByteArray uriList(const QUrl& url) {
+    return url.toString(QUrl::FullyEncoded).toUtf8() + "\r\n";
+}
+
+// A link is dragged as a URL only when its text is an absolute URL.
+std::optional<QUrl> linkURL(const std::optional<QString>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    const QUrl url(text->trimmed(), QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty() ? std::optional(url) : std::nullopt;
+}
+
+std::optional<QByteArray> readImage(const ClipItem& item, const QString& imagesDir) {
+    if (!item.imageFileName || !ClipItem::isValidImageFileName(*item.imageFileName)) {
+        return std::nullopt;
+    }
+    QFile file(QDir(imagesDir).filePath(*item.imageFileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+// Writes the image under its suggested name, owner-only, in a folder of the clip's own inside the
+// private folder; a file a drop target is still reading keeps its content when it is replaced.
+std::optional<QUrl> writeImageFile(const ClipItem& item, const QString& name, const QByteArray& bytes) {
+    const QString root = temporaryFolder();
+    if (root.isEmpty() || name.contains(QLatin1Char('/'))) {
+        return std::nullopt;
+    }
+    const QString folder = QDir(root).filePath(UuidText::format(item.id));
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
+        return std::nullopt;
+    }
+    QSaveFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::nullopt;
+    }
+    if (::fchmod(file.handle(), 0600) != 0 || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return std::nullopt;
+    }
+    if (!file.commit()) {
+        return std::nullopt;
+    }
+    return QUrl::fromLocalFile(file.fileName());
+}
+
+void addImage(const ClipItem& item, const QString& imagesDir, ClipDragMimeData& data) {
+    const std::optional<QByteArray> bytes = readImage(item, imagesDir);
+    if (!bytes) {
+        return;
+    }
+    data.setData(QString::fromLatin1(pngType), *bytes);
+    const QString prefix = UuidText::format(item.id).left(8);
+    const QString name = localized(QStringLiteral("Quillfen Image %@.png")).replace(QStringLiteral("%@"), prefix);
+    data.setSuggestedName(name);
+    // File managers take a dropped image as a file.
+    if (const std::optional<QUrl> url = writeImageFile(item, name, *bytes)) {
+        data.setData(QString::fromLatin1(uriListType), uriList(*url));
+    }
+}
+
+void addFile(const ClipItem& item, FileAccessStore& files, ClipDragMimeData& data) {
+    if (item.fileURLs.size() == 1) {
+        FileAccessStore::LeaseResult result = files.beginAccess(item.fileURLs);
+        if (result.lease && !result.lease->urls().isEmpty()) {
+            const QUrl url = result.lease->urls().first();
+            data.setData(QString::fromLatin1(uriListType), uriList(url));
+            data.setSuggestedName(QFileInfo(FileBookmarks::localPath(url).value_or(url.path())).fileName());
+            data.attachLease(std::move(result.lease));
+            return;
+        }
+        if (result.lease) {
+            result.lease->end();
+        }
+    }
+    registerText(item.text.value_or(item.displayTitle()), data);
+}
+
+void addColor(const ClipItem& item, ClipDragMimeData& data) {
+    if (item.colorHex) {
+        if (const std::optional<QColor> color = colorFromHex(*item.colorHex)) {
+            data.setColorData(*color);
+        }
+    }
+    registerText(item.colorHex.value_or(QString()), data);
+}
+
+} // namespace
+
+std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const ClipboardStore* imageStore) {
+    // The images folder of the shared store is asked for only when an image is dragged.
+    const QString imagesDir = item.type != ClipType::image ? QString()
+                              : imageStore                 ? imageStore->imagesDir()
+                                                           : ClipboardStore::shared().imagesDir();
+    return make(item, imagesDir, FileAccessStore::shared());
+}
+
+std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const QString& imagesDir, FileAccessStore& files) {
+    auto data = std::make_unique<ClipDragMimeData>();
+    switch (item.type) {
+    case ClipType::text:
+        registerText(item.text.value_or(QString()), *data);
+        break;
+    case ClipType::richText:
+        if (item.rtfData) {
+            data->setData(QString::fromLatin1(rtfType), *item.rtfData);
+        }
+        registerText(item.text.value_or(QString()), *data);
+        break;
+    case ClipType::link:
+        if (const std::optional<QUrl> url = linkURL(item.text)) {
+            data->setData(QString::fromLatin1(uriListType), uriList(*url));
+        }
+        registerText(item.text.value_or(QString()), *data);
+        break;
+    case ClipType::image:
+        addImage(item, imagesDir, *data);
+        break;
+    case ClipType::file:
+        addFile(item, files, *data);
+        break;
+    case ClipType::color:
+        addColor(item, *data);
+        break;
+    }
+    if (data->suggestedName().isEmpty()) {
+        data->setSuggestedName(item.displayTitle());
+    }
+    return data;
+}
+
+QString temporaryFolder() {
+    static QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("quillfen-drag-XXXXXX")));
+    return folder.isValid() ? folder.path() : QString();
+}
+
+Qt::DropAction startDrag(const ClipItem& item, QObject* source) {
+    if (!source) {
+        return Qt::IgnoreAction;
+    }
+    // Qt deletes the drag, and with it the data and any lease, once the drop is over.
+    auto* drag = new QDrag(source);
+    drag->setMimeData(make(item).release());
+    return drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+} // namespace ClipDragProvider

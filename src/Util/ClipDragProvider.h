@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ClipDragMimeData.h"
+#include "ClipItem.h"
+
+#include <Qt>
+#include <memory>
+
+class ClipboardStore;
+class FileAccessStore;
+
+// Turns a clip into the data of a drag out of the Paste Bar: its content under standard MIME types,
+// the typed form before the plain text, with a suggested name. Main thread only.
+namespace ClipDragProvider {
+
+inline constexpr const char* plainTextType = "text/plain;charset=utf-8";
+inline constexpr const char* legacyTextType = "text/plain";
+inline constexpr const char* rtfType = "text/rtf";
+inline constexpr const char* pngType = "image/png";
+inline constexpr const char* uriListType = "text/uri-list";
+inline constexpr const char* colorType = "application/x-color";
+
+// Reads the image from the store's images folder (the shared store's without one) and leases files
+// from the shared file-access store. Every byte is prepared before it returns.
+std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const ClipboardStore* imageStore = nullptr);
+std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const QString& imagesDir, FileAccessStore& files);
+
+// The private folder, owner-only and removed when the process ends, that holds the files image
+// drags offer.
+QString temporaryFolder();
+
+// Runs a copy drag of the clip from the source; returns when the drop is over.
+Qt::DropAction startDrag(const ClipItem& item, QObject* source);
+
+} // namespace ClipDragProvider

@@ -1,0 +1,23 @@
+#include "FileAccessPresentationState.h"
+
+#include "ClipPreviewProvider.h"
+
+#include <QJSEngine>
+
+FileAccessPresentationState& FileAccessPresentationState::shared() {
+    static FileAccessPresentationState state;
+    return state;
+}
+
+FileAccessPresentationState* FileAccessPresentationState::create(QQmlEngine*, QJSEngine*) {
+    FileAccessPresentationState* instance = &shared();
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}
+
+void FileAccessPresentationState::refresh() {
+    ++m_revision;
+    // Emptied before views hear of it, so the pictures they ask for are made under the new access.
+    ClipPreviewProvider::clearCaches();
+    Q_EMIT revisionChanged();
+}

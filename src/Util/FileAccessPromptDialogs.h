@@ -1,0 +1,10 @@
+#pragma once
+
+#include "FileAccessPrompter.h"
+
+// The prompts as the desktop's modal message box and file dialog.
+class FileAccessPromptDialogs : public FileAccessPrompter {
+public:
+    int runAlert(const Alert& alert) override;
+    std::optional<QUrl> runOpenPanel(const OpenPanel& panel) override;
+};

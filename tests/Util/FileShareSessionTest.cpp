@@ -1,0 +1,162 @@
+#include "FileShareSession.h"
+#include "FileAccessLease.h"
+#include "Offline/RecordingSharePicker.h"
+#include "TestRegistry.h"
+#include "X11/DesktopSharePicker.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+struct Counts {
+    int stopped = 0;
+    int finished = 0;
+};
+
+struct Fixture {
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+    RecordingSharePicker* picker = nullptr;
+    std::unique_ptr<FileShareSession> session;
+
+    explicit Fixture(bool withLease = true) {
+        auto recording = std::make_unique<RecordingSharePicker>(QVariantList{QUrl(QStringLiteral("file:///a.txt"))});
+        picker = recording.get();
+        std::shared_ptr<FileAccessLease> lease;
+        if (withLease) {
+            lease = std::make_shared<FileAccessLease>(QList<QUrl>{QUrl(QStringLiteral("file:///a.txt"))},
+                                                      [counts = counts] { ++counts->stopped; });
+        }
+        session = std::make_unique<FileShareSession>(
+            picker->items(), lease, [counts = counts] { ++counts->finished; }, std::move(recording));
+    }
+};
+
+} // namespace
+
+class FileShareSessionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void dismissingEndsTheLeaseAndFinishesOnce() {
+        Fixture fixture;
+        QCOMPARE(fixture.counts->stopped, 0);
+        fixture.picker->dismiss();
+        QCOMPARE(fixture.counts->stopped, 1);
+        QCOMPARE(fixture.counts->finished, 1);
+        QVERIFY(fixture.session->isFinished());
+        // A service reporting later changes nothing.
+        fixture.picker->share(QStringLiteral("email"));
+        fixture.picker->fail(QStringLiteral("email"), QStringLiteral("late"));
+        QCOMPARE(fixture.counts->stopped, 1);
+        QCOMPARE(fixture.counts->finished, 1);
+    }
+
+    void choosingAServiceWaitsForItsOutcome_data() {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("shared") << true;
+        QTest::newRow("failed") << false;
+    }
+
+    void choosingAServiceWaitsForItsOutcome() {
+        QFETCH(bool, succeeds);
+        Fixture fixture;
+        fixture.picker->choose(QStringLiteral("open"));
+        QCOMPARE(fixture.counts->stopped, 0);
+        QCOMPARE(fixture.counts->finished, 0);
+        if (succeeds) {
+            fixture.picker->share(QStringLiteral("open"));
+        } else {
+            fixture.picker->fail(QStringLiteral("open"), QStringLiteral("no application"));
+        }
+        QCOMPARE(fixture.counts->stopped, 1);
+        QCOMPARE(fixture.counts->finished, 1);
+        fixture.picker->dismiss();
+        QCOMPARE(fixture.counts->finished, 1);
+    }
+
+    void sessionWithoutLeaseStillFinishes() {
+        Fixture fixture(false);
+        fixture.picker->dismiss();
+        QCOMPARE(fixture.counts->finished, 1);
+    }
+
+    void droppedSessionEndsItsLeaseWithoutFinishing() {
+        Fixture fixture;
+        fixture.session.reset();
+        QCOMPARE(fixture.counts->stopped, 1);
+        QCOMPARE(fixture.counts->finished, 0);
+    }
+
+    void ownerMayDropTheSessionWhenItFinishes() {
+        auto counts = std::make_shared<Counts>();
+        auto recording = std::make_unique<RecordingSharePicker>(QVariantList{QStringLiteral("text")});
+        QPointer<RecordingSharePicker> picker = recording.get();
+        std::unique_ptr<FileShareSession> owner;
+        owner = std::make_unique<FileShareSession>(
+            QVariantList{}, nullptr,
+            [&owner, counts] {
+                ++counts->finished;
+                owner.reset();
+            },
+            std::move(recording));
+        picker->dismiss();
+        QVERIFY(!owner);
+        QCOMPARE(counts->finished, 1);
+        QVERIFY(picker);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!picker);
+    }
+
+    void pickerIsShownAtTheCentreOfTheView() {
+        Fixture fixture;
+        QQuickWindow window;
+        QQuickItem item(window.contentItem());
+        item.setPosition(QPointF(10, 20));
+        item.setSize(QSizeF(100, 50));
+        fixture.session->show(&item);
+        QCOMPARE(fixture.picker->showCount(), 1);
+        QCOMPARE(fixture.picker->window(), &window);
+        QCOMPARE(fixture.picker->anchor(), QRect(60, 45, 1, 1));
+    }
+
+    void desktopServices_data() {
+        QTest::addColumn<QVariantList>("items");
+        QTest::addColumn<bool>("emailAvailable");
+        QTest::addColumn<QStringList>("services");
+        const QVariant file = QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt"));
+        const QVariant web = QUrl(QStringLiteral("https://example.com/"));
+        const QVariant text = QStringLiteral("hello");
+        const QStringList both{QStringLiteral("open"), QStringLiteral("email")};
+        QTest::newRow("files") << QVariantList{file, file} << true << both;
+        QTest::newRow("files without xdg-email") << QVariantList{file} << false << QStringList{QStringLiteral("open")};
+        QTest::newRow("web page") << QVariantList{web} << true << both;
+        QTest::newRow("text") << QVariantList{text} << true << QStringList{QStringLiteral("email")};
+        QTest::newRow("text without xdg-email") << QVariantList{text} << false << QStringList{};
+        QTest::newRow("empty text") << QVariantList{QString()} << true << QStringList{};
+        QTest::newRow("nothing") << QVariantList{} << true << QStringList{};
+    }
+
+    void desktopServices() {
+        QFETCH(QVariantList, items);
+        QFETCH(bool, emailAvailable);
+        QFETCH(QStringList, services);
+        QCOMPARE(DesktopSharePicker::services(items, emailAvailable), services);
+    }
+
+    void emailArgumentsKeepEachValueWhole() {
+        const QString awkward = QStringLiteral("/tmp/it's a \"file\"; rm -rf $HOME.txt");
+        const QVariantList items{QUrl::fromLocalFile(awkward), QStringLiteral("line one\nline two"),
+                                 QUrl(QStringLiteral("https://example.com/?a=1&b=2")),
+                                 QUrl::fromLocalFile(QStringLiteral("/tmp/second.pdf"))};
+        const QStringList expected{
+            QStringLiteral("--attach"), awkward,
+            QStringLiteral("--attach"), QStringLiteral("/tmp/second.pdf"),
+            QStringLiteral("--body"),   QStringLiteral("line one\nline two\nhttps://example.com/?a=1&b=2")};
+        QCOMPARE(DesktopSharePicker::emailArguments(items), expected);
+    }
+};
+
+QUILLFEN_TEST(FileShareSessionTest)
+#include "FileShareSessionTest.moc"
