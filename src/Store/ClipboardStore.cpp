@@ -240,8 +240,3 @@ void ClipboardStore::forgetCloudDeletion(const QString& recordName) {
         Q_EMIT cloudDeletedRecordNamesChanged();
     }
 }
-
-void ClipboardStore::queueMissingImageText(const std::optional<QList<ClipItem>>& items) {
-    // filled in by the recognition queue
-    Q_UNUSED(items);
-}

@@ -2,12 +2,14 @@
 
 #include "BarSource.h"
 #include "ClipItem.h"
+#include "ClipOCRStatus.h"
 #include "ClipSearchFilter.h"
 #include "ClipSourceApp.h"
 #include "HistoryRetentionMode.h"
 #include "Pinboard.h"
 #include "TimePoint.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -136,6 +138,16 @@ public:
 
     static constexpr const char* storeDidSaveNotification = "QuillfenStoreDidSave";
 
+    // Text recognition.
+    static constexpr int maximumRunningRecognitions = 2;
+    // Idle, processing, complete or failed, for the image the clip shows now.
+    ClipOCRStatus ocrStatus(const ClipItem& item) const;
+    // The clip's recognised text, recognising it first when needed; absent when the clip is gone,
+    // its image changed or recognition failed. `force` recognises again even when text is known.
+    QCoro::Task<std::optional<QString>> recognizeText(ClipItem item, bool force);
+    // Status by image key ("hash:<sha256>" or "file:<name>"); in memory only.
+    const QHash<QString, ClipOCRStatus>& ocrStates() const { return m_ocrStates; }
+
 Q_SIGNALS:
     void historyChanged();
     void pinboardsChanged();
@@ -151,6 +163,9 @@ Q_SIGNALS:
     void cloudDeletedRecordNamesChanged();
     // "QuillfenStoreDidSave": posted only after store.json was written.
     void storeDidSave();
+
+    // Text recognition.
+    void ocrStatesChanged();
 
 private:
     // What reading store.json (or the side file) gave.
@@ -217,4 +232,46 @@ private:
     QHash<QUuid, QSet<QString>> queueFileReferences;
     QSet<QString> m_retentionPrunedRecordNames;
     QSet<QString> m_cloudDeletedRecordNames;
+
+    // Text recognition.
+    // The identity of a clip's image for recognition; only image clips with a file name have one.
+    struct OCRFingerprint {
+        QString fileName;
+        std::optional<QString> hash;
+
+        static std::optional<OCRFingerprint> of(const ClipItem& item);
+        // Clips whose images have the same hash share a key even when their files differ.
+        QString key() const;
+        bool operator==(const OCRFingerprint&) const = default;
+    };
+    // One wanted recognition of one key; the token tells its result from a late one.
+    struct OCRRequest {
+        QUuid token;
+        // The clips that want the text, in order of joining, each with the image it showed then.
+        QList<std::pair<QUuid, OCRFingerprint>> targets;
+    };
+    // A suspended caller of recognizeText(); the continuation is called exactly once.
+    struct OCRWaiter {
+        QUuid id;
+        OCRFingerprint fingerprint;
+        std::function<void(std::optional<QString>)> continuation;
+    };
+
+    std::optional<ClipItem> matchingOCRItem(const QUuid& id, const std::optional<OCRFingerprint>& fingerprint) const;
+    bool applyOCRText(const QString& text, const QUuid& id, const OCRFingerprint& fingerprint);
+    void enqueueOCR(const ClipItem& item, const OCRFingerprint& fingerprint);
+    void startPendingOCR();
+    // `text` absent: the recognition failed.
+    void finishOCR(const QString& key, const QUuid& token, const std::optional<QString>& text);
+    void finishOCRWaiters(const QString& key, const std::optional<QString>& text);
+    void setOCRStatus(const QString& key, std::optional<ClipOCRStatus> status);
+    // The image file of the clip inside the images folder; absent for a name that could leave it.
+    std::optional<QString> imageFilePath(const ClipItem& item) const;
+
+    QHash<QString, OCRRequest> ocrRequests;
+    QStringList pendingOCRKeys;
+    // Running recognitions by key, holding their tokens; only counted, never cancelled.
+    QHash<QString, QUuid> ocrTasks;
+    QHash<QString, QList<OCRWaiter>> ocrWaiters;
+    QHash<QString, ClipOCRStatus> m_ocrStates;
 };
