@@ -30,6 +30,9 @@ ClipboardStore& ClipboardStore::shared() {
         instance =
             new ClipboardStore(folder, std::make_shared<ClipTextRecognizer>(Platform::services().textRecognition), true,
                                &FileAccessStore::shared());
+        if (Settings::shared().iCloudSync()) {
+            instance->startWatching();
+        }
     }
     return *instance;
 }

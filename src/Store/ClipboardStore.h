@@ -21,6 +21,7 @@
 #include <optional>
 
 class ClipTextRecognizing;
+class QFileSystemWatcher;
 class FileAccessStore;
 class Settings;
 
@@ -148,6 +149,18 @@ public:
     // Status by image key ("hash:<sha256>" or "file:<name>"); in memory only.
     const QHash<QString, ClipOCRStatus>& ocrStates() const { return m_ocrStates; }
 
+    // Demonstration clips.
+    // Captures the eight sample clips, oldest first, and selects the first visible clip. Demo
+    // mode only, once per launch.
+    void seedDemo();
+
+    // Sync folder.
+    // Moves the store to the sync folder (falling back to the local folder when there is none) or
+    // back to the local folder, merging what the new folder's store.json holds.
+    void setICloudSync(bool enabled);
+    // Whether store.json is being watched for another machine's changes.
+    bool isWatchingStoreFile() const { return fileWatch != nullptr; }
+
 Q_SIGNALS:
     void historyChanged();
     void pinboardsChanged();
@@ -274,4 +287,22 @@ private:
     QHash<QString, QUuid> ocrTasks;
     QHash<QString, QList<OCRWaiter>> ocrWaiters;
     QHash<QString, ClipOCRStatus> m_ocrStates;
+
+    // Demonstration clips.
+    // Set once the samples are seeded: such a store never moves to or watches the sync folder.
+    bool holdsDemoClips = false;
+
+    // Sync folder.
+    void startWatching();
+    void stopWatching();
+    void storeFileChanged();
+    // Records user deletions of clips and pinboards that are no longer in memory.
+    void markExplicitCloudDeletions(const QList<QUuid>& ids);
+    static void copyImages(const QString& source, const QString& destination);
+    static bool isWebLink(const QString& text);
+    // A clip from elsewhere that reuses an identifier of a different clip gets one derived from
+    // its identifier and content, the same on every machine.
+    static QUuid distinctIdentifier(const ClipItem& item);
+
+    QFileSystemWatcher* fileWatch = nullptr;
 };
