@@ -305,4 +305,5 @@ private:
     static QUuid distinctIdentifier(const ClipItem& item);
 
     QFileSystemWatcher* fileWatch = nullptr;
+    friend class ClipboardStoreSyncTest;
 };
