@@ -211,6 +211,21 @@ private Q_SLOTS:
         QVERIFY(!store.isWatchingStoreFile());
     }
 
+    // Only identifiers no longer held anywhere become deletion marks.
+    void explicitDeletionsMarkOnlyWhatIsGone() {
+        Machine m;
+        const ClipItem kept = textClip(QStringLiteral("kept"), 2);
+        const ClipItem gone = textClip(QStringLiteral("gone"), 1);
+        ClipboardStore& store = m.start({kept});
+        Pinboard board;
+        board.items = {textClip(QStringLiteral("pinned"), 3)};
+        store.setPinboards({board});
+        const QUuid goneBoard = QUuid::createUuid();
+        store.markExplicitCloudDeletions({kept.id, gone.id, board.id, board.items.first().id, goneBoard});
+        QCOMPARE(store.cloudDeletedRecordNames(),
+                 (QSet<QString>{UuidText::format(gone.id), UuidText::format(goneBoard)}));
+    }
+
     void webLinks_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("link");
