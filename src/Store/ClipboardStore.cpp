@@ -30,6 +30,9 @@ ClipboardStore& ClipboardStore::shared() {
         instance =
             new ClipboardStore(folder, std::make_shared<ClipTextRecognizer>(Platform::services().textRecognition), true,
                                &FileAccessStore::shared());
+        if (Settings::shared().iCloudSync()) {
+            instance->startWatching();
+        }
     }
     return *instance;
 }
@@ -241,9 +244,4 @@ void ClipboardStore::forgetCloudDeletion(const QString& recordName) {
         m_cloudDeletedRecordNames.remove(recordName);
         Q_EMIT cloudDeletedRecordNamesChanged();
     }
-}
-
-void ClipboardStore::queueMissingImageText(const std::optional<QList<ClipItem>>& items) {
-    // filled in by the recognition queue
-    Q_UNUSED(items);
 }

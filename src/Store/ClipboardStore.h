@@ -2,6 +2,7 @@
 
 #include "BarSource.h"
 #include "ClipItem.h"
+#include "ClipOCRStatus.h"
 #include "ClipSearchFilter.h"
 #include "ClipSourceApp.h"
 #include "ClipUndoStack.h"
@@ -9,6 +10,7 @@
 #include "Pinboard.h"
 #include "TimePoint.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -20,6 +22,7 @@
 #include <optional>
 
 class ClipTextRecognizing;
+class QFileSystemWatcher;
 class FileAccessStore;
 class Settings;
 
@@ -160,6 +163,28 @@ public:
 
     static constexpr const char* storeDidSaveNotification = "QuillfenStoreDidSave";
 
+    // Text recognition.
+    static constexpr int maximumRunningRecognitions = 2;
+    // Idle, processing, complete or failed, for the image the clip shows now.
+    ClipOCRStatus ocrStatus(const ClipItem& item) const;
+    // The clip's recognised text, recognising it first when needed; absent when the clip is gone,
+    // its image changed or recognition failed. `force` recognises again even when text is known.
+    QCoro::Task<std::optional<QString>> recognizeText(ClipItem item, bool force);
+    // Status by image key ("hash:<sha256>" or "file:<name>"); in memory only.
+    const QHash<QString, ClipOCRStatus>& ocrStates() const { return m_ocrStates; }
+
+    // Demonstration clips.
+    // Captures the eight sample clips, oldest first, and selects the first visible clip. Demo
+    // mode only, once per launch.
+    void seedDemo();
+
+    // Sync folder.
+    // Moves the store to the sync folder (falling back to the local folder when there is none) or
+    // back to the local folder, merging what the new folder's store.json holds.
+    void setICloudSync(bool enabled);
+    // Whether store.json is being watched for another machine's changes.
+    bool isWatchingStoreFile() const { return fileWatch != nullptr; }
+
 Q_SIGNALS:
     void historyChanged();
     void pinboardsChanged();
@@ -178,6 +203,8 @@ Q_SIGNALS:
 
     // Deletion with undo.
     void hasUndoableDeletionChanged();
+    // Text recognition.
+    void ocrStatesChanged();
 
 private:
     // What reading store.json (or the side file) gave.
@@ -265,4 +292,62 @@ private:
     static bool isWebLink(const QString& text);
     bool updateContent(const ClipItem& item, const std::function<void(ClipItem&)>& transform);
     void removeContentDuplicates(const ClipItem& edited, QList<ClipItem>& items);
+
+    // Text recognition.
+    // The identity of a clip's image for recognition; only image clips with a file name have one.
+    struct OCRFingerprint {
+        QString fileName;
+        std::optional<QString> hash;
+
+        static std::optional<OCRFingerprint> of(const ClipItem& item);
+        // Clips whose images have the same hash share a key even when their files differ.
+        QString key() const;
+        bool operator==(const OCRFingerprint&) const = default;
+    };
+    // One wanted recognition of one key; the token tells its result from a late one.
+    struct OCRRequest {
+        QUuid token;
+        // The clips that want the text, in order of joining, each with the image it showed then.
+        QList<std::pair<QUuid, OCRFingerprint>> targets;
+    };
+    // A suspended caller of recognizeText(); the continuation is called exactly once.
+    struct OCRWaiter {
+        QUuid id;
+        OCRFingerprint fingerprint;
+        std::function<void(std::optional<QString>)> continuation;
+    };
+
+    std::optional<ClipItem> matchingOCRItem(const QUuid& id, const std::optional<OCRFingerprint>& fingerprint) const;
+    bool applyOCRText(const QString& text, const QUuid& id, const OCRFingerprint& fingerprint);
+    void enqueueOCR(const ClipItem& item, const OCRFingerprint& fingerprint);
+    void startPendingOCR();
+    // `text` absent: the recognition failed.
+    void finishOCR(const QString& key, const QUuid& token, const std::optional<QString>& text);
+    void finishOCRWaiters(const QString& key, const std::optional<QString>& text);
+    void setOCRStatus(const QString& key, std::optional<ClipOCRStatus> status);
+    // The image file of the clip inside the images folder; absent for a name that could leave it.
+    std::optional<QString> imageFilePath(const ClipItem& item) const;
+
+    QHash<QString, OCRRequest> ocrRequests;
+    QStringList pendingOCRKeys;
+    // Running recognitions by key, holding their tokens; only counted, never cancelled.
+    QHash<QString, QUuid> ocrTasks;
+    QHash<QString, QList<OCRWaiter>> ocrWaiters;
+    QHash<QString, ClipOCRStatus> m_ocrStates;
+
+    // Demonstration clips.
+    // Set once the samples are seeded: such a store never moves to or watches the sync folder.
+    bool holdsDemoClips = false;
+
+    // Sync folder.
+    void startWatching();
+    void stopWatching();
+    void storeFileChanged();
+    static void copyImages(const QString& source, const QString& destination);
+    // A clip from elsewhere that reuses an identifier of a different clip gets one derived from
+    // its identifier and content, the same on every machine.
+    static QUuid distinctIdentifier(const ClipItem& item);
+
+    QFileSystemWatcher* fileWatch = nullptr;
+    friend class ClipboardStoreSyncTest;
 };

@@ -151,16 +151,3 @@ void ClipboardStore::setTitle(const QString& title, const ClipItem& item) {
     }
     scheduleSave();
 }
-
-bool ClipboardStore::isWebLink(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.contains(QLatin1Char(' ')) || trimmed.contains(QLatin1Char('\n'))) {
-        return false;
-    }
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid()) {
-        return false;
-    }
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !url.host().isEmpty();
-}

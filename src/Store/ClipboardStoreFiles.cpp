@@ -277,7 +277,8 @@ ClipItem ClipboardStore::preservingImageText(ClipItem item, const QHash<QString,
 
 void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge) {
     trustedSnapshot = true;
-    const qsizetype historyCountBefore = m_history.size();
+    const QList<ClipItem> historyBefore = m_history;
+    const QList<Pinboard> pinboardsBefore = m_pinboards;
     const QSet<QString> prunedBefore = m_retentionPrunedRecordNames;
     const QSet<QString> deletedBefore = m_cloudDeletedRecordNames;
 
@@ -311,20 +312,36 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
         noteTexts(pinboard.items);
     }
 
+    // A clip edited elsewhere keeps its identifier; both versions stay, so the incoming one gets
+    // an identifier of its own.
+    QHash<QUuid, QString> memoryKeys;
+    for (const ClipItem& clip : std::as_const(m_history)) {
+        memoryKeys.insert(clip.id, contentKey(clip));
+    }
+    QList<ClipItem> incoming = snapshot.history;
+    for (ClipItem& clip : incoming) {
+        if (const auto key = memoryKeys.constFind(clip.id); key != memoryKeys.cend() && *key != contentKey(clip)) {
+            clip.id = distinctIdentifier(clip);
+        }
+    }
     QList<ClipItem> candidates;
-    candidates.reserve(m_history.size() + snapshot.history.size());
+    candidates.reserve(m_history.size() + incoming.size());
     std::copy_if(m_history.cbegin(), m_history.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
-    std::copy_if(snapshot.history.cbegin(), snapshot.history.cend(), std::back_inserter(candidates),
-                 std::not_fn(isDeleted));
+    std::copy_if(incoming.cbegin(), incoming.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
     QSet<QString> seen;
+    QSet<QUuid> ids;
     QList<ClipItem> merged;
     for (const ClipItem& clip : std::as_const(candidates)) {
         const QString key = contentKey(clip);
         if (!seen.contains(key)) {
             seen.insert(key);
             merged.append(preservingImageText(clip, texts));
+            if (ids.contains(clip.id)) {
+                merged.last().id = distinctIdentifier(clip);
+            }
+            ids.insert(merged.last().id);
         }
     }
     setHistory(merged);
@@ -359,6 +376,11 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
                                           [&clip](const ClipItem& own) { return own.sameContent(clip); });
             if (!held) {
                 items.append(preservingImageText(clip, texts));
+                const bool reused = std::any_of(items.cbegin(), items.cend() - 1,
+                                                [&clip](const ClipItem& own) { return own.id == clip.id; });
+                if (reused) {
+                    items.last().id = distinctIdentifier(clip);
+                }
             }
         }
     }
@@ -374,9 +396,11 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
 
     selectFirst();
     queueMissingImageText(std::nullopt);
+    // Only a merge that changed something writes: two machines that share the folder would
+    // otherwise answer each other's writes for ever.
     if (saveAfterMerge &&
-        (m_history.size() != historyCountBefore || !snapshot.history.isEmpty() ||
-         m_retentionPrunedRecordNames != prunedBefore || m_cloudDeletedRecordNames != deletedBefore)) {
+        (m_history != historyBefore || m_pinboards != pinboardsBefore || m_retentionPrunedRecordNames != prunedBefore ||
+         m_cloudDeletedRecordNames != deletedBefore)) {
         saveNow();
     }
 }

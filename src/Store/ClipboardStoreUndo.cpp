@@ -276,20 +276,3 @@ void ClipboardStore::clearHistory() {
     reconcileMultiSelection();
     scheduleSave();
 }
-
-void ClipboardStore::markExplicitCloudDeletions(const QList<QUuid>& ids) {
-    QSet<QUuid> present;
-    for (const ClipItem& clip : allItems()) {
-        present.insert(clip.id);
-    }
-    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
-        present.insert(pinboard.id);
-    }
-    QSet<QString> tombstones = m_cloudDeletedRecordNames;
-    for (const QUuid& id : ids) {
-        if (!present.contains(id)) {
-            tombstones.insert(UuidText::format(id));
-        }
-    }
-    setCloudDeletedRecordNames(tombstones);
-}

@@ -21,7 +21,8 @@ QString localBase() {
 }
 
 std::optional<QString> syncBase() {
-    if (isSandboxed()) {
+    // Sample clips must never reach a folder shared with other machines.
+    if (isSandboxed() || isDemoMode()) {
         return std::nullopt;
     }
     const QString folder = qEnvironmentVariable("QUILLFEN_SYNC_FOLDER");

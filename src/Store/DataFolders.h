@@ -13,7 +13,7 @@ bool isSandboxed();
 // $XDG_DATA_HOME/Norvash, or $XDG_DATA_HOME/Quillfen-Demo in demo mode. Not created here.
 QString localBase();
 // "Norvash" inside the folder a file-sync service keeps in step (QUILLFEN_SYNC_FOLDER); absent when
-// sandboxed, unset, or the sync folder itself does not exist.
+// sandboxed, in demo mode, unset, or the sync folder itself does not exist.
 std::optional<QString> syncBase();
 bool syncAvailable();
 

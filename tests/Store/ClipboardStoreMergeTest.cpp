@@ -132,7 +132,9 @@ private Q_SLOTS:
         QCOMPARE(store.history().first().ocrText, theirs.ocrText);
         const QList<ClipItem> items = store.pinboards().first().items;
         QCOMPARE(idsOf(items), (QList<QUuid>{pinnedWithout.id, added.id, unknown.id}));
-        QVERIFY(!items.at(0).ocrText);
+        // The merge leaves it alone; the recognition queue afterwards copies the text known for its
+        // image, where a later clip's text wins (pinboards come after the history).
+        QCOMPARE(items.at(0).ocrText, pinnedWith.ocrText);
         QCOMPARE(items.at(1).ocrText, textSource.ocrText);
         QVERIFY(!items.at(2).ocrText);
     }

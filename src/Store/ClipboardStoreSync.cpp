@@ -1,0 +1,131 @@
+#include "ClipboardStore.h"
+
+#include "UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QUrl>
+
+void ClipboardStore::setICloudSync(bool enabled) {
+    stopWatching();
+    // Sample clips never reach a folder shared with other machines.
+    const bool useSyncFolder = enabled && !holdsDemoClips;
+    const QString folder = QDir::cleanPath(useSyncFolder ? iCloudBase().value_or(localBase()) : localBase());
+    const QString images = QDir(folder).filePath(QStringLiteral("images"));
+    const QString store = QDir(folder).filePath(QStringLiteral("store.json"));
+    makeOwnerOnlyFolder(images);
+    const SnapshotRead read = readSnapshot(store);
+    copyImages(m_imagesDir, images);
+    m_baseDir = folder;
+    m_imagesDir = images;
+    m_storeURL = store;
+    if (read.snapshot) {
+        // Written when the folder's file is not already what memory now holds, also when the merge
+        // itself changed nothing: the file may lack clips this machine has.
+        mergeExternal(*read.snapshot, false);
+        if (currentSnapshot().toJson() != read.snapshot->toJson()) {
+            saveNow();
+        }
+    } else {
+        // A missing file is created from memory; one that cannot be read is never written over.
+        trustedSnapshot = trustedSnapshot && read.missing;
+        saveNow();
+    }
+    prepareDirectories();
+    if (enabled) {
+        startWatching();
+    }
+}
+
+void ClipboardStore::startWatching() {
+    stopWatching();
+    if (holdsDemoClips) {
+        return;
+    }
+    auto* watcher = new QFileSystemWatcher(this);
+    if (!watcher->addPath(m_storeURL)) {
+        delete watcher;
+        return;
+    }
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, &ClipboardStore::storeFileChanged);
+    fileWatch = watcher;
+}
+
+void ClipboardStore::stopWatching() {
+    if (!fileWatch) {
+        return;
+    }
+    // The watcher may be delivering the event that brought us here.
+    fileWatch->disconnect(this);
+    fileWatch->deleteLater();
+    fileWatch = nullptr;
+}
+
+void ClipboardStore::storeFileChanged() {
+    // Within the window after our own save the change is ours.
+    if (!(now() < m_ignoreWatchUntil)) {
+        if (const SnapshotRead read = readSnapshot(m_storeURL); read.snapshot) {
+            mergeExternal(*read.snapshot, true);
+        }
+    }
+    // A replaced store.json is a new file: follow the one now at the path.
+    startWatching();
+}
+
+void ClipboardStore::markExplicitCloudDeletions(const QList<QUuid>& ids) {
+    QSet<QUuid> present;
+    for (const ClipItem& clip : allItems()) {
+        present.insert(clip.id);
+    }
+    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+        present.insert(pinboard.id);
+    }
+    QSet<QString> names = m_cloudDeletedRecordNames;
+    for (const QUuid& id : ids) {
+        if (!present.contains(id)) {
+            names.insert(UuidText::format(id));
+        }
+    }
+    setCloudDeletedRecordNames(names);
+}
+
+void ClipboardStore::copyImages(const QString& source, const QString& destination) {
+    const QDir from(source);
+    if (!from.exists()) {
+        return;
+    }
+    const QFileInfoList entries = from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        // Only image files of our own naming, and never through a link to somewhere else.
+        if (entry.suffix() != QLatin1String("png") || !ClipItem::isValidImageFileName(entry.fileName()) ||
+            entry.isSymLink() || !entry.isFile()) {
+            continue;
+        }
+        const QString target = QDir(destination).filePath(entry.fileName());
+        const QFileInfo existing(target);
+        if (existing.exists() || existing.isSymLink()) {
+            continue;
+        }
+        QFile::copy(entry.filePath(), target);
+    }
+}
+
+bool ClipboardStore::isWebLink(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.contains(QLatin1Char(' ')) || trimmed.contains(QLatin1Char('\n'))) {
+        return false;
+    }
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+QUuid ClipboardStore::distinctIdentifier(const ClipItem& item) {
+    static const QUuid space = QUuid::fromString(QStringLiteral("{6E0B2C51-3C0F-4F5B-9D3A-1F7C0E5A9B42}"));
+    return QUuid::createUuidV5(space, UuidText::format(item.id) + QLatin1Char('\n') + contentKey(item));
+}

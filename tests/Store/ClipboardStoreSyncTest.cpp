@@ -1,0 +1,249 @@
+#include "StoreHarness.h"
+#include "TestRegistry.h"
+#include "UuidText.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A machine: a store over its own local folder that can move to the shared sync folder.
+struct Machine {
+    StoreHarness h;
+
+    ClipboardStore& start(const QList<ClipItem>& history = {}, std::optional<QSet<QString>> deleted = std::nullopt) {
+        if (!history.isEmpty() || deleted) {
+            h.writeData(h.storePath(), snapshotJson(history, {}, std::nullopt, deleted));
+        }
+        return h.make();
+    }
+    ClipboardStore& store() { return *h.store; }
+    // Moves the clock past the window in which changes of store.json count as the store's own.
+    void later() { h.now = TimePoint{h.now.secondsSinceReferenceDate + 10}; }
+};
+
+// The folder a file-sync service would keep in step, named by the environment for the test.
+struct SyncFolder {
+    QTemporaryDir dir;
+    SyncFolder() { qputenv("QUILLFEN_SYNC_FOLDER", QFile::encodeName(dir.path())); }
+    ~SyncFolder() { qunsetenv("QUILLFEN_SYNC_FOLDER"); }
+    QString base() const { return QDir(dir.path()).filePath(QStringLiteral("Norvash")); }
+    QString storePath() const { return QDir(base()).filePath(QStringLiteral("store.json")); }
+    QString imagePath(const QString& name) const { return QDir(base()).filePath(QStringLiteral("images/") + name); }
+    std::optional<ClipboardStore::Snapshot> read() const {
+        return ClipboardStore::Snapshot::fromJson(readBytes(storePath()));
+    }
+    void write(const QByteArray& bytes) const {
+        QDir().mkpath(QDir(base()).filePath(QStringLiteral("images")));
+        QFile file(storePath());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(bytes);
+        }
+    }
+};
+
+QString newImageName() {
+    return UuidText::format(QUuid::createUuid()) + QStringLiteral(".png");
+}
+
+} // namespace
+
+class ClipboardStoreSyncTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Turning sync on takes images and clips to the sync folder and watches it; off goes back to
+    // the local folder without a watch.
+    void switchOnAndOff() {
+        SyncFolder sync;
+        Machine m;
+        ClipboardStore& store = m.start({textClip(QStringLiteral("mine"), 10)});
+        const auto image = store.storeImageData(pngBytes());
+        QVERIFY(image);
+        store.addCaptured(imageClip(*image, QStringLiteral("ab12"), 20));
+        store.setICloudSync(true);
+        QCOMPARE(store.baseDir(), sync.base());
+        QVERIFY(store.isWatchingStoreFile());
+        QCOMPARE(readBytes(sync.imagePath(*image)), pngBytes());
+        const auto written = sync.read();
+        QVERIFY(written);
+        QCOMPARE(idsOf(written->history), idsOf(store.history()));
+
+        store.setICloudSync(false);
+        QCOMPARE(store.baseDir(), QDir::cleanPath(ClipboardStore::localBase()));
+        QVERIFY(!store.isWatchingStoreFile());
+        QVERIFY(QFile::exists(store.storeURL()));
+    }
+
+    // The sync folder's store.json is merged: tombstones hold, recognised text carries over, a
+    // clip edited elsewhere stays beside the local one under an identifier of its own, and the
+    // file is rewritten because it lacked clips of this machine.
+    void switchMergesTheFolder() {
+        SyncFolder sync;
+        const ClipItem deleted = textClip(QStringLiteral("deleted here"), 30);
+        ClipItem mine = imageClip(newImageName(), QStringLiteral("cafe"), 40);
+        ClipItem theirs = mine;
+        theirs.id = QUuid::createUuid();
+        theirs.createdAt = TimePoint{35};
+        theirs.ocrText = QStringLiteral("recognised there");
+        const ClipItem local = textClip(QStringLiteral("before edit"), 20);
+        ClipItem edited = local;
+        edited.text = QStringLiteral("after edit");
+        sync.write(snapshotJson({theirs, deleted, edited}));
+
+        Machine m;
+        ClipboardStore& store = m.start({mine, local}, QSet<QString>{UuidText::format(deleted.id)});
+        store.setICloudSync(true);
+        QCOMPARE(store.history().size(), 3);
+        QCOMPARE(store.history().at(0).id, mine.id);
+        QCOMPARE(store.history().at(0).ocrText, theirs.ocrText);
+        QCOMPARE(store.history().at(1).id, local.id);
+        QCOMPARE(store.history().at(2).text, edited.text);
+        QVERIFY(store.history().at(2).id != local.id);
+
+        const auto written = sync.read();
+        QVERIFY(written);
+        QCOMPARE(idsOf(written->history), idsOf(store.history()));
+        // Merging the same file again finds the same identifier: nothing doubles.
+        const QUuid renamed = store.history().at(2).id;
+        sync.write(snapshotJson({theirs, deleted, edited}));
+        m.later();
+        store.setICloudSync(true);
+        QCOMPARE(store.history().size(), 3);
+        QCOMPARE(store.history().at(2).id, renamed);
+    }
+
+    // An untrusted store writes nothing into the sync folder; an unreadable file there is kept
+    // and makes the store untrusted. Without store.json there is nothing to watch.
+    void untrustedWritesNothing() {
+        SyncFolder sync;
+        Machine m;
+        m.h.writeData(m.h.storePath(), "damaged");
+        ClipboardStore& store = m.h.make();
+        store.addCaptured(textClip(QStringLiteral("kept aside"), 10));
+        store.setICloudSync(true);
+        QVERIFY(!QFile::exists(sync.storePath()));
+        QVERIFY(!store.isWatchingStoreFile());
+
+        Machine other;
+        ClipboardStore& trusted = other.start({textClip(QStringLiteral("x"), 1)});
+        sync.write("not json");
+        trusted.setICloudSync(true);
+        QVERIFY(!trusted.hasTrustedSnapshot());
+        QCOMPARE(readBytes(sync.storePath()), QByteArray("not json"));
+    }
+
+    // Only our own image files are copied, never through a link, and nothing is replaced.
+    void copyImagesTakesOnlyOwnFiles() {
+        SyncFolder sync;
+        Machine m;
+        ClipboardStore& store = m.start();
+        const QString images = store.imagesDir();
+        QTemporaryDir outside;
+        const QString secret = outside.filePath(QStringLiteral("secret.png"));
+        m.h.writeData(secret, "secret");
+        const QString linked = newImageName();
+        QVERIFY(QFile::link(secret, QDir(images).filePath(linked)));
+        m.h.writeData(QDir(images).filePath(QStringLiteral("notes.png")), "not ours");
+        const QString good = newImageName();
+        m.h.writeData(QDir(images).filePath(good), "good");
+        const QString present = newImageName();
+        m.h.writeData(QDir(images).filePath(present), "new");
+        m.h.writeData(sync.imagePath(present), "old");
+
+        store.setICloudSync(true);
+        QCOMPARE(readBytes(sync.imagePath(good)), QByteArray("good"));
+        QCOMPARE(readBytes(sync.imagePath(present)), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(sync.imagePath(linked)) && !QFileInfo(sync.imagePath(linked)).isSymLink());
+        QVERIFY(!QFileInfo::exists(sync.imagePath(QStringLiteral("notes.png"))));
+    }
+
+    // Two machines on one folder: each change arrives on the other through the watch (which
+    // follows every atomic replacement), own writes are not merged, and once both hold the same
+    // clips nobody writes again.
+    void twoMachinesConvergeWithoutWriteLoop() {
+        SyncFolder sync;
+        Machine a;
+        Machine b;
+        a.start({textClip(QStringLiteral("from a"), 10)});
+        b.start({textClip(QStringLiteral("from b"), 11)});
+        a.store().setICloudSync(true);
+        b.store().setICloudSync(true);
+        QCOMPARE(b.store().history().size(), 2);
+        QSignalSpy savedA(&a.store(), &ClipboardStore::storeDidSave);
+        QSignalSpy savedB(&b.store(), &ClipboardStore::storeDidSave);
+        QSignalSpy historyA(&a.store(), &ClipboardStore::historyChanged);
+        a.later();
+        QTRY_COMPARE(a.store().history().size(), 2);
+        // A gained a clip and wrote; B then merges a file that changes nothing for it and is quiet.
+        b.later();
+        QTest::qWait(300);
+        QCOMPARE(savedA.count(), 1);
+        QCOMPARE(savedB.count(), 0);
+
+        for (int round = 0; round < 2; ++round) {
+            const ClipItem change = textClip(QStringLiteral("round %1").arg(round), 20 + round);
+            // Written by the debounced save the capture schedules.
+            a.store().addCaptured(change);
+            b.later();
+            QTRY_VERIFY(idsOf(b.store().history()).contains(change.id));
+            a.later();
+        }
+        QTest::qWait(300);
+        const int quietA = int(savedA.count());
+        const int quietB = int(savedB.count());
+        historyA.clear();
+        QTest::qWait(1000);
+        QCOMPARE(savedA.count(), quietA);
+        QCOMPARE(savedB.count(), quietB);
+        QCOMPARE(historyA.count(), 0);
+        QCOMPARE(idsOf(a.store().history()), idsOf(b.store().history()));
+    }
+
+    // Sample clips never move to, watch or write the sync folder.
+    void demoStoreStaysLocal() {
+        SyncFolder sync;
+        Machine m;
+        ClipboardStore& store = m.start();
+        store.seedDemo();
+        store.setICloudSync(true);
+        QVERIFY(store.baseDir() != sync.base());
+        QVERIFY(!QFile::exists(sync.storePath()));
+        QVERIFY(!store.isWatchingStoreFile());
+    }
+
+    // Only identifiers no longer held anywhere become deletion marks.
+    void explicitDeletionsMarkOnlyWhatIsGone() {
+        Machine m;
+        const ClipItem kept = textClip(QStringLiteral("kept"), 2);
+        const ClipItem gone = textClip(QStringLiteral("gone"), 1);
+        ClipboardStore& store = m.start({kept});
+        Pinboard board;
+        board.items = {textClip(QStringLiteral("pinned"), 3)};
+        store.setPinboards({board});
+        const QUuid goneBoard = QUuid::createUuid();
+        store.markExplicitCloudDeletions({kept.id, gone.id, board.id, board.items.first().id, goneBoard});
+        QCOMPARE(store.cloudDeletedRecordNames(),
+                 (QSet<QString>{UuidText::format(gone.id), UuidText::format(goneBoard)}));
+    }
+
+    void webLinks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("https") << QStringLiteral("https://example.com/a?b=c") << true;
+        QTest::newRow("http with white space around") << QStringLiteral("  http://example.com \n") << true;
+        QTest::newRow("upper-case scheme") << QStringLiteral("HTTPS://example.com") << true;
+        QTest::newRow("space inside") << QStringLiteral("https://example.com and more") << false;
+        QTest::newRow("line break inside") << QStringLiteral("https://a.com\nhttps://b.com") << false;
+        QTest::newRow("no host") << QStringLiteral("https:///path") << false;
+        QTest::newRow("other scheme") << QStringLiteral("ftp://example.com") << false;
+        QTest::newRow("plain text") << QStringLiteral("example") << false;
+    }
+    void webLinks() {
+        QFETCH(QString, text);
+        QFETCH(bool, link);
+        QCOMPARE(ClipboardStore::isWebLink(text), link);
+    }
+};
+
+QUILLFEN_TEST(ClipboardStoreSyncTest)
+#include "ClipboardStoreSyncTest.moc"
