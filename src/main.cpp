@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,9 +41,34 @@ void installTerminationHandlers(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The program needs an X11 display (or the offscreen platform, asked for explicitly). Without one
+// it says why and ends instead of failing inside the platform plugin.
+bool checkDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) {
+        return true;
+    }
+    if (!qgetenv("DISPLAY").isEmpty()) {
+        return true;
+    }
+    if (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qgetenv("WAYLAND_DISPLAY").isEmpty()) {
+        std::fputs("quillfen: this is a Wayland session without X11 (Xwayland). Quillfen needs an X11 display: "
+                   "start it in an X11 session, or with Xwayland running so that DISPLAY is set.\n",
+                   stderr);
+    } else {
+        std::fputs("quillfen: no display. Quillfen needs an X11 display (DISPLAY is not set); "
+                   "set QT_QPA_PLATFORM=offscreen to run it without one.\n",
+                   stderr);
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!checkDisplay()) {
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillfen"));
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
