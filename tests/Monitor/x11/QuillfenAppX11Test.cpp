@@ -136,20 +136,32 @@ private Q_SLOTS:
 
     void explainsMissingDisplay_data() {
         QTest::addColumn<QString>("sessionType");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Wayland without X11") << "wayland"
-                                             << "Wayland";
-        QTest::newRow("no display at all") << ""
-                                           << "no display";
+        QTest::newRow("Wayland without X11") << "wayland" << QString() << QString() << "Wayland";
+        QTest::newRow("no display at all") << QString() << QString() << QString() << "no display";
+        QTest::newRow("display not reachable") << "x11"
+                                               << ":7" << QString() << "cannot open the X11 display :7";
+        QTest::newRow("Wayland platform asked for") << "wayland" << QString() << "wayland"
+                                                    << "not supported";
     }
     void explainsMissingDisplay() {
         QFETCH(QString, sessionType);
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
         QFETCH(QString, expected);
         QProcessEnvironment env = environment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("XDG_SESSION_TYPE"), sessionType);
+        if (!display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
+        if (!platform.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        }
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(QUILLFEN_APP_PATH), {});
