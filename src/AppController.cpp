@@ -1,11 +1,23 @@
 #include "AppController.h"
 
+#include "AccessibilityTrust.h"
+#include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
+#include "CopyToastController.h"
+#include "HotKeyCenter.h"
+#include "InfoDictionary.h"
+#include "LaunchAtLogin.h"
+#include "Localization.h"
+#include "PasteService.h"
+#include "PlatformServices.h"
+#include "QuillfenAppearance.h"
 #include "Settings.h"
+#include "Workspace.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 AppController& AppController::shared() {
@@ -13,15 +25,85 @@ AppController& AppController::shared() {
     return *instance;
 }
 
-AppController::AppController() = default;
+AppController::AppController() {
+    ClipboardMonitor::Environment environment = ClipboardMonitor::defaultEnvironment();
+    environment.lastActiveApp = [this] { return lastActiveApp; };
+    monitor = std::make_unique<ClipboardMonitor>(
+        std::move(environment), [](const ClipItem& item) { ClipboardStore::shared().addCaptured(item); });
+}
 
 AppController::~AppController() = default;
 
+CopyToastController& AppController::copyToast() {
+    if (!m_copyToast) {
+        m_copyToast = std::make_unique<CopyToastController>();
+    }
+    return *m_copyToast;
+}
+
 void AppController::start(const QStringList& arguments) {
-    demoMode = arguments.contains(QStringLiteral("--demo"));
+    if (started) {
+        return;
+    }
     started = true;
-    Settings::shared();
-    ClipboardStore::shared();
+    demoMode = arguments.contains(QStringLiteral("--demo"));
+    // An accessory: no window of its own keeps it running or ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Settings& settings = Settings::shared();
+    store = &ClipboardStore::shared();
+    applyAppearance(arguments);
+
+    QPointer<AppController> weak(this);
+    Workspace& workspace = *Platform::services().workspace;
+    connect(&workspace, &Workspace::applicationActivated, this,
+            [this](const RunningApplication& application) { appActivated(application); });
+    connect(&workspace, &Workspace::didWake, this, [this] { systemDidWake(); });
+
+    PasteService::Environment pasteEnvironment = PasteService::defaultEnvironment();
+    pasteEnvironment.showToast = [weak](const QString& message, const QString& symbol, double linger) {
+        if (weak) {
+            weak->copyToast().show(message, symbol, linger);
+        }
+    };
+    pasteEnvironment.noteBlockedDirectPaste = [weak] {
+        if (weak) {
+            weak->noteBlockedDirectPaste();
+        }
+    };
+    PasteService::setShared(std::make_unique<PasteService>(std::move(pasteEnvironment)));
+
+    if (!demoMode) {
+        monitor->start();
+    }
+
+    HotKeyCenter& hotKeys = HotKeyCenter::shared();
+    hotKeys.onTrigger = [weak] {
+        if (weak) {
+            weak->handleClipboardHotkey();
+        }
+    };
+    hotKeys.onBrowserLinks = [weak] {
+        if (weak) {
+            weak->showBrowserLinks(false);
+        }
+    };
+    hotKeys.start();
+
+    setMenuBarIconVisible(settings.showMenuBarIcon());
+    if (settings.launchAtLogin()) {
+        LaunchAtLogin::set(true);
+    }
+}
+
+void AppController::applyAppearance(const QStringList& arguments) {
+    QuillfenAppearances::apply(QuillfenAppearances::current(), false);
+    // "--appearance <raw value>" holds for this run only; only the first occurrence counts.
+    const qsizetype flag = arguments.indexOf(QStringLiteral("--appearance"));
+    if (flag >= 0 && flag + 1 < arguments.size()) {
+        if (const auto appearance = QuillfenAppearances::fromRawValue(arguments.at(flag + 1))) {
+            QuillfenAppearances::apply(*appearance, false);
+        }
+    }
 }
 
 void AppController::shutdown() {
@@ -29,9 +111,52 @@ void AppController::shutdown() {
         return;
     }
     didShutdown = true;
+    // A paste still waiting for its target gives up.
+    PasteService::advancePasteGeneration();
     if (started) {
-        ClipboardStore::shared().saveNow();
+        store->saveNow();
     }
+}
+
+void AppController::appActivated(const RunningApplication& application) {
+    if (isQuillfen(application)) {
+        return;
+    }
+    lastActiveApp = application;
+    if (browserBarTarget && browserBarTarget->pid != application.pid) {
+        browserBarTarget.reset();
+    }
+}
+
+void AppController::systemDidWake() {
+    const Settings& settings = Settings::shared();
+    HotKeyCenter& hotKeys = HotKeyCenter::shared();
+    hotKeys.registration().reload(BarAIShortcut{settings.hotkeyKeyCode(), settings.hotkeyModifiers()});
+    hotKeys.browserRegistration().reload(settings.browserLinksShortcut());
+}
+
+void AppController::handleClipboardHotkey() {
+    // The Paste Bar arrives with its own window controller.
+}
+
+void AppController::showBrowserLinks(bool fromMenu) {
+    Q_UNUSED(fromMenu);
+    // The Browser Links panel arrives with its own window controller.
+}
+
+void AppController::noteBlockedDirectPaste() {
+    const bool granted = Platform::services().accessibilityTrust->isTrusted(false);
+    copyToast().show(granted ? localized(QStringLiteral("Copied. Access is enabled; try pasting again."))
+                             : localized(QStringLiteral("Copied. Enable Accessibility to paste directly.")),
+                     QStringLiteral("lock.shield"), 4.0);
+}
+
+bool AppController::isQuillfen(const RunningApplication& application) const {
+    if (application.pid == QCoreApplication::applicationPid()) {
+        return true;
+    }
+    const QString own = Platform::services().infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
+    return !own.isEmpty() && application.bundleID == own;
 }
 
 void AppController::setMenuBarIconVisible(bool visible) {

@@ -6,8 +6,10 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(QuillfenPlugin)
 
@@ -40,9 +42,48 @@ void installTerminationHandlers(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The program needs an X11 display, or the offscreen platform asked for explicitly. Without one
+// it says why and ends, instead of aborting inside the platform plugin.
+bool checkDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal")) {
+        return true;
+    }
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) {
+        std::fprintf(stderr,
+                     "quillfen: QT_QPA_PLATFORM=%s is not supported. Quillfen runs on an X11 display (xcb), "
+                     "or without one with QT_QPA_PLATFORM=offscreen.\n",
+                     platform.constData());
+        return false;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) {
+        if (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qgetenv("WAYLAND_DISPLAY").isEmpty()) {
+            std::fputs("quillfen: this is a Wayland session without X11 (Xwayland). Quillfen needs an X11 display: "
+                       "start it in an X11 session, or with Xwayland running so that DISPLAY is set.\n",
+                       stderr);
+        } else {
+            std::fputs("quillfen: no display. Quillfen needs an X11 display (DISPLAY is not set); "
+                       "set QT_QPA_PLATFORM=offscreen to run it without one.\n",
+                       stderr);
+        }
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!reachable) {
+        std::fprintf(stderr, "quillfen: cannot open the X11 display %s.\n", display.constData());
+    }
+    return reachable;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!checkDisplay()) {
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillfen"));
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));

@@ -1,0 +1,249 @@
+#include "ClipboardMonitor.h"
+
+#include "ClipboardStore.h"
+#include "FileAccessStore.h"
+#include "HexColor.h"
+#include "InfoDictionary.h"
+#include "Pasteboard.h"
+#include "PlatformServices.h"
+#include "Settings.h"
+#include "Workspace.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QImage>
+
+ClipboardMonitor::Environment ClipboardMonitor::defaultEnvironment() {
+    Platform::Services& services = Platform::services();
+    Environment environment;
+    environment.pasteboard = services.pasteboard.get();
+    environment.workspace = services.workspace.get();
+    environment.settings = &Settings::shared();
+    environment.saveImage = [](const QByteArray& png) { return ClipboardStore::shared().storeImageData(png); };
+    environment.rememberFiles = [](const QList<QUrl>& urls) { FileAccessStore::shared().remember(urls); };
+    const QString ownID = services.infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
+    if (!ownID.isEmpty()) {
+        environment.ownBundleID = ownID;
+    }
+    environment.ownPid = QCoreApplication::applicationPid();
+    return environment;
+}
+
+ClipboardMonitor::ClipboardMonitor(Environment environment, CaptureAction capture, QObject* parent)
+    : QObject(parent), env(std::move(environment)), onCapture(std::move(capture)),
+      m_lastChangeCount(env.pasteboard->changeCount()) {
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(pollIntervalMs);
+    connect(&timer, &QTimer::timeout, this, &ClipboardMonitor::poll);
+}
+
+void ClipboardMonitor::start() {
+    timer.start();
+}
+
+void ClipboardMonitor::noteOwnWrite(int countBefore, int countAfter) {
+    if (countAfter != countBefore) {
+        m_suppressUntilChangeCount = countAfter;
+    }
+}
+
+void ClipboardMonitor::poll() {
+    const int count = env.pasteboard->changeCount();
+    if (count == m_lastChangeCount) {
+        return;
+    }
+    m_lastChangeCount = count;
+    if (m_isPaused || count == m_suppressUntilChangeCount) {
+        return;
+    }
+    if (auto item = makeItem(); item && onCapture) {
+        onCapture(*item);
+    }
+}
+
+bool ClipboardMonitor::isValidSourceMarker(const QString& marker) {
+    if (marker.isEmpty() || marker.size() >= 256 || !marker.contains(QLatin1Char('.'))) {
+        return false;
+    }
+    return std::all_of(marker.cbegin(), marker.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' ||
+               u == u'-';
+    });
+}
+
+bool ClipboardMonitor::isLink(const QString& trimmed) {
+    if (trimmed.contains(QLatin1Char(' ')) || trimmed.contains(QLatin1Char('\n'))) {
+        return false;
+    }
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool ClipboardMonitor::isOwnApplication(const RunningApplication& application) const {
+    if (env.ownPid != 0 && application.pid == env.ownPid) {
+        return true;
+    }
+    return application.bundleID == env.ownBundleID;
+}
+
+// The copy's source application; none when the copy is to be dropped for an exclusion.
+std::optional<ClipboardMonitor::Source> ClipboardMonitor::resolveSource() {
+    std::optional<QString> marker = env.pasteboard->string(Pasteboard::sourceType);
+    if (marker && !isValidSourceMarker(*marker)) {
+        marker.reset();
+    }
+    const std::optional<RunningApplication> lastActive = env.lastActiveApp ? env.lastActiveApp() : std::nullopt;
+    std::optional<RunningApplication> active = env.workspace->frontmostApplication();
+    if (active && isOwnApplication(*active)) {
+        active.reset();
+    }
+    if (!active) {
+        active = lastActive;
+    }
+    const QStringList excluded = env.settings->ignoredSourceAppBundleIDs();
+    const auto isExcluded = [&excluded](const std::optional<QString>& id) { return id && excluded.contains(*id); };
+
+    Source source;
+    if (marker) {
+        source.bundleID = marker;
+        source.name = env.workspace->applicationName(*marker);
+        if (isExcluded(marker) || (active && isExcluded(active->bundleID))) {
+            return std::nullopt;
+        }
+    } else if (active) {
+        source.bundleID = active->bundleID;
+        source.name = active->name.isEmpty() ? std::nullopt : std::optional<QString>(active->name);
+        if (isExcluded(active->bundleID)) {
+            return std::nullopt;
+        }
+    }
+    if (lastActive && isExcluded(lastActive->bundleID)) {
+        return std::nullopt;
+    }
+    return source;
+}
+
+std::optional<ClipItem> ClipboardMonitor::makeItem() {
+    Pasteboard& pasteboard = *env.pasteboard;
+    const QStringList types = pasteboard.types();
+    if (pasteboard.isConcealed() || types.contains(Pasteboard::transientType)) {
+        return std::nullopt;
+    }
+    if (env.settings->ignoreConcealed() && types.contains(Pasteboard::autoGeneratedType)) {
+        return std::nullopt;
+    }
+    const std::optional<Source> source = resolveSource();
+    if (!source) {
+        return std::nullopt;
+    }
+    const auto withSource = [&source](ClipItem item) {
+        item.sourceBundleID = source->bundleID;
+        item.sourceAppName = source->name;
+        return item;
+    };
+
+    if (const QList<QUrl> files = pasteboard.fileURLs(); !files.isEmpty()) {
+        if (env.rememberFiles) {
+            env.rememberFiles(files);
+        }
+        ClipItem item;
+        item.type = ClipType::file;
+        QStringList names;
+        for (const QUrl& url : files) {
+            names.append(url.fileName());
+            item.fileURLs.append(url.toString(QUrl::FullyEncoded));
+        }
+        item.text = names.join(QStringLiteral(", "));
+        return withSource(item);
+    }
+
+    if (types.contains(Pasteboard::pngType) || types.contains(Pasteboard::tiffType)) {
+        if (const auto png = pngData()) {
+            const std::optional<QString> fileName = env.saveImage ? env.saveImage(*png) : std::nullopt;
+            if (!fileName) {
+                return std::nullopt;
+            }
+            ClipItem item;
+            item.type = ClipType::image;
+            item.imageFileName = fileName;
+            item.imageHash = QString::fromLatin1(QCryptographicHash::hash(*png, QCryptographicHash::Sha256).toHex());
+            return withSource(item);
+        }
+    }
+
+    if (auto item = makeTextItem()) {
+        return withSource(*item);
+    }
+    const bool offersColor = std::any_of(types.cbegin(), types.cend(), [](const QString& type) {
+        return type.contains(QLatin1String("color"), Qt::CaseInsensitive);
+    });
+    if (offersColor) {
+        if (auto item = makeColorItem()) {
+            return withSource(*item);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> ClipboardMonitor::pngData() const {
+    if (auto png = env.pasteboard->data(Pasteboard::pngType); png && !png->isEmpty()) {
+        return png;
+    }
+    const auto tiff = env.pasteboard->data(Pasteboard::tiffType);
+    if (!tiff) {
+        return std::nullopt;
+    }
+    const QImage image = QImage::fromData(*tiff, "TIFF");
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        return std::nullopt;
+    }
+    return png;
+}
+
+std::optional<ClipItem> ClipboardMonitor::makeTextItem() const {
+    const std::optional<QByteArray> rtf = env.pasteboard->data(Pasteboard::rtfType);
+    std::optional<QByteArray> html;
+    if (!rtf) {
+        html = env.pasteboard->data(Pasteboard::htmlType);
+        if (html && html->size() > htmlByteLimit) {
+            html.reset();
+        }
+    }
+    const std::optional<QString> text = env.pasteboard->string();
+    if (!text || text->isEmpty()) {
+        return std::nullopt;
+    }
+    ClipItem item;
+    item.text = text;
+    if (rtf) {
+        item.type = ClipType::richText;
+        item.rtfData = rtf;
+        return item;
+    }
+    item.type = isLink(text->trimmed()) ? ClipType::link : ClipType::text;
+    item.htmlData = html;
+    return item;
+}
+
+std::optional<ClipItem> ClipboardMonitor::makeColorItem() const {
+    const std::optional<QColor> color = env.pasteboard->color();
+    if (!color || !color->isValid()) {
+        return std::nullopt;
+    }
+    ClipItem item;
+    item.type = ClipType::color;
+    item.colorHex = hexString(*color);
+    return item;
+}

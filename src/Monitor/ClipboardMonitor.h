@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ClipItem.h"
+#include "RunningApplication.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class Pasteboard;
+class Settings;
+class Workspace;
+
+// Watches the general pasteboard and turns every new content that the program did not write
+// itself into one clip. It polls the change count; content is read only when the count moved.
+// Main thread only.
+class ClipboardMonitor : public QObject {
+    Q_OBJECT
+public:
+    using CaptureAction = std::function<void(const ClipItem&)>;
+
+    // What the monitor reads and where it hands its results.
+    struct Environment {
+        Pasteboard* pasteboard = nullptr;
+        Workspace* workspace = nullptr;
+        Settings* settings = nullptr;
+        // Saves PNG data as an image file; the file name, or none when the file could not be written.
+        std::function<std::optional<QString>(const QByteArray&)> saveImage;
+        // Keeps access to the files of a captured file clip.
+        std::function<void(const QList<QUrl>&)> rememberFiles;
+        // The last application other than this program that became active.
+        std::function<std::optional<RunningApplication>()> lastActiveApp;
+        // This program's identifier and process: its own windows are never a copy's source.
+        std::optional<QString> ownBundleID;
+        qint64 ownPid = 0;
+    };
+
+    static constexpr int pollIntervalMs = 400;
+    // HTML larger than this is not kept with a text clip.
+    static constexpr qsizetype htmlByteLimit = 65536;
+
+    // The platform's pasteboard and workspace, the shared settings, store and file access.
+    static Environment defaultEnvironment();
+
+    // Content already on the pasteboard now is never captured.
+    ClipboardMonitor(Environment environment, CaptureAction onCapture, QObject* parent = nullptr);
+
+    // Starts (or restarts) the repeating poll. There is no stop: it runs for the whole process.
+    void start();
+    bool isRunning() const { return timer.isActive(); }
+
+    // One tick of the poll.
+    void poll();
+
+    int lastChangeCount() const { return m_lastChangeCount; }
+
+    // While paused, changes are consumed but not captured.
+    bool isPaused() const { return m_isPaused; }
+    void setPaused(bool paused) { m_isPaused = paused; }
+
+    // The change count of the program's own last write; a poll that sees exactly it captures nothing.
+    int suppressUntilChangeCount() const { return m_suppressUntilChangeCount; }
+    void setSuppressUntilChangeCount(int count) { m_suppressUntilChangeCount = count; }
+    // Records an own write given the change counts before and after it. A write that did not move
+    // the count records nothing: the current count may belong to another application's copy.
+    void noteOwnWrite(int countBefore, int countAfter);
+
+    // The rule for an "org.nspasteboard.source" value: 1 to 255 characters of letters, digits,
+    // "." and "-", with at least one ".".
+    static bool isValidSourceMarker(const QString& marker);
+    // A single http or https address with a host; `trimmed` has no surrounding white space.
+    static bool isLink(const QString& trimmed);
+
+private:
+    struct Source {
+        std::optional<QString> bundleID;
+        std::optional<QString> name;
+    };
+
+    std::optional<ClipItem> makeItem();
+    std::optional<Source> resolveSource();
+    bool isOwnApplication(const RunningApplication& application) const;
+    std::optional<QByteArray> pngData() const;
+    std::optional<ClipItem> makeTextItem() const;
+    std::optional<ClipItem> makeColorItem() const;
+
+    Environment env;
+    CaptureAction onCapture;
+    int m_lastChangeCount = 0;
+    QTimer timer;
+    int m_suppressUntilChangeCount = -1;
+    bool m_isPaused = false;
+};

@@ -1,0 +1,206 @@
+#include "PasteService.h"
+
+#include "AccessibilityTrust.h"
+#include "ClipboardMonitor.h"
+#include "ClipboardStore.h"
+#include "InfoDictionary.h"
+#include "KeyEventPoster.h"
+#include "Localization.h"
+#include "Pasteboard.h"
+#include "PlatformServices.h"
+#include "Settings.h"
+#include "SoundPlayer.h"
+#include "Workspace.h"
+
+#include <QDesktopServices>
+#include <QTimer>
+
+namespace {
+
+quint64 generation = 0;
+
+std::unique_ptr<PasteService>& sharedInstance() {
+    static std::unique_ptr<PasteService> instance;
+    return instance;
+}
+
+} // namespace
+
+struct PasteService::PendingPaste {
+    quint64 generation = 0;
+    RunningApplication target;
+    int changeCount = 0;
+    std::shared_ptr<FileAccessLease> lease;
+    std::function<void(bool)> completion;
+    bool finished = false;
+
+    void finish(bool success) {
+        if (finished) {
+            return;
+        }
+        finished = true;
+        if (lease) {
+            lease->end();
+        }
+        if (completion) {
+            completion(success);
+        }
+    }
+};
+
+PasteService& PasteService::shared() {
+    auto& instance = sharedInstance();
+    if (!instance) {
+        instance = std::make_unique<PasteService>(defaultEnvironment());
+    }
+    return *instance;
+}
+
+void PasteService::setShared(std::unique_ptr<PasteService> service) {
+    sharedInstance() = std::move(service);
+}
+
+PasteService::Environment PasteService::defaultEnvironment() {
+    Platform::Services& services = Platform::services();
+    Environment environment;
+    environment.pasteboard = services.pasteboard.get();
+    environment.workspace = services.workspace.get();
+    environment.keyEventPoster = services.keyEventPoster.get();
+    environment.trust = services.accessibilityTrust.get();
+    environment.settings = &Settings::shared();
+    environment.sounds = &SoundPlayer::shared();
+    environment.loadImage = [](const ClipItem& item) { return ClipboardStore::shared().loadImage(item); };
+    environment.beginFileAccess = [](const QStringList& urls) { return FileAccessStore::shared().beginAccess(urls); };
+    const QString ownID = services.infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
+    if (!ownID.isEmpty()) {
+        environment.ownBundleID = ownID;
+    }
+    environment.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return environment;
+}
+
+PasteService::Converters& PasteService::converters() {
+    static Converters set;
+    return set;
+}
+
+PasteService::PasteService(Environment environment, QObject* parent) : QObject(parent), env(std::move(environment)) {}
+
+quint64 PasteService::pasteGeneration() {
+    return generation;
+}
+
+void PasteService::advancePasteGeneration() {
+    ++generation;
+}
+
+void PasteService::showMissingContent() const {
+    if (env.showToast) {
+        env.showToast(localized(QStringLiteral("The original content is missing or empty. Copy it again.")),
+                      QStringLiteral("exclamationmark.triangle"), 3.0);
+    }
+}
+
+void PasteService::paste(const ClipItem& item, const std::optional<RunningApplication>& target,
+                         ClipboardMonitor& monitor, PasteFormat format, std::function<void(bool)> completion) {
+    advancePasteGeneration();
+    auto pending = std::make_shared<PendingPaste>();
+    pending->generation = generation;
+    pending->completion = std::move(completion);
+
+    std::optional<QList<QUrl>> fileURLs;
+    if (item.type == ClipType::file && format == PasteFormat::asCopied) {
+        FileAccessStore::LeaseResult result =
+            env.beginFileAccess ? env.beginFileAccess(item.fileURLs) : FileAccessStore::LeaseResult{};
+        if (!result.lease) {
+            showMissingContent();
+            pending->finish(false);
+            return;
+        }
+        pending->lease = result.lease;
+        fileURLs = result.lease->urls();
+    }
+
+    Pasteboard& pasteboard = *env.pasteboard;
+    const int oldCount = pasteboard.changeCount();
+    const int newCount = copyPrepared(item, format, pasteboard, fileURLs);
+    if (newCount == oldCount) {
+        showMissingContent();
+        pending->finish(false);
+        return;
+    }
+    monitor.noteOwnWrite(oldCount, newCount);
+    pending->changeCount = newCount;
+    if (env.settings && env.settings->playSound() && env.sounds) {
+        env.sounds->play(QStringLiteral("Pop"));
+    }
+    if (!target) {
+        pending->finish(false);
+        return;
+    }
+    pending->target = *target;
+    if (targetGone(*pending)) {
+        pending->finish(false);
+        return;
+    }
+    if (!env.trust || !env.trust->isTrusted(false)) {
+        env.workspace->activate(*target);
+        if (env.noteBlockedDirectPaste) {
+            env.noteBlockedDirectPaste();
+        }
+        pending->finish(false);
+        return;
+    }
+    env.workspace->activate(*target);
+    waitForFrontmost(pending, frontmostAttempts);
+}
+
+bool PasteService::targetGone(const PendingPaste& pending) const {
+    // A window that does not tell its process cannot be watched for its end.
+    return pending.target.pid != 0 && !env.workspace->isRunning(pending.target.pid);
+}
+
+bool PasteService::stillCurrent(const PendingPaste& pending) const {
+    return !targetGone(pending) && pending.generation == generation &&
+           env.pasteboard->changeCount() == pending.changeCount;
+}
+
+bool PasteService::targetIsFrontmost(const PendingPaste& pending) const {
+    const std::optional<RunningApplication> front = env.workspace->frontmostApplication();
+    if (!front) {
+        return false;
+    }
+    if (pending.target.pid != 0) {
+        return front->pid == pending.target.pid;
+    }
+    return pending.target.windowId != 0 && front->windowId == pending.target.windowId;
+}
+
+void PasteService::waitForFrontmost(std::shared_ptr<PendingPaste> pending, int attempts) {
+    if (attempts <= 0 || !stillCurrent(*pending)) {
+        pending->finish(false);
+        return;
+    }
+    if (targetIsFrontmost(*pending)) {
+        QTimer::singleShot(frontmostCheckIntervalMs, Qt::PreciseTimer, this, [this, pending] {
+            if (!targetIsFrontmost(*pending) || !stillCurrent(*pending)) {
+                pending->finish(false);
+                return;
+            }
+            pending->finish(env.keyEventPoster && env.keyEventPoster->postPaste(pending->target.windowClass));
+        });
+        return;
+    }
+    QTimer::singleShot(frontmostCheckIntervalMs, Qt::PreciseTimer, this,
+                       [this, pending, attempts] { waitForFrontmost(pending, attempts - 1); });
+}
+
+void PasteService::openAccessibilitySettings() {
+    if (!env.trust || env.trust->isTrusted(false)) {
+        return;
+    }
+    env.trust->isTrusted(true);
+    if (env.openURL) {
+        env.openURL(QUrl(accessibilitySettingsURL));
+    }
+}

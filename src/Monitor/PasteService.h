@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ClipItem.h"
+#include "FileAccessStore.h"
+#include "PasteFormat.h"
+#include "RunningApplication.h"
+
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccessibilityTrust;
+class ClipboardMonitor;
+class KeyEventPoster;
+class Pasteboard;
+class Settings;
+class SoundPlayer;
+class Workspace;
+
+// Writes a clip to a pasteboard in one of the paste formats and pastes it into another
+// application: writes the general pasteboard, tells the monitor to ignore that write, brings the
+// target to the front and, when trusted, posts the paste keystroke once the target is frontmost.
+// Main thread only.
+class PasteService : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString sourceType = QStringLiteral("org.nspasteboard.source");
+    // The source marker when neither the clip nor the information dictionary names one.
+    static inline const QString fallbackBundleID = QStringLiteral("local.norvash.app");
+    static constexpr int frontmostAttempts = 20;
+    static constexpr int frontmostCheckIntervalMs = 30;
+
+    struct Environment {
+        Pasteboard* pasteboard = nullptr;
+        Workspace* workspace = nullptr;
+        KeyEventPoster* keyEventPoster = nullptr;
+        AccessibilityTrust* trust = nullptr;
+        Settings* settings = nullptr;
+        SoundPlayer* sounds = nullptr;
+        std::function<std::optional<QImage>(const ClipItem&)> loadImage;
+        std::function<FileAccessStore::LeaseResult(const QStringList&)> beginFileAccess;
+        // This program's identifier from its information dictionary.
+        std::optional<QString> ownBundleID;
+        // A short message for the user (the copy toast): text, symbol name, seconds shown.
+        std::function<void(const QString&, const QString&, double)> showToast;
+        // Told when a paste was left on the clipboard for want of permission to post keys.
+        std::function<void()> noteBlockedDirectPaste;
+        std::function<void(const QUrl&)> openURL;
+    };
+
+    // The format conversions of rich text; a converter that is unset or gives nothing makes the
+    // paste fall back to plain text.
+    struct Converters {
+        std::function<std::optional<QByteArray>(const ClipItem&)> cleanedRTF;
+        std::function<std::optional<QString>(const ClipItem&)> markdown;
+    };
+
+    // Over the platform services, the shared settings, store and file access; made on first use.
+    static PasteService& shared();
+    static void setShared(std::unique_ptr<PasteService> service);
+    static Environment defaultEnvironment();
+    static Converters& converters();
+
+    explicit PasteService(Environment environment, QObject* parent = nullptr);
+
+    // Moved on by every paste, by the start and end of a paste queue, by shutdown and by the
+    // Browser Links panel; a waiting paste gives up when it has moved on.
+    static quint64 pasteGeneration();
+    static void advancePasteGeneration();
+
+    // Writes and pastes. The completion runs exactly once, on the main thread, with true only when
+    // the paste keystroke was posted to the target.
+    void paste(const ClipItem& item, const std::optional<RunningApplication>& target, ClipboardMonitor& monitor,
+               PasteFormat format, std::function<void(bool)> completion = {});
+
+    // Writes the clip and returns the change count afterwards; the count before means nothing was
+    // written. `fileURLs` are the lease's resolved URLs, needed for a file clip as copied.
+    int copyPrepared(const ClipItem& item, PasteFormat format, Pasteboard& pasteboard,
+                     const std::optional<QList<QUrl>>& fileURLs = std::nullopt) const;
+
+    // Asks for permission to post keys; opens the desktop's settings only when not yet trusted.
+    void openAccessibilitySettings();
+
+    static inline const QString accessibilitySettingsURL =
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+
+private:
+    struct PendingPaste;
+
+    void waitForFrontmost(std::shared_ptr<PendingPaste> pending, int attempts);
+    bool targetGone(const PendingPaste& pending) const;
+    bool stillCurrent(const PendingPaste& pending) const;
+    bool targetIsFrontmost(const PendingPaste& pending) const;
+    void showMissingContent() const;
+
+    bool canWrite(const ClipItem& item, PasteFormat format, const std::optional<QList<QUrl>>& fileURLs) const;
+    bool writeAsCopied(const ClipItem& item, Pasteboard& pasteboard, const std::optional<QList<QUrl>>& fileURLs) const;
+    bool writePlainText(const ClipItem& item, Pasteboard& pasteboard) const;
+    QString sourceMarker(const ClipItem& item) const;
+
+    Environment env;
+};

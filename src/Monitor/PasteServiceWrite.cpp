@@ -1,0 +1,149 @@
+#include "PasteService.h"
+
+#include "HexColor.h"
+#include "Pasteboard.h"
+
+#include <QBuffer>
+
+namespace {
+
+bool present(const std::optional<QString>& text) {
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+QString PasteService::sourceMarker(const ClipItem& item) const {
+    if (item.sourceBundleID && !item.sourceBundleID->isEmpty()) {
+        return *item.sourceBundleID;
+    }
+    return env.ownBundleID.value_or(fallbackBundleID);
+}
+
+bool PasteService::canWrite(const ClipItem& item, PasteFormat format,
+                            const std::optional<QList<QUrl>>& fileURLs) const {
+    switch (item.type) {
+    case ClipType::text:
+    case ClipType::link:
+        return present(item.text);
+    case ClipType::richText:
+        return (item.rtfData && !item.rtfData->isEmpty()) || present(item.text);
+    case ClipType::image:
+        return true;
+    case ClipType::file:
+        if (format == PasteFormat::asCopied) {
+            return fileURLs && !fileURLs->isEmpty() && fileURLs->size() == item.fileURLs.size();
+        }
+        return present(item.plainText());
+    case ClipType::color:
+        return item.colorHex && colorFromHex(*item.colorHex).has_value();
+    }
+    return false;
+}
+
+int PasteService::copyPrepared(const ClipItem& item, PasteFormat format, Pasteboard& pasteboard,
+                               const std::optional<QList<QUrl>>& fileURLs) const {
+    if (!canWrite(item, format, fileURLs)) {
+        return pasteboard.changeCount();
+    }
+    const QByteArray marker = sourceMarker(item).toUtf8();
+    const auto fallBack = [&] {
+        if (item.plainText()) {
+            writePlainText(item, pasteboard);
+        } else {
+            writeAsCopied(item, pasteboard, fileURLs);
+        }
+    };
+    switch (format) {
+    case PasteFormat::markdown: {
+        const auto& convert = converters().markdown;
+        if (const auto text = convert ? convert(item) : std::nullopt) {
+            pasteboard.write({{Pasteboard::plainTextType, text->toUtf8()}, {sourceType, marker}});
+        } else {
+            fallBack();
+        }
+        break;
+    }
+    case PasteFormat::cleanFormatting: {
+        const auto& convert = converters().cleanedRTF;
+        if (const auto rtf = convert ? convert(item) : std::nullopt) {
+            QList<Pasteboard::Representation> forms{{Pasteboard::rtfType, *rtf}};
+            if (const auto text = item.plainText()) {
+                forms.append({Pasteboard::plainTextType, text->toUtf8()});
+            }
+            forms.append({sourceType, marker});
+            pasteboard.write(forms);
+        } else {
+            fallBack();
+        }
+        break;
+    }
+    case PasteFormat::plainText:
+        if (!writePlainText(item, pasteboard) && !item.plainText()) {
+            writeAsCopied(item, pasteboard, fileURLs);
+        }
+        break;
+    case PasteFormat::asCopied:
+        writeAsCopied(item, pasteboard, fileURLs);
+        break;
+    }
+    return pasteboard.changeCount();
+}
+
+bool PasteService::writePlainText(const ClipItem& item, Pasteboard& pasteboard) const {
+    const auto text = item.plainText();
+    if (!text) {
+        return false;
+    }
+    return pasteboard.write({{Pasteboard::plainTextType, text->toUtf8()}, {sourceType, sourceMarker(item).toUtf8()}});
+}
+
+bool PasteService::writeAsCopied(const ClipItem& item, Pasteboard& pasteboard,
+                                 const std::optional<QList<QUrl>>& fileURLs) const {
+    QList<Pasteboard::Representation> forms;
+    switch (item.type) {
+    case ClipType::image: {
+        const std::optional<QImage> image = env.loadImage ? env.loadImage(item) : std::nullopt;
+        if (!image || image->isNull()) {
+            return false;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image->save(&buffer, "PNG")) {
+            return false;
+        }
+        forms.append({Pasteboard::pngType, png});
+        break;
+    }
+    case ClipType::text:
+    case ClipType::link:
+        forms.append({Pasteboard::plainTextType, item.text.value_or(QString()).toUtf8()});
+        break;
+    case ClipType::richText:
+        if (item.rtfData) {
+            forms.append({Pasteboard::rtfType, *item.rtfData});
+        }
+        if (item.text) {
+            forms.append({Pasteboard::plainTextType, item.text->toUtf8()});
+        }
+        break;
+    case ClipType::file:
+        forms.append({Pasteboard::uriListType, Pasteboard::encodeURIList(fileURLs.value_or(QList<QUrl>()))});
+        if (item.text) {
+            forms.append({Pasteboard::plainTextType, item.text->toUtf8()});
+        }
+        break;
+    case ClipType::color: {
+        const std::optional<QColor> color = item.colorHex ? colorFromHex(*item.colorHex) : std::nullopt;
+        if (!color) {
+            return false;
+        }
+        forms.append({Pasteboard::colorType, Pasteboard::encodeColor(*color)});
+        forms.append({Pasteboard::plainTextType, item.colorHex->toUtf8()});
+        break;
+    }
+    }
+    forms.append({sourceType, sourceMarker(item).toUtf8()});
+    return pasteboard.write(forms);
+}

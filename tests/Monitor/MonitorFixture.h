@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ClipboardMonitor.h"
+#include "Offline/MemoryPasteboard.h"
+#include "Offline/MemoryUserDefaults.h"
+#include "Offline/ScriptedWorkspace.h"
+#include "Settings.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <memory>
+
+using Forms = QList<Pasteboard::Representation>;
+Q_DECLARE_METATYPE(Pasteboard::Representation)
+Q_DECLARE_METATYPE(RunningApplication)
+Q_DECLARE_METATYPE(ClipItem)
+
+inline const QString ownBundleID = QStringLiteral("top.tavrine.quillfen");
+constexpr qint64 ownPid = 4242;
+
+inline RunningApplication application(const QString& bundleID, qint64 pid, const QString& name = QString()) {
+    return RunningApplication{bundleID, name.isEmpty() ? bundleID : name, pid, QStringLiteral("Class") + bundleID,
+                              quint32(pid)};
+}
+
+inline QByteArray pngOf(QRgb color = 0xff336699) {
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+inline Forms plain(const QString& text) {
+    return {{Pasteboard::plainTextType, text.toUtf8()}};
+}
+
+// A monitor over an in-memory pasteboard and scripted workspace; it records what it captures.
+struct MonitorFixture {
+    MemoryPasteboard pasteboard;
+    ScriptedWorkspace workspace;
+    std::unique_ptr<Settings> settings = std::make_unique<Settings>(
+        std::make_shared<MemoryUserDefaults>(), [] { return true; }, [] { return true; },
+        Settings::SideEffects{[](bool) {}, [](bool) {}});
+    std::optional<RunningApplication> lastActive;
+    QList<ClipItem> captured;
+    QList<QByteArray> savedImages;
+    QList<QList<QUrl>> rememberedFiles;
+    bool imageSaveFails = false;
+    std::unique_ptr<ClipboardMonitor> monitor;
+
+    ClipboardMonitor& make() {
+        ClipboardMonitor::Environment environment;
+        environment.pasteboard = &pasteboard;
+        environment.workspace = &workspace;
+        environment.settings = settings.get();
+        environment.saveImage = [this](const QByteArray& png) -> std::optional<QString> {
+            if (imageSaveFails) {
+                return std::nullopt;
+            }
+            savedImages.append(png);
+            return QStringLiteral("IMAGE-%1.png").arg(savedImages.size());
+        };
+        environment.rememberFiles = [this](const QList<QUrl>& urls) { rememberedFiles.append(urls); };
+        environment.lastActiveApp = [this] { return lastActive; };
+        environment.ownBundleID = ownBundleID;
+        environment.ownPid = ownPid;
+        monitor =
+            std::make_unique<ClipboardMonitor>(environment, [this](const ClipItem& item) { captured.append(item); });
+        return *monitor;
+    }
+
+    // Another application copies; the monitor polls once.
+    void copyAndPoll(const Forms& forms) {
+        pasteboard.copyFromElsewhere(forms);
+        monitor->poll();
+    }
+};

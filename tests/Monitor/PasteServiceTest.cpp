@@ -1,0 +1,311 @@
+#include "PasteService.h"
+#include "MonitorFixture.h"
+#include "Offline/RecordingKeyEventPoster.h"
+#include "Offline/RecordingSoundPlayer.h"
+#include "Offline/ScriptedAccessibilityTrust.h"
+#include "TestRegistry.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+ClipItem clipOf(ClipType type, std::optional<QString> text = std::nullopt) {
+    ClipItem clip;
+    clip.type = type;
+    clip.text = std::move(text);
+    return clip;
+}
+
+const QByteArray marker = "org.example.Editor";
+
+} // namespace
+
+// A paste service over the monitor fixture's pasteboard and workspace, recording its effects.
+struct PasteFixture : MonitorFixture {
+    RecordingKeyEventPoster poster;
+    ScriptedAccessibilityTrust trust;
+    RecordingSoundPlayer sounds;
+    QStringList toasts;
+    int blockedNotices = 0;
+    QList<QUrl> openedURLs;
+    std::optional<QImage> image;
+    bool leaseRefused = false;
+    QList<bool> results;
+    std::unique_ptr<PasteService> service;
+    const RunningApplication target = application(QStringLiteral("org.gnome.TextEditor"), 30);
+
+    PasteFixture() {
+        make();
+        PasteService::Environment environment;
+        environment.pasteboard = &pasteboard;
+        environment.workspace = &workspace;
+        environment.keyEventPoster = &poster;
+        environment.trust = &trust;
+        environment.settings = settings.get();
+        environment.sounds = &sounds;
+        environment.loadImage = [this](const ClipItem&) { return image; };
+        environment.beginFileAccess = [this](const QStringList& urls) {
+            FileAccessStore::LeaseResult result;
+            if (leaseRefused) {
+                result.error = FileAccessError::invalidURL();
+                return result;
+            }
+            QList<QUrl> resolved;
+            for (const QString& url : urls) {
+                resolved.append(QUrl(url));
+            }
+            result.lease = std::make_shared<FileAccessLease>(resolved, [] {});
+            return result;
+        };
+        environment.ownBundleID = ownBundleID;
+        environment.showToast = [this](const QString& message, const QString&, double) { toasts.append(message); };
+        environment.noteBlockedDirectPaste = [this] { ++blockedNotices; };
+        environment.openURL = [this](const QUrl& url) { openedURLs.append(url); };
+        service = std::make_unique<PasteService>(environment);
+        workspace.runningPids.insert(target.pid);
+    }
+
+    void paste(const ClipItem& clip, PasteFormat format = PasteFormat::asCopied,
+               std::optional<RunningApplication> into = std::nullopt) {
+        service->paste(clip, into, *monitor, format, [this](bool ok) { results.append(ok); });
+    }
+
+    std::optional<QByteArray> written(const QString& type) const { return pasteboard.data(type); }
+};
+
+// Writing clips in the four formats, and pasting them into the target application.
+class PasteServiceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { PasteService::converters() = {}; }
+
+    void writesFormats_data() {
+        QTest::addColumn<ClipItem>("clip");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("withConverters");
+        QTest::addColumn<Forms>("expected");
+
+        ClipItem rich = clipOf(ClipType::richText, QStringLiteral("Bold words"));
+        rich.rtfData = "{\\rtf1 \\b Bold\\b0  words}";
+        rich.htmlData = "<b>Bold</b> words";
+        rich.sourceBundleID = QString::fromLatin1(marker);
+        ClipItem link = clipOf(ClipType::link, QStringLiteral(" https://example.com "));
+        ClipItem color;
+        color.type = ClipType::color;
+        color.colorHex = QStringLiteral("#336699");
+        ClipItem file = clipOf(ClipType::file, QStringLiteral("a.txt, b.txt"));
+        file.fileURLs = QStringList{QStringLiteral("file:///tmp/a.txt"), QStringLiteral("file:///tmp/b.txt")};
+        const QByteArray own = ownBundleID.toUtf8();
+        const int asCopied = int(PasteFormat::asCopied);
+        const int plainText = int(PasteFormat::plainText);
+        const int clean = int(PasteFormat::cleanFormatting);
+        const int markdown = int(PasteFormat::markdown);
+
+        QTest::newRow("rich text as copied, HTML never written") << rich << asCopied << false
+                                                                 << Forms{{Pasteboard::rtfType, *rich.rtfData},
+                                                                          {Pasteboard::plainTextType, "Bold words"},
+                                                                          {PasteService::sourceType, marker}};
+        QTest::newRow("rich text as plain text")
+            << rich << plainText << false
+            << Forms{{Pasteboard::plainTextType, "Bold words"}, {PasteService::sourceType, marker}};
+        QTest::newRow("rich text cleaned") << rich << clean << true
+                                           << Forms{{Pasteboard::rtfType, "{\\rtf1 clean}"},
+                                                    {Pasteboard::plainTextType, "Bold words"},
+                                                    {PasteService::sourceType, marker}};
+        QTest::newRow("rich text cleaned without converter")
+            << rich << clean << false
+            << Forms{{Pasteboard::plainTextType, "Bold words"}, {PasteService::sourceType, marker}};
+        QTest::newRow("rich text as Markdown")
+            << rich << markdown << true
+            << Forms{{Pasteboard::plainTextType, "**Bold** words"}, {PasteService::sourceType, marker}};
+        QTest::newRow("rich text as Markdown without converter")
+            << rich << markdown << false
+            << Forms{{Pasteboard::plainTextType, "Bold words"}, {PasteService::sourceType, marker}};
+        QTest::newRow("link untrimmed, own marker")
+            << link << asCopied << false
+            << Forms{{Pasteboard::plainTextType, " https://example.com "}, {PasteService::sourceType, own}};
+        QTest::newRow("colour as copied")
+            << color << asCopied << false
+            << Forms{{Pasteboard::colorType, Pasteboard::encodeColor(QColor(0x33, 0x66, 0x99))},
+                     {Pasteboard::plainTextType, "#336699"},
+                     {PasteService::sourceType, own}};
+        QTest::newRow("colour as plain text")
+            << color << plainText << false
+            << Forms{{Pasteboard::plainTextType, "#336699"}, {PasteService::sourceType, own}};
+        QTest::newRow("files as copied") << file << asCopied << false
+                                         << Forms{
+                                                {Pasteboard::uriListType, "file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n"},
+                                                {Pasteboard::plainTextType, "a.txt, b.txt"},
+                                                {PasteService::sourceType, own}};
+        QTest::newRow("files as Markdown are their paths")
+            << file << markdown << false
+            << Forms{{Pasteboard::plainTextType, "/tmp/a.txt\n/tmp/b.txt"}, {PasteService::sourceType, own}};
+        ClipItem badColor = color;
+        badColor.colorHex = QStringLiteral("#12");
+        QTest::newRow("unreadable colour writes nothing") << badColor << asCopied << false << Forms{};
+        QTest::newRow("empty text writes nothing")
+            << clipOf(ClipType::text, QString()) << plainText << false << Forms{};
+    }
+    void writesFormats() {
+        QFETCH(ClipItem, clip);
+        QFETCH(int, format);
+        QFETCH(bool, withConverters);
+        QFETCH(Forms, expected);
+        if (withConverters) {
+            PasteService::converters().cleanedRTF = [](const ClipItem&) {
+                return std::optional<QByteArray>("{\\rtf1 clean}");
+            };
+            PasteService::converters().markdown = [](const ClipItem&) {
+                return std::optional<QString>(QStringLiteral("**Bold** words"));
+            };
+        }
+        PasteFixture f;
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("before")));
+        const int before = f.pasteboard.changeCount();
+        const std::optional<QList<QUrl>> leaseURLs =
+            clip.type == ClipType::file
+                ? std::optional(QList<QUrl>{QUrl(clip.fileURLs.at(0)), QUrl(clip.fileURLs.at(1))})
+                : std::nullopt;
+        const int after = f.service->copyPrepared(clip, PasteFormat(format), f.pasteboard, leaseURLs);
+        if (expected.isEmpty()) {
+            QCOMPARE(after, before);
+            QCOMPARE(f.pasteboard.forms, plain(QStringLiteral("before")));
+            return;
+        }
+        QCOMPARE(after, before + 1);
+        QCOMPARE(f.pasteboard.forms, expected);
+    }
+
+    void imagePastesAsImageInEveryFormat() {
+        PasteFixture f;
+        ClipItem clip;
+        clip.type = ClipType::image;
+        clip.imageFileName = QStringLiteral("x.png");
+        f.image = QImage::fromData(pngOf());
+        f.service->copyPrepared(clip, PasteFormat::markdown, f.pasteboard);
+        QVERIFY(f.written(Pasteboard::pngType).has_value());
+        QVERIFY(!f.written(Pasteboard::plainTextType).has_value());
+        f.image.reset();
+        const int before = f.pasteboard.changeCount();
+        QCOMPARE(f.service->copyPrepared(clip, PasteFormat::asCopied, f.pasteboard), before);
+    }
+
+    void postsPasteOnceTargetIsFrontmost() {
+        PasteFixture f;
+        f.settings->setPlaySound(true);
+        f.paste(clipOf(ClipType::text, QStringLiteral("hello")), PasteFormat::asCopied, f.target);
+        QCOMPARE(f.workspace.activations.size(), 1);
+        QCOMPARE(f.sounds.played, QStringList{QStringLiteral("Pop")});
+        QVERIFY(f.poster.posts.isEmpty());
+        QTRY_COMPARE(f.results, QList<bool>{true});
+        QCOMPARE(f.poster.posts.size(), 1);
+        QCOMPARE(f.poster.posts.first().windowClass, f.target.windowClass);
+        // The monitor skips the program's own write.
+        f.monitor->poll();
+        QVERIFY(f.captured.isEmpty());
+    }
+
+    void newerPasteMakesWaitingOneGiveUp() {
+        PasteFixture f;
+        f.workspace.activationsSucceed = false;
+        f.paste(clipOf(ClipType::text, QStringLiteral("first")), PasteFormat::asCopied, f.target);
+        f.workspace.activationsSucceed = true;
+        f.paste(clipOf(ClipType::text, QStringLiteral("second")), PasteFormat::asCopied, f.target);
+        QTRY_COMPARE(f.results.size(), 2);
+        QCOMPARE(f.results, (QList<bool>{false, true}));
+        QCOMPARE(f.poster.posts.size(), 1);
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(QStringLiteral("second")));
+    }
+
+    void copyElsewhereWhileWaitingCancelsPaste() {
+        PasteFixture f;
+        f.workspace.activationsSucceed = false;
+        f.paste(clipOf(ClipType::text, QStringLiteral("mine")), PasteFormat::asCopied, f.target);
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("theirs")));
+        f.workspace.bringToFront(f.target);
+        QTRY_COMPARE(f.results, QList<bool>{false});
+        QVERIFY(f.poster.posts.isEmpty());
+        f.monitor->poll();
+        QCOMPARE(f.captured.size(), 1);
+    }
+
+    void givesUpAfterTwentyChecks() {
+        PasteFixture f;
+        f.workspace.activationsSucceed = false;
+        QElapsedTimer clock;
+        clock.start();
+        f.paste(clipOf(ClipType::text, QStringLiteral("x")), PasteFormat::asCopied, f.target);
+        QTRY_COMPARE_WITH_TIMEOUT(f.results, QList<bool>{false}, 3000);
+        QVERIFY(clock.elapsed() >= 19 * PasteService::frontmostCheckIntervalMs);
+        QVERIFY(f.poster.posts.isEmpty());
+    }
+
+    void withoutTrustClipStaysAndUserIsTold() {
+        PasteFixture f;
+        f.trust.trusted = false;
+        f.paste(clipOf(ClipType::text, QStringLiteral("by hand")), PasteFormat::asCopied, f.target);
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.blockedNotices, 1);
+        QCOMPARE(f.workspace.activations.size(), 1);
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(QStringLiteral("by hand")));
+        QVERIFY(f.poster.posts.isEmpty());
+    }
+
+    void withoutLiveTargetClipStays_data() {
+        QTest::addColumn<bool>("hasTarget");
+        QTest::newRow("no target") << false;
+        QTest::newRow("target ended") << true;
+    }
+    void withoutLiveTargetClipStays() {
+        QFETCH(bool, hasTarget);
+        PasteFixture f;
+        f.workspace.runningPids.clear();
+        f.paste(clipOf(ClipType::text, QStringLiteral("kept")), PasteFormat::asCopied,
+                hasTarget ? std::optional(f.target) : std::nullopt);
+        QCOMPARE(f.results, QList<bool>{false});
+        QVERIFY(f.workspace.activations.isEmpty());
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(QStringLiteral("kept")));
+        QVERIFY(f.toasts.isEmpty());
+    }
+
+    void nothingToWriteShowsToast() {
+        PasteFixture f;
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("theirs")));
+        f.paste(clipOf(ClipType::text, QString()), PasteFormat::asCopied, f.target);
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.toasts, QStringList{QStringLiteral("The original content is missing or empty. Copy it again.")});
+        QCOMPARE(f.monitor->suppressUntilChangeCount(), -1);
+        f.monitor->poll();
+        QCOMPARE(f.captured.size(), 1);
+    }
+
+    void refusedFileAccessWritesNothing() {
+        PasteFixture f;
+        f.leaseRefused = true;
+        ClipItem file = clipOf(ClipType::file, QStringLiteral("a.txt"));
+        file.fileURLs = QStringList{QStringLiteral("file:///tmp/a.txt")};
+        f.paste(file, PasteFormat::asCopied, f.target);
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.toasts.size(), 1);
+        QCOMPARE(f.pasteboard.writeCalls, 0);
+        // Other formats need no access.
+        f.paste(file, PasteFormat::plainText, f.target);
+        QTRY_COMPARE(f.results, (QList<bool>{false, true}));
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(QStringLiteral("/tmp/a.txt")));
+    }
+
+    void opensAccessibilitySettingsOnlyWhenUntrusted() {
+        PasteFixture f;
+        f.service->openAccessibilitySettings();
+        QVERIFY(f.openedURLs.isEmpty());
+        QCOMPARE(f.trust.queries, QList<bool>{false});
+        f.trust.trusted = false;
+        f.service->openAccessibilitySettings();
+        QCOMPARE(f.openedURLs, QList<QUrl>{QUrl(PasteService::accessibilitySettingsURL)});
+        QCOMPARE(f.trust.queries, (QList<bool>{false, false, true}));
+    }
+};
+
+QUILLFEN_TEST(PasteServiceTest)
+#include "PasteServiceTest.moc"

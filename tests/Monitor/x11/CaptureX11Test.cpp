@@ -1,0 +1,81 @@
+#include "../../Platform/x11/X11TestSupport.h"
+#include "ClipboardMonitor.h"
+#include "Offline/MemoryUserDefaults.h"
+#include "Offline/ScriptedWorkspace.h"
+#include "Settings.h"
+#include "TestRegistry.h"
+#include "X11/X11Pasteboard.h"
+
+#include <QTest>
+
+// The monitor over the real CLIPBOARD selection, with xclip as the other application.
+class CaptureX11Test : public QObject {
+    Q_OBJECT
+private:
+    X11Pasteboard* pasteboard = nullptr;
+    ScriptedWorkspace* workspace = nullptr;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ClipboardMonitor> monitor;
+    QList<ClipItem> captured;
+
+    // Waits until the pasteboard has seen another change, then polls once.
+    void pollAfterChange(int countBefore) {
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard->changeCount() != countBefore, 3000);
+        monitor->poll();
+    }
+
+private Q_SLOTS:
+    void init() {
+        pasteboard = new X11Pasteboard(this);
+        workspace = new ScriptedWorkspace(this);
+        settings = std::make_unique<Settings>(
+            std::make_shared<MemoryUserDefaults>(), [] { return true; }, [] { return true; },
+            Settings::SideEffects{[](bool) {}, [](bool) {}});
+        ClipboardMonitor::Environment environment;
+        environment.pasteboard = pasteboard;
+        environment.workspace = workspace;
+        environment.settings = settings.get();
+        captured.clear();
+        monitor =
+            std::make_unique<ClipboardMonitor>(environment, [this](const ClipItem& item) { captured.append(item); });
+    }
+    void cleanup() {
+        monitor.reset();
+        delete pasteboard;
+        delete workspace;
+    }
+
+    void copyWhilePausedIsNeverCaptured() {
+        monitor->setPaused(true);
+        int before = pasteboard->changeCount();
+        QVERIFY(copyWithXclip("copied while paused"));
+        pollAfterChange(before);
+        monitor->setPaused(false);
+        monitor->poll();
+        QVERIFY(captured.isEmpty());
+        before = pasteboard->changeCount();
+        QVERIFY(copyWithXclip("copied after resuming"));
+        pollAfterChange(before);
+        QCOMPARE(captured.size(), 1);
+        QCOMPARE(captured.first().text, std::optional<QString>(QStringLiteral("copied after resuming")));
+    }
+
+    // The own write is skipped by its change count; the next copy elsewhere is taken.
+    void ownWriteSkippedThenForeignCopyTaken() {
+        int before = pasteboard->changeCount();
+        QVERIFY(
+            pasteboard->write({{Pasteboard::plainTextType, "own"}, {Pasteboard::sourceType, "org.example.Editor"}}));
+        monitor->noteOwnWrite(before, pasteboard->changeCount());
+        QTest::qWait(100);
+        monitor->poll();
+        QVERIFY(captured.isEmpty());
+        before = pasteboard->changeCount();
+        QVERIFY(copyWithXclip("from xclip"));
+        pollAfterChange(before);
+        QCOMPARE(captured.size(), 1);
+        QVERIFY(!captured.first().sourceBundleID.has_value());
+    }
+};
+
+QUILLFEN_TEST(CaptureX11Test)
+#include "CaptureX11Test.moc"
