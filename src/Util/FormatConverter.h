@@ -1,0 +1,31 @@
+#pragma once
+
+#include "AttributedText.h"
+#include "ClipItem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+// Turns a clip's rich text (its HTML, else its RTF) into the two converted paste formats: RTF cleaned down to
+// the system font with only emphasis, decoration and links, and Markdown. The clip's kind plays no part; a clip
+// without rich data, or whose data cannot be read, converts to nothing and the caller pastes plain text instead.
+namespace FormatConverter {
+
+// Rich data larger than this is never parsed: the imports run on the main thread during a paste.
+inline constexpr qsizetype sizeLimit = 1'000'000;
+inline constexpr std::chrono::milliseconds htmlLoadTimeout{2000};
+
+std::optional<QByteArray> cleanedRTF(const ClipItem& clip);
+std::optional<QString> markdown(const ClipItem& clip);
+
+// True when `data` is present, not empty and at most sizeLimit bytes long. A clip is convertible when this holds
+// for its HTML or its RTF data.
+bool withinLimit(const std::optional<QByteArray>& data);
+
+// The clip's rich text: its HTML when that is within the limit and imports, else its RTF when that is within the
+// limit and reads.
+std::optional<AttributedText> attributed(const ClipItem& clip);
+
+} // namespace FormatConverter
