@@ -93,6 +93,9 @@ void AppController::start(const QStringList& arguments) {
     if (settings.launchAtLogin()) {
         LaunchAtLogin::set(true);
     }
+    if (demoMode) {
+        store->seedDemo();
+    }
 }
 
 void AppController::applyAppearance(const QStringList& arguments) {
@@ -114,6 +117,7 @@ void AppController::shutdown() {
     // A paste still waiting for its target gives up.
     PasteService::advancePasteGeneration();
     if (started) {
+        store->forgetDeletions();
         store->saveNow();
     }
 }

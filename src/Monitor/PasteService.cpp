@@ -3,6 +3,7 @@
 #include "AccessibilityTrust.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
+#include "FormatConverter.h"
 #include "InfoDictionary.h"
 #include "KeyEventPoster.h"
 #include "Localization.h"
@@ -80,7 +81,7 @@ PasteService::Environment PasteService::defaultEnvironment() {
 }
 
 PasteService::Converters& PasteService::converters() {
-    static Converters set;
+    static Converters set{&FormatConverter::cleanedRTF, &FormatConverter::markdown};
     return set;
 }
 
