@@ -38,6 +38,8 @@ void BarFocusRegion::setToolbarFocus(BarToolbarFocus* model) {
 }
 
 void BarFocusRegion::setKeyHandler(const QJSValue& handler) {
+    if (m_keyHandler.strictlyEquals(handler))
+        return;
     m_keyHandler = handler;
     Q_EMIT keyHandlerChanged();
 }

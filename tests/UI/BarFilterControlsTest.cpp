@@ -26,12 +26,14 @@ struct FilterRow {
     QList<BarFilterButton*> buttons;
     QList<std::optional<BarFilterField>> focusReports;
     int menusShown = 0;
+    QPoint menuPosition;
     std::function<QAction*(QMenu&, QAction*)> choose = [](QMenu&, QAction*) { return nullptr; };
 
     FilterRow() {
         bridge.onFocusChanged = [this](std::optional<BarFilterField> field) { focusReports.append(field); };
-        bridge.menuHooks.runMenu = [this](QMenu& menu, const QPoint&, QAction* at) {
+        bridge.menuHooks.runMenu = [this](QMenu& menu, const QPoint& position, QAction* at) {
             ++menusShown;
+            menuPosition = position;
             return choose(menu, at);
         };
         bridge.menuHooks.barWindowIsKey = [] { return true; };
@@ -187,10 +189,18 @@ private Q_SLOTS:
         row.choose = [](QMenu& menu, QAction*) { return menu.actions().at(2); };
         button->presentMenu();
         QCOMPARE(selected.count(), 1);
+        // A click opens the menu at once, 4 points below the button's left end.
+        button->setPosition(QPointF(40, 10));
+        button->setSize(QSizeF(122, 30));
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(45, 15), QPointF(45, 15), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &click);
+        QCOMPARE(row.menusShown, 3);
+        QCOMPARE(row.menuPosition, row.window.mapToGlobal(QPoint(40, 44)));
         // No options, no menu.
         button->setOptions({});
         button->presentMenu();
-        QCOMPARE(row.menusShown, 2);
+        QCOMPARE(row.menusShown, 3);
     }
 
     void menuTexts() {

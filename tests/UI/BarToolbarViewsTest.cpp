@@ -92,6 +92,34 @@ private Q_SLOTS:
         QCOMPARE(focus.focusedTarget(), BarFocusTarget::browserRefresh);
     }
 
+    void focusRegionKeys() {
+        BarToolbarFocus focus;
+        QQmlEngine engine;
+        QQuickWindow window;
+        const auto view = makeView(engine, window,
+                                   "BarFocusRegion { target: \"pinboards\"; keyHandler: (key, modifiers, repeat) => "
+                                   "key === Qt.Key_Left && !repeat }",
+                                   {{QStringLiteral("toolbarFocus"), QVariant::fromValue(&focus)}});
+        QVERIFY(view);
+        QVERIFY(focus.focus(BarFocusTarget::pinboards));
+        QCOMPARE(focus.focusedTargetName(), QStringLiteral("pinboards"));
+        // Left is the tabs' own; the model leaves it to them.
+        QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &left);
+        QVERIFY(left.isAccepted());
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(view.get(), &held);
+        QVERIFY(!held.isAccepted());
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &letter);
+        QVERIFY(!letter.isAccepted());
+        // Esc goes to the model first.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &escape);
+        QVERIFY(escape.isAccepted());
+        QCOMPARE(focus.focusedTarget(), std::nullopt);
+    }
+
     void searchField() {
         BarSearchFieldBridge bridge;
         QQmlEngine engine;
