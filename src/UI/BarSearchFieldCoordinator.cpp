@@ -13,10 +13,10 @@ BarSearchFieldCoordinator::~BarSearchFieldCoordinator() {
 }
 
 void BarSearchFieldCoordinator::setFieldItem(QQuickItem* field) {
-    if (m_field == field)
+    if (input == field)
         return;
-    m_field = field;
-    if (m_bridge && m_field)
+    input = field;
+    if (m_bridge && input)
         m_bridge->setField(this);
     applyBoundText();
     Q_EMIT fieldChanged();
@@ -28,7 +28,7 @@ void BarSearchFieldCoordinator::setBridge(BarSearchFieldBridge* bridge) {
     if (m_bridge)
         m_bridge->releaseField(this);
     m_bridge = bridge;
-    if (m_bridge && m_field)
+    if (m_bridge && input)
         m_bridge->setField(this);
     Q_EMIT bridgeChanged();
 }
@@ -42,7 +42,7 @@ void BarSearchFieldCoordinator::setBoundText(const QString& text) {
 }
 
 void BarSearchFieldCoordinator::applyBoundText() {
-    if (!m_field || hasMarkedText())
+    if (!input || hasMarkedText())
         return;
     if (text() != m_boundText)
         setText(m_boundText);
@@ -144,15 +144,15 @@ void BarSearchFieldCoordinator::rememberSelection() {
 }
 
 QQuickWindow* BarSearchFieldCoordinator::window() const {
-    return m_field ? m_field->window() : nullptr;
+    return input ? input->window() : nullptr;
 }
 
 bool BarSearchFieldCoordinator::isFirstResponder() const {
-    return BarFirstResponder::isFirstResponder(m_field);
+    return BarFirstResponder::isFirstResponder(input);
 }
 
 bool BarSearchFieldCoordinator::makeFirstResponder() {
-    return BarFirstResponder::make(m_field);
+    return BarFirstResponder::make(input);
 }
 
 void BarSearchFieldCoordinator::clearFirstResponder() {
@@ -160,28 +160,28 @@ void BarSearchFieldCoordinator::clearFirstResponder() {
 }
 
 QString BarSearchFieldCoordinator::text() const {
-    return m_field ? m_field->property("text").toString() : QString();
+    return input ? input->property("text").toString() : QString();
 }
 
 void BarSearchFieldCoordinator::setText(const QString& text) {
-    if (m_field)
-        m_field->setProperty("text", text);
+    if (input)
+        input->setProperty("text", text);
 }
 
 BarTextRange BarSearchFieldCoordinator::selectedRange() const {
-    if (!m_field)
+    if (!input)
         return {};
-    const int start = m_field->property("selectionStart").toInt();
-    const int end = m_field->property("selectionEnd").toInt();
+    const int start = input->property("selectionStart").toInt();
+    const int end = input->property("selectionEnd").toInt();
     return {start, end - start};
 }
 
 void BarSearchFieldCoordinator::setSelectedRange(BarTextRange range) {
-    if (!m_field)
+    if (!input)
         return;
-    QMetaObject::invokeMethod(m_field, "select", Q_ARG(int, range.location), Q_ARG(int, range.location + range.length));
+    QMetaObject::invokeMethod(input, "select", Q_ARG(int, range.location), Q_ARG(int, range.location + range.length));
 }
 
 bool BarSearchFieldCoordinator::hasMarkedText() const {
-    return m_field && !m_field->property("preeditText").toString().isEmpty();
+    return input && !input->property("preeditText").toString().isEmpty();
 }

@@ -37,7 +37,7 @@ public:
     explicit BarSearchFieldCoordinator(QObject* parent = nullptr);
     ~BarSearchFieldCoordinator() override;
 
-    QQuickItem* fieldItem() const { return m_field; }
+    QQuickItem* fieldItem() const { return input; }
     void setFieldItem(QQuickItem* field);
     BarSearchFieldBridge* bridge() const { return m_bridge; }
     void setBridge(BarSearchFieldBridge* bridge);
@@ -80,7 +80,7 @@ private:
     void rememberSelection();
     void applyBoundText();
 
-    QPointer<QQuickItem> m_field;
+    QPointer<QQuickItem> input;
     QPointer<BarSearchFieldBridge> m_bridge;
     QString m_boundText;
 };

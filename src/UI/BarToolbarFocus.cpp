@@ -22,7 +22,7 @@ void BarToolbarFocus::setMenuTracking(bool tracking) {
 }
 
 void BarToolbarFocus::registerTarget(BarFocusTarget target, QObject* owner, Focus focus, OwnsFocus ownsFocus) {
-    registrations.insert(target, Registration{owner, owner != nullptr, std::move(focus), std::move(ownsFocus)});
+    registrations.insert(target, Registration{owner, std::move(focus), std::move(ownsFocus)});
 }
 
 void BarToolbarFocus::unregisterTarget(BarFocusTarget target, QObject* owner) {

@@ -59,7 +59,6 @@ Q_SIGNALS:
 private:
     struct Registration {
         QPointer<QObject> owner;
-        bool hasOwner = false;
         Focus focus;
         OwnsFocus ownsFocus;
     };
