@@ -1,0 +1,55 @@
+import QtQuick
+import Quillfen
+
+// The clip filter group of the top bar: content type, source application and copy date.
+Row {
+    id: group
+
+    required property BarFilterGroups groups
+    required property BarFilterBridge filterBridge
+    property bool compact: false
+
+    spacing: group.groups.spacing()
+
+    NativeBarFilterButton {
+        anchors.verticalCenter: parent.verticalCenter
+        width: group.groups.buttonSize(field, group.compact).width
+        height: group.groups.buttonSize(field, group.compact).height
+        field: "type"
+        bridge: group.filterBridge
+        title: group.groups.typeTitle
+        accessibilityLabel: Localization.resolvedLanguage, Localization.string("Content Type")
+        options: group.groups.typeOptions
+        selectedID: group.groups.typeSelectedID
+        active: group.groups.typeActive
+        onSelected: id => group.groups.selectType(id)
+    }
+
+    NativeBarFilterButton {
+        anchors.verticalCenter: parent.verticalCenter
+        width: group.groups.buttonSize(field, group.compact).width
+        height: group.groups.buttonSize(field, group.compact).height
+        field: "source"
+        bridge: group.filterBridge
+        title: group.groups.sourceTitle
+        accessibilityLabel: Localization.resolvedLanguage, Localization.string("Source App")
+        options: group.groups.sourceOptions
+        selectedID: group.groups.sourceSelectedID
+        active: group.groups.sourceActive
+        onSelected: id => group.groups.selectSource(id)
+    }
+
+    NativeBarFilterButton {
+        anchors.verticalCenter: parent.verticalCenter
+        width: group.groups.buttonSize(field, group.compact).width
+        height: group.groups.buttonSize(field, group.compact).height
+        field: "date"
+        bridge: group.filterBridge
+        title: group.groups.dateTitle
+        accessibilityLabel: Localization.resolvedLanguage, Localization.string("Copied Date")
+        options: group.groups.dateOptions
+        selectedID: group.groups.dateSelectedID
+        active: group.groups.dateActive
+        onSelected: id => group.groups.selectDate(id)
+    }
+}
