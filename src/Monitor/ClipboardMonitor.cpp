@@ -7,6 +7,7 @@
 #include "Pasteboard.h"
 #include "PlatformServices.h"
 #include "Settings.h"
+#include "WebLink.h"
 #include "Workspace.h"
 
 #include <QBuffer>
@@ -74,15 +75,7 @@ bool ClipboardMonitor::isValidSourceMarker(const QString& marker) {
 }
 
 bool ClipboardMonitor::isLink(const QString& trimmed) {
-    if (trimmed.contains(QLatin1Char(' ')) || trimmed.contains(QLatin1Char('\n'))) {
-        return false;
-    }
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid()) {
-        return false;
-    }
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return isWebLink(trimmed);
 }
 
 bool ClipboardMonitor::isOwnApplication(const RunningApplication& application) const {

@@ -1,6 +1,7 @@
 #include "ClipboardStore.h"
 
 #include "UuidText.h"
+#include "WebLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,16 +114,7 @@ void ClipboardStore::copyImages(const QString& source, const QString& destinatio
 }
 
 bool ClipboardStore::isWebLink(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.contains(QLatin1Char(' ')) || trimmed.contains(QLatin1Char('\n'))) {
-        return false;
-    }
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid()) {
-        return false;
-    }
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return ::isWebLink(text);
 }
 
 QUuid ClipboardStore::distinctIdentifier(const ClipItem& item) {

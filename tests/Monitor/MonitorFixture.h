@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestFiles.h"
+
 #include "ClipboardMonitor.h"
 #include "Offline/MemoryPasteboard.h"
 #include "Offline/MemoryUserDefaults.h"
@@ -24,13 +26,7 @@ inline RunningApplication application(const QString& bundleID, qint64 pid, const
 }
 
 inline QByteArray pngOf(QRgb color = 0xff336699) {
-    QImage image(3, 2, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(color, QSize(3, 2));
 }
 
 inline Forms plain(const QString& text) {

@@ -75,16 +75,6 @@ inline ClipItem imageClip(const QString& fileName, const QString& hash, double c
     return clip;
 }
 
-inline QByteArray pngBytes(QRgb color = 0xff336699) {
-    QImage image(4, 3, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 inline QByteArray readBytes(const QString& path) {
     return readFile(path);
 }
