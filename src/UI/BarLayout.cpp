@@ -1,0 +1,97 @@
+#include "BarLayout.h"
+
+#include "BarFilterGroups.h"
+#include "Localization.h"
+#include "QuillfenTypography.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+
+BarLayout::BarLayout(QObject* parent) : QObject(parent) {}
+
+BarLayoutMeasures BarLayout::measure(qreal width, bool browser, bool hasUndoableDeletion, bool iCloudSync,
+                                     qreal pinboardTabsContentWidth) {
+    BarLayoutMeasures m;
+    const bool undoable = !browser && hasUndoableDeletion;
+    m.compact = width < compactBelow;
+    // The undo button takes room from the filters, so they stay compact a little longer with it.
+    m.filtersCompact = width < (undoable ? fullFiltersWithUndoFrom : fullFiltersFrom);
+    m.showSync = !m.compact && iCloudSync;
+    m.showUndo = !m.compact && undoable;
+
+    m.spacing = m.compact ? 8 : 12;
+    m.padding = m.compact ? 14 : 20;
+    m.largestTabsWidth = m.compact ? 180 : 280;
+    m.largestSearchWidth = m.compact ? 210 : 300;
+    m.brandWidth = m.filtersCompact ? 25 : 104;
+    m.filterGroupWidth = browser ? BarFilterGroups::browserGroupWidth(m.filtersCompact)
+                                 : BarFilterGroups::clipGroupWidth(m.filtersCompact);
+
+    const int optionalButtons = int(m.showSync) + int(m.showUndo);
+    const qreal fixed = m.brandWidth + 2 * m.padding + 1 + m.filterGroupWidth + buttonSize +
+                        buttonSize * optionalButtons + m.spacing * (optionalButtons + 7);
+    m.available = std::max(width - fixed, qreal(150));
+    m.tabsAllotment = std::min(std::max(m.available * 0.46, qreal(80)), m.largestTabsWidth);
+    m.pinboardTabsWidth = std::min(m.tabsAllotment, pinboardTabsContentWidth);
+    // Sized from the allotment: room the tabs leave unused goes to the flexible space.
+    m.searchBoxWidth = std::min(std::max(m.available - m.tabsAllotment, qreal(70)), m.largestSearchWidth);
+    return m;
+}
+
+qreal BarLayout::tabsContentWidth(const QStringList& pinboardNames, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const auto textWidth = [&](const QString& text) { return std::ceil(metrics.horizontalAdvance(text)); };
+    // Pills have 12 points of padding each side; the Browser pill adds its symbol (11) and gap (6),
+    // a pinboard pill its dot (7) and gap (6); then the New Pinboard button, 2-point gaps between
+    // the items and a 3-point inset on both sides.
+    qreal total = textWidth(localized(QStringLiteral("History"))) + 24;
+    total += textWidth(localized(QStringLiteral("Browser"))) + 24 + 11 + 6;
+    for (const QString& name : pinboardNames)
+        total += textWidth(name) + 24 + 7 + 6;
+    total += 26 + 2 * (pinboardNames.size() + 2) + 6;
+    return total;
+}
+
+qreal BarLayout::tabsContentWidth(const QStringList& pinboardNames) {
+    return tabsContentWidth(pinboardNames, QuillfenTypography::system(12, QFont::Medium));
+}
+
+BarLayoutMeasures BarLayout::measures() const {
+    return measure(m_width, m_browser, m_hasUndoableDeletion, m_iCloudSync, m_pinboardTabsContentWidth);
+}
+
+void BarLayout::setWidth(qreal width) {
+    if (qFuzzyCompare(m_width + 1, width + 1))
+        return;
+    m_width = width;
+    Q_EMIT inputsChanged();
+}
+
+void BarLayout::setBrowser(bool browser) {
+    if (m_browser == browser)
+        return;
+    m_browser = browser;
+    Q_EMIT inputsChanged();
+}
+
+void BarLayout::setHasUndoableDeletion(bool undoable) {
+    if (m_hasUndoableDeletion == undoable)
+        return;
+    m_hasUndoableDeletion = undoable;
+    Q_EMIT inputsChanged();
+}
+
+void BarLayout::setICloudSync(bool on) {
+    if (m_iCloudSync == on)
+        return;
+    m_iCloudSync = on;
+    Q_EMIT inputsChanged();
+}
+
+void BarLayout::setPinboardTabsContentWidth(qreal width) {
+    if (qFuzzyCompare(m_pinboardTabsContentWidth + 1, width + 1))
+        return;
+    m_pinboardTabsContentWidth = width;
+    Q_EMIT inputsChanged();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+// The top bar's measures at one width. Recomputed from the inputs on every read; no mode is kept,
+// so resizing moves the row between compact, regular and full layouts continuously.
+struct BarLayoutMeasures {
+    bool compact = false;
+    bool filtersCompact = false;
+    bool showSync = false;
+    bool showUndo = false;
+    qreal spacing = 12;
+    qreal padding = 20;
+    qreal largestTabsWidth = 280;
+    qreal largestSearchWidth = 300;
+    qreal brandWidth = 104;
+    qreal filterGroupWidth = 366;
+    qreal available = 150;
+    qreal tabsAllotment = 80;
+    qreal pinboardTabsWidth = 80;
+    qreal searchBoxWidth = 70;
+
+    bool operator==(const BarLayoutMeasures&) const = default;
+};
+
+// Layout arithmetic of the bar's top bar, bound to by the QML row. QML feeds the width offered to
+// the row and the observed state it depends on; everything else is derived.
+class BarLayout : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY inputsChanged)
+    Q_PROPERTY(bool browser READ browser WRITE setBrowser NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasUndoableDeletion READ hasUndoableDeletion WRITE setHasUndoableDeletion NOTIFY inputsChanged)
+    Q_PROPERTY(bool iCloudSync READ iCloudSync WRITE setICloudSync NOTIFY inputsChanged)
+    Q_PROPERTY(qreal pinboardTabsContentWidth READ pinboardTabsContentWidth WRITE setPinboardTabsContentWidth NOTIFY
+                   inputsChanged)
+
+    Q_PROPERTY(bool compact READ compact NOTIFY inputsChanged)
+    Q_PROPERTY(bool filtersCompact READ filtersCompact NOTIFY inputsChanged)
+    Q_PROPERTY(bool showSync READ showSync NOTIFY inputsChanged)
+    Q_PROPERTY(bool showUndo READ showUndo NOTIFY inputsChanged)
+    Q_PROPERTY(bool showBrandName READ showBrandName NOTIFY inputsChanged)
+    Q_PROPERTY(qreal spacing READ spacing NOTIFY inputsChanged)
+    Q_PROPERTY(qreal padding READ padding NOTIFY inputsChanged)
+    Q_PROPERTY(qreal brandWidth READ brandWidth NOTIFY inputsChanged)
+    Q_PROPERTY(qreal filterGroupWidth READ filterGroupWidth NOTIFY inputsChanged)
+    Q_PROPERTY(qreal pinboardTabsWidth READ pinboardTabsWidth NOTIFY inputsChanged)
+    Q_PROPERTY(qreal searchBoxWidth READ searchBoxWidth NOTIFY inputsChanged)
+public:
+    static constexpr qreal compactBelow = 984;
+    static constexpr qreal fullFiltersFrom = 1100;
+    static constexpr qreal fullFiltersWithUndoFrom = 1144;
+    static constexpr qreal buttonSize = 32;
+
+    explicit BarLayout(QObject* parent = nullptr);
+
+    static BarLayoutMeasures measure(qreal width, bool browser, bool hasUndoableDeletion, bool iCloudSync,
+                                     qreal pinboardTabsContentWidth);
+
+    // The width the pinboard tabs row needs for these pinboard names, measured in `font` (the
+    // tabs' system font of size 12, medium weight, when none is given).
+    static qreal tabsContentWidth(const QStringList& pinboardNames, const QFont& font);
+    Q_INVOKABLE static qreal tabsContentWidth(const QStringList& pinboardNames);
+
+    qreal width() const { return m_width; }
+    void setWidth(qreal width);
+    bool browser() const { return m_browser; }
+    void setBrowser(bool browser);
+    bool hasUndoableDeletion() const { return m_hasUndoableDeletion; }
+    void setHasUndoableDeletion(bool undoable);
+    bool iCloudSync() const { return m_iCloudSync; }
+    void setICloudSync(bool on);
+    qreal pinboardTabsContentWidth() const { return m_pinboardTabsContentWidth; }
+    void setPinboardTabsContentWidth(qreal width);
+
+    BarLayoutMeasures measures() const;
+    bool compact() const { return measures().compact; }
+    bool filtersCompact() const { return measures().filtersCompact; }
+    bool showSync() const { return measures().showSync; }
+    bool showUndo() const { return measures().showUndo; }
+    bool showBrandName() const { return !measures().filtersCompact; }
+    qreal spacing() const { return measures().spacing; }
+    qreal padding() const { return measures().padding; }
+    qreal brandWidth() const { return measures().brandWidth; }
+    qreal filterGroupWidth() const { return measures().filterGroupWidth; }
+    qreal pinboardTabsWidth() const { return measures().pinboardTabsWidth; }
+    qreal searchBoxWidth() const { return measures().searchBoxWidth; }
+
+Q_SIGNALS:
+    void inputsChanged();
+
+private:
+    qreal m_width = 0;
+    bool m_browser = false;
+    bool m_hasUndoableDeletion = false;
+    bool m_iCloudSync = false;
+    qreal m_pinboardTabsContentWidth = 0;
+};

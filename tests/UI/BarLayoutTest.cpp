@@ -1,0 +1,265 @@
+#include "BarLayout.h"
+#include "../Store/StoreHarness.h"
+#include "BarFilterBridge.h"
+#include "BarFilterGroups.h"
+#include "BarSearchFieldBridge.h"
+#include "BarToolbarButton.h"
+#include "BarToolbarFocus.h"
+#include "QuillfenTypography.h"
+#include "TestRegistry.h"
+
+#include <QFontMetricsF>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+// Wide enough that the tabs take their whole allotment.
+constexpr qreal wideTabs = 1000;
+
+qreal ceilWidth(const QFont& font, const QString& text) {
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+} // namespace
+
+class BarLayoutTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void breakpoints_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("browser");
+        QTest::addColumn<bool>("undoable");
+        QTest::addColumn<bool>("sync");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("filtersCompact");
+        QTest::addColumn<bool>("showSync");
+        QTest::addColumn<bool>("showUndo");
+        QTest::addColumn<qreal>("spacing");
+        QTest::addColumn<qreal>("padding");
+        QTest::addColumn<qreal>("brandWidth");
+        QTest::addColumn<qreal>("filterGroupWidth");
+
+        QTest::newRow("983 compact") << 983.0 << false << false << false << true << true << false << false << 8.0
+                                     << 14.0 << 25.0 << 300.0;
+        QTest::newRow("983 compact hides sync and undo")
+            << 983.0 << false << true << true << true << true << false << false << 8.0 << 14.0 << 25.0 << 300.0;
+        QTest::newRow("984 regular") << 984.0 << false << false << false << false << true << false << false << 12.0
+                                     << 20.0 << 25.0 << 300.0;
+        QTest::newRow("984 regular shows sync and undo")
+            << 984.0 << false << true << true << false << true << true << true << 12.0 << 20.0 << 25.0 << 300.0;
+        QTest::newRow("1099 filters compact")
+            << 1099.0 << false << false << false << false << true << false << false << 12.0 << 20.0 << 25.0 << 300.0;
+        QTest::newRow("1100 full") << 1100.0 << false << false << false << false << false << false << false << 12.0
+                                   << 20.0 << 104.0 << 366.0;
+        QTest::newRow("1100 with undo still compact filters")
+            << 1100.0 << false << true << false << false << true << false << true << 12.0 << 20.0 << 25.0 << 300.0;
+        QTest::newRow("1143 with undo") << 1143.0 << false << true << false << false << true << false << true << 12.0
+                                        << 20.0 << 25.0 << 300.0;
+        QTest::newRow("1144 with undo full")
+            << 1144.0 << false << true << false << false << false << false << true << 12.0 << 20.0 << 104.0 << 366.0;
+        QTest::newRow("sync does not move the filter step")
+            << 1100.0 << false << false << true << false << false << true << false << 12.0 << 20.0 << 104.0 << 366.0;
+        QTest::newRow("browser 1099") << 1099.0 << true << false << false << false << true << false << false << 12.0
+                                      << 20.0 << 25.0 << 244.0;
+        QTest::newRow("browser 1100") << 1100.0 << true << false << false << false << false << false << false << 12.0
+                                      << 20.0 << 104.0 << 300.0;
+        QTest::newRow("browser ignores the undoable deletion")
+            << 1100.0 << true << true << false << false << false << false << false << 12.0 << 20.0 << 104.0 << 300.0;
+        QTest::newRow("browser 983 compact")
+            << 983.0 << true << true << true << true << true << false << false << 8.0 << 14.0 << 25.0 << 244.0;
+    }
+
+    void breakpoints() {
+        QFETCH(qreal, width);
+        QFETCH(bool, browser);
+        QFETCH(bool, undoable);
+        QFETCH(bool, sync);
+        const BarLayoutMeasures m = BarLayout::measure(width, browser, undoable, sync, wideTabs);
+        QTEST(m.compact, "compact");
+        QTEST(m.filtersCompact, "filtersCompact");
+        QTEST(m.showSync, "showSync");
+        QTEST(m.showUndo, "showUndo");
+        QTEST(m.spacing, "spacing");
+        QTEST(m.padding, "padding");
+        QTEST(m.brandWidth, "brandWidth");
+        QTEST(m.filterGroupWidth, "filterGroupWidth");
+    }
+
+    void widthSplit_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("browser");
+        QTest::addColumn<bool>("undoable");
+        QTest::addColumn<bool>("sync");
+        QTest::addColumn<qreal>("content");
+        QTest::addColumn<qreal>("tabsWidth");
+        QTest::addColumn<qreal>("searchWidth");
+
+        // Compact caps: tabs 180, search 210.
+        QTest::newRow("983 capped") << 983.0 << false << false << false << wideTabs << 180.0 << 210.0;
+        // fixed 482, available 502.
+        QTest::newRow("984") << 984.0 << false << false << false << wideTabs << 230.92 << 271.08;
+        // fixed 482, available 617: tabs at 280, search at 300.
+        QTest::newRow("1099 regular caps") << 1099.0 << false << false << false << wideTabs << 280.0 << 300.0;
+        // fixed 627, available 473.
+        QTest::newRow("1100 full") << 1100.0 << false << false << false << wideTabs << 217.58 << 255.42;
+        // The undo button costs 32 + 12: fixed 526, available 574.
+        QTest::newRow("1100 undo") << 1100.0 << false << true << false << wideTabs << 264.04 << 300.0;
+        QTest::newRow("1143 undo") << 1143.0 << false << true << false << wideTabs << 280.0 << 300.0;
+        // fixed 671, available 473.
+        QTest::newRow("1144 undo") << 1144.0 << false << true << false << wideTabs << 217.58 << 255.42;
+        // The sync button costs the same as the undo button.
+        QTest::newRow("1100 sync") << 1100.0 << false << false << true << wideTabs << 197.34 << 231.66;
+        // Both: fixed 715, available 429.
+        QTest::newRow("1144 sync and undo") << 1144.0 << false << true << true << wideTabs << 197.34 << 231.66;
+        // Browser group 300 at full width: fixed 561, available 539.
+        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 247.94 << 291.06;
+        // Compact, fixed 442, available 258.
+        QTest::newRow("700") << 700.0 << false << false << false << wideTabs << 118.68 << 139.32;
+        // Available never drops below 150: tabs 80, search 70.
+        QTest::newRow("500 floor") << 500.0 << false << false << false << wideTabs << 80.0 << 70.0;
+        QTest::newRow("zero floor") << 0.0 << false << false << false << wideTabs << 80.0 << 70.0;
+        QTest::newRow("floor narrow tabs content") << 300.0 << false << false << false << 60.0 << 60.0 << 70.0;
+        // Room the tabs do not need is not handed to the search box.
+        QTest::newRow("narrow tabs content") << 1100.0 << false << false << false << 100.0 << 100.0 << 255.42;
+    }
+
+    void widthSplit() {
+        QFETCH(qreal, width);
+        QFETCH(bool, browser);
+        QFETCH(bool, undoable);
+        QFETCH(bool, sync);
+        QFETCH(qreal, content);
+        const BarLayoutMeasures m = BarLayout::measure(width, browser, undoable, sync, content);
+        QTEST(m.pinboardTabsWidth, "tabsWidth");
+        QTEST(m.searchBoxWidth, "searchWidth");
+    }
+
+    void tabsContentWidth() {
+        const QFont font = QuillfenTypography::system(12, QFont::Medium);
+        const qreal base = ceilWidth(font, QStringLiteral("History")) + ceilWidth(font, QStringLiteral("Browser"));
+        QCOMPARE(BarLayout::tabsContentWidth({}, font), base + 101);
+        QCOMPARE(BarLayout::tabsContentWidth({}), base + 101);
+        // Each pinboard adds its rounded name, its pill's padding, dot and gap, and one 2-point gap.
+        const qreal work = ceilWidth(font, QStringLiteral("Work"));
+        const qreal ideas = ceilWidth(font, QStringLiteral("Ideas & Drafts"));
+        QCOMPARE(BarLayout::tabsContentWidth({QStringLiteral("Work")}, font), base + 101 + work + 39);
+        QCOMPARE(BarLayout::tabsContentWidth({QStringLiteral("Work"), QStringLiteral("Ideas & Drafts")}, font),
+                 base + 101 + work + ideas + 78);
+    }
+
+    void propertiesFollowInputs() {
+        BarLayout layout;
+        QSignalSpy spy(&layout, &BarLayout::inputsChanged);
+        layout.setWidth(1100);
+        layout.setPinboardTabsContentWidth(wideTabs);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(!layout.compact() && !layout.filtersCompact() && layout.showBrandName());
+        QCOMPARE(layout.brandWidth(), 104.0);
+
+        layout.setHasUndoableDeletion(true);
+        QVERIFY(layout.filtersCompact() && !layout.showBrandName() && layout.showUndo());
+        layout.setBrowser(true);
+        QVERIFY(!layout.filtersCompact() && !layout.showUndo());
+        QCOMPARE(layout.filterGroupWidth(), 300.0);
+        layout.setICloudSync(true);
+        QVERIFY(layout.showSync());
+        QCOMPARE(spy.count(), 5);
+
+        // Setting what is already there tells nobody.
+        layout.setWidth(1100);
+        layout.setBrowser(true);
+        layout.setHasUndoableDeletion(true);
+        layout.setICloudSync(true);
+        layout.setPinboardTabsContentWidth(wideTabs);
+        QCOMPARE(spy.count(), 5);
+
+        layout.setWidth(983);
+        QVERIFY(layout.compact() && !layout.showSync());
+        QCOMPARE(layout.spacing(), 8.0);
+        QCOMPARE(layout.padding(), 14.0);
+    }
+
+    void bindsFromQml() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Quillfen\nBarLayout { property real w: 983; width: w;"
+                          " pinboardTabsContentWidth: 1000 }",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* layout = qobject_cast<BarLayout*>(object.get());
+        QVERIFY(layout);
+        QCOMPARE(object->property("compact").toBool(), true);
+        QCOMPARE(object->property("searchBoxWidth").toReal(), 210.0);
+        object->setProperty("w", 1100);
+        QCOMPARE(object->property("compact").toBool(), false);
+        QCOMPARE(object->property("showBrandName").toBool(), true);
+        QCOMPARE(object->property("searchBoxWidth").toReal(), 255.42);
+    }
+
+    void topBarView() {
+        StoreHarness harness;
+        BarFilterGroups groups(&harness.make());
+        BarFilterBridge filterBridge;
+        BarSearchFieldBridge searchBridge;
+        BarToolbarFocus focus;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickWindow window;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Quillfen\nBarTopBarView { width: 1100 }", QUrl());
+        std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({{QStringLiteral("filterGroups"), QVariant::fromValue(&groups)},
+                                                   {QStringLiteral("filterBridge"), QVariant::fromValue(&filterBridge)},
+                                                   {QStringLiteral("searchBridge"), QVariant::fromValue(&searchBridge)},
+                                                   {QStringLiteral("toolbarFocus"), QVariant::fromValue(&focus)}})));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setParentItem(window.contentItem());
+        const auto item = [&](const char* name) { return view->findChild<QQuickItem*>(QLatin1String(name)); };
+        QCOMPARE(view->height(), 61.0);
+
+        // The tabs need less than their allotment; the search box keeps the width of the allotment.
+        QVERIFY(item("pinboardTabsSlot")->width() < 217.58);
+        QCOMPARE(item("searchBox")->width(), 255.42);
+        QVERIFY(item("brandName")->isVisible());
+        QVERIFY(!item("syncButton")->isVisible());
+        QVERIFY(!item("undoButton")->isVisible());
+        QVERIFY(item("searchHint")->isVisible() && !item("clearSearch")->isVisible());
+        QCOMPARE(bool(filterBridge.button(BarFilterField::type)), true);
+
+        view->setProperty("iCloudSync", true);
+        view->setProperty("hasUndoableDeletion", true);
+        QVERIFY(item("syncButton")->isVisible() && item("undoButton")->isVisible());
+        QVERIFY(!item("brandName")->isVisible());
+        view->setWidth(983);
+        QVERIFY(!item("syncButton")->isVisible() && !item("undoButton")->isVisible());
+
+        view->setProperty("searchText", QStringLiteral("a"));
+        QVERIFY(!item("searchHint")->isVisible() && item("clearSearch")->isVisible());
+        view->setProperty("searchText", QString());
+        QVERIFY(item("searchHint")->isVisible());
+
+        // The browser source swaps the filter group and never offers undo.
+        view->setWidth(1100);
+        view->setProperty("browser", true);
+        QVERIFY(!item("undoButton")->isVisible());
+        QVERIFY(item("brandName")->isVisible());
+        QVERIFY(focus.isRegistered(BarFocusTarget::browserRefresh));
+
+        QSignalSpy more(view.get(), SIGNAL(moreRequested(QQuickItem*)));
+        auto* moreButton = qobject_cast<BarToolbarButton*>(item("moreButton"));
+        QVERIFY(moreButton);
+        moreButton->press();
+        QCOMPARE(more.count(), 1);
+    }
+};
+
+QUILLFEN_TEST(BarLayoutTest)
+#include "BarLayoutTest.moc"
