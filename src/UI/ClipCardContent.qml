@@ -1,0 +1,191 @@
+import QtQuick
+import Quillfen
+
+// The card's content by layout: text, link, image canvas, file or colour swatch.
+Item {
+    id: content
+
+    required property ClipCardModel model
+    property string imageSource
+    property string fileIcon
+
+    clip: true
+
+    Column {
+        visible: content.model.layout === "text"
+        width: parent.width
+        spacing: 5
+
+        Text {
+            visible: text.length > 0
+            width: parent.width
+            text: content.model.customTitle
+            textFormat: Text.PlainText
+            font: QuillfenTypography.cardTitle
+            color: Theme.cardTextPrimary
+            lineHeight: font.pixelSize + 4
+            lineHeightMode: Text.FixedHeight
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+
+        Text {
+            width: parent.width
+            text: content.model.bodyText
+            textFormat: Text.PlainText
+            font: content.model.codeText ? QuillfenTypography.code : QuillfenTypography.body
+            color: Theme.cardTextPrimary
+            lineHeight: font.pixelSize + 4
+            lineHeightMode: Text.FixedHeight
+            wrapMode: content.model.codeText ? Text.NoWrap : Text.Wrap
+            maximumLineCount: content.model.codeText ? 1000 : 5
+            elide: content.model.codeText ? Text.ElideNone : Text.ElideRight
+        }
+    }
+
+    Column {
+        visible: content.model.layout === "link"
+        width: parent.width
+        spacing: 7
+
+        Text {
+            width: parent.width
+            text: content.model.displayTitle
+            textFormat: Text.PlainText
+            font: QuillfenTypography.cardTitle
+            color: Theme.cardTextPrimary
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+
+        Text {
+            width: parent.width
+            text: content.model.bodyText
+            textFormat: Text.PlainText
+            font: QuillfenTypography.system(12)
+            color: Theme.cardTextSecondary
+            lineHeight: 17
+            lineHeightMode: Text.FixedHeight
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 3
+            elide: Text.ElideRight
+        }
+    }
+
+    Rectangle {
+        visible: content.model.layout === "image"
+        anchors.fill: parent
+        radius: 5
+        clip: true
+
+        ClipCardCheckerboard {
+            anchors.fill: parent
+            square: 8
+        }
+
+        Image {
+            id: picture
+            anchors.fill: parent
+            source: content.imageSource
+            fillMode: Image.PreserveAspectFit
+            asynchronous: false
+            smooth: true
+        }
+
+        Text {
+            anchors.centerIn: parent
+            visible: picture.status !== Image.Ready
+            text: SymbolIcons.glyph("photo")
+            font: SymbolIcons.symbolFont(30)
+            color: Theme.cardTextTertiary
+        }
+    }
+
+    Column {
+        visible: content.model.layout === "file"
+        anchors.centerIn: parent
+        width: parent.width
+        spacing: 6
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 40
+            height: 40
+
+            Image {
+                id: fileIconImage
+                anchors.centerIn: parent
+                width: content.model.fileMissing ? 26 : 40
+                height: width
+                opacity: content.model.fileMissing ? 0.5 : 1
+                source: content.fileIcon
+                smooth: true
+            }
+
+            Text {
+                anchors.centerIn: parent
+                visible: fileIconImage.status !== Image.Ready
+                text: SymbolIcons.glyph("doc.fill")
+                font: SymbolIcons.symbolFont(32)
+                color: content.model.accent
+            }
+        }
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: content.model.displayTitle
+            textFormat: Text.PlainText
+            font: QuillfenTypography.system(12)
+            color: Theme.cardTextSecondary
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 2
+            elide: Text.ElideMiddle
+        }
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: content.model.fileMissing
+            text: (Localization.resolvedLanguage, Localization.string("File not found"))
+            font: QuillfenTypography.system(11, Font.Medium)
+            color: Theme.cardTextTertiary
+        }
+    }
+
+    Rectangle {
+        visible: content.model.layout === "color"
+        anchors.fill: parent
+        radius: 8
+        color: content.model.swatchColor
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
+            width: swatchLabel.implicitWidth + 16
+            height: swatchLabel.implicitHeight + 10
+            radius: 5
+            color: Qt.rgba(Theme.cardBody.r, Theme.cardBody.g, Theme.cardBody.b, 0.96)
+            visible: swatchLabel.text.length > 0
+
+            Text {
+                id: swatchLabel
+                anchors.centerIn: parent
+                text: content.model.colorLabel
+                textFormat: Text.PlainText
+                font: QuillfenTypography.system(12, Font.Medium, true)
+                color: Theme.cardTextPrimary
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(Theme.cardBorder.r, Theme.cardBorder.g, Theme.cardBorder.b, 0.5)
+        }
+    }
+}

@@ -1,0 +1,305 @@
+#include "ClipCardModel.h"
+
+#include "ClipPreviewProvider.h"
+#include "ClipRelativeDate.h"
+#include "ClipboardStore.h"
+#include "HexColor.h"
+#include "Localization.h"
+#include "QuillfenTypography.h"
+#include "ShortcutModifier.h"
+#include "Theme.h"
+
+#include <QTextBoundaryFinder>
+
+ClipCardModel::ClipCardModel(QObject* parent) : QObject(parent) {
+    // Every text is looked up at render time.
+    connect(&Localization::shared(), &Localization::languageDidChange, this, &ClipCardModel::changed);
+}
+
+template <typename T> void ClipCardModel::assign(T& member, const T& value) {
+    if (member == value) {
+        return;
+    }
+    member = value;
+    Q_EMIT changed();
+}
+
+void ClipCardModel::setItem(const std::optional<ClipItem>& item) {
+    assign(m_item, item);
+}
+
+QString ClipCardModel::clipID() const {
+    return m_item ? m_item->id.toString(QUuid::WithoutBraces).toUpper() : QString();
+}
+
+void ClipCardModel::setClipID(const QString& id) {
+    if (id == clipID()) {
+        return;
+    }
+    const QUuid uuid(id);
+    setItem(uuid.isNull() ? std::nullopt : ClipboardStore::shared().item(uuid));
+}
+
+void ClipCardModel::setIndex(int value) {
+    assign(m_index, value);
+}
+void ClipCardModel::setSelected(bool value) {
+    assign(m_selected, value);
+}
+void ClipCardModel::setHovering(bool value) {
+    assign(m_hovering, value);
+}
+void ClipCardModel::setPreviewFailed(bool value) {
+    assign(m_previewFailed, value);
+}
+void ClipCardModel::setFileMissing(bool value) {
+    assign(m_fileMissing, value);
+}
+void ClipCardModel::setColorTheme(int value) {
+    assign(m_colorTheme, value);
+}
+void ClipCardModel::setAccentHex(const QString& value) {
+    assign(m_accentHex, value);
+}
+void ClipCardModel::setQuickPasteModifier(int value) {
+    assign(m_quickPasteModifier, value);
+}
+void ClipCardModel::setDark(bool value) {
+    assign(m_dark, value);
+}
+void ClipCardModel::setNow(std::optional<TimePoint> now) {
+    assign(fixedNow, now);
+}
+
+void ClipCardModel::refreshAge() {
+    Q_EMIT changed();
+}
+
+TimePoint ClipCardModel::currentTime() const {
+    return fixedNow.value_or(TimePoint::now());
+}
+
+bool ClipCardModel::showsImageCanvas() const {
+    return m_item && ClipPreviewProvider::showsImage(*m_item) && !m_previewFailed;
+}
+
+QString ClipCardModel::layout() const {
+    if (!m_item) {
+        return QStringLiteral("text");
+    }
+    switch (m_item->type) {
+    case ClipType::text:
+    case ClipType::richText:
+        return QStringLiteral("text");
+    case ClipType::link:
+        return QStringLiteral("link");
+    case ClipType::image:
+        return QStringLiteral("image");
+    case ClipType::file:
+        return showsImageCanvas() ? QStringLiteral("image") : QStringLiteral("file");
+    case ClipType::color:
+        return QStringLiteral("color");
+    }
+    return QStringLiteral("text");
+}
+
+QString ClipCardModel::typeSymbol() const {
+    const ClipType type = m_item ? m_item->type : ClipType::text;
+    switch (type) {
+    case ClipType::text:
+        return codeText() ? QStringLiteral("chevron.left.forwardslash.chevron.right")
+                          : QStringLiteral("text.alignleft");
+    case ClipType::richText:
+        return QStringLiteral("doc.richtext");
+    case ClipType::link:
+        return QStringLiteral("link");
+    case ClipType::image:
+        return QStringLiteral("photo");
+    case ClipType::file:
+        return showsImageCanvas() ? QStringLiteral("photo") : QStringLiteral("doc");
+    case ClipType::color:
+        return QStringLiteral("paintpalette");
+    }
+    return QString();
+}
+
+QString ClipCardModel::typeTitle() const {
+    const ClipType type = m_item ? m_item->type : ClipType::text;
+    switch (type) {
+    case ClipType::text:
+        return localized(codeText() ? QStringLiteral("Code") : QStringLiteral("Text"));
+    case ClipType::richText:
+        return localized(QStringLiteral("Rich Text"));
+    case ClipType::link:
+        return localized(QStringLiteral("Link"));
+    case ClipType::image:
+        return localized(QStringLiteral("Screenshot"));
+    case ClipType::file:
+        return localized(showsImageCanvas() ? QStringLiteral("Image") : QStringLiteral("File"));
+    case ClipType::color:
+        return localized(QStringLiteral("Color"));
+    }
+    return QString();
+}
+
+bool ClipCardModel::showsRecognizedTextBadge() const {
+    return m_item && m_item->type == ClipType::image && !m_item->ocrText.value_or(QString()).isEmpty();
+}
+
+QString ClipCardModel::customTitle() const {
+    return m_item ? m_item->customTitle.value_or(QString()) : QString();
+}
+
+QString ClipCardModel::bodyText() const {
+    return m_item ? previewText(m_item->text.value_or(QString())) : QString();
+}
+
+bool ClipCardModel::codeText() const {
+    return m_item && QuillfenTypography::isCode(m_item->text.value_or(QString()));
+}
+
+QString ClipCardModel::displayTitle() const {
+    return m_item ? m_item->displayTitle() : QString();
+}
+
+QString ClipCardModel::colorLabel() const {
+    return m_item ? m_item->colorHex.value_or(QString()) : QString();
+}
+
+QColor ClipCardModel::swatchColor() const {
+    const QString hex = m_item ? m_item->colorHex.value_or(QStringLiteral("#000")) : QStringLiteral("#000");
+    return colorFromHex(hex).value_or(QColor(Qt::black));
+}
+
+std::optional<QString> ClipCardModel::trimmed(const std::optional<QString>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    const QString value = text->trimmed();
+    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
+
+std::optional<QString> ClipCardModel::sourceBundleID() const {
+    return m_item ? trimmed(m_item->sourceBundleID) : std::nullopt;
+}
+
+std::optional<QString> ClipCardModel::sourceAppName() const {
+    return m_item ? trimmed(m_item->sourceAppName) : std::nullopt;
+}
+
+QString ClipCardModel::sourceName() const {
+    return sourceAppName().value_or(sourceBundleID().value_or(localized(QStringLiteral("Unknown Source"))));
+}
+
+QString ClipCardModel::sourceTooltip() const {
+    return localized(QStringLiteral("Source · %@")).replace(QStringLiteral("%@"), sourceName());
+}
+
+QColor ClipCardModel::accent() const {
+    const auto theme = ClipColorThemes::fromRawValue(m_colorTheme).value_or(ClipColorTheme::default_);
+    const auto key = sourceBundleID() ? sourceBundleID() : sourceAppName();
+    return Theme::cardColors(key, theme, m_accentHex).accent.resolved(m_dark);
+}
+
+QColor ClipCardModel::surface() const {
+    const auto theme = ClipColorThemes::fromRawValue(m_colorTheme).value_or(ClipColorTheme::default_);
+    const auto key = sourceBundleID() ? sourceBundleID() : sourceAppName();
+    return Theme::cardColors(key, theme, m_accentHex).surface.resolved(m_dark);
+}
+
+QString ClipCardModel::quickPasteLabel() const {
+    return quickPasteLabel(m_index, m_selected, m_hovering, m_quickPasteModifier);
+}
+
+QString ClipCardModel::quickPasteLabel(int index, bool selected, bool hovering, int modifierMask) {
+    if (index < 0 || index > 8 || !(selected || hovering)) {
+        return QString();
+    }
+    QString symbol = QStringLiteral("⌘");
+    switch (ShortcutModifiers::fromCarbonValue(modifierMask).value_or(ShortcutModifier::command)) {
+    case ShortcutModifier::command:
+        break;
+    case ShortcutModifier::option:
+        symbol = QStringLiteral("⌥");
+        break;
+    case ShortcutModifier::control:
+        symbol = QStringLiteral("⌃");
+        break;
+    case ShortcutModifier::shift:
+        symbol = QStringLiteral("⇧");
+        break;
+    }
+    return symbol + QLatin1Char(' ') + QString::number(index + 1);
+}
+
+QString ClipCardModel::ageText() const {
+    return m_item ? ClipRelativeDate::shortText(m_item->createdAt, currentTime(), ClipRelativeDate::localeID())
+                  : QString();
+}
+
+QString ClipCardModel::ageTooltip() const {
+    if (!m_item) {
+        return QString();
+    }
+    return typeTitle() + QStringLiteral(" · ") +
+           ClipRelativeDate::longText(m_item->createdAt, currentTime(), ClipRelativeDate::localeID());
+}
+
+QString ClipCardModel::accessibilityLabel() const {
+    QString format = localized(QStringLiteral("%@, %@"));
+    const qsizetype first = format.indexOf(QStringLiteral("%@"));
+    if (first >= 0) {
+        format.replace(first, 2, sourceName());
+        const qsizetype second = format.indexOf(QStringLiteral("%@"), first + sourceName().size());
+        if (second >= 0) {
+            format.replace(second, 2, displayTitle());
+        }
+    }
+    return format;
+}
+
+QString ClipCardModel::accessibilityValue() const {
+    return localized(m_selected ? QStringLiteral("Selected") : QStringLiteral("Not Selected"));
+}
+
+QString ClipCardModel::accessibilityHint() const {
+    return localized(QStringLiteral("Click to paste; right-click to ask AI; Command-click to select multiple"));
+}
+
+QString ClipCardModel::previewText(const QString& text, int limit) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0) {
+        if (++count == limit) {
+            return text.left(finder.position());
+        }
+    }
+    return text;
+}
+
+ClipCardModel::ClickAction ClipCardModel::clickAction(Qt::KeyboardModifiers modifiers) {
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        return ClickAction::toggleSelection;
+    }
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        return ClickAction::extendSelection;
+    }
+    return ClickAction::paste;
+}
+
+void ClipCardModel::click(int modifiers) {
+    if (!m_item) {
+        return;
+    }
+    switch (clickAction(Qt::KeyboardModifiers(modifiers))) {
+    case ClickAction::toggleSelection:
+        ClipboardStore::shared().toggleSelection(m_item->id);
+        break;
+    case ClickAction::extendSelection:
+        ClipboardStore::shared().extendSelection(m_item->id);
+        break;
+    case ClickAction::paste:
+        Q_EMIT pasteRequested(m_item->id);
+        break;
+    }
+}
