@@ -7,7 +7,7 @@
 #include <optional>
 
 // The [Desktop Entry] group of a freedesktop.org desktop entry file, read and written by the
-// escaping and quoting rules of the Desktop Entry Specification.
+// escaping and quoting rules of freedesktop.org desktop entries.
 class DesktopEntry {
 public:
     // None when the file cannot be read.
