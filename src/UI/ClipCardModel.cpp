@@ -1,5 +1,7 @@
 #include "ClipCardModel.h"
 
+#include "HotKeyCenter.h"
+
 #include "ClipPreviewProvider.h"
 #include "ClipRelativeDate.h"
 #include "ClipboardStore.h"
@@ -9,6 +11,7 @@
 #include "ShortcutModifier.h"
 #include "Theme.h"
 
+#include <QKeySequence>
 #include <QTextBoundaryFinder>
 
 ClipCardModel::ClipCardModel(QObject* parent) : QObject(parent) {
@@ -215,21 +218,12 @@ QString ClipCardModel::quickPasteLabel(int index, bool selected, bool hovering, 
     if (index < 0 || index > 8 || !(selected || hovering)) {
         return QString();
     }
-    QString symbol = QStringLiteral("⌘");
-    switch (ShortcutModifiers::fromCarbonValue(modifierMask).value_or(ShortcutModifier::command)) {
-    case ShortcutModifier::command:
-        break;
-    case ShortcutModifier::option:
-        symbol = QStringLiteral("⌥");
-        break;
-    case ShortcutModifier::control:
-        symbol = QStringLiteral("⌃");
-        break;
-    case ShortcutModifier::shift:
-        symbol = QStringLiteral("⇧");
-        break;
-    }
-    return symbol + QLatin1Char(' ') + QString::number(index + 1);
+    // One modifier, shown the Linux way ("Ctrl+1"); an unknown or combined mask counts as Command.
+    const ShortcutModifier modifier =
+        ShortcutModifiers::fromCarbonValue(modifierMask).value_or(ShortcutModifier::command);
+    const int key = Qt::Key_1 + index;
+    const QKeyCombination chord(HotKeyCenter::qtModifiers(ShortcutModifiers::carbonValue(modifier)), Qt::Key(key));
+    return QKeySequence(chord).toString(QKeySequence::NativeText);
 }
 
 QString ClipCardModel::ageText() const {

@@ -165,15 +165,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hovering");
         QTest::addColumn<int>("mask");
         QTest::addColumn<QString>("label");
-        QTest::newRow("hovered at 8") << 8 << false << true << commandMask << QStringLiteral("⌘ 9");
-        QTest::newRow("selected at 0") << 0 << true << false << commandMask << QStringLiteral("⌘ 1");
+        QTest::newRow("hovered at 8") << 8 << false << true << commandMask << QStringLiteral("Ctrl+9");
+        QTest::newRow("selected at 0") << 0 << true << false << commandMask << QStringLiteral("Ctrl+1");
         QTest::newRow("idle at 0") << 0 << false << false << commandMask << QString();
         QTest::newRow("hovered at 9") << 9 << true << true << commandMask << QString();
-        QTest::newRow("option") << 2 << true << false << optionMask << QStringLiteral("⌥ 3");
-        QTest::newRow("control") << 2 << true << false << controlMask << QStringLiteral("⌃ 3");
-        QTest::newRow("shift") << 2 << true << false << shiftMask << QStringLiteral("⇧ 3");
-        QTest::newRow("unknown mask") << 2 << true << false << 0x4242 << QStringLiteral("⌘ 3");
-        QTest::newRow("two masks") << 2 << true << false << (commandMask | shiftMask) << QStringLiteral("⌘ 3");
+        QTest::newRow("option") << 2 << true << false << optionMask << QStringLiteral("Alt+3");
+        QTest::newRow("control") << 2 << true << false << controlMask << QStringLiteral("Meta+3");
+        QTest::newRow("shift") << 2 << true << false << shiftMask << QStringLiteral("Shift+3");
+        QTest::newRow("unknown mask") << 2 << true << false << 0x4242 << QStringLiteral("Ctrl+3");
+        QTest::newRow("two masks") << 2 << true << false << (commandMask | shiftMask) << QStringLiteral("Ctrl+3");
     }
     void quickPasteLabel() {
         QFETCH(int, index);
