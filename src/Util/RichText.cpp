@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
+#include <atomic>
 #include <future>
 #include <memory>
 
@@ -41,10 +42,12 @@ QStringDecoder htmlDecoder(QByteArrayView html) {
 
 // Imports run here rather than in the global pool so that other work never delays them into a time-out. The pool is
 // drained when the event loop ends, so no import is left running while Qt's text system is torn down.
+constexpr int importThreads = 2;
+
 QThreadPool* importPool() {
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
-        made->setMaxThreadCount(2);
+        made->setMaxThreadCount(importThreads);
         if (QCoreApplication* application = QCoreApplication::instance()) {
             QObject::connect(application, &QCoreApplication::aboutToQuit, made, [made] { made->waitForDone(); });
         }
@@ -156,18 +159,27 @@ std::optional<AttributedText> RichText::fromHTML(QByteArrayView html, std::chron
     if (decoder.hasError() || source.contains(QChar(u'\0')) || !HtmlImportLimits::withinLimits(source)) {
         return std::nullopt;
     }
+    // Imports that timed out keep running; with both threads taken by them, a new one could not finish in time.
+    static std::atomic<int> running{0};
+    if (running.load() >= importThreads) {
+        return std::nullopt;
+    }
     // Shared with the worker, which may outlive this call.
     auto result = std::make_shared<std::promise<AttributedText>>();
     std::future<AttributedText> imported = result->get_future();
+    ++running;
     auto import = [result, source = std::move(source)] {
-        ResourcelessDocument document;
-        document.setHtml(source);
-        result->set_value(fromDocument(document));
+        AttributedText text;
+        {
+            ResourcelessDocument document;
+            document.setHtml(source);
+            text = fromDocument(document);
+        }
+        // Counted down before the caller can see the result, so a call right after never finds it taken.
+        --running;
+        result->set_value(std::move(text));
     };
-    // Both threads still busy with imports that timed out: this one would not finish in time either.
-    if (!importPool()->tryStart(std::move(import))) {
-        return std::nullopt;
-    }
+    importPool()->start(std::move(import));
     if (imported.wait_for(timeout) != std::future_status::ready) {
         return std::nullopt;
     }
