@@ -46,6 +46,15 @@ std::optional<QJsonValue> JsonObjectReader::required(QLatin1String key) {
     return value;
 }
 
+std::optional<QJsonValue> JsonObjectReader::ofKind(std::optional<QJsonValue> value, QLatin1String key,
+                                                   bool (QJsonValue::*isKind)() const, const QString& reason) {
+    if (value && !((*value).*isKind)()) {
+        fail(key, reason);
+        return std::nullopt;
+    }
+    return value;
+}
+
 QUuid JsonObjectReader::requiredUuid(QLatin1String key) {
     const auto value = required(key);
     if (!value) {
@@ -60,27 +69,13 @@ QUuid JsonObjectReader::requiredUuid(QLatin1String key) {
 }
 
 QString JsonObjectReader::requiredString(QLatin1String key) {
-    const auto value = required(key);
-    if (!value) {
-        return {};
-    }
-    if (!value->isString()) {
-        fail(key, QStringLiteral("not a string"));
-        return {};
-    }
-    return value->toString();
+    const auto value = ofKind(required(key), key, &QJsonValue::isString, QStringLiteral("not a string"));
+    return value ? value->toString() : QString();
 }
 
 std::optional<QString> JsonObjectReader::optionalString(QLatin1String key) {
-    const auto value = failed ? std::nullopt : present(key);
-    if (!value) {
-        return std::nullopt;
-    }
-    if (!value->isString()) {
-        fail(key, QStringLiteral("not a string"));
-        return std::nullopt;
-    }
-    return value->toString();
+    const auto value = ofKind(optional(key), key, &QJsonValue::isString, QStringLiteral("not a string"));
+    return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
 QStringList JsonObjectReader::requiredStringArray(QLatin1String key) {
@@ -118,15 +113,8 @@ double JsonObjectReader::requiredNumber(QLatin1String key) {
 }
 
 std::optional<bool> JsonObjectReader::optionalBool(QLatin1String key) {
-    const auto value = failed ? std::nullopt : present(key);
-    if (!value) {
-        return std::nullopt;
-    }
-    if (!value->isBool()) {
-        fail(key, QStringLiteral("not a Boolean"));
-        return std::nullopt;
-    }
-    return value->toBool();
+    const auto value = ofKind(optional(key), key, &QJsonValue::isBool, QStringLiteral("not a Boolean"));
+    return value ? std::optional<bool>(value->toBool()) : std::nullopt;
 }
 
 std::optional<QByteArray> JsonObjectReader::optionalBase64(QLatin1String key) {

@@ -43,6 +43,10 @@ private:
     // The value under the key, or nothing when it is missing or null.
     std::optional<QJsonValue> present(QLatin1String key) const;
     std::optional<QJsonValue> required(QLatin1String key);
+    // Present values not of the kind `isKind` tests fail the reader with `reason`.
+    std::optional<QJsonValue> ofKind(std::optional<QJsonValue> value, QLatin1String key,
+                                     bool (QJsonValue::*isKind)() const, const QString& reason);
+    std::optional<QJsonValue> optional(QLatin1String key) const { return failed ? std::nullopt : present(key); }
 
     QJsonObject object;
     QString where;
