@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Quillfen
 
 // The card's content by layout: text, link, image canvas, file or colour swatch.
@@ -6,8 +7,8 @@ Item {
     id: content
 
     required property ClipCardModel model
-    property string imageSource
-    property string fileIcon
+    property url imageSource
+    property url fileIcon
 
     clip: true
 
@@ -89,9 +90,12 @@ Item {
             id: picture
             anchors.fill: parent
             source: content.imageSource
+            sourceSize.width: width * Screen.devicePixelRatio
+            sourceSize.height: height * Screen.devicePixelRatio
             fillMode: Image.PreserveAspectFit
-            asynchronous: false
+            asynchronous: true
             smooth: true
+            mipmap: true
         }
 
         Text {
@@ -121,6 +125,9 @@ Item {
                 height: width
                 opacity: content.model.fileMissing ? 0.5 : 1
                 source: content.fileIcon
+                sourceSize.width: 40 * Screen.devicePixelRatio
+                sourceSize.height: 40 * Screen.devicePixelRatio
+                asynchronous: true
                 smooth: true
             }
 

@@ -44,6 +44,10 @@ Item {
             font: SymbolIcons.symbolFont(10)
             color: Theme.cardTextTertiary
             Accessible.name: (Localization.resolvedLanguage, Localization.string("Recognized Text"))
+
+            QuillfenTooltip {
+                text: (Localization.resolvedLanguage, Localization.string("Text in this image is searchable."))
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "HotKeyCenter.h"
 
+#include "ClipDragProvider.h"
 #include "ClipPreviewProvider.h"
 #include "ClipRelativeDate.h"
 #include "ClipboardStore.h"
@@ -41,6 +42,18 @@ void ClipCardModel::setClipID(const QString& id) {
     }
     const QUuid uuid(id);
     setItem(uuid.isNull() ? std::nullopt : ClipboardStore::shared().item(uuid));
+}
+
+void ClipCardModel::setItemRevision(int revision) {
+    if (m_itemRevision == revision) {
+        return;
+    }
+    m_itemRevision = revision;
+    const QUuid uuid(clipID());
+    if (!uuid.isNull()) {
+        m_item = ClipboardStore::shared().item(uuid);
+    }
+    Q_EMIT changed();
 }
 
 void ClipCardModel::setIndex(int value) {
@@ -279,6 +292,12 @@ ClipCardModel::ClickAction ClipCardModel::clickAction(Qt::KeyboardModifiers modi
         return ClickAction::extendSelection;
     }
     return ClickAction::paste;
+}
+
+void ClipCardModel::startDrag() {
+    if (m_item) {
+        ClipDragProvider::startDrag(*m_item, this);
+    }
 }
 
 void ClipCardModel::click(int modifiers) {

@@ -14,6 +14,7 @@ class ClipCardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString clipID READ clipID WRITE setClipID NOTIFY changed)
+    Q_PROPERTY(int itemRevision READ itemRevision WRITE setItemRevision NOTIFY changed)
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY changed)
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY changed)
     Q_PROPERTY(bool hovering READ hovering WRITE setHovering NOTIFY changed)
@@ -59,6 +60,9 @@ public:
     QString clipID() const;
     // Looks the clip up in the shared store; an unknown identifier clears the card.
     void setClipID(const QString& id);
+    // Raised by the strip when the clip changed under the same identifier: reads it again.
+    int itemRevision() const { return m_itemRevision; }
+    void setItemRevision(int revision);
 
     int index() const { return m_index; }
     void setIndex(int value);
@@ -116,6 +120,8 @@ public:
     // Acts on a click: the selection changes go to the shared store, a paste is asked for.
     Q_INVOKABLE void click(int modifiers);
     Q_INVOKABLE void refreshAge();
+    // Drags the clip's content out of the bar; returns when the drop is over.
+    Q_INVOKABLE void startDrag();
 
 Q_SIGNALS:
     void changed();
@@ -128,6 +134,7 @@ private:
     TimePoint currentTime() const;
 
     std::optional<ClipItem> m_item;
+    int m_itemRevision = 0;
     int m_index = 0;
     bool m_selected = false;
     bool m_hovering = false;

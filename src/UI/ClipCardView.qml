@@ -9,10 +9,17 @@ Item {
     property alias clipID: cardModel.clipID
     property alias index: cardModel.index
     property alias selected: cardModel.selected
+    property alias colorTheme: cardModel.colorTheme
+    property alias accentHex: cardModel.accentHex
+    property alias quickPasteModifier: cardModel.quickPasteModifier
+    // Raised by the strip when the clip changed under the same identifier.
+    property int itemRevision: 0
     readonly property ClipCardModel model: cardModel
-    property string imageSource
+    readonly property ClipCardPreviewLoader previews: loader
 
     signal pasteRequested(var clipID)
+    // A right-click; the menu belongs to whoever shows it.
+    signal contextMenuRequested(string clipID, point scenePosition)
 
     width: 232
     height: 208
@@ -27,7 +34,16 @@ Item {
         id: cardModel
         dark: Theme.dark
         hovering: hover.hovered
+        itemRevision: card.itemRevision
+        previewFailed: loader.previewFailed
+        fileMissing: loader.fileMissing
         onPasteRequested: id => card.pasteRequested(id)
+    }
+
+    ClipCardPreviewLoader {
+        id: loader
+        clipID: cardModel.clipID
+        itemRevision: card.itemRevision
     }
 
     HoverHandler {
@@ -37,6 +53,21 @@ Item {
     TapHandler {
         acceptedModifiers: Qt.KeyboardModifierMask
         onTapped: (eventPoint, button) => cardModel.click(point.modifiers)
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: (eventPoint, button) => card.contextMenuRequested(cardModel.clipID, eventPoint.scenePosition)
+    }
+
+    DragHandler {
+        // Carries the clip out of the bar; the drag runs once this press has been delivered.
+        target: null
+        grabPermissions: PointerHandler.CanTakeOverFromAnything
+        onActiveChanged: {
+            if (active)
+                Qt.callLater(cardModel.startDrag);
+        }
     }
 
     Rectangle {
@@ -98,7 +129,8 @@ Item {
                 anchors.bottomMargin: 10
                 width: parent.width
                 model: cardModel
-                imageSource: card.imageSource
+                imageSource: loader.imageSource
+                fileIcon: loader.fileIconSource
             }
 
             ClipCardFooter {
@@ -106,6 +138,7 @@ Item {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 model: cardModel
+                sourceIcon: loader.sourceIconSource
             }
         }
     }

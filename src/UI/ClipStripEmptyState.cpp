@@ -1,0 +1,26 @@
+#include "ClipStripEmptyState.h"
+
+#include "Localization.h"
+
+bool ClipStripEmptyState::isEmptyFilter(const ClipSearchFilter& filter) {
+    return !filter.type && !filter.sourceBundleID && filter.date == ClipDateFilter::anyTime;
+}
+
+ClipStripEmptyState ClipStripEmptyState::make(const QString& searchText, const ClipSearchFilter& filter) {
+    const bool filtered = !isEmptyFilter(filter);
+    ClipStripEmptyState state;
+    state.symbol =
+        searchText.isEmpty() && !filtered ? QStringLiteral("doc.on.clipboard") : QStringLiteral("magnifyingglass");
+    if (!searchText.isEmpty()) {
+        // Filled in one pass, so a "%@" typed into the search stays as typed.
+        const QString format = localized(QStringLiteral("No matches for “%@”"));
+        const qsizetype at = format.indexOf(QStringLiteral("%@"));
+        state.message = at < 0 ? format : format.left(at) + searchText + format.mid(at + 2);
+    } else if (!filtered) {
+        state.message = localized(QStringLiteral("Nothing copied yet"));
+    } else {
+        state.message = localized(QStringLiteral("No clips match these filters."));
+    }
+    state.showsClearFilters = filtered;
+    return state;
+}

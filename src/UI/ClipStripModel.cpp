@@ -1,0 +1,326 @@
+#include "ClipStripModel.h"
+
+#include "ClipColorTheme.h"
+#include "ClipStripScroll.h"
+#include "ClipboardStore.h"
+#include "Localization.h"
+#include "Settings.h"
+#include "UuidText.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+QList<QUuid> idsOf(const QList<ClipItem>& items) {
+    QList<QUuid> ids;
+    ids.reserve(items.size());
+    for (const ClipItem& item : items) {
+        ids.append(item.id);
+    }
+    return ids;
+}
+
+} // namespace
+
+ClipStripModel::ClipStripModel(QObject* parent)
+    : ClipStripModel(ClipboardStore::shared(), Settings::shared(), parent) {}
+
+ClipStripModel::ClipStripModel(ClipboardStore& store, Settings& settings, QObject* parent)
+    : QAbstractListModel(parent), store(&store), settings(&settings) {
+    connectStore();
+    connect(&settings, &Settings::clipColorThemeChanged, this, &ClipStripModel::cardSettingsChanged);
+    connect(&settings, &Settings::clipColorAccentHexChanged, this, &ClipStripModel::cardSettingsChanged);
+    connect(&settings, &Settings::quickPasteModifierChanged, this, &ClipStripModel::cardSettingsChanged);
+    connect(&Localization::shared(), &Localization::languageDidChange, this, &ClipStripModel::updateState);
+    m_barPresentationToken = store.barPresentationToken();
+    m_selectionIsDragging = store.selectionIsDragging();
+    resetTo(store.visibleItems());
+    updateState();
+}
+
+void ClipStripModel::connectStore() {
+    ClipboardStore* source = store.data();
+    for (const auto signal : {&ClipboardStore::historyChanged, &ClipboardStore::pinboardsChanged,
+                              &ClipboardStore::sourceChanged, &ClipboardStore::searchTextChanged,
+                              &ClipboardStore::searchFilterChanged, &ClipboardStore::multiSelectedIDsChanged}) {
+        connect(source, signal, this, &ClipStripModel::refresh);
+    }
+    connect(source, &ClipboardStore::selectedIDChanged, this, &ClipStripModel::selectionMoved);
+    connect(source, &ClipboardStore::barPresentationTokenChanged, this, &ClipStripModel::presented);
+    connect(source, &ClipboardStore::selectionIsDraggingChanged, this, [this] {
+        if (store && m_selectionIsDragging != store->selectionIsDragging()) {
+            m_selectionIsDragging = store->selectionIsDragging();
+            Q_EMIT selectionIsDraggingChanged();
+        }
+    });
+}
+
+int ClipStripModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+QVariant ClipStripModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Row& row = rows.at(index.row());
+    switch (role) {
+    case ClipIDRole:
+        return UuidText::format(row.item.id);
+    case IndexRole:
+        return index.row();
+    case SelectedRole:
+        return row.selected;
+    case RevisionRole:
+        return row.revision;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ClipStripModel::roleNames() const {
+    return {{ClipIDRole, "clipID"}, {IndexRole, "clipIndex"}, {SelectedRole, "selected"}, {RevisionRole, "revision"}};
+}
+
+QList<QUuid> ClipStripModel::ids() const {
+    QList<QUuid> ids;
+    ids.reserve(rows.size());
+    for (const Row& row : rows) {
+        ids.append(row.item.id);
+    }
+    return ids;
+}
+
+int ClipStripModel::colorTheme() const {
+    return settings ? ClipColorThemes::rawValue(settings->clipColorTheme()) : 0;
+}
+
+QString ClipStripModel::accentHex() const {
+    return settings ? settings->clipColorAccentHex() : QString();
+}
+
+int ClipStripModel::quickPasteModifier() const {
+    return settings ? settings->quickPasteModifier() : 0;
+}
+
+void ClipStripModel::setViewportWidth(double width) {
+    if (m_viewportWidth == width) {
+        return;
+    }
+    m_viewportWidth = width;
+    Q_EMIT viewportWidthChanged();
+}
+
+void ClipStripModel::setCardFrames(const QVariantMap& frames) {
+    if (m_cardFrames == frames) {
+        return;
+    }
+    m_cardFrames = frames;
+    frameByID.clear();
+    for (auto it = frames.cbegin(); it != frames.cend(); ++it) {
+        const QUuid id(it.key());
+        if (!id.isNull() && it.value().canConvert<QRectF>()) {
+            frameByID.insert(id, it.value().toRectF());
+        }
+    }
+    Q_EMIT cardFramesChanged();
+}
+
+void ClipStripModel::clearFilters() {
+    if (store) {
+        store->setSearchFilter(ClipSearchFilter{});
+    }
+}
+
+void ClipStripModel::refresh() {
+    if (!store) {
+        return;
+    }
+    const int before = count();
+    applyItems(store->visibleItems());
+    updateSelectionFlags();
+    updateState();
+    if (count() != before) {
+        Q_EMIT countChanged();
+    }
+}
+
+void ClipStripModel::resetTo(const QList<ClipItem>& next) {
+    beginResetModel();
+    rows.clear();
+    rows.reserve(next.size());
+    for (const ClipItem& item : next) {
+        rows.append(Row{item, store && store->isSelected(item.id), 0});
+    }
+    endResetModel();
+}
+
+void ClipStripModel::applyItems(const QList<ClipItem>& next) {
+    const QList<QUuid> oldIDs = ids();
+    const QList<QUuid> newIDs = idsOf(next);
+    const QSet<QUuid> oldSet(oldIDs.cbegin(), oldIDs.cend());
+    const QSet<QUuid> newSet(newIDs.cbegin(), newIDs.cend());
+    const bool unrelated = !oldSet.isEmpty() && !newSet.isEmpty() && !oldSet.intersects(newSet);
+    if (unrelated || newSet.size() != newIDs.size() || oldSet.size() != oldIDs.size()) {
+        resetTo(next);
+        return;
+    }
+
+    // Removals, in runs from the end so earlier rows keep their numbers.
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (newSet.contains(rows.at(i).item.id)) {
+            continue;
+        }
+        qsizetype first = i;
+        while (first > 0 && !newSet.contains(rows.at(first - 1).item.id)) {
+            --first;
+        }
+        beginRemoveRows({}, int(first), int(i));
+        rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first;
+    }
+
+    // The clips both lists hold, in their new order.
+    QList<QUuid> kept;
+    for (const QUuid& id : newIDs) {
+        if (oldSet.contains(id)) {
+            kept.append(id);
+        }
+    }
+    if (!moveKeptRows(kept)) {
+        resetTo(next);
+        return;
+    }
+    // Insertions, in runs of new clips.
+    for (qsizetype k = 0; k < next.size();) {
+        if (k < rows.size() && rows.at(k).item.id == newIDs.at(k)) {
+            ++k;
+            continue;
+        }
+        qsizetype last = k;
+        while (last + 1 < next.size() && !oldSet.contains(newIDs.at(last + 1))) {
+            ++last;
+        }
+        beginInsertRows({}, int(k), int(last));
+        for (qsizetype n = k; n <= last; ++n) {
+            rows.insert(n, Row{next.at(n), store && store->isSelected(next.at(n).id), 0});
+        }
+        endInsertRows();
+        k = last + 1;
+    }
+
+    // From the first place where the order differs on, clips may stand at another position.
+    qsizetype firstShifted = 0;
+    while (firstShifted < newIDs.size() && firstShifted < oldIDs.size() &&
+           newIDs.at(firstShifted) == oldIDs.at(firstShifted)) {
+        ++firstShifted;
+    }
+    if (firstShifted < rows.size()) {
+        Q_EMIT dataChanged(index(int(firstShifted)), index(int(rows.size()) - 1), {IndexRole});
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!(rows.at(i).item == next.at(i))) {
+            rows[i].item = next.at(i);
+            ++rows[i].revision;
+            Q_EMIT dataChanged(index(int(i)), index(int(i)), {RevisionRole});
+        }
+    }
+}
+
+bool ClipStripModel::moveKeptRows(const QList<QUuid>& target) {
+    // Plans the moves first, so a change that needs too many resets instead of half-moving.
+    QList<QUuid> current = ids();
+    QList<std::pair<int, int>> moves;
+    for (qsizetype i = 0; i < target.size(); ++i) {
+        if (current.at(i) == target.at(i)) {
+            continue;
+        }
+        if (moves.size() == moveLimit) {
+            return false;
+        }
+        const qsizetype from = current.indexOf(target.at(i), i + 1);
+        moves.append({int(from), int(i)});
+        current.move(from, i);
+    }
+    for (const auto& [from, to] : moves) {
+        beginMoveRows({}, from, from, {}, to);
+        rows.move(from, to);
+        endMoveRows();
+    }
+    return true;
+}
+
+void ClipStripModel::updateSelectionFlags() {
+    int first = -1;
+    int last = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const bool selected = store && store->isSelected(rows.at(i).item.id);
+        if (rows.at(i).selected != selected) {
+            rows[i].selected = selected;
+            first = first < 0 ? int(i) : first;
+            last = int(i);
+        }
+    }
+    if (first >= 0) {
+        Q_EMIT dataChanged(index(first), index(last), {SelectedRole});
+    }
+}
+
+void ClipStripModel::updateState() {
+    if (!store) {
+        return;
+    }
+    const std::optional<QUuid> selected = store->selectedID();
+    const QString selectedText = selected ? UuidText::format(*selected) : QString();
+    if (selectedText != m_selectedID) {
+        m_selectedID = selectedText;
+        Q_EMIT selectedIDChanged();
+    }
+    const ClipStripEmptyState state = ClipStripEmptyState::make(store->searchText(), store->searchFilter());
+    if (!(state == m_emptyState)) {
+        m_emptyState = state;
+        Q_EMIT emptyStateChanged();
+    }
+}
+
+void ClipStripModel::selectionMoved() {
+    refresh();
+    if (!store || store->selectionIsDragging()) {
+        return;
+    }
+    const std::optional<QUuid> id = store->selectedID();
+    if (!id) {
+        return;
+    }
+    const std::optional<QUuid> first = rows.isEmpty() ? std::nullopt : std::optional(rows.first().item.id);
+    const std::optional<QUuid> last = rows.isEmpty() ? std::nullopt : std::optional(rows.last().item.id);
+    switch (ClipStripScroll::scrollToSelected(*id, frameByID, m_viewportWidth, first, last)) {
+    case ClipStripScroll::Action::none:
+        break;
+    case ClipStripScroll::Action::toStart:
+        Q_EMIT scrollToStartRequested(true);
+        break;
+    case ClipStripScroll::Action::toEnd:
+        Q_EMIT scrollToEndRequested();
+        break;
+    case ClipStripScroll::Action::toCard:
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).item.id == *id) {
+                Q_EMIT scrollToCardRequested(int(i));
+                break;
+            }
+        }
+        break;
+    }
+}
+
+void ClipStripModel::presented() {
+    if (!store || store->barPresentationToken() == m_barPresentationToken) {
+        return;
+    }
+    m_barPresentationToken = store->barPresentationToken();
+    Q_EMIT barPresentationTokenChanged();
+    Q_EMIT scrollToStartRequested(false);
+}
