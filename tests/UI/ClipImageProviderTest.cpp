@@ -3,6 +3,7 @@
 #include "ClipCardPreviewLoader.h"
 #include "ClipImageProvider.h"
 #include "ClipPreviewProvider.h"
+#include "FileAccessPresentationState.h"
 #include "TestRegistry.h"
 #include "UuidText.h"
 
@@ -149,6 +150,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!loader.loading());
         QVERIFY(!loader.imageSource().isEmpty());
         QVERIFY(!loader.previewFailed());
+
+        // Renewed file access empties the caches: the card loads again, under a new address.
+        const QUrl before = loader.imageSource();
+        FileAccessPresentationState::shared().refresh();
+        QTRY_VERIFY(!loader.loading());
+        QVERIFY(!loader.imageSource().isEmpty());
+        QVERIFY(loader.imageSource() != before);
+        QCOMPARE(ClipPreviewProvider::cachedImageCount(), 1);
 
         loader.setClipID(UuidText::format(file.id));
         QTRY_VERIFY(!loader.loading());
