@@ -3,10 +3,20 @@
 #include "TestRegistry.h"
 #include "UuidText.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+
+void useSoftwareQuick() {
+    qputenv("QT_QUICK_BACKEND", "software");
+}
+Q_CONSTRUCTOR_FUNCTION(useSoftwareQuick)
 
 // Three cards of 100 × 100 in a row, 20 apart, in a strip of 400 × 140; the history holds them
 // and one more clip that has no frame (not laid out).
@@ -200,6 +210,56 @@ private Q_SLOTS:
         fixture.marquee.setCardFramesMap({{id, QRectF(1, 2, 3, 4)}, {QStringLiteral("not an id"), QRectF(0, 0, 9, 9)}});
         QCOMPARE(fixture.marquee.cardFrames().size(), 1);
         QCOMPARE(fixture.marquee.cardFramesMap().value(id).toRectF(), QRectF(1, 2, 3, 4));
+    }
+
+    // Over a strip with one card: clicks on the card reach it, the band works on the space around.
+    void viewOverStrip() {
+        StoreHarness harness;
+        harness.make().setHistory(textClips(2, 800000000.0));
+        const QList<ClipItem> clips = harness.store->history();
+        ClipboardStore::setShared(std::move(harness.store));
+        const auto restore = qScopeGuard([] { ClipboardStore::setShared(nullptr); });
+        ClipboardStore& store = ClipboardStore::shared();
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickWindow window;
+        window.resize(400, 140);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Quillfen\n"
+                          "Item { width: 400; height: 140; property int cardClicks: 0\n"
+                          "  MouseArea { x: 20; y: 20; width: 100; height: 100; onClicked: parent.cardClicks++ }\n"
+                          "  MarqueeSelectionView { objectName: \"marquee\"; anchors.fill: parent } }",
+                          QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QQuickItem> strip(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY(strip);
+        strip->setParentItem(window.contentItem());
+        auto* view = strip->findChild<QQuickItem*>(QStringLiteral("marquee"));
+        QVERIFY(view);
+        view->setProperty("cardFrames", QVariantMap{{UuidText::format(clips[0].id), QRectF(20, 20, 100, 100)}});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy menu(view, SIGNAL(showSelectionMenuRequested(QPointF)));
+
+        store.replaceSelection({clips[1].id});
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(70, 70));
+        QCOMPARE(strip->property("cardClicks").toInt(), 1);
+        QCOMPARE(store.selectedID(), std::optional<QUuid>(clips[1].id));
+
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 130));
+        QTest::mouseMove(&window, QPoint(150, 100));
+        QTest::mouseMove(&window, QPoint(60, 60));
+        QVERIFY(store.selectionIsDragging());
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+        QVERIFY(!store.selectionIsDragging());
+        QCOMPARE(store.effectiveSelectionIDs(), QSet<QUuid>{clips[0].id});
+        QCOMPARE(menu.count(), 1);
+        QCOMPARE(menu[0][0].toPointF(), QPointF(window.mapToGlobal(QPoint(60, 60))));
+
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, QPoint(300, 10));
+        QCOMPARE(menu.count(), 2);
+        QCOMPARE(strip->property("cardClicks").toInt(), 1);
     }
 };
 
