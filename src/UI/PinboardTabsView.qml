@@ -1,0 +1,160 @@
+import QtQuick
+import Quillfen
+
+// The pinboard tabs of the top bar: History, Browser, one pill per pinboard and New Pinboard, in a
+// row that scrolls sideways when it is wider than its slot. Give it the slot's width. Every
+// decision is `model`'s; choosing a source leaves through selectSourceRequested.
+Item {
+    id: tabs
+
+    property PinboardTabsModel model
+    property BarToolbarFocus toolbarFocus
+
+    signal selectSourceRequested(string source)
+
+    implicitWidth: background.width
+    implicitHeight: 33
+    height: 33
+
+    Binding {
+        target: tabs.model
+        property: "toolbarFocus"
+        value: tabs.toolbarFocus
+        when: tabs.model !== null
+    }
+
+    Connections {
+        target: tabs.model
+
+        function onSelectSourceRequested(source) {
+            tabs.selectSourceRequested(source);
+        }
+        function onScrollRequested(index, animated) {
+            tabs.scrollTo(index, animated);
+        }
+    }
+
+    function scrollTo(index, animated) {
+        const item = index < pills.count ? pills.itemAt(index) : newPinboard;
+        if (!item)
+            return;
+        const limit = Math.max(0, flick.contentWidth - flick.width);
+        const centre = row.x + item.x + item.width / 2 - flick.width / 2;
+        const wanted = index < pills.count ? centre : limit;
+        const x = Math.min(Math.max(wanted, 0), limit);
+        scrollAnimation.stop();
+        if (animated) {
+            scrollAnimation.to = x;
+            scrollAnimation.start();
+        } else {
+            flick.contentX = x;
+        }
+    }
+
+    BarFocusRegion {
+        id: region
+
+        objectName: "pinboardsRegion"
+        anchors.fill: parent
+        target: "pinboards"
+        toolbarFocus: tabs.toolbarFocus
+        keyHandler: (key, modifiers, repeated) => tabs.model.handleGroupKey(key, modifiers, repeated, region.Window.window)
+    }
+
+    Flickable {
+        id: flick
+
+        anchors.fill: parent
+        contentWidth: background.width
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        NumberAnimation {
+            id: scrollAnimation
+
+            target: flick
+            property: "contentX"
+            duration: 120
+            easing.type: Easing.OutQuad
+        }
+
+        Rectangle {
+            id: background
+
+            width: row.implicitWidth + 6
+            height: 33
+            radius: 8
+            color: Theme.pillBG
+
+            Row {
+                id: row
+
+                x: 3
+                y: 3
+                spacing: 2
+
+                Repeater {
+                    id: pills
+
+                    model: tabs.model ? tabs.model.tabs : []
+
+                    PinboardTabPill {
+                        id: pill
+
+                        required property var modelData
+
+                        anchors.verticalCenter: parent.verticalCenter
+                        title: modelData.title
+                        symbol: modelData.icon
+                        hasDot: modelData.hasDot
+                        dotColor: modelData.dotColor !== undefined ? modelData.dotColor : Theme.selection
+                        selected: tabs.model.selectedSource === modelData.source
+                        focusedLook: tabs.model.rowFocused && tabs.model.highlightedSource === modelData.source
+                        onClicked: tabs.model.selectSource(modelData.source, null)
+                        onDoubleClicked: {
+                            if (modelData.hasDot)
+                                Qt.callLater(tabs.model.renamePinboard, modelData.pinboardID);
+                        }
+
+                        TapHandler {
+                            enabled: pill.modelData.hasDot
+                            acceptedButtons: Qt.RightButton
+                            onTapped: eventPoint => Qt.callLater(tabs.model.showPinboardMenu, pill.modelData.pinboardID,
+                                                                 pill.mapToGlobal(eventPoint.position))
+                        }
+
+                        QuillfenTooltip {
+                            visible: pill.modelData.hasDot
+                            text: (Localization.resolvedLanguage,
+                                   Localization.string("Double-click or right-click to rename"))
+                        }
+                    }
+                }
+
+                NativeBarToolbarButton {
+                    id: newPinboard
+
+                    objectName: "newPinboardButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    target: "newPinboard"
+                    toolbarFocus: tabs.toolbarFocus
+                    symbol: "plus"
+                    accessibilityLabel: (Localization.resolvedLanguage, Localization.string("New Pinboard"))
+                    help: accessibilityLabel
+                    onActivated: tabs.model.addPinboard()
+                }
+            }
+        }
+    }
+
+    Item {
+        anchors.fill: parent
+        Accessible.ignored: true
+
+        QuillfenTooltip {
+            text: (Localization.resolvedLanguage, Localization.string("← → Focus · Return/Space Switch · ↓ Clips"))
+        }
+    }
+}
