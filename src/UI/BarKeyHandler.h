@@ -73,6 +73,13 @@ public:
     static const QWindow* windowOf(const QObject* object);
 
 private:
+    // The modifier conditions of the key tables; Shift is allowed unless named.
+    static bool noCommandOptionControl(Qt::KeyboardModifiers modifiers);
+    static bool commandOnly(Qt::KeyboardModifiers modifiers);
+    static bool commandShiftAllowed(Qt::KeyboardModifiers modifiers);
+    static bool controlShiftAllowed(Qt::KeyboardModifiers modifiers);
+    static bool shiftCommand(Qt::KeyboardModifiers modifiers);
+
     bool quickPaste(int digit, Qt::KeyboardModifiers modifiers);
     bool clipKey(const QKeyEvent& event, const BarKeyPress& press);
     bool browserKey(const QKeyEvent& event, const BarKeyPress& press);
