@@ -1,0 +1,259 @@
+#include "PasteCommands.h"
+
+#include "ClipboardMonitor.h"
+#include "ClipboardStore.h"
+#include "Localization.h"
+#include "PasteService.h"
+#include "PasteTargetPolicy.h"
+#include "Pasteboard.h"
+#include "Settings.h"
+#include "SoundPlayer.h"
+#include "Workspace.h"
+
+#include <QStringList>
+#include <algorithm>
+
+PasteCommands::PasteCommands(Services services, Hooks hooks, QObject* parent)
+    : QObject(parent), services(std::move(services)), hooks(std::move(hooks)) {}
+
+void PasteCommands::pasteSelected() {
+    ClipboardStore& store = *services.store;
+    if (store.source().kind == BarSource::Kind::browser) {
+        if (hooks.pasteSelectedBrowserPages) {
+            hooks.pasteSelectedBrowserPages();
+        }
+        return;
+    }
+    if (store.multiSelectedIDs().size() < 2) {
+        if (const std::optional<ClipItem> selected = store.selectedItem()) {
+            pasteItem(*selected, PasteFormat::asCopied);
+        }
+        return;
+    }
+    const QSet<QUuid> selection = store.effectiveSelectionIDs();
+    QList<ClipItem> items;
+    for (const ClipItem& clip : store.visibleItems()) {
+        if (selection.contains(clip.id)) {
+            items.append(clip);
+        }
+    }
+    if (canPasteItems(items)) {
+        pasteItems(items);
+    } else {
+        // The bar stays open so the user can turn to Paste in Sequence.
+        showToast(localized(QStringLiteral("For images or mixed clips, use Paste in Sequence.")),
+                  QStringLiteral("text.line.first.and.arrowtriangle.forward"), 3.0);
+    }
+}
+
+void PasteCommands::pasteItems(const QList<ClipItem>& items) {
+    if (items.isEmpty()) {
+        return;
+    }
+    if (items.size() == 1) {
+        pasteItem(items.first(), PasteFormat::asCopied);
+        return;
+    }
+    if (!canPasteItems(items)) {
+        return;
+    }
+    pasteItem(joinedClip(items), PasteFormat::asCopied);
+}
+
+void PasteCommands::pasteItem(const ClipItem& item, PasteFormat format) {
+    if (!ensureFileAccess(item, format)) {
+        return;
+    }
+    const std::optional<RunningApplication> target = pasteTarget();
+    hideBar();
+    Pasteboard& pasteboard = *services.pasteboard;
+    const int before = pasteboard.changeCount();
+    // Without a target the service still writes the clip, so it ends up copied.
+    services.pasteService->paste(item, target, *services.monitor, format);
+    if (services.settings->promoteOnPaste() && pasteboard.changeCount() != before) {
+        services.store->promoteCopiedItem(item, now());
+    }
+}
+
+std::optional<RunningApplication> PasteCommands::pasteTarget() const {
+    if (hooks.demoPasteTarget) {
+        return hooks.demoPasteTarget();
+    }
+    const auto candidate = [](const std::function<std::optional<RunningApplication>()>& source) {
+        return source ? source() : std::nullopt;
+    };
+    return PasteTargetPolicy::preferred<RunningApplication>(
+        candidate(hooks.previousApp), candidate(hooks.lastActiveApp), services.workspace->frontmostApplication(),
+        [this](const RunningApplication& application) { return canReceive(application); });
+}
+
+bool PasteCommands::canReceive(const RunningApplication& application) const {
+    // A window that does not tell its process cannot be seen to end; it counts as running.
+    const bool running = application.pid == 0 || services.workspace->isRunning(application.pid);
+    return running && !(hooks.isQuillfen && hooks.isQuillfen(application));
+}
+
+bool PasteCommands::canPasteItems(const QList<ClipItem>& items) {
+    if (items.isEmpty()) {
+        return false;
+    }
+    if (items.size() == 1) {
+        return true;
+    }
+    return std::all_of(items.cbegin(), items.cend(), [](const ClipItem& item) { return pasteText(item).has_value(); });
+}
+
+std::optional<QString> PasteCommands::pasteText(const ClipItem& item) {
+    // Texts (also empty ones), file paths one per line, colour hex; nothing for images.
+    return item.plainText();
+}
+
+ClipItem PasteCommands::joinedClip(const QList<ClipItem>& items) const {
+    QStringList texts;
+    for (const ClipItem& item : items) {
+        if (const std::optional<QString> text = pasteText(item)) {
+            texts.append(*text);
+        }
+    }
+    ClipItem joined;
+    joined.type = ClipType::text;
+    joined.text = texts.join(QLatin1Char('\n'));
+    joined.sourceBundleID = services.ownBundleID;
+    joined.sourceAppName = joinedSourceName;
+    joined.createdAt = now();
+    return joined;
+}
+
+bool PasteCommands::ensureFileAccess(const ClipItem& item, PasteFormat format) {
+    // Paths pasted as plain text need no access to the files themselves.
+    if (item.type != ClipType::file || format == PasteFormat::plainText) {
+        return true;
+    }
+    if (!hooks.ensureFileAccess) {
+        return true;
+    }
+    // The prompt is modal: the bar must not hide itself while it is up.
+    const bool suppressed = hooks.isAutoHideSuppressed && hooks.isAutoHideSuppressed();
+    if (hooks.setManualAutoHideSuppression) {
+        hooks.setManualAutoHideSuppression(true);
+    }
+    const bool allowed = hooks.ensureFileAccess(item);
+    if (hooks.setManualAutoHideSuppression) {
+        hooks.setManualAutoHideSuppression(suppressed);
+    }
+    return allowed;
+}
+
+void PasteCommands::copyItem(const ClipItem& item) {
+    if (!ensureFileAccess(item, PasteFormat::asCopied)) {
+        return;
+    }
+    Pasteboard& pasteboard = *services.pasteboard;
+    const int before = pasteboard.changeCount();
+    int after = before;
+    if (item.type == ClipType::file) {
+        const FileAccessStore::LeaseResult access =
+            hooks.beginFileAccess ? hooks.beginFileAccess(item.fileURLs) : FileAccessStore::LeaseResult{};
+        if (access.lease) {
+            after = services.pasteService->copyPrepared(item, PasteFormat::asCopied, pasteboard, access.lease->urls());
+            access.lease->end();
+        }
+    } else {
+        after = services.pasteService->copyPrepared(item, PasteFormat::asCopied, pasteboard);
+    }
+    // Only a write that moved the count is ours; an unchanged count may be another program's copy
+    // that the monitor has not seen yet.
+    services.monitor->noteOwnWrite(before, after);
+    if (after != before) {
+        if (hooks.recordActiveDay) {
+            hooks.recordActiveDay();
+        }
+        services.store->promoteCopiedItem(item, now());
+        showToast(localized(QStringLiteral("Copied to Clipboard")), QStringLiteral("checkmark.circle.fill"), 1.25);
+        // The copy sound confirms a copy; nothing written, nothing to confirm.
+        if (services.settings->playSoundOnCopy()) {
+            services.sounds->play(QStringLiteral("Tink"));
+        }
+    }
+    hideBar();
+}
+
+void PasteCommands::copySelected() {
+    ClipboardStore& store = *services.store;
+    if (store.source().kind == BarSource::Kind::browser) {
+        if (hooks.copySelectedBrowserPages) {
+            hooks.copySelectedBrowserPages();
+        }
+        return;
+    }
+    if (const std::optional<ClipItem> selected = store.selectedItem()) {
+        copyItem(*selected);
+    }
+}
+
+void PasteCommands::copyImageText(const ClipItem& image) {
+    std::optional<QString> operationID = hooks.beginFlow ? hooks.beginFlow(QStringLiteral("ocr")) : std::nullopt;
+    // Runs until its first suspension and returns; the task finishes on a later turn.
+    recognizeAndCopy(QPointer<PasteCommands>(this), image, std::move(operationID));
+}
+
+QCoro::Task<> PasteCommands::recognizeAndCopy(QPointer<PasteCommands> self, ClipItem image,
+                                              std::optional<QString> operationID) {
+    QPointer<ClipboardStore> store(self->services.store);
+    // A failed recognition is run again; any other state may reuse a finished result.
+    const bool force = store->ocrStatus(image) == ClipOCRStatus::failed;
+    const std::optional<QString> text = co_await store->recognizeText(image, force);
+    if (self) {
+        self->finishImageText(image, text, operationID);
+    }
+}
+
+void PasteCommands::finishImageText(const ClipItem& image, const std::optional<QString>& text,
+                                    const std::optional<QString>& operationID) {
+    if (!text || text->isEmpty()) {
+        if (hooks.finishFlow) {
+            hooks.finishFlow(QStringLiteral("ocr"), operationID, QStringLiteral("failure"));
+        }
+        if (hooks.recordDiagnostic) {
+            hooks.recordDiagnostic(QStringLiteral("ocr"), QStringLiteral("failed"));
+        }
+        showToast(localized(QStringLiteral("No text was found. Try another image or retry recognition.")),
+                  QStringLiteral("text.magnifyingglass"), 3.0);
+        return;
+    }
+    if (hooks.finishFlow) {
+        hooks.finishFlow(QStringLiteral("ocr"), operationID, QStringLiteral("success"));
+    }
+    ClipItem clip;
+    clip.type = ClipType::text;
+    clip.text = *text;
+    clip.sourceBundleID = image.sourceBundleID;
+    clip.sourceAppName = image.sourceAppName;
+    clip.createdAt = now();
+    copyItem(clip);
+}
+
+void PasteCommands::noteBlockedDirectPaste() {
+    const bool granted = hooks.checkAccessibility && hooks.checkAccessibility();
+    if (hooks.setAccessibilityGranted) {
+        hooks.setAccessibilityGranted(granted);
+    }
+    showToast(granted ? localized(QStringLiteral("Copied. Access is enabled; try pasting again."))
+                      : localized(QStringLiteral("Copied. Enable Accessibility to paste directly.")),
+              QStringLiteral("lock.shield"), 4.0);
+    if (hooks.showPastePermissionGuide) {
+        hooks.showPastePermissionGuide();
+    }
+}
+
+void PasteCommands::hideBar() {
+    if (hooks.hideBar) {
+        hooks.hideBar();
+    }
+}
+
+void PasteCommands::showToast(const QString& message, const QString& symbol, double seconds) {
+    if (hooks.showToast) {
+        hooks.showToast(message, symbol, seconds);
+    }
+}

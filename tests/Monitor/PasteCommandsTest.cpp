@@ -1,0 +1,427 @@
+#include "PasteCommands.h"
+#include "ClipTextRecognizer.h"
+#include "ClipboardStore.h"
+#include "MonitorFixture.h"
+#include "Offline/RecordingKeyEventPoster.h"
+#include "Offline/RecordingSoundPlayer.h"
+#include "Offline/ScriptedAccessibilityTrust.h"
+#include "Offline/ScriptedTextRecognitionEngine.h"
+#include "PasteService.h"
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString toastJoin = QStringLiteral("For images or mixed clips, use Paste in Sequence.");
+const QString toastCopied = QStringLiteral("Copied to Clipboard");
+
+ClipItem clipNamed(const QString& text, ClipType type = ClipType::text) {
+    ClipItem clip;
+    clip.type = type;
+    clip.text = text;
+    return clip;
+}
+
+ClipItem fileClip(const QStringList& urls) {
+    ClipItem clip;
+    clip.type = ClipType::file;
+    clip.fileURLs = urls;
+    return clip;
+}
+
+ClipItem imageClip() {
+    ClipItem clip;
+    clip.type = ClipType::image;
+    clip.imageFileName = QStringLiteral("5B0C2E8A-2D3B-4C84-9F4C-1A2B3C4D5E6F.png");
+    return clip;
+}
+
+ClipItem richClip() {
+    ClipItem clip = clipNamed(QStringLiteral("Bold words"), ClipType::richText);
+    clip.rtfData = "{\\rtf1 \\b Bold\\b0  words}";
+    return clip;
+}
+
+// The commands over the monitor fixture's pasteboard and workspace, a paste service, a store in a
+// throw-away folder and hooks that record what the controller is asked to do.
+struct CommandsFixture : MonitorFixture {
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedTextRecognitionEngine> engine = std::make_shared<ScriptedTextRecognitionEngine>();
+    RecordingSoundPlayer sounds;
+    ScriptedAccessibilityTrust trust;
+    RecordingKeyEventPoster poster;
+    std::unique_ptr<PasteService> service;
+    std::unique_ptr<ClipboardStore> store;
+    std::unique_ptr<PasteCommands> commands;
+    TimePoint now{800000000.0};
+
+    QStringList toasts;
+    int hides = 0;
+    bool manualSuppression = false;
+    bool helpPresented = false;
+    QList<bool> suppressionDuringPrompt;
+    bool filesUsable = true;
+    bool leaseRefused = false;
+    std::optional<RunningApplication> previous;
+    std::optional<RunningApplication> lastActive;
+    QStringList analytics;
+    bool accessibilityGranted = false;
+    int guides = 0;
+
+    CommandsFixture() {
+        make();
+        trust.trusted = false;
+        PasteService::Environment environment;
+        environment.pasteboard = &pasteboard;
+        environment.workspace = &workspace;
+        environment.keyEventPoster = &poster;
+        environment.trust = &trust;
+        environment.settings = settings.get();
+        environment.sounds = &sounds;
+        environment.loadImage = [](const ClipItem&) { return std::optional<QImage>(); };
+        environment.beginFileAccess = [this](const QStringList& urls) { return lease(urls); };
+        environment.ownBundleID = ownBundleID;
+        service = std::make_unique<PasteService>(environment);
+
+        store = std::make_unique<ClipboardStore>(dir.filePath(QStringLiteral("data")),
+                                                 std::make_shared<ClipTextRecognizer>(engine), false, nullptr,
+                                                 settings.get(), [this] { return now; });
+
+        PasteCommands::Services services{store.get(), service.get(),  monitor.get(), &pasteboard,
+                                         &workspace,  settings.get(), &sounds,       ownBundleID};
+        PasteCommands::Hooks hooks;
+        hooks.previousApp = [this] { return previous; };
+        hooks.lastActiveApp = [this] { return lastActive; };
+        hooks.isQuillfen = [](const RunningApplication& application) { return application.pid == ownPid; };
+        hooks.hideBar = [this] { ++hides; };
+        hooks.isAutoHideSuppressed = [this] { return manualSuppression || helpPresented; };
+        hooks.setManualAutoHideSuppression = [this](bool on) { manualSuppression = on; };
+        hooks.ensureFileAccess = [this](const ClipItem&) {
+            suppressionDuringPrompt.append(manualSuppression);
+            return filesUsable;
+        };
+        hooks.beginFileAccess = [this](const QStringList& urls) { return lease(urls); };
+        hooks.showToast = [this](const QString& message, const QString&, double) { toasts.append(message); };
+        hooks.checkAccessibility = [this] { return accessibilityGranted; };
+        hooks.showPastePermissionGuide = [this] { ++guides; };
+        hooks.beginFlow = [this](const QString& flow) {
+            analytics.append(QStringLiteral("begin ") + flow);
+            return std::optional<QString>(QStringLiteral("op"));
+        };
+        hooks.finishFlow = [this](const QString& flow, const std::optional<QString>& operation, const QString& result) {
+            analytics.append(QStringLiteral("finish %1 %2 %3").arg(flow, operation.value_or(QString()), result));
+        };
+        hooks.recordDiagnostic = [this](const QString& area, const QString& code) {
+            analytics.append(QStringLiteral("diagnostic %1 %2").arg(area, code));
+        };
+        hooks.now = [this] { return now; };
+        commands = std::make_unique<PasteCommands>(services, hooks);
+    }
+
+    FileAccessStore::LeaseResult lease(const QStringList& urls) const {
+        FileAccessStore::LeaseResult result;
+        if (leaseRefused) {
+            result.error = FileAccessError::invalidURL();
+            return result;
+        }
+        QList<QUrl> resolved;
+        for (const QString& url : urls) {
+            resolved.append(QUrl(url));
+        }
+        result.lease = std::make_shared<FileAccessLease>(resolved, [] {});
+        return result;
+    }
+
+    // The clips in the history, in this order, newest first.
+    void holdClips(QList<ClipItem> clips) {
+        for (qsizetype i = 0; i < clips.size(); ++i) {
+            clips[i].createdAt = TimePoint{now.secondsSinceReferenceDate - 10 - double(i)};
+        }
+        store->setHistory(clips);
+        store->selectFirst();
+    }
+
+    std::optional<QString> writtenText() const { return pasteboard.string(); }
+};
+
+} // namespace
+
+// What the paste and copy commands write, where they paste, and what they tell the user.
+class PasteCommandsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pasteSelected_data() {
+        QTest::addColumn<QList<ClipItem>>("clips");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("refused");
+        const ClipItem one = clipNamed(QStringLiteral("one"));
+        const ClipItem two = clipNamed(QStringLiteral("two"));
+        const ClipItem files = fileClip({QStringLiteral("file:///tmp/a.txt"), QStringLiteral("file:///tmp/b%20c.txt")});
+        ClipItem color;
+        color.type = ClipType::color;
+        color.colorHex = QStringLiteral("#336699");
+        const ClipItem image = imageClip();
+        QTest::newRow("the selected clip") << QList<ClipItem>{one, two} << QList<int>{1} << "two" << false;
+        QTest::newRow("two texts joined") << QList<ClipItem>{one, two} << QList<int>{0, 1} << "one\ntwo" << false;
+        QTest::newRow("in strip order, not selection order")
+            << QList<ClipItem>{two, one} << QList<int>{1, 0} << "two\none" << false;
+        QTest::newRow("text then file paths")
+            << QList<ClipItem>{one, files} << QList<int>{0, 1} << "one\n/tmp/a.txt\n/tmp/b c.txt" << false;
+        QTest::newRow("colour by its hex")
+            << QList<ClipItem>{color, one} << QList<int>{0, 1} << "#336699\none" << false;
+        QTest::newRow("empty text still joins")
+            << QList<ClipItem>{clipNamed(QString()), one} << QList<int>{0, 1} << "\none" << false;
+        QTest::newRow("an image among them") << QList<ClipItem>{one, image} << QList<int>{0, 1} << QString() << true;
+        QTest::newRow("nothing selected") << QList<ClipItem>{one} << QList<int>{} << QString() << false;
+    }
+    void pasteSelected() {
+        QFETCH(QList<ClipItem>, clips);
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, written);
+        QFETCH(bool, refused);
+        CommandsFixture f;
+        f.holdClips(clips);
+        QSet<QUuid> ids;
+        for (const int index : selected) {
+            ids.insert(f.store->history().at(index).id);
+        }
+        f.store->replaceSelection(ids);
+
+        f.commands->pasteSelected();
+        QCOMPARE(f.writtenText(), written.isNull() ? std::nullopt : std::optional(written));
+        QCOMPARE(f.toasts, refused ? QStringList{toastJoin} : QStringList());
+        // Only a paste closes the bar; a refusal leaves it open for the user.
+        QCOMPARE(f.hides, written.isNull() ? 0 : 1);
+    }
+
+    void joinedClipComesFromThisProgram() {
+        CommandsFixture f;
+        f.settings->setPromoteOnPaste(true);
+        f.holdClips({clipNamed(QStringLiteral("one")), clipNamed(QStringLiteral("two"))});
+        f.store->replaceSelection({f.store->history().at(0).id, f.store->history().at(1).id});
+        f.commands->pasteSelected();
+
+        const ClipItem top = f.store->history().first();
+        QCOMPARE(top.type, ClipType::text);
+        QCOMPARE(top.text, std::optional<QString>(QStringLiteral("one\ntwo")));
+        QCOMPARE(top.sourceAppName, std::optional<QString>(QStringLiteral("Quillfen")));
+        QCOMPARE(top.sourceBundleID, std::optional<QString>(ownBundleID));
+        QCOMPARE(f.store->history().size(), 3);
+        QCOMPARE(f.pasteboard.data(PasteService::sourceType), std::optional<QByteArray>(ownBundleID.toUtf8()));
+    }
+
+    void pasteItemFormats_data() {
+        QTest::addColumn<ClipItem>("clip");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<int>("prompts");
+        const QStringList richForms{Pasteboard::rtfType, Pasteboard::plainTextType, PasteService::sourceType};
+        const QStringList plainForms{Pasteboard::plainTextType, PasteService::sourceType};
+        const ClipItem files = fileClip({QStringLiteral("file:///tmp/a.txt")});
+        QTest::newRow("rich text as copied") << richClip() << int(PasteFormat::asCopied) << richForms << 0;
+        QTest::newRow("rich text as plain text") << richClip() << int(PasteFormat::plainText) << plainForms << 0;
+        QTest::newRow("files as copied ask for access")
+            << files << int(PasteFormat::asCopied) << QStringList{Pasteboard::uriListType, PasteService::sourceType}
+            << 1;
+        QTest::newRow("file paths as plain text do not") << files << int(PasteFormat::plainText) << plainForms << 0;
+    }
+    void pasteItemFormats() {
+        QFETCH(ClipItem, clip);
+        QFETCH(int, format);
+        QFETCH(QStringList, types);
+        QFETCH(int, prompts);
+        CommandsFixture f;
+        f.commands->pasteItem(clip, PasteFormat(format));
+        QCOMPARE(f.pasteboard.types(), types);
+        QCOMPARE(f.suppressionDuringPrompt.size(), prompts);
+        QCOMPARE(f.hides, 1);
+    }
+
+    void fileAccessPromptHoldsTheBarOpen_data() {
+        QTest::addColumn<bool>("suppressedBefore");
+        QTest::addColumn<bool>("helpPresented");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<bool>("suppressedAfter");
+        QTest::newRow("refused") << false << false << false << false;
+        QTest::newRow("allowed") << false << false << true << false;
+        QTest::newRow("already suppressed") << true << false << true << true;
+        QTest::newRow("help shown") << false << true << false << true;
+    }
+    void fileAccessPromptHoldsTheBarOpen() {
+        QFETCH(bool, suppressedBefore);
+        QFETCH(bool, helpPresented);
+        QFETCH(bool, usable);
+        QFETCH(bool, suppressedAfter);
+        CommandsFixture f;
+        f.manualSuppression = suppressedBefore;
+        f.helpPresented = helpPresented;
+        f.filesUsable = usable;
+        const int before = f.pasteboard.changeCount();
+        f.commands->pasteItem(fileClip({QStringLiteral("file:///tmp/a.txt")}), PasteFormat::asCopied);
+        QCOMPARE(f.suppressionDuringPrompt, QList<bool>{true});
+        QCOMPARE(f.manualSuppression, suppressedAfter);
+        QCOMPARE(f.pasteboard.changeCount() != before, usable);
+        QCOMPARE(f.hides, usable ? 1 : 0);
+    }
+
+    void pasteTarget_data() {
+        QTest::addColumn<bool>("previousRuns");
+        QTest::addColumn<bool>("lastActiveRuns");
+        QTest::addColumn<QString>("frontmost");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the application the bar opened over") << true << true << "front"
+                                                             << "previous";
+        QTest::newRow("it quit: the last active one") << false << true << "front"
+                                                      << "lastActive";
+        QTest::newRow("both quit: the frontmost") << false << false << "front"
+                                                  << "front";
+        QTest::newRow("never this program") << false << false << "self" << QString();
+        QTest::newRow("nothing in front") << false << false << QString() << QString();
+    }
+    void pasteTarget() {
+        QFETCH(bool, previousRuns);
+        QFETCH(bool, lastActiveRuns);
+        QFETCH(QString, frontmost);
+        QFETCH(QString, expected);
+        CommandsFixture f;
+        const QHash<QString, RunningApplication> apps{
+            {QStringLiteral("previous"), application(QStringLiteral("org.gnome.TextEditor"), 11)},
+            {QStringLiteral("lastActive"), application(QStringLiteral("firefox"), 12)},
+            {QStringLiteral("front"), application(QStringLiteral("org.gnome.Terminal"), 13)},
+            {QStringLiteral("self"), application(ownBundleID, ownPid)}};
+        f.previous = apps.value(QStringLiteral("previous"));
+        f.lastActive = apps.value(QStringLiteral("lastActive"));
+        if (previousRuns) {
+            f.workspace.runningPids.insert(11);
+        }
+        if (lastActiveRuns) {
+            f.workspace.runningPids.insert(12);
+        }
+        if (!frontmost.isEmpty()) {
+            f.workspace.bringToFront(apps.value(frontmost));
+        }
+        const std::optional<RunningApplication> wanted =
+            expected.isEmpty() ? std::nullopt : std::optional(apps.value(expected));
+        QCOMPARE(f.commands->pasteTarget(), wanted);
+
+        // The paste goes there; without a target the clip is still written.
+        f.workspace.activations.clear();
+        f.commands->pasteItem(clipNamed(QStringLiteral("hello")), PasteFormat::asCopied);
+        QCOMPARE(f.writtenText(), std::optional<QString>(QStringLiteral("hello")));
+        QCOMPARE(f.workspace.activations, wanted ? QList<RunningApplication>{*wanted} : QList<RunningApplication>());
+    }
+
+    void promotion_data() {
+        QTest::addColumn<bool>("promoteOnPaste");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("promoted");
+        QTest::newRow("paste, promotion off") << false << false << false;
+        QTest::newRow("paste, promotion on") << true << false << true;
+        QTest::newRow("copy always promotes") << false << true << true;
+    }
+    void promotion() {
+        QFETCH(bool, promoteOnPaste);
+        QFETCH(bool, copy);
+        QFETCH(bool, promoted);
+        CommandsFixture f;
+        f.settings->setPromoteOnPaste(promoteOnPaste);
+        f.holdClips({clipNamed(QStringLiteral("one")), clipNamed(QStringLiteral("two"))});
+        const ClipItem second = f.store->history().at(1);
+        if (copy) {
+            f.commands->copyItem(second);
+        } else {
+            f.commands->pasteItem(second, PasteFormat::asCopied);
+        }
+        QCOMPARE(f.store->history().size(), 2);
+        QCOMPARE(f.store->history().first().text == second.text, promoted);
+    }
+
+    void copyReportsOnlyWhatItWrote_data() {
+        QTest::addColumn<ClipItem>("clip");
+        QTest::addColumn<bool>("leaseRefused");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("text") << clipNamed(QStringLiteral("hello")) << false << true;
+        QTest::newRow("files") << fileClip({QStringLiteral("file:///tmp/a.txt")}) << false << true;
+        QTest::newRow("files that cannot be opened")
+            << fileClip({QStringLiteral("file:///tmp/a.txt")}) << true << false;
+        QTest::newRow("image without its file") << imageClip() << false << false;
+    }
+    void copyReportsOnlyWhatItWrote() {
+        QFETCH(ClipItem, clip);
+        QFETCH(bool, leaseRefused);
+        QFETCH(bool, writes);
+        CommandsFixture f;
+        f.settings->setPlaySoundOnCopy(true);
+        f.leaseRefused = leaseRefused;
+        const int before = f.pasteboard.changeCount();
+        f.commands->copyItem(clip);
+
+        QCOMPARE(f.pasteboard.changeCount() != before, writes);
+        QCOMPARE(f.toasts, writes ? QStringList{toastCopied} : QStringList());
+        QCOMPARE(f.sounds.played, writes ? QStringList{QStringLiteral("Tink")} : QStringList());
+        QCOMPARE(f.store->history().size(), writes ? 1 : 0);
+        // The monitor skips the copy it made; with nothing written it skips nothing.
+        QCOMPARE(f.monitor->suppressUntilChangeCount(), writes ? f.pasteboard.changeCount() : -1);
+        QCOMPARE(f.hides, 1);
+    }
+
+    void copySelectedTakesTheFocusedClipOnly() {
+        CommandsFixture f;
+        f.holdClips({clipNamed(QStringLiteral("one")), clipNamed(QStringLiteral("two"))});
+        const QUuid second = f.store->history().at(1).id;
+        f.store->replaceSelection({f.store->history().at(0).id, second});
+        f.store->setSelectedID(second);
+        f.commands->copySelected();
+        QCOMPARE(f.writtenText(), std::optional<QString>(QStringLiteral("two")));
+    }
+
+    void copyImageText() {
+        CommandsFixture f;
+        const std::optional<QString> name = f.store->storeImageData(pngOf());
+        QVERIFY(name);
+        ClipItem image = imageClip();
+        image.imageFileName = name;
+        image.sourceAppName = QStringLiteral("Viewer");
+        f.store->setHistory({image});
+        f.engine->setLines(QDir(f.store->imagesDir()).filePath(*name), {QStringLiteral("Found text")});
+
+        f.commands->copyImageText(image);
+        QTRY_COMPARE(f.writtenText(), std::optional<QString>(QStringLiteral("Found text")));
+        QCOMPARE(f.toasts, QStringList{toastCopied});
+        QCOMPARE(f.store->history().first().sourceAppName, std::optional<QString>(QStringLiteral("Viewer")));
+        QCOMPARE(f.analytics, (QStringList{"begin ocr", "finish ocr op success"}));
+    }
+
+    void imageWithoutTextCopiesNothing() {
+        CommandsFixture f;
+        f.commands->copyImageText(imageClip());
+        QTRY_COMPARE(f.toasts.size(), 1);
+        QCOMPARE(f.toasts.first(), QStringLiteral("No text was found. Try another image or retry recognition."));
+        QCOMPARE(f.analytics, (QStringList{"begin ocr", "finish ocr op failure", "diagnostic ocr failed"}));
+        QCOMPARE(f.pasteboard.changeCount(), 0);
+        QCOMPARE(f.hides, 0);
+    }
+
+    void blockedDirectPaste_data() {
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("granted since") << true << "Copied. Access is enabled; try pasting again.";
+        QTest::newRow("not granted") << false << "Copied. Enable Accessibility to paste directly.";
+    }
+    void blockedDirectPaste() {
+        QFETCH(bool, granted);
+        QFETCH(QString, message);
+        CommandsFixture f;
+        f.accessibilityGranted = granted;
+        f.commands->noteBlockedDirectPaste();
+        QCOMPARE(f.toasts, QStringList{message});
+        QCOMPARE(f.guides, 1);
+    }
+};
+
+QUILLFEN_TEST(PasteCommandsTest)
+#include "PasteCommandsTest.moc"
