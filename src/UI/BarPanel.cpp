@@ -1,0 +1,46 @@
+#include "BarPanel.h"
+
+#include <QKeyEvent>
+#include <QSurfaceFormat>
+
+BarPanel::BarPanel(QWindow* parent) : QQuickWindow(parent) {
+    // One stacking level whether or not a click outside hides the bar: X11 window managers know
+    // only "above", not the finer levels between floating and modal panels.
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QSurfaceFormat surface = format();
+    surface.setAlphaBufferSize(8);
+    setFormat(surface);
+    setColor(Qt::transparent);
+    setGeometry(0, 0, 800, 360);
+}
+
+namespace {
+
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void BarPanel::keyPressEvent(QKeyEvent* event) {
+    // Pressing Ctrl itself arrives with Ctrl held; only a key pressed with it makes a chord.
+    const bool chord = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !isModifierKey(event->key());
+    if (chord && commandShortcut && commandShortcut(*event)) {
+        event->accept();
+        return;
+    }
+    QQuickWindow::keyPressEvent(event);
+}

@@ -1,0 +1,352 @@
+#include "BarWindowController.h"
+
+#include "BarFilterButton.h"
+#include "BarFirstResponder.h"
+#include "BarPanel.h"
+#include "BarPlacement.h"
+#include "ClipboardStore.h"
+#include "Settings.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+BarFocusTarget targetOf(BarFilterField field) {
+    switch (field) {
+    case BarFilterField::type:
+        return BarFocusTarget::type;
+    case BarFilterField::source:
+        return BarFocusTarget::source;
+    case BarFilterField::date:
+        return BarFocusTarget::date;
+    }
+    return BarFocusTarget::type;
+}
+
+bool isFilterTarget(std::optional<BarFocusTarget> target) {
+    return target == BarFocusTarget::type || target == BarFocusTarget::source || target == BarFocusTarget::date;
+}
+
+} // namespace
+
+BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* parent)
+    : QObject(parent), hooks(std::move(hooks)), panel(std::make_unique<BarPanel>()) {
+    panel->commandShortcut = [this](const QKeyEvent& event) {
+        return this->hooks.handleCommandShortcut && this->hooks.handleCommandShortcut(event);
+    };
+    connect(panel.get(), &QWindow::activeChanged, this, &BarWindowController::activeChanged);
+    connect(panel.get(), &QQuickWindow::activeFocusItemChanged, this, &BarWindowController::firstResponderChanged);
+    loadContent(contentUrl);
+    installFocusRegistrations();
+}
+
+BarWindowController::~BarWindowController() {
+    // Tearing the window down must not run the auto-hide rule or a slide's end.
+    QObject::disconnect(panel.get(), nullptr, this, nullptr);
+    delete animation.data();
+    delete root.data();
+    panel.reset();
+}
+
+QQuickWindow* BarWindowController::window() const {
+    return panel.get();
+}
+
+Settings& BarWindowController::settings() const {
+    return hooks.settings ? *hooks.settings : Settings::shared();
+}
+
+ClipboardStore& BarWindowController::store() const {
+    return hooks.store ? *hooks.store : ClipboardStore::shared();
+}
+
+void BarWindowController::loadContent(const QUrl& url) {
+    engine = std::make_unique<QQmlEngine>();
+    // The Quillfen module's qmldir lives at qrc:/Quillfen/.
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(engine.get(), url);
+    QObject* object = component.createWithInitialProperties({
+        {QStringLiteral("controller"), QVariant::fromValue(this)},
+        {QStringLiteral("searchBridge"), QVariant::fromValue(&m_searchBridge)},
+        {QStringLiteral("filterBridge"), QVariant::fromValue(&m_filterBridge)},
+        {QStringLiteral("toolbarFocus"), QVariant::fromValue(&m_toolbarFocus)},
+    });
+    root = qobject_cast<QQuickItem*>(object);
+    if (!root) {
+        qWarning("Paste Bar view did not load: %s", qPrintable(component.errorString()));
+        delete object;
+        return;
+    }
+    root->setParent(panel->contentItem());
+    root->setParentItem(panel->contentItem());
+    placeContent(panel->geometry(), panel->height());
+}
+
+void BarWindowController::installFocusRegistrations() {
+    QPointer<BarSearchFieldBridge> search(&m_searchBridge);
+    m_toolbarFocus.registerTarget(
+        BarFocusTarget::search, nullptr, [search] { return search && search->focusPreservingSelection(); },
+        [search](QQuickWindow* window) { return search && search->ownsFocus(window); });
+
+    QPointer<BarFilterBridge> filters(&m_filterBridge);
+    for (const BarFilterField field : BarFilterFields::allCases()) {
+        m_toolbarFocus.registerTarget(
+            targetOf(field), nullptr, [filters, field] { return filters && filters->focus(field); },
+            [filters, field](QQuickWindow* window) {
+                auto* button = window ? qobject_cast<BarFilterButton*>(window->activeFocusItem()) : nullptr;
+                return filters && button && button->bridge() == filters && filters->focusedField() == field;
+            });
+    }
+
+    m_filterBridge.onTab = [this](bool backwards) { return m_toolbarFocus.move(backwards ? -1 : 1, panel.get()); };
+    m_filterBridge.onFocusChanged = [this](std::optional<BarFilterField> field) {
+        if (field)
+            m_toolbarFocus.didFocus(targetOf(*field));
+        else if (isFilterTarget(m_toolbarFocus.focusedTarget()))
+            m_toolbarFocus.setFocusedTarget(std::nullopt);
+    };
+}
+
+void BarWindowController::setPhase(BarPhase phase) {
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void BarWindowController::clearKeyboardFocus() {
+    // A Qt window never refuses to drop its focus item, so the toolbar target always follows.
+    BarFirstResponder::clear(panel.get());
+    m_toolbarFocus.setFocusedTarget(std::nullopt);
+}
+
+void BarWindowController::showCards() {
+    if (store().barInputMode() != BarInputMode::cards)
+        store().setBarInputMode(BarInputMode::cards);
+}
+
+void BarWindowController::placeContent(const QRect& frame, double y) {
+    if (!root)
+        return;
+    root->setSize(frame.size());
+    root->setPosition(QPointF(0, y));
+}
+
+void BarWindowController::show() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QRect> frames;
+    for (const QScreen* screen : screens)
+        frames.append(screen->geometry());
+    const auto index = BarPlacement::targetScreen(QCursor::pos(), frames);
+    if (!index)
+        return;
+
+    const QRect visible = screens.at(*index)->availableGeometry();
+    const QRect frame = BarPlacement::pixelFrame(BarPlacement::frame(visible, settings().barHeight()));
+    m_targetVisibleFrame = visible;
+    m_resizeSession.reset();
+    panel->setGeometry(frame);
+    panelFrame = frame;
+    if (!root)
+        return;
+    // The content starts one full height below the window's bottom edge and slides up.
+    placeContent(frame, frame.height());
+
+    const int epoch = ++m_epoch;
+    setPhase(BarPhase::showing(epoch));
+    panel->show();
+    panel->raise();
+    panel->requestActivate();
+    // A bar shown again while it still has the keyboard hears no activation.
+    activeSinceShow = panel->isActive();
+
+    m_searchBridge.resign();
+    clearKeyboardFocus();
+    showCards();
+    slide(0, showMilliseconds, QEasingCurve::OutCubic, epoch, &BarWindowController::finishShow);
+}
+
+void BarWindowController::hide() {
+    clearKeyboardFocus();
+    if (!root || !m_phase.isUp())
+        return;
+    cancelBarResize();
+    const int epoch = ++m_epoch;
+    setPhase(BarPhase::hiding(epoch));
+    slide(root->height(), hideMilliseconds, QEasingCurve::InCubic, epoch, &BarWindowController::finishHide);
+}
+
+void BarWindowController::forceHide() {
+    clearKeyboardFocus();
+    m_resizeSession.reset();
+    if (animation)
+        animation->stop();
+    ++m_epoch;
+    setPhase(BarPhase::hidden());
+    panel->hide();
+}
+
+void BarWindowController::slide(double toY, int milliseconds, QEasingCurve::Type curve, int epoch,
+                                void (BarWindowController::*finish)(int)) {
+    if (animation)
+        animation->stop();
+    auto* slide = new QPropertyAnimation(root, "y", this);
+    slide->setDuration(milliseconds);
+    slide->setEndValue(toY);
+    slide->setEasingCurve(curve);
+    // The end of the animation and a fallback both deliver the finishing step; the epoch makes the
+    // later of the two, and any step of an older slide, a no-op.
+    connect(slide, &QAbstractAnimation::finished, this,
+            [this, epoch, finish] { QTimer::singleShot(0, this, [this, epoch, finish] { (this->*finish)(epoch); }); });
+    animation = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    QTimer::singleShot(milliseconds + finishGraceMilliseconds, this, [this, epoch, finish] { (this->*finish)(epoch); });
+}
+
+void BarWindowController::finishShow(int epoch) {
+    if (m_epoch != epoch)
+        return;
+    m_epoch = epoch + 1;
+    setPhase(BarPhase::shown());
+    // The user may have clicked elsewhere while the bar slid in.
+    if (settings().hideOnClickOutside() && panel->isVisible() && !panel->isActive() && activeSinceShow)
+        applyAutoHideRule();
+}
+
+void BarWindowController::finishHide(int epoch) {
+    if (m_epoch != epoch)
+        return;
+    m_epoch = epoch + 1;
+    panel->hide();
+    setPhase(BarPhase::hidden());
+}
+
+void BarWindowController::activeChanged() {
+    if (panel->isActive()) {
+        activeSinceShow = true;
+        return;
+    }
+    // While sliding in, the end of the slide makes this test instead.
+    if (settings().hideOnClickOutside() && m_phase == BarPhase::shown() && activeSinceShow)
+        applyAutoHideRule();
+}
+
+void BarWindowController::applyAutoHideRule() {
+    if (hooks.autoHideSuppressed && hooks.autoHideSuppressed())
+        return;
+    if (hooks.endBrowserShelf)
+        hooks.endBrowserShelf();
+    if (hooks.stopKeyMonitor)
+        hooks.stopKeyMonitor();
+    hide();
+}
+
+bool BarWindowController::focusFilters(bool backwards) {
+    return m_toolbarFocus.focus(backwards ? BarFocusTarget::date : BarFocusTarget::type);
+}
+
+void BarWindowController::setSearchFocused(bool focused) {
+    if (focused)
+        m_toolbarFocus.didFocus(BarFocusTarget::search);
+    else if (m_toolbarFocus.focusedTarget() == BarFocusTarget::search)
+        m_toolbarFocus.setFocusedTarget(std::nullopt);
+}
+
+bool BarWindowController::focusSearchAtEnd() {
+    BarSearchFieldEditor* field = m_searchBridge.field();
+    if (!field || !field->hasWindow() || !field->makeFirstResponder())
+        return false;
+    field->setSelectedRange({int(field->text().size()), 0});
+    m_toolbarFocus.didFocus(BarFocusTarget::search);
+    return true;
+}
+
+bool BarWindowController::searchHasMarkedText() const {
+    const BarSearchFieldEditor* field = m_searchBridge.field();
+    return field && field->hasMarkedText();
+}
+
+bool BarWindowController::isToolbarMenuTracking() const {
+    return m_filterBridge.isMenuTracking() || m_toolbarFocus.isMenuTracking();
+}
+
+bool BarWindowController::filterOwnsKeyboard() const {
+    if (m_filterBridge.isMenuTracking())
+        return true;
+    const auto* button = qobject_cast<BarFilterButton*>(panel->activeFocusItem());
+    return button && button->bridge() == &m_filterBridge;
+}
+
+bool BarWindowController::searchOwnsFirstResponder() const {
+    return m_searchBridge.ownsFocus(panel.get());
+}
+
+bool BarWindowController::resizeHandleOwnsKeyboard() const {
+    const QQuickItem* focused = panel->activeFocusItem();
+    return focused && focused->property("barResizeHandleResponder").toBool();
+}
+
+void BarWindowController::returnToClips() {
+    if (searchOwnsFirstResponder())
+        m_searchBridge.rememberSelection();
+    clearKeyboardFocus();
+    showCards();
+}
+
+void BarWindowController::beginBarResize(QPointF screenPoint) {
+    if (m_phase != BarPhase::shown() || m_resizeSession || !m_targetVisibleFrame)
+        return;
+    m_resizeSession = BarResizeSession(panelFrame.height(), screenPoint.y(), QRectF(*m_targetVisibleFrame));
+}
+
+void BarWindowController::updateBarResize(QPointF screenPoint) {
+    if (m_phase != BarPhase::shown() || !m_resizeSession)
+        return;
+    // Nothing is stored while dragging.
+    applyResizeFrame(m_resizeSession->frame(screenPoint.y()));
+}
+
+void BarWindowController::endBarResize(QPointF screenPoint) {
+    if (m_phase != BarPhase::shown() || !m_resizeSession)
+        return;
+    const QRectF frame = m_resizeSession->frame(screenPoint.y());
+    const double height = m_resizeSession->finalPersistedHeight(screenPoint.y());
+    m_resizeSession.reset();
+    if (applyResizeFrame(frame))
+        settings().setBarHeight(height);
+}
+
+void BarWindowController::cancelBarResize() {
+    if (!m_resizeSession)
+        return;
+    const BarResizeSession session = *m_resizeSession;
+    m_resizeSession.reset();
+    if (m_phase == BarPhase::shown())
+        applyResizeFrame(BarPlacement::frame(session.visibleFrame, session.initialPanelHeight));
+}
+
+void BarWindowController::adjustBarHeight(double step) {
+    if (m_phase != BarPhase::shown() || m_resizeSession || !m_targetVisibleFrame)
+        return;
+    const QRectF frame = BarPlacement::frame(QRectF(*m_targetVisibleFrame), panelFrame.height() + step);
+    if (applyResizeFrame(frame))
+        settings().setBarHeight(frame.height());
+}
+
+bool BarWindowController::applyResizeFrame(const QRectF& frame) {
+    // A screen too small for any bar gives an empty frame: leave the window as it is.
+    if (!root || !(frame.width() > 0) || !(frame.height() > 0))
+        return false;
+    const QRect pixels = BarPlacement::pixelFrame(frame);
+    panel->setGeometry(pixels);
+    panelFrame = pixels;
+    placeContent(pixels, 0);
+    return true;
+}
