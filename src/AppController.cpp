@@ -1,6 +1,8 @@
 #include "AppController.h"
 
 #include "AccessibilityTrust.h"
+#include "BarEventMonitor.h"
+#include "BarWindowController.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
 #include "CopyToastController.h"
@@ -9,6 +11,7 @@
 #include "LaunchAtLogin.h"
 #include "Localization.h"
 #include "PasteService.h"
+#include "PinboardTextPrompt.h"
 #include "PlatformServices.h"
 #include "QuillfenAppearance.h"
 #include "Settings.h"
@@ -54,6 +57,19 @@ void AppController::start(const QStringList& arguments) {
     applyAppearance(arguments);
 
     QPointer<AppController> weak(this);
+    // A prompt over the bar must not make it hide when the prompt takes the keyboard; afterwards the
+    // flag goes back to what it was, not to off.
+    TextPrompt::setSuppressAutoHide([weak, saved = std::make_shared<bool>(false)](bool on) {
+        if (!weak) {
+            return;
+        }
+        if (on) {
+            *saved = weak->manualAutoHideSuppression;
+            weak->manualAutoHideSuppression = true;
+        } else {
+            weak->manualAutoHideSuppression = *saved;
+        }
+    });
     Workspace& workspace = *Platform::services().workspace;
     connect(&workspace, &Workspace::applicationActivated, this,
             [this](const RunningApplication& application) { appActivated(application); });
@@ -137,10 +153,6 @@ void AppController::systemDidWake() {
     HotKeyCenter& hotKeys = HotKeyCenter::shared();
     hotKeys.registration().reload(BarAIShortcut{settings.hotkeyKeyCode(), settings.hotkeyModifiers()});
     hotKeys.browserRegistration().reload(settings.browserLinksShortcut());
-}
-
-void AppController::handleClipboardHotkey() {
-    // The Paste Bar arrives with its own window controller.
 }
 
 void AppController::showBrowserLinks(bool fromMenu) {

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "BarSource.h"
 #include "RunningApplication.h"
+#include "TimePoint.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
+class BarEventMonitor;
+class BarWindowController;
 class ClipboardMonitor;
 class ClipboardStore;
 class CopyToastController;
 class QSystemTrayIcon;
+class QEvent;
+class QKeyEvent;
 class QMenu;
 
 // Application-wide controller: start-up, shutdown, the clipboard monitor and the applications the
@@ -55,6 +62,41 @@ public:
     // when the program has one.
     bool isQuillfen(const RunningApplication& application) const;
 
+    // Paste Bar orchestration
+    BarWindowController* barController() const { return m_barController.get(); }
+    // The bar is up: it is sliding in or shown.
+    bool isBarUp() const;
+    void showBar();
+    void toggleBar();
+    // Ends the browser section, stops the key monitor and slides the bar out.
+    void hideBar();
+    void stopKeyMonitor();
+    bool isKeyMonitorInstalled() const { return keyMonitor != nullptr; }
+    void selectBarSource(const BarSource& source);
+    void moveBarSection(int step);
+    void focusBarFilters(bool backwards);
+    void setBarSearchEditing(bool editing);
+    void updateBarSearchText(const QString& text);
+    void clearBarSearch();
+    void cancelBarSearchOrHide();
+    void beginBarResize(QPointF screenPoint);
+    void updateBarResize(QPointF screenPoint);
+    void endBarResize(QPointF screenPoint);
+    void cancelBarResize();
+    void adjustBarHeight(double step);
+    // Every key press and left mouse press while the bar's key monitor is installed; true consumes it.
+    bool handleBarEvent(QObject* watched, QEvent* event);
+    // Key equivalents the bar's window sees before its views do.
+    bool handleBarCommandShortcut(const QKeyEvent& event);
+    // Pastes the selected clips, or the clicked one, into the application the bar was opened over.
+    void pasteSelected();
+    void pasteClip(const QUuid& id);
+    void pasteItems(const QList<QUuid>& ids);
+    const std::optional<RunningApplication>& previousApplication() const { return previousApp; }
+    TimePoint barSearchClearedAt() const { return searchClearedAt; }
+    bool manualAutoHideSuppression = false;
+    bool barHelpPresented = false;
+
 private:
     AppController();
     void applyAppearance(const QStringList& arguments);
@@ -70,4 +112,9 @@ private:
     std::optional<RunningApplication> browserBarTarget;
     std::optional<RunningApplication> previousApp;
     std::optional<RunningApplication> lastActiveApp;
+
+    // Paste Bar orchestration
+    std::unique_ptr<BarWindowController> m_barController;
+    std::unique_ptr<BarEventMonitor> keyMonitor;
+    TimePoint searchClearedAt{0};
 };

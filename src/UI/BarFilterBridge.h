@@ -31,6 +31,7 @@ public:
     struct MenuHooks {
         // manualAutoHideSuppression or barHelpPresented is on.
         std::function<bool()> isAutoHideSuppressed;
+        std::function<bool()> isManualAutoHideSuppressed;
         std::function<void(bool)> setManualAutoHideSuppression;
         std::function<bool()> hideOnClickOutside;
         // Ends the browser strip, stops the key monitor and hides the bar, as a click outside does.

@@ -125,7 +125,9 @@ void BarFilterButton::presentMenu() {
         }
     }
     const BarFilterBridge::MenuHooks hooks = bridge->menuHooks;
-    const bool previousSuppression = hooks.isAutoHideSuppressed && hooks.isAutoHideSuppressed();
+    // Only the manual flag is put back, to its own value: restoring the combined value would leave
+    // the bar unable to hide after a help popover had been open.
+    const bool previousSuppression = hooks.isManualAutoHideSuppressed && hooks.isManualAutoHideSuppressed();
     if (hooks.setManualAutoHideSuppression)
         hooks.setManualAutoHideSuppression(true);
     bridge->setMenuTracking(true);

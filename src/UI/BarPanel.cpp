@@ -12,6 +12,8 @@ BarPanel::BarPanel(QWindow* parent) : QQuickWindow(parent) {
     setFormat(surface);
     setColor(Qt::transparent);
     setGeometry(0, 0, 800, 360);
+    // Not shown anywhere (the panel has no frame), but names the window to the window manager and tools.
+    setTitle(QStringLiteral("Quillfen Paste Bar"));
 }
 
 namespace {

@@ -170,7 +170,7 @@ Item {
                 Text {
                     objectName: "searchHint"
                     visible: root.searchText.length === 0
-                    text: "⌘ F"
+                    text: "Ctrl+F"
                     textFormat: Text.PlainText
                     font: QuillfenTypography.system(10, Font.Normal, true)
                     color: Theme.chromeTextTertiary

@@ -1,5 +1,7 @@
 #include "BarWindowController.h"
 
+#include "ClipImageProvider.h"
+
 #include "BarFilterButton.h"
 #include "BarFirstResponder.h"
 #include "BarPanel.h"
@@ -71,6 +73,7 @@ void BarWindowController::loadContent(const QUrl& url) {
     engine = std::make_unique<QQmlEngine>();
     // The Quillfen module's qmldir lives at qrc:/Quillfen/.
     engine->addImportPath(QStringLiteral("qrc:/"));
+    ClipImageProvider::install(*engine);
     QQmlComponent component(engine.get(), url);
     QObject* object = component.createWithInitialProperties({
         {QStringLiteral("controller"), QVariant::fromValue(this)},

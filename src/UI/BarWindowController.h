@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QQuickItem>
 #include <QRect>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -22,7 +23,6 @@ class ClipboardStore;
 class QKeyEvent;
 class QPropertyAnimation;
 class QQmlEngine;
-class QQuickItem;
 class QQuickWindow;
 class Settings;
 

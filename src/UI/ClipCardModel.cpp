@@ -29,7 +29,11 @@ template <typename T> void ClipCardModel::assign(T& member, const T& value) {
 }
 
 void ClipCardModel::setItem(const std::optional<ClipItem>& item) {
+    const QString before = clipID();
     assign(m_item, item);
+    if (clipID() != before) {
+        Q_EMIT clipIDChanged();
+    }
 }
 
 QString ClipCardModel::clipID() const {

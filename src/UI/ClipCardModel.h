@@ -13,7 +13,7 @@
 class ClipCardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString clipID READ clipID WRITE setClipID NOTIFY changed)
+    Q_PROPERTY(QString clipID READ clipID WRITE setClipID NOTIFY clipIDChanged)
     Q_PROPERTY(int itemRevision READ itemRevision WRITE setItemRevision NOTIFY changed)
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY changed)
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY changed)
@@ -125,6 +125,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Its own signal, so bindings on the identifier do not re-run for every other change.
+    void clipIDChanged();
     // The card's clip should be pasted as copied (format 0).
     void pasteRequested(const QUuid& id);
 

@@ -16,5 +16,7 @@ struct ClipStripEmptyState {
     // No content type, no source application and any copy date.
     static bool isEmptyFilter(const ClipSearchFilter& filter);
     // The sentences are looked up in the interface language; the search text fills the quotes.
+    // "No matches for “…”" with the search text as typed.
+    static QString noMatches(const QString& searchText);
     static ClipStripEmptyState make(const QString& searchText, const ClipSearchFilter& filter);
 };

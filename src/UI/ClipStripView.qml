@@ -95,6 +95,11 @@ Item {
         currentIndex: -1
         keyNavigationEnabled: false
         highlightFollowsCurrentItem: false
+
+        // Vertical wheel motion scrolls the row sideways.
+        StripWheelSupport {
+            flickable: row
+        }
         model: clips
 
         header: Item {

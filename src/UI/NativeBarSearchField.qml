@@ -44,6 +44,8 @@ Item {
         verticalAlignment: TextInput.AlignVCenter
         clip: true
         selectByMouse: true
+        // The selection outlives a focus change, so leaving the field records what the user chose.
+        persistentSelection: true
         activeFocusOnTab: false
         font: QuillfenTypography.system(13)
         color: Theme.chromeTextPrimary

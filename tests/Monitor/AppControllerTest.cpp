@@ -19,7 +19,9 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Platform::setServices(Platform::makeOfflineServices()); }
+    // The offscreen platform gives the offline services. They are never replaced here: the shared
+    // controller keeps the ones it was made with.
+    void initTestCase() { QVERIFY(dynamic_cast<ScriptedWorkspace*>(Platform::services().workspace.get())); }
 
     void recognisesItself_data() {
         QTest::addColumn<QString>("bundleID");

@@ -239,6 +239,7 @@ private Q_SLOTS:
         int dismissals = 0;
         auto& hooks = row.bridge.menuHooks;
         hooks.isAutoHideSuppressed = [&] { return suppression; };
+        hooks.isManualAutoHideSuppressed = [&] { return suppression; };
         hooks.setManualAutoHideSuppression = [&](bool value) { suppression = value; };
         hooks.hideOnClickOutside = [&] { return hideOnClickOutside; };
         hooks.dismissBar = [&] { ++dismissals; };
@@ -252,6 +253,21 @@ private Q_SLOTS:
         QVERIFY(suppressionDuringMenu);
         QCOMPARE(suppression, suppressedBefore);
         QCOMPARE(dismissals, dismissed ? 1 : 0);
+    }
+
+    // With the help popover open while a menu runs, the manual flag goes back to off, not to the
+    // combined "suppressed" that would keep the bar from ever hiding again.
+    void menuRestoresOnlyTheManualFlag() {
+        FilterRow row;
+        bool manual = false;
+        const bool helpPresented = true;
+        auto& hooks = row.bridge.menuHooks;
+        hooks.isAutoHideSuppressed = [&] { return manual || helpPresented; };
+        hooks.isManualAutoHideSuppressed = [&] { return manual; };
+        hooks.setManualAutoHideSuppression = [&](bool value) { manual = value; };
+        row.choose = [&](QMenu&, QAction*) { return static_cast<QAction*>(nullptr); };
+        row[BarFilterField::type]->presentMenu();
+        QVERIFY(!manual);
     }
 
     void buttonsComeAndGo() {

@@ -1,0 +1,84 @@
+#include "AppController.h"
+#include "BarWindowController.h"
+#include "ClipboardStore.h"
+#include "PlatformServices.h"
+#include "Settings.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QQuickWindow>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Resident memory of this process in kB.
+double residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble();
+        }
+    }
+    return 0;
+}
+
+// The shared store with a history of N text clips; the same store serves every size, because the
+// bar's views keep it for the whole run.
+void fillHistory(int count) {
+    Settings::shared().setHistoryLimit(100000);
+    QList<ClipItem> clips;
+    clips.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ClipItem clip;
+        clip.text = QStringLiteral("Clip number %1\nsecond line with a few words").arg(i);
+        clip.createdAt = TimePoint{800000000.0 - i};
+        clips.append(clip);
+    }
+    ClipboardStore::shared().setHistory(clips);
+}
+
+// Waits for the bar window's next frame; false when none came within the time.
+bool waitForFrame(QQuickWindow* window) {
+    QEventLoop loop;
+    bool swapped = false;
+    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    return swapped;
+}
+
+// From the Paste Bar shortcut to the bar's first drawn frame, with a history of N clips.
+void BM_BarOpenToFirstFrame(benchmark::State& state) {
+    Platform::setServices(Platform::makeOfflineServices());
+    fillHistory(int(state.range(0)));
+    AppController& controller = AppController::shared();
+    const double before = residentKilobytes();
+    double openAdds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        controller.handleClipboardHotkey();
+        if (!waitForFrame(controller.barController()->window())) {
+            state.SkipWithError("no frame");
+            break;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        openAdds = residentKilobytes() - before;
+        controller.barController()->forceHide();
+        controller.stopKeyMonitor();
+    }
+    state.counters["open_bar_adds_kB"] = openAdds;
+}
+
+} // namespace
+
+BENCHMARK(BM_BarOpenToFirstFrame)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

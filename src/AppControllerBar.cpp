@@ -1,0 +1,235 @@
+#include "AppController.h"
+
+#include "BarEventMonitor.h"
+#include "BarWindowController.h"
+#include "BrowserShelfModel.h"
+#include "ClipboardStore.h"
+#include "PlatformServices.h"
+#include "Settings.h"
+#include "Workspace.h"
+
+#include <QPointer>
+
+bool AppController::isBarUp() const {
+    return m_barController && m_barController->isUp();
+}
+
+void AppController::handleClipboardHotkey() {
+    // The paste queue arrives with its own commands; until then the shortcut only toggles.
+    toggleBar();
+}
+
+void AppController::toggleBar() {
+    if (isBarUp()) {
+        hideBar();
+    } else {
+        showBar();
+    }
+}
+
+void AppController::hideBar() {
+    BrowserShelfModel::shared().end();
+    stopKeyMonitor();
+    if (m_barController) {
+        m_barController->hide();
+    }
+}
+
+void AppController::showBar() {
+    // The Browser Links panel arrives with its own controller; it is closed here once it exists.
+    if (const auto front = Platform::services().workspace->frontmostApplication(); !front || isQuillfen(*front)) {
+        // Opened from nothing or from this program: keep the applications used before as targets.
+        browserBarTarget.reset();
+    } else {
+        browserBarTarget = front;
+        previousApp = front;
+        lastActiveApp = front;
+    }
+    if (m_barController) {
+        m_barController->searchBridge().resign();
+    }
+
+    ClipboardStore& clips = ClipboardStore::shared();
+    clips.setBarInputMode(BarInputMode::cards);
+    clips.setSearchText(QString());
+    clips.setSource(BarSource::history());
+    clips.prepareForBarPresentation();
+
+    if (!m_barController || !m_barController->window()) {
+        QPointer<AppController> weak(this);
+        BarWindowController::Hooks hooks;
+        hooks.autoHideSuppressed = [weak] {
+            return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented);
+        };
+        hooks.endBrowserShelf = [] { BrowserShelfModel::shared().end(); };
+        hooks.stopKeyMonitor = [weak] {
+            if (weak) {
+                weak->stopKeyMonitor();
+            }
+        };
+        hooks.handleCommandShortcut = [weak](const QKeyEvent& event) {
+            return weak && weak->handleBarCommandShortcut(event);
+        };
+        m_barController = std::make_unique<BarWindowController>(std::move(hooks));
+
+        BarFilterBridge::MenuHooks menu;
+        menu.isAutoHideSuppressed = [weak] {
+            return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented);
+        };
+        menu.isManualAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
+        menu.setManualAutoHideSuppression = [weak](bool on) {
+            if (weak) {
+                weak->manualAutoHideSuppression = on;
+            }
+        };
+        menu.hideOnClickOutside = [] { return Settings::shared().hideOnClickOutside(); };
+        menu.dismissBar = [weak] {
+            if (weak) {
+                weak->hideBar();
+            }
+        };
+        m_barController->filterBridge().menuHooks = std::move(menu);
+    }
+    m_barController->show();
+
+    stopKeyMonitor();
+    QPointer<AppController> weak(this);
+    keyMonitor = std::make_unique<BarEventMonitor>([weak](QObject* watched, QEvent* event) {
+        // Once the controller is gone every event passes unchanged.
+        return weak && weak->handleBarEvent(watched, event);
+    });
+}
+
+void AppController::stopKeyMonitor() {
+    keyMonitor.reset();
+}
+
+void AppController::selectBarSource(const BarSource& source) {
+    ClipboardStore& clips = ClipboardStore::shared();
+    BrowserShelfModel& shelf = BrowserShelfModel::shared();
+    const bool toBrowser = source.kind == BarSource::Kind::browser;
+    if (clips.source().kind == BarSource::Kind::browser && !toBrowser) {
+        shelf.end();
+    }
+    clips.setSource(source);
+    if (!toBrowser) {
+        clips.selectFirst();
+        return;
+    }
+    shelf.setQuery(clips.searchText());
+    if (!shelf.isSessionOpen()) {
+        shelf.refresh();
+    } else {
+        shelf.selectFirst();
+    }
+}
+
+void AppController::moveBarSection(int step) {
+    const ClipboardStore& clips = ClipboardStore::shared();
+    selectBarSource(clips.source().stepped(clips.pinboards(), step));
+}
+
+void AppController::focusBarFilters(bool backwards) {
+    if (m_barController && m_barController->focusFilters(backwards)) {
+        ClipboardStore::shared().setBarInputMode(BarInputMode::cards);
+    }
+}
+
+void AppController::setBarSearchEditing(bool editing) {
+    if (m_barController) {
+        m_barController->setSearchFocused(editing);
+    }
+    ClipboardStore::shared().setBarInputMode(editing ? BarInputMode::search : BarInputMode::cards);
+}
+
+void AppController::updateBarSearchText(const QString& text) {
+    ClipboardStore& clips = ClipboardStore::shared();
+    if (text == clips.searchText()) {
+        return;
+    }
+    clips.setSearchText(text);
+    if (clips.source().kind != BarSource::Kind::browser) {
+        clips.selectFirst();
+    } else {
+        BrowserShelfModel::shared().setQuery(text);
+    }
+}
+
+void AppController::clearBarSearch() {
+    ClipboardStore& clips = ClipboardStore::shared();
+    const bool hadText = !clips.searchText().isEmpty();
+    if (m_barController) {
+        m_barController->searchBridge().resign();
+    }
+    clips.setSearchText(QString());
+    if (clips.source().kind == BarSource::Kind::browser) {
+        BrowserShelfModel::shared().setQuery(QString());
+    }
+    clips.setBarInputMode(BarInputMode::cards);
+    if (hadText) {
+        clips.selectFirst();
+        searchClearedAt = TimePoint::now();
+    }
+}
+
+void AppController::cancelBarSearchOrHide() {
+    ClipboardStore& clips = ClipboardStore::shared();
+    if (!clips.searchText().isEmpty()) {
+        clearBarSearch();
+    } else if (clips.source().kind != BarSource::Kind::browser && clips.searchFilter() != ClipSearchFilter{}) {
+        clips.setSearchFilter(ClipSearchFilter{});
+    } else {
+        hideBar();
+    }
+}
+
+void AppController::beginBarResize(QPointF screenPoint) {
+    if (m_barController) {
+        m_barController->beginBarResize(screenPoint);
+    }
+}
+
+void AppController::updateBarResize(QPointF screenPoint) {
+    if (m_barController) {
+        m_barController->updateBarResize(screenPoint);
+    }
+}
+
+void AppController::endBarResize(QPointF screenPoint) {
+    if (m_barController) {
+        m_barController->endBarResize(screenPoint);
+    }
+}
+
+void AppController::cancelBarResize() {
+    if (m_barController) {
+        m_barController->cancelBarResize();
+    }
+}
+
+void AppController::adjustBarHeight(double step) {
+    if (m_barController) {
+        m_barController->adjustBarHeight(step);
+    }
+}
+
+bool AppController::handleBarEvent(QObject* watched, QEvent* event) {
+    Q_UNUSED(watched);
+    Q_UNUSED(event);
+    return false;
+}
+
+bool AppController::handleBarCommandShortcut(const QKeyEvent& event) {
+    Q_UNUSED(event);
+    return false;
+}
+
+void AppController::pasteSelected() {}
+
+void AppController::pasteClip(const QUuid& id) {
+    Q_UNUSED(id);
+}
+
+void AppController::pasteItems(const QList<QUuid>& ids) {
+    Q_UNUSED(ids);
+}

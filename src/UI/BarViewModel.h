@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+class BrowserShelfModel;
+class ClipboardStore;
+class Settings;
+
+// What the bar's root view reads from the clip store and the settings, and the commands its
+// pieces send on to the application controller. Holds no state of its own.
+class BarViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool browser READ browser NOTIFY sourceChanged)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool hasUndoableDeletion READ hasUndoableDeletion NOTIFY hasUndoableDeletionChanged)
+    Q_PROPERTY(QStringList pinboardNames READ pinboardNames NOTIFY pinboardsChanged)
+    Q_PROPERTY(bool iCloudSync READ iCloudSync NOTIFY iCloudSyncChanged)
+    Q_PROPERTY(bool showResizeHandle READ showResizeHandle NOTIFY showResizeHandleChanged)
+    Q_PROPERTY(double barHeight READ barHeight NOTIFY barHeightChanged)
+    Q_PROPERTY(BrowserShelfModel* browserShelf READ browserShelf CONSTANT)
+public:
+    explicit BarViewModel(QObject* parent = nullptr);
+
+    bool browser() const;
+    QString searchText() const;
+    bool hasUndoableDeletion() const;
+    QStringList pinboardNames() const;
+    bool iCloudSync() const;
+    bool showResizeHandle() const;
+    double barHeight() const;
+    BrowserShelfModel* browserShelf() const;
+
+    Q_INVOKABLE void updateSearchText(const QString& text);
+    Q_INVOKABLE void setSearchEditing(bool editing);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void cancelSearchOrHide();
+    Q_INVOKABLE void searchTabbed(bool backwards);
+    Q_INVOKABLE void returnToClips();
+    Q_INVOKABLE void submitSearch();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void toggleICloudSync();
+    Q_INVOKABLE void pasteClip(const QString& clipID);
+    Q_INVOKABLE void pasteItems(const QStringList& clipIDs);
+    Q_INVOKABLE void selectSource(const QString& sourceName);
+    Q_INVOKABLE void beginResize(QPointF screenPoint);
+    Q_INVOKABLE void updateResize(QPointF screenPoint);
+    Q_INVOKABLE void endResize(QPointF screenPoint);
+    Q_INVOKABLE void cancelResize();
+    Q_INVOKABLE void adjustHeight(double step);
+
+Q_SIGNALS:
+    void sourceChanged();
+    void searchTextChanged();
+    void hasUndoableDeletionChanged();
+    void pinboardsChanged();
+    void iCloudSyncChanged();
+    void showResizeHandleChanged();
+    void barHeightChanged();
+
+private:
+    ClipboardStore& store;
+    Settings& settings;
+};

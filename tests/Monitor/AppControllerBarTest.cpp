@@ -1,0 +1,170 @@
+#include "AppController.h"
+#include "BarWindowController.h"
+#include "BrowserShelfModel.h"
+#include "ClipboardStore.h"
+#include "Offline/ScriptedWorkspace.h"
+#include "PlatformServices.h"
+#include "TestRegistry.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+// Opening, toggling and steering the Paste Bar from the application controller.
+class AppControllerBarTest : public QObject {
+    Q_OBJECT
+private:
+    static RunningApplication app(const QString& id, qint64 pid) {
+        return RunningApplication{id, id, pid, QStringLiteral("Window"), quint32(pid)};
+    }
+    static ScriptedWorkspace& workspace() { return static_cast<ScriptedWorkspace&>(*Platform::services().workspace); }
+    static void closeBar() {
+        AppController& controller = AppController::shared();
+        if (controller.isBarUp()) {
+            controller.hideBar();
+        }
+    }
+
+private Q_SLOTS:
+    // The offscreen platform gives the offline services. They are never replaced here: the shared
+    // controller keeps the ones it was made with.
+    void initTestCase() { QVERIFY(dynamic_cast<ScriptedWorkspace*>(Platform::services().workspace.get())); }
+    void cleanup() { closeBar(); }
+
+    void remembersTheApplicationToPasteInto() {
+        AppController& controller = AppController::shared();
+        const RunningApplication editor = app(QStringLiteral("editor"), 41);
+        workspace().bringToFront(editor);
+        controller.showBar();
+        QCOMPARE(controller.browserBarTargetApplication(), std::optional(editor));
+        QCOMPARE(controller.previousApplication(), std::optional(editor));
+        QCOMPARE(controller.lastActiveApplication(), std::optional(editor));
+        controller.hideBar();
+
+        // Opened while this program is in front: the browser target goes, the paste target stays.
+        workspace().bringToFront(app(QStringLiteral("quillfen"), QCoreApplication::applicationPid()));
+        controller.showBar();
+        QCOMPARE(controller.browserBarTargetApplication(), std::nullopt);
+        QCOMPARE(controller.previousApplication(), std::optional(editor));
+        QCOMPARE(controller.lastActiveApplication(), std::optional(editor));
+        controller.hideBar();
+
+        workspace().clearFrontmost();
+        controller.showBar();
+        QCOMPARE(controller.browserBarTargetApplication(), std::nullopt);
+        QCOMPARE(controller.previousApplication(), std::optional(editor));
+    }
+
+    void everyOpeningStartsFresh() {
+        AppController& controller = AppController::shared();
+        ClipboardStore& store = ClipboardStore::shared();
+        const Pinboard board = store.addPinboard(QStringLiteral("Work"), QStringLiteral("#FF9500"));
+        ClipSearchFilter filter;
+        filter.type = ClipType::link;
+        store.setSearchFilter(filter);
+        store.setSource(BarSource::pinboard(board.id));
+        store.setSearchText(QStringLiteral("invoice"));
+        store.setBarInputMode(BarInputMode::search);
+        const int token = store.barPresentationToken();
+
+        controller.showBar();
+        QCOMPARE(store.source(), BarSource::history());
+        QCOMPARE(store.searchText(), QString());
+        QCOMPARE(store.barInputMode(), BarInputMode::cards);
+        QVERIFY(store.barPresentationToken() != token);
+        // The filter survives from one opening to the next.
+        QCOMPARE(store.searchFilter(), filter);
+        store.setSearchFilter({});
+        store.deletePinboard(board.id);
+    }
+
+    void shortcutTogglesTheBarAndItsKeyMonitor() {
+        AppController& controller = AppController::shared();
+        controller.handleClipboardHotkey();
+        QVERIFY(controller.isBarUp());
+        QVERIFY(controller.isKeyMonitorInstalled());
+        controller.handleClipboardHotkey();
+        QVERIFY(!controller.isBarUp());
+        QVERIFY(!controller.isKeyMonitorInstalled());
+        // The controller is made once and kept.
+        BarWindowController* first = controller.barController();
+        controller.handleClipboardHotkey();
+        QCOMPARE(controller.barController(), first);
+    }
+
+    void escapeClearsSearchThenFilterThenHides() {
+        AppController& controller = AppController::shared();
+        ClipboardStore& store = ClipboardStore::shared();
+        controller.showBar();
+        controller.updateBarSearchText(QStringLiteral("abc"));
+        ClipSearchFilter filter;
+        filter.type = ClipType::image;
+        store.setSearchFilter(filter);
+
+        const TimePoint before = TimePoint::now();
+        controller.cancelBarSearchOrHide();
+        QCOMPARE(store.searchText(), QString());
+        QCOMPARE(store.searchFilter(), filter);
+        QVERIFY(controller.barSearchClearedAt() >= before);
+        QVERIFY(controller.isBarUp());
+
+        controller.cancelBarSearchOrHide();
+        QCOMPARE(store.searchFilter(), ClipSearchFilter{});
+        QVERIFY(controller.isBarUp());
+
+        controller.cancelBarSearchOrHide();
+        QVERIFY(!controller.isBarUp());
+    }
+
+    void browserSectionIgnoresTheFilterOnEscape() {
+        AppController& controller = AppController::shared();
+        ClipboardStore& store = ClipboardStore::shared();
+        controller.showBar();
+        ClipSearchFilter filter;
+        filter.type = ClipType::text;
+        store.setSearchFilter(filter);
+        controller.selectBarSource(BarSource::browser());
+        controller.cancelBarSearchOrHide();
+        QVERIFY(!controller.isBarUp());
+        QCOMPARE(store.searchFilter(), filter);
+        store.setSearchFilter({});
+    }
+
+    void clearingAnEmptySearchKeepsTheClearTime() {
+        AppController& controller = AppController::shared();
+        ClipboardStore& store = ClipboardStore::shared();
+        controller.showBar();
+        controller.updateBarSearchText(QStringLiteral("x"));
+        controller.clearBarSearch();
+        const TimePoint cleared = controller.barSearchClearedAt();
+        store.setBarInputMode(BarInputMode::search);
+        QTest::qWait(5);
+        controller.clearBarSearch();
+        QCOMPARE(controller.barSearchClearedAt(), cleared);
+        QCOMPARE(store.barInputMode(), BarInputMode::cards);
+    }
+
+    void browserSectionReadsPagesOnceAndEndsWhenLeft() {
+        AppController& controller = AppController::shared();
+        ClipboardStore& store = ClipboardStore::shared();
+        BrowserShelfModel& shelf = BrowserShelfModel::shared();
+        controller.showBar();
+        controller.updateBarSearchText(QStringLiteral("docs"));
+        controller.selectBarSource(BarSource::browser());
+        QVERIFY(shelf.isSessionOpen());
+        QCOMPARE(shelf.query(), QStringLiteral("docs"));
+        const int generation = shelf.generation();
+        // Already open: the pages are kept, only the first is selected.
+        controller.selectBarSource(BarSource::browser());
+        QCOMPARE(shelf.generation(), generation);
+        // Typing in the browser section goes to the browser model.
+        controller.updateBarSearchText(QStringLiteral("docs2"));
+        QCOMPARE(shelf.query(), QStringLiteral("docs2"));
+
+        controller.moveBarSection(-1);
+        QCOMPARE(store.source(), BarSource::history());
+        QVERIFY(!shelf.isSessionOpen());
+    }
+};
+
+QUILLFEN_TEST(AppControllerBarTest)
+#include "AppControllerBarTest.moc"

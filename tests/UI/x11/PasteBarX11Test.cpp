@@ -1,0 +1,168 @@
+#include "../../Platform/x11/X11TestSupport.h"
+#include "TestRegistry.h"
+
+#include <QColor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr const char* barTitle = "Quillfen Paste Bar";
+
+// The visible bar window's id, or empty while none is mapped.
+QString visibleBar() {
+    const QByteArray out = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                               QStringLiteral("--name"), QString::fromLatin1(barTitle)});
+    return QString::fromLatin1(out).trimmed().section(QLatin1Char('\n'), 0, 0);
+}
+
+QRect geometryOf(const QString& window) {
+    const QString out = QString::fromLatin1(
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}));
+    QHash<QString, int> values;
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    }
+    return {values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+            values.value(QStringLiteral("HEIGHT"))};
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (condition()) {
+            return true;
+        }
+        QTest::qWait(50);
+    }
+    return condition();
+}
+
+// Share of the band's pixels that differ clearly from its most common colour (the panel's tint):
+// card borders, headers, text and swatches cover about a fifth of a full strip, an empty state's
+// symbol and sentence about one percent.
+double coveredShare(const QImage& band) {
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < band.height(); ++y) {
+        for (int x = 0; x < band.width(); ++x) {
+            ++counts[band.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best) {
+            best = it.value();
+            background = it.key();
+        }
+    }
+    int differing = 0;
+    for (int y = 0; y < band.height(); ++y) {
+        for (int x = 0; x < band.width(); ++x) {
+            const QRgb pixel = band.pixel(x, y);
+            const int distance = qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background)) +
+                                 qAbs(qBlue(pixel) - qBlue(background));
+            differing += distance > 24 ? 1 : 0;
+        }
+    }
+    return double(differing) / double(band.width() * band.height());
+}
+
+} // namespace
+
+// The real application on an X display: the Paste Bar shortcut opens the bar along the bottom of
+// the screen with the history's cards, and closes it again.
+class PasteBarX11Test : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir home;
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+    static QString screenshotFolder() {
+        const QString configured = qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR");
+        const QString folder = configured.isEmpty() ? QDir::current().filePath(QStringLiteral("screenshots")) : configured;
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        QVERIFY(QFile::exists(QStringLiteral(QUILLFEN_APP_PATH)));
+    }
+
+    void shortcutOpensAndClosesTheBar_data() {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void shortcutOpensAndClosesTheBar() {
+        QFETCH(QString, appearance);
+        QProcess app;
+        app.setProcessEnvironment(environment());
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(QStringLiteral(QUILLFEN_APP_PATH), {QStringLiteral("--demo"), QStringLiteral("--appearance"), appearance});
+        QVERIFY(app.waitForStarted(5000));
+        QTest::qWait(2500);
+        QCOMPARE(app.state(), QProcess::Running);
+        QVERIFY(visibleBar().isEmpty());
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the bar did not open");
+        // Let the slide finish and the cards draw.
+        QTest::qWait(1200);
+        const QString window = visibleBar();
+        const QRect frame = geometryOf(window);
+
+        // Centred on the screen, 28 px in from each side at most 1224 wide, 12 px above the bottom.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const int width = qMin(qMax(screen.width() - 56, 0), 1224);
+        const int height = qMin(352, screen.height() - 24);
+        const QRect expected(screen.center().x() + 1 - width / 2, screen.bottom() + 1 - 12 - height, width, height);
+        QVERIFY2(qAbs(frame.x() - expected.x()) <= 1 && frame.y() == expected.y() && frame.size() == expected.size(),
+                 qPrintable(QStringLiteral("bar at %1,%2 %3x%4, expected %5,%6 %7x%8")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
+                                                                         frame.height()).toImage();
+        QVERIFY(shot.save(QDir(screenshotFolder()).filePath(QStringLiteral("paste-bar-%1.png").arg(appearance))));
+        // The strip: below the 61 px top bar, above the footer.
+        const QImage strip = shot.copy(20, 61 + 16, shot.width() - 40, 180);
+        const double covered = coveredShare(strip);
+        QVERIFY2(covered > 0.1, qPrintable(QStringLiteral("strip covered %1").arg(covered)));
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
+        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "the bar did not close");
+
+        app.terminate();
+        QVERIFY(app.waitForFinished(10000));
+        QCOMPARE(app.exitCode(), 0);
+    }
+};
+
+QUILLFEN_TEST(PasteBarX11Test)
+#include "PasteBarX11Test.moc"
