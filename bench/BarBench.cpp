@@ -63,6 +63,7 @@ void BM_BarOpenToFirstFrame(benchmark::State& state) {
     AppController& controller = AppController::shared();
     const double before = residentKilobytes();
     double openAdds = 0;
+    double firstOpen = -1;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -71,12 +72,18 @@ void BM_BarOpenToFirstFrame(benchmark::State& state) {
             state.SkipWithError("no frame");
             break;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        if (firstOpen < 0) {
+            // The first open of the run builds the window and the bar's views.
+            firstOpen = seconds * 1000;
+        }
         openAdds = residentKilobytes() - before;
         controller.barController()->forceHide();
         controller.stopKeyMonitor();
     }
     state.counters["open_bar_adds_kB"] = openAdds;
+    state.counters["first_open_ms"] = firstOpen;
 }
 
 } // namespace
