@@ -19,8 +19,9 @@ constexpr const char* barTitle = "Quillfen Paste Bar";
 
 // The visible bar window's id, or empty while none is mapped.
 QString visibleBar() {
-    const QByteArray out = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                               QStringLiteral("--name"), QString::fromLatin1(barTitle)});
+    const QByteArray out =
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), QString::fromLatin1(barTitle)});
     return QString::fromLatin1(out).trimmed().section(QLatin1Char('\n'), 0, 0);
 }
 
@@ -97,7 +98,8 @@ private:
 
     static QString screenshotFolder() {
         const QString configured = qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR");
-        const QString folder = configured.isEmpty() ? QDir::current().filePath(QStringLiteral("screenshots")) : configured;
+        const QString folder =
+            configured.isEmpty() ? QDir::current().filePath(QStringLiteral("screenshots")) : configured;
         QDir().mkpath(folder);
         return folder;
     }
@@ -118,7 +120,8 @@ private Q_SLOTS:
         QProcess app;
         app.setProcessEnvironment(environment());
         app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(QStringLiteral(QUILLFEN_APP_PATH), {QStringLiteral("--demo"), QStringLiteral("--appearance"), appearance});
+        app.start(QStringLiteral(QUILLFEN_APP_PATH),
+                  {QStringLiteral("--demo"), QStringLiteral("--appearance"), appearance});
         QVERIFY(app.waitForStarted(5000));
         QTest::qWait(2500);
         QCOMPARE(app.state(), QProcess::Running);
@@ -147,8 +150,9 @@ private Q_SLOTS:
                                 .arg(expected.width())
                                 .arg(expected.height())));
 
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
-                                                                         frame.height()).toImage();
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                .toImage();
         QVERIFY(shot.save(QDir(screenshotFolder()).filePath(QStringLiteral("paste-bar-%1.png").arg(appearance))));
         // The strip: below the 61 px top bar, above the footer.
         const QImage strip = shot.copy(20, 61 + 16, shot.width() - 40, 180);
