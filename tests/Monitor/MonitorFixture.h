@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 
 #include "ClipboardMonitor.h"
+#include "FileAccessStore.h"
 #include "Offline/MemoryPasteboard.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "Offline/ScriptedWorkspace.h"
@@ -23,6 +24,22 @@ constexpr qint64 ownPid = 4242;
 inline RunningApplication application(const QString& bundleID, qint64 pid, const QString& name = QString()) {
     return RunningApplication{bundleID, name.isEmpty() ? bundleID : name, pid, QStringLiteral("Class") + bundleID,
                               quint32(pid)};
+}
+
+// A lease over the given file addresses that ends without effect, or the refusal a stale
+// permission gives.
+inline FileAccessStore::LeaseResult fakeFileLease(const QStringList& urls, bool refused) {
+    FileAccessStore::LeaseResult result;
+    if (refused) {
+        result.error = FileAccessError::invalidURL();
+        return result;
+    }
+    QList<QUrl> resolved;
+    for (const QString& url : urls) {
+        resolved.append(QUrl(url));
+    }
+    result.lease = std::make_shared<FileAccessLease>(resolved, [] {});
+    return result;
 }
 
 inline QByteArray pngOf(QRgb color = 0xff336699) {

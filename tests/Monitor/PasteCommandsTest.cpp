@@ -121,19 +121,7 @@ struct CommandsFixture : MonitorFixture {
         commands = std::make_unique<PasteCommands>(services, hooks);
     }
 
-    FileAccessStore::LeaseResult lease(const QStringList& urls) const {
-        FileAccessStore::LeaseResult result;
-        if (leaseRefused) {
-            result.error = FileAccessError::invalidURL();
-            return result;
-        }
-        QList<QUrl> resolved;
-        for (const QString& url : urls) {
-            resolved.append(QUrl(url));
-        }
-        result.lease = std::make_shared<FileAccessLease>(resolved, [] {});
-        return result;
-    }
+    FileAccessStore::LeaseResult lease(const QStringList& urls) const { return fakeFileLease(urls, leaseRefused); }
 
     // The clips in the history, in this order, newest first.
     void holdClips(QList<ClipItem> clips) {

@@ -45,19 +45,7 @@ struct PasteFixture : MonitorFixture {
         environment.settings = settings.get();
         environment.sounds = &sounds;
         environment.loadImage = [this](const ClipItem&) { return image; };
-        environment.beginFileAccess = [this](const QStringList& urls) {
-            FileAccessStore::LeaseResult result;
-            if (leaseRefused) {
-                result.error = FileAccessError::invalidURL();
-                return result;
-            }
-            QList<QUrl> resolved;
-            for (const QString& url : urls) {
-                resolved.append(QUrl(url));
-            }
-            result.lease = std::make_shared<FileAccessLease>(resolved, [] {});
-            return result;
-        };
+        environment.beginFileAccess = [this](const QStringList& urls) { return fakeFileLease(urls, leaseRefused); };
         environment.ownBundleID = ownBundleID;
         environment.showToast = [this](const QString& message, const QString&, double) { toasts.append(message); };
         environment.noteBlockedDirectPaste = [this] { ++blockedNotices; };

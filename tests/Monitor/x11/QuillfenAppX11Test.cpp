@@ -54,15 +54,7 @@ class QuillfenAppX11Test : public QObject {
 private:
     QTemporaryDir home;
 
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        return env;
-    }
+    QProcessEnvironment environment() const { return appEnvironment(home); }
     QString dataFolder() const { return home.filePath(QStringLiteral("data/Norvash")); }
 
 private Q_SLOTS:

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Runs a helper program to its end while this program's event loop keeps running, so the
@@ -46,4 +47,16 @@ inline bool copyWithXclip(const QByteArray& content, const QString& target = QSt
 // Key presses through xdotool (XTest), as if typed.
 inline bool xdotool(const QStringList& arguments) {
     return !runTool(QStringLiteral("xdotool"), arguments).isNull();
+}
+
+// The environment of the real application started by a test: its own home and XDG folders inside
+// `home`, on the X display.
+inline QProcessEnvironment appEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
 }
