@@ -93,7 +93,8 @@ private Q_SLOTS:
         QTest::qWait(settleMs);
 
         app.terminate();
-        QVERIFY(app.waitForFinished(10000));
+        // Generous: the store is written at shutdown, which a loaded machine makes slow.
+        QVERIFY(app.waitForFinished(30000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 

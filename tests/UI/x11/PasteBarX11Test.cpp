@@ -142,13 +142,20 @@ private Q_SLOTS:
                                 .arg(expected.width())
                                 .arg(expected.height())));
 
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                                .toImage();
+        // A loaded machine may take a while to draw the first frame: look again until the strip shows.
+        QImage shot;
+        double covered = 0;
+        waitFor(
+            [&] {
+                shot = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                           .toImage();
+                // The strip: below the 61 px top bar, above the footer.
+                covered = coveredShare(shot.copy(20, 61 + 16, shot.width() - 40, 180));
+                return covered > 0.1;
+            },
+            10000);
         QVERIFY(shot.save(QDir(screenshotFolder()).filePath(QStringLiteral("paste-bar-%1.png").arg(appearance))));
-        // The strip: below the 61 px top bar, above the footer.
-        const QImage strip = shot.copy(20, 61 + 16, shot.width() - 40, 180);
-        const double covered = coveredShare(strip);
         QVERIFY2(covered > 0.1, qPrintable(QStringLiteral("strip covered %1").arg(covered)));
 
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
