@@ -1,0 +1,296 @@
+#include "ClipCommands.h"
+
+#include "AppLanguage.h"
+#include "ClipboardStore.h"
+#include "FileShareSession.h"
+#include "Localization.h"
+#include "Settings.h"
+#include "SharePicker.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <algorithm>
+
+ClipCommands::ClipCommands(Services services, Hooks hooks, QObject* parent)
+    : QObject(parent), services(std::move(services)), hooks(std::move(hooks)) {}
+
+ClipCommands::~ClipCommands() {
+    // Each session ends its file lease with it.
+    qDeleteAll(shareSessions);
+}
+
+QList<ClipItem> ClipCommands::selectedItems() const {
+    const ClipboardStore& store = *services.store;
+    const QSet<QUuid> selection = store.effectiveSelectionIDs();
+    QList<ClipItem> items;
+    for (const ClipItem& clip : store.visibleItems()) {
+        if (selection.contains(clip.id)) {
+            items.append(clip);
+        }
+    }
+    return items;
+}
+
+void ClipCommands::askAI(const ClipItem& clicked) {
+    const QList<ClipItem> items = services.store->contextItems(clicked);
+    QSet<QUuid> ids;
+    for (const ClipItem& clip : items) {
+        ids.insert(clip.id);
+    }
+    services.store->replaceSelection(ids);
+    if (hooks.openAIDraft) {
+        hooks.openAIDraft(items);
+    }
+}
+
+void ClipCommands::askAISelection() {
+    if (services.store->source().kind == BarSource::Kind::browser) {
+        return;
+    }
+    if (hooks.openAIDraft) {
+        hooks.openAIDraft(selectedItems());
+    }
+}
+
+void ClipCommands::editItem(const ClipItem& item, bool launchWritingTools) {
+    const auto suppress = [this](bool on) {
+        if (hooks.setManualAutoHideSuppression) {
+            hooks.setManualAutoHideSuppression(on);
+        }
+    };
+    suppress(true);
+    if (hooks.activateSelf) {
+        hooks.activateSelf();
+    }
+    bool changed = false;
+    switch (item.type) {
+    case ClipType::text:
+    case ClipType::richText:
+    case ClipType::link:
+        if (const auto edit = hooks.editText ? hooks.editText(item, launchWritingTools) : std::nullopt) {
+            changed = services.store->updateTextContent(edit->text, edit->richTextData, item);
+        }
+        break;
+    case ClipType::color:
+        if (const auto hex = hooks.editColor ? hooks.editColor(item) : std::nullopt) {
+            changed = services.store->updateColorContent(*hex, item);
+        }
+        break;
+    case ClipType::image:
+    case ClipType::file:
+        if (hooks.showUnsupportedEditor) {
+            hooks.showUnsupportedEditor(item);
+        }
+        break;
+    }
+    if (changed) {
+        const std::optional<ClipItem> updated = services.store->item(item.id);
+        const std::optional<QUuid> previewed = hooks.previewedItemID ? hooks.previewedItemID() : std::nullopt;
+        if (updated && previewed == item.id && hooks.showPreview) {
+            hooks.showPreview(*updated);
+        }
+    }
+    suppress(false);
+}
+
+void ClipCommands::movePreview(int step) {
+    const std::optional<QUuid> previewed = hooks.previewedItemID ? hooks.previewedItemID() : std::nullopt;
+    if (!previewed) {
+        return;
+    }
+    const QList<ClipItem> visible = services.store->visibleItems();
+    const auto found =
+        std::find_if(visible.cbegin(), visible.cend(), [&](const ClipItem& clip) { return clip.id == *previewed; });
+    if (found == visible.cend()) {
+        return;
+    }
+    const qsizetype next = (found - visible.cbegin()) + step;
+    if (next < 0 || next >= visible.size()) {
+        return;
+    }
+    const ClipItem& clip = visible.at(next);
+    // Selected alone: the selection, its anchor and no multi-selection.
+    services.store->replaceSelection({clip.id});
+    if (hooks.showPreview) {
+        hooks.showPreview(clip);
+    }
+}
+
+void ClipCommands::showSharePicker(const ClipItem& item) {
+    if (!ensureFileAccess(item)) {
+        return;
+    }
+    std::shared_ptr<FileAccessLease> lease;
+    std::optional<QList<QUrl>> fileURLs;
+    if (item.type == ClipType::file) {
+        const FileAccessStore::LeaseResult access =
+            hooks.beginFileAccess ? hooks.beginFileAccess(item.fileURLs) : FileAccessStore::LeaseResult{};
+        if (!access.lease) {
+            return;
+        }
+        lease = access.lease;
+        fileURLs = lease->urls();
+    }
+    const QVariantList items = shareItems(item, fileURLs);
+    if (items.isEmpty()) {
+        return;
+    }
+    const std::optional<ShareAnchor> anchor = hooks.shareAnchor ? hooks.shareAnchor() : std::nullopt;
+    if (!anchor || !anchor->window) {
+        return;
+    }
+    runClearingSuppression([&] {
+        const QUuid id = QUuid::createUuid();
+        QPointer<ClipCommands> weak(this);
+        auto* session = new FileShareSession(
+            items, lease,
+            [weak, id] {
+                // The session is still inside its own callback: let it finish before it goes.
+                if (weak) {
+                    if (FileShareSession* done = weak->shareSessions.take(id)) {
+                        done->deleteLater();
+                    }
+                }
+            },
+            hooks.makeSharePicker ? hooks.makeSharePicker(items) : nullptr);
+        shareSessions.insert(id, session);
+        session->show(anchor->window, anchor->bounds);
+    });
+}
+
+QVariantList ClipCommands::shareItems(const ClipItem& item, const std::optional<QList<QUrl>>& fileURLs) const {
+    switch (item.type) {
+    case ClipType::image: {
+        if (!item.imageFileName) {
+            return {};
+        }
+        const QImage image(QDir(services.store->imagesDir()).filePath(*item.imageFileName));
+        return image.isNull() ? QVariantList{} : QVariantList{image};
+    }
+    case ClipType::file: {
+        QVariantList urls;
+        for (const QUrl& url : fileURLs.value_or(QList<QUrl>{})) {
+            urls.append(url);
+        }
+        return urls;
+    }
+    default:
+        break;
+    }
+    const std::optional<QString> text = item.plainText();
+    return text ? QVariantList{*text} : QVariantList{};
+}
+
+void ClipCommands::restoreFileAccess(const ClipItem& item, const std::optional<QString>& value) {
+    if (item.type != ClipType::file) {
+        return;
+    }
+    std::optional<QString> path = value;
+    for (qsizetype i = 0; !path && i < item.fileURLs.size(); ++i) {
+        const QString& entry = item.fileURLs.at(i);
+        const FileAccessStore::LeaseResult access =
+            hooks.beginFileAccess ? hooks.beginFileAccess({entry}) : FileAccessStore::LeaseResult{};
+        if (access.lease) {
+            access.lease->end();
+            continue;
+        }
+        if (access.error != FileAccessError::unavailable(FileAccessStatus::accessible)) {
+            path = entry;
+        }
+    }
+    if (!path && !item.fileURLs.isEmpty()) {
+        path = item.fileURLs.first();
+    }
+    if (!path) {
+        return;
+    }
+    runRestoringSuppression([&] { return hooks.reselectFile && hooks.reselectFile(*path); });
+}
+
+void ClipCommands::deleteEffectiveSelection(bool permanently) {
+    const QList<ClipItem> items = selectedItems();
+    if (items.isEmpty()) {
+        return;
+    }
+    ClipboardStore& store = *services.store;
+    if (items.size() == 1) {
+        store.deleteItems(items, store.source(), permanently);
+        return;
+    }
+    const DeleteConfirmation confirmation = deleteConfirmation(int(items.size()), permanently);
+    bool confirmed = false;
+    runClearingSuppression(
+        [&] { confirmed = hooks.confirmDelete ? hooks.confirmDelete(confirmation) : askInMessageBox(confirmation); });
+    if (confirmed) {
+        store.deleteItems(items, store.source(), permanently);
+    }
+}
+
+void ClipCommands::deleteSelection(const ClipItem& clicked) {
+    ClipboardStore& store = *services.store;
+    if (store.multiSelectedIDs().contains(clicked.id)) {
+        deleteEffectiveSelection(false);
+        return;
+    }
+    store.deleteItems({clicked}, store.source(), false);
+}
+
+ClipCommands::DeleteConfirmation ClipCommands::deleteConfirmation(int count, bool permanently) const {
+    // Numbers follow the interface language, not the system's locale.
+    const QLocale locale(AppLanguages::rawValue(Localization::shared().resolvedLanguage()));
+    const QString number = locale.toString(count);
+    const bool undoable = !permanently && !services.settings->deletePermanently();
+    return DeleteConfirmation{
+        localized(QStringLiteral("Delete %d Clips?")).replace(QLatin1String("%d"), number),
+        undoable ? localized(QStringLiteral("You can undo this with ⌘Z for the next 5 minutes."))
+                 : localized(QStringLiteral("This cannot be undone.")),
+        localized(QStringLiteral("Delete %d Clips")).replace(QLatin1String("%d"), number),
+        localized(QStringLiteral("Cancel")),
+    };
+}
+
+bool ClipCommands::askInMessageBox(const DeleteConfirmation& confirmation) {
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(confirmation.message);
+    box.setInformativeText(confirmation.informativeText);
+    QPushButton* confirm = box.addButton(confirmation.confirmTitle, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(confirmation.cancelTitle, QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == confirm;
+}
+
+bool ClipCommands::runRestoringSuppression(const std::function<bool()>& step) {
+    const bool suppressed = hooks.isAutoHideSuppressed && hooks.isAutoHideSuppressed();
+    if (hooks.setManualAutoHideSuppression) {
+        hooks.setManualAutoHideSuppression(true);
+    }
+    const bool result = step();
+    if (hooks.setManualAutoHideSuppression) {
+        hooks.setManualAutoHideSuppression(suppressed);
+    }
+    return result;
+}
+
+void ClipCommands::runClearingSuppression(const std::function<void()>& step) {
+    if (hooks.setManualAutoHideSuppression) {
+        hooks.setManualAutoHideSuppression(true);
+    }
+    step();
+    if (hooks.setManualAutoHideSuppression) {
+        hooks.setManualAutoHideSuppression(false);
+    }
+}
+
+bool ClipCommands::ensureFileAccess(const ClipItem& item) {
+    if (item.type != ClipType::file || !hooks.ensureFileAccess) {
+        return true;
+    }
+    return runRestoringSuppression([&] { return hooks.ensureFileAccess(item); });
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "ClipItem.h"
+#include "FileAccessStore.h"
+
+#include <QHash>
+#include <QObject>
+#include <QRectF>
+#include <QUrl>
+#include <QUuid>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+class ClipboardStore;
+class FileShareSession;
+class QWindow;
+class Settings;
+class SharePicker;
+
+// The commands on clips that do not paste them: ask AI, edit, preview and step through the
+// preview, share, restore access to a file clip's file, and delete with a confirmation for
+// several clips. The windows they open belong to the application controller and reach it through
+// the hooks. Main thread only.
+class ClipCommands : public QObject {
+    Q_OBJECT
+public:
+    // The texts of the confirmation asked before several clips are deleted.
+    struct DeleteConfirmation {
+        QString message;
+        QString informativeText;
+        QString confirmTitle;
+        QString cancelTitle;
+
+        bool operator==(const DeleteConfirmation&) const = default;
+    };
+
+    struct TextEdit {
+        QString text;
+        std::optional<QByteArray> richTextData;
+    };
+
+    // Where the share picker appears: the centre of bounds, in the window's coordinates.
+    struct ShareAnchor {
+        QWindow* window = nullptr;
+        QRectF bounds;
+    };
+
+    // All required.
+    struct Services {
+        ClipboardStore* store = nullptr;
+        const Settings* settings = nullptr;
+    };
+
+    // What the commands need of the application controller and its windows. An unset hook does
+    // nothing and answers false or none, except where said otherwise.
+    struct Hooks {
+        // manualAutoHideSuppression or barHelpPresented is on.
+        std::function<bool()> isAutoHideSuppressed;
+        std::function<void(bool)> setManualAutoHideSuppression;
+        // Brings this program to the front, ignoring other applications.
+        std::function<void()> activateSelf;
+
+        // Makes a file clip's files usable again when needed (modal); unset: always usable.
+        std::function<bool(const ClipItem&)> ensureFileAccess;
+        std::function<FileAccessStore::LeaseResult(const QStringList&)> beginFileAccess;
+        // The open panel that asks the user for a file clip's file again (modal).
+        std::function<bool(const QString& fileURLString)> reselectFile;
+
+        // Opens a conversation about the clips.
+        std::function<void(const QList<ClipItem>&)> openAIDraft;
+
+        // The editors (modal): an edit, or none when cancelled.
+        std::function<std::optional<TextEdit>(const ClipItem&, bool launchWritingTools)> editText;
+        std::function<std::optional<QString>(const ClipItem&)> editColor;
+        std::function<void(const ClipItem&)> showUnsupportedEditor;
+
+        // The preview window and the clip it shows.
+        std::function<void(const ClipItem&)> showPreview;
+        std::function<std::optional<QUuid>()> previewedItemID;
+
+        // The anchor of the share picker: the bar's window, else the key window; none: no picker.
+        std::function<std::optional<ShareAnchor>()> shareAnchor;
+        // Makes the picker over the items; unset: SharePicker::make.
+        std::function<std::unique_ptr<SharePicker>(const QVariantList&)> makeSharePicker;
+
+        // Asks whether to delete several clips (modal); unset: a message box.
+        std::function<bool(const DeleteConfirmation&)> confirmDelete;
+    };
+
+    ClipCommands(Services services, Hooks hooks, QObject* parent = nullptr);
+    ~ClipCommands() override;
+
+    // The clips the bar shows that are selected, in the order shown.
+    QList<ClipItem> selectedItems() const;
+
+    // A card's "Ask AI": the clips the card's action applies to become the selection.
+    void askAI(const ClipItem& clicked);
+    // Nothing in the browser section.
+    void askAISelection();
+
+    void editItem(const ClipItem& item, bool launchWritingTools);
+    // Previews the visible clip `step` places from the previewed one and selects it alone; no
+    // wrap-around.
+    void movePreview(int step);
+
+    void showSharePicker(const ClipItem& item);
+    // What is shared: an image clip's image, a file clip's files, any other clip's plain text.
+    // Empty when there is nothing to share.
+    QVariantList shareItems(const ClipItem& item, const std::optional<QList<QUrl>>& fileURLs) const;
+    int openShareSessions() const { return int(shareSessions.size()); }
+
+    // Asks the user for the given file, else for the first of the clip's files that cannot be
+    // opened, else for its first file. File clips only.
+    void restoreFileAccess(const ClipItem& item, const std::optional<QString>& value);
+
+    // One clip goes at once; several only after the user confirmed.
+    void deleteEffectiveSelection(bool permanently);
+    // A card's "Delete": the whole multi-selection when the card is in it, else the card's clip alone.
+    void deleteSelection(const ClipItem& clicked);
+
+    DeleteConfirmation deleteConfirmation(int count, bool permanently) const;
+    // The desktop's modal message box, with the confirming button marked destructive.
+    static bool askInMessageBox(const DeleteConfirmation& confirmation);
+
+private:
+    bool runRestoringSuppression(const std::function<bool()>& step);
+    void runClearingSuppression(const std::function<void()>& step);
+    bool ensureFileAccess(const ClipItem& item);
+
+    Services services;
+    Hooks hooks;
+    QHash<QUuid, FileShareSession*> shareSessions;
+};

@@ -1,0 +1,401 @@
+#include "ClipCommands.h"
+#include "ClipTextRecognizer.h"
+#include "ClipboardStore.h"
+#include "Localization.h"
+#include "MonitorFixture.h"
+#include "Offline/RecordingSharePicker.h"
+#include "Offline/ScriptedTextRecognitionEngine.h"
+#include "TestRegistry.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+Q_DECLARE_METATYPE(ClipType)
+
+namespace {
+
+ClipItem textClip(const QString& text, ClipType type = ClipType::text) {
+    ClipItem clip;
+    clip.type = type;
+    clip.text = text;
+    return clip;
+}
+
+ClipItem fileClip(const QStringList& urls) {
+    ClipItem clip;
+    clip.type = ClipType::file;
+    clip.fileURLs = urls;
+    return clip;
+}
+
+QList<ClipItem> textClips(int count) {
+    QList<ClipItem> clips;
+    for (int i = 0; i < count; ++i) {
+        clips.append(textClip(QStringLiteral("clip %1").arg(i)));
+    }
+    return clips;
+}
+
+// The commands over a store in a throw-away folder; hooks record what the controller is asked.
+struct CommandsFixture : MonitorFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<ClipboardStore> store;
+    std::unique_ptr<ClipCommands> commands;
+    QWindow window;
+
+    bool manualSuppression = false;
+    bool helpPresented = false;
+    QList<bool> suppressionSeen;
+    QList<ClipCommands::DeleteConfirmation> questions;
+    bool confirm = true;
+    bool filesUsable = true;
+    // Per file address: the error its lease fails with; none: it opens.
+    QHash<QString, FileAccessError> leaseErrors;
+    int leasesEnded = 0;
+    QStringList reselected;
+    QList<QList<ClipItem>> drafts;
+    QList<ClipItem> previews;
+    std::optional<QUuid> previewed;
+    QList<ClipItem> unsupported;
+    std::optional<ClipCommands::TextEdit> textEdit;
+    bool anchored = true;
+    QPointer<RecordingSharePicker> picker;
+
+    CommandsFixture() {
+        store = std::make_unique<ClipboardStore>(
+            dir.filePath(QStringLiteral("data")),
+            std::make_shared<ClipTextRecognizer>(std::make_shared<ScriptedTextRecognitionEngine>()), false, nullptr,
+            settings.get());
+        ClipCommands::Hooks hooks;
+        hooks.isAutoHideSuppressed = [this] { return manualSuppression || helpPresented; };
+        hooks.setManualAutoHideSuppression = [this](bool on) { manualSuppression = on; };
+        hooks.ensureFileAccess = [this](const ClipItem&) {
+            suppressionSeen.append(manualSuppression);
+            return filesUsable;
+        };
+        hooks.beginFileAccess = [this](const QStringList& urls) {
+            FileAccessStore::LeaseResult result;
+            for (const QString& url : urls) {
+                if (leaseErrors.contains(url)) {
+                    result.error = leaseErrors.value(url);
+                    return result;
+                }
+            }
+            QList<QUrl> resolved;
+            for (const QString& url : urls) {
+                resolved.append(QUrl(url));
+            }
+            result.lease = std::make_shared<FileAccessLease>(resolved, [this] { ++leasesEnded; });
+            return result;
+        };
+        hooks.reselectFile = [this](const QString& url) {
+            suppressionSeen.append(manualSuppression);
+            reselected.append(url);
+            return true;
+        };
+        hooks.openAIDraft = [this](const QList<ClipItem>& items) { drafts.append(items); };
+        hooks.editText = [this](const ClipItem&, bool) {
+            suppressionSeen.append(manualSuppression);
+            return textEdit;
+        };
+        hooks.showUnsupportedEditor = [this](const ClipItem& item) { unsupported.append(item); };
+        hooks.showPreview = [this](const ClipItem& item) {
+            previews.append(item);
+            previewed = item.id;
+        };
+        hooks.previewedItemID = [this] { return previewed; };
+        hooks.shareAnchor = [this]() -> std::optional<ClipCommands::ShareAnchor> {
+            if (!anchored) {
+                return std::nullopt;
+            }
+            return ClipCommands::ShareAnchor{&window, QRectF(0, 0, 200, 100)};
+        };
+        hooks.makeSharePicker = [this](const QVariantList& items) {
+            auto made = std::make_unique<RecordingSharePicker>(items);
+            picker = made.get();
+            return made;
+        };
+        hooks.confirmDelete = [this](const ClipCommands::DeleteConfirmation& question) {
+            suppressionSeen.append(manualSuppression);
+            questions.append(question);
+            return confirm;
+        };
+        commands = std::make_unique<ClipCommands>(ClipCommands::Services{store.get(), settings.get()}, hooks);
+    }
+
+    QStringList historyTexts() const {
+        QStringList texts;
+        for (const ClipItem& clip : store->history()) {
+            texts.append(clip.text.value_or(QString()));
+        }
+        return texts;
+    }
+};
+
+} // namespace
+
+class ClipCommandsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // One clip goes without a question; several only after the user confirms, with the promise of
+    // undo unless the deletion is permanent.
+    void deleteSelectionAsks_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("permanently");
+        QTest::addColumn<bool>("settingPermanent");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("remaining");
+        QTest::addColumn<QString>("informative");
+        // The English table words the undo key the desktop's way.
+        const QString undo = localized(QStringLiteral("You can undo this with ⌘Z for the next 5 minutes."));
+        const QString final = QStringLiteral("This cannot be undone.");
+        QTest::newRow("one clip") << 1 << false << false << false << 3 << QString();
+        QTest::newRow("two, confirmed") << 2 << false << false << true << 2 << undo;
+        QTest::newRow("two, cancelled") << 2 << false << false << false << 4 << undo;
+        QTest::newRow("three, permanently") << 3 << true << false << true << 1 << final;
+        QTest::newRow("three, setting permanent") << 3 << false << true << true << 1 << final;
+    }
+
+    void deleteSelectionAsks() {
+        QFETCH(int, selected);
+        QFETCH(bool, permanently);
+        QFETCH(bool, settingPermanent);
+        QFETCH(bool, confirm);
+        QFETCH(int, remaining);
+        QFETCH(QString, informative);
+        CommandsFixture f;
+        f.settings->setDeletePermanently(settingPermanent);
+        f.confirm = confirm;
+        const QList<ClipItem> clips = textClips(4);
+        f.store->setHistory(clips);
+        QSet<QUuid> ids;
+        for (int i = 0; i < selected; ++i) {
+            ids.insert(clips.at(i).id);
+        }
+        f.store->replaceSelection(ids);
+
+        f.commands->deleteEffectiveSelection(permanently);
+
+        QCOMPARE(f.store->history().size(), remaining);
+        if (selected == 1) {
+            QVERIFY(f.questions.isEmpty());
+            return;
+        }
+        const QString count = QString::number(selected);
+        QCOMPARE(f.questions.size(), 1);
+        const ClipCommands::DeleteConfirmation& question = f.questions.first();
+        QCOMPARE(question.message, QStringLiteral("Delete %1 Clips?").arg(count));
+        QCOMPARE(question.informativeText, informative);
+        QCOMPARE(question.confirmTitle, QStringLiteral("Delete %1 Clips").arg(count));
+        QCOMPARE(question.cancelTitle, QStringLiteral("Cancel"));
+        // The bar stays up while the question is asked and may hide again afterwards.
+        QCOMPARE(f.suppressionSeen, QList<bool>{true});
+        QVERIFY(!f.manualSuppression);
+        QCOMPARE(f.store->hasUndoableDeletion(), confirm && !permanently && !settingPermanent);
+    }
+
+    void deleteFromACard() {
+        CommandsFixture f;
+        const QList<ClipItem> clips = textClips(4);
+        f.store->setHistory(clips);
+        f.store->replaceSelection({clips.at(0).id, clips.at(1).id});
+
+        f.commands->deleteSelection(clips.at(3));
+        QVERIFY(f.questions.isEmpty());
+        QCOMPARE(f.historyTexts(),
+                 (QStringList{QStringLiteral("clip 0"), QStringLiteral("clip 1"), QStringLiteral("clip 2")}));
+        QCOMPARE(f.store->multiSelectedIDs(), (QSet<QUuid>{clips.at(0).id, clips.at(1).id}));
+
+        f.commands->deleteSelection(clips.at(1));
+        QCOMPARE(f.questions.size(), 1);
+        QCOMPARE(f.historyTexts(), QStringList{QStringLiteral("clip 2")});
+    }
+
+    void shareItemsByType() {
+        CommandsFixture f;
+        ClipItem color;
+        color.type = ClipType::color;
+        color.colorHex = QStringLiteral("#336699");
+        QCOMPARE(f.commands->shareItems(color, std::nullopt), QVariantList{QStringLiteral("#336699")});
+        QCOMPARE(f.commands->shareItems(textClip(QStringLiteral("words")), std::nullopt),
+                 QVariantList{QStringLiteral("words")});
+
+        ClipItem image;
+        image.type = ClipType::image;
+        QVERIFY(f.commands->shareItems(image, std::nullopt).isEmpty());
+        image.imageFileName = QStringLiteral("5B0C2E8A-2D3B-4C84-9F4C-1A2B3C4D5E6F.png");
+        QVERIFY(f.commands->shareItems(image, std::nullopt).isEmpty());
+        image.imageFileName = f.store->storeImageData(pngOf());
+        const QVariantList shared = f.commands->shareItems(image, std::nullopt);
+        QCOMPARE(shared.size(), 1);
+        QCOMPARE(shared.first().value<QImage>().size(), QSize(3, 2));
+
+        const QList<QUrl> urls{QUrl(QStringLiteral("file:///tmp/a.txt"))};
+        QCOMPARE(f.commands->shareItems(fileClip({}), urls), QVariantList{urls.first()});
+        QVERIFY(f.commands->shareItems(fileClip({}), std::nullopt).isEmpty());
+    }
+
+    // A file clip's session holds its lease until the picker is done, then goes.
+    void shareAFileClip() {
+        CommandsFixture f;
+        f.manualSuppression = true;
+        f.commands->showSharePicker(fileClip({QStringLiteral("file:///tmp/a.txt")}));
+        QVERIFY(f.picker);
+        QCOMPARE(f.picker->showCount(), 1);
+        QCOMPARE(f.picker->window(), &f.window);
+        QCOMPARE(f.picker->anchor().center(), QPoint(100, 50));
+        QCOMPARE(f.picker->items(), QVariantList{QUrl(QStringLiteral("file:///tmp/a.txt"))});
+        QCOMPARE(f.commands->openShareSessions(), 1);
+        QCOMPARE(f.leasesEnded, 0);
+        QVERIFY(!f.manualSuppression);
+
+        f.picker->choose(QStringLiteral("mail"));
+        f.picker->share(QStringLiteral("mail"));
+        QCOMPARE(f.commands->openShareSessions(), 0);
+        QCOMPARE(f.leasesEnded, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void shareStopsEarly_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("prompt refused") << QStringLiteral("prompt");
+        QTest::newRow("lease fails") << QStringLiteral("lease");
+        QTest::newRow("no anchor") << QStringLiteral("anchor");
+    }
+
+    void shareStopsEarly() {
+        QFETCH(QString, obstacle);
+        CommandsFixture f;
+        const QString url = QStringLiteral("file:///tmp/a.txt");
+        f.filesUsable = obstacle != QStringLiteral("prompt");
+        if (obstacle == QStringLiteral("lease")) {
+            f.leaseErrors.insert(url, FileAccessError::unavailable(FileAccessStatus::missing));
+        }
+        f.anchored = obstacle != QStringLiteral("anchor");
+        f.commands->showSharePicker(fileClip({url}));
+        QVERIFY(!f.picker);
+        QCOMPARE(f.commands->openShareSessions(), 0);
+        QVERIFY(!f.manualSuppression);
+    }
+
+    // The file asked for: the given one, else the first that does not open, else the first.
+    void restoreFileAccessChoosesAFile_data() {
+        // Empty: no path given.
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("given path") << "file:///x" << QStringList{} << "file:///x";
+        QTest::newRow("all open") << QString() << QStringList{} << "file:///a";
+        QTest::newRow("second missing") << QString() << QStringList{QStringLiteral("file:///b")} << "file:///b";
+        QTest::newRow("first refused") << QString()
+                                       << QStringList{QStringLiteral("file:///a"), QStringLiteral("file:///b")}
+                                       << "file:///a";
+    }
+
+    void restoreFileAccessChoosesAFile() {
+        QFETCH(QString, value);
+        QFETCH(QStringList, failing);
+        QFETCH(QString, expected);
+        CommandsFixture f;
+        for (const QString& url : failing) {
+            f.leaseErrors.insert(url, FileAccessError::unavailable(FileAccessStatus::missing));
+        }
+        f.helpPresented = true;
+        const std::optional<QString> given = value.isEmpty() ? std::nullopt : std::optional(value);
+        f.commands->restoreFileAccess(fileClip({QStringLiteral("file:///a"), QStringLiteral("file:///b")}), given);
+        QCOMPARE(f.reselected, QStringList{expected});
+        QCOMPARE(f.suppressionSeen, QList<bool>{true});
+        // Restored to what it was: the help popover still counts as suppression.
+        QVERIFY(f.manualSuppression);
+
+        CommandsFixture other;
+        other.commands->restoreFileAccess(textClip(QStringLiteral("t")), given);
+        other.commands->restoreFileAccess(fileClip({}), std::nullopt);
+        QVERIFY(other.reselected.isEmpty());
+    }
+
+    void movePreviewStepsThroughVisibleClips() {
+        CommandsFixture f;
+        const QList<ClipItem> clips = textClips(3);
+        f.store->setHistory(clips);
+        f.store->replaceSelection({clips.at(0).id, clips.at(2).id});
+        f.commands->movePreview(1);
+        QVERIFY(f.previews.isEmpty());
+
+        f.previewed = clips.at(1).id;
+        f.commands->movePreview(1);
+        QCOMPARE(f.previews.size(), 1);
+        QCOMPARE(f.previews.last().id, clips.at(2).id);
+        QCOMPARE(f.store->selectedID(), std::optional(clips.at(2).id));
+        QVERIFY(f.store->multiSelectedIDs().isEmpty());
+
+        f.commands->movePreview(1);
+        QCOMPARE(f.previews.size(), 1);
+        f.commands->movePreview(-3);
+        QCOMPARE(f.previews.size(), 1);
+    }
+
+    void editItem_data() {
+        QTest::addColumn<ClipType>("type");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("previewedBefore");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("previews");
+        QTest::newRow("edited, previewed") << ClipType::text << true << true << "new" << 1;
+        QTest::newRow("edited, not previewed") << ClipType::text << true << false << "new" << 0;
+        QTest::newRow("cancelled") << ClipType::text << false << true << "old" << 0;
+        QTest::newRow("image") << ClipType::image << true << true << "old" << 0;
+    }
+
+    void editItem() {
+        QFETCH(ClipType, type);
+        QFETCH(bool, edited);
+        QFETCH(bool, previewedBefore);
+        QFETCH(QString, text);
+        QFETCH(int, previews);
+        CommandsFixture f;
+        const ClipItem clip = textClip(QStringLiteral("old"), type);
+        f.store->setHistory({clip});
+        if (previewedBefore) {
+            f.previewed = clip.id;
+        }
+        if (edited) {
+            f.textEdit = ClipCommands::TextEdit{QStringLiteral("new"), std::nullopt};
+        }
+        f.commands->editItem(clip, false);
+        QCOMPARE(f.store->item(clip.id)->text, std::optional(text));
+        QCOMPARE(f.previews.size(), previews);
+        QCOMPARE(f.unsupported.size(), type == ClipType::image ? 1 : 0);
+        QVERIFY(!f.manualSuppression);
+        if (type != ClipType::image) {
+            QCOMPARE(f.suppressionSeen, QList<bool>{true});
+        }
+    }
+
+    void askAI() {
+        CommandsFixture f;
+        const QList<ClipItem> clips = textClips(3);
+        f.store->setHistory(clips);
+        f.store->replaceSelection({clips.at(0).id, clips.at(2).id});
+        f.commands->askAI(clips.at(1));
+        QCOMPARE(f.drafts.size(), 1);
+        QCOMPARE(f.drafts.first().size(), 1);
+        QCOMPARE(f.drafts.first().first().id, clips.at(1).id);
+        QCOMPARE(f.store->selectedID(), std::optional(clips.at(1).id));
+
+        f.store->replaceSelection({clips.at(0).id, clips.at(2).id});
+        f.commands->askAISelection();
+        QCOMPARE(f.drafts.size(), 2);
+        QCOMPARE(f.drafts.last().size(), 2);
+
+        f.store->setSource(BarSource::browser());
+        f.commands->askAISelection();
+        QCOMPARE(f.drafts.size(), 2);
+    }
+};
+
+QUILLFEN_TEST(ClipCommandsTest)
+#include "ClipCommandsTest.moc"
