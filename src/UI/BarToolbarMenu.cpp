@@ -1,0 +1,100 @@
+#include "BarToolbarMenu.h"
+
+#include "AppMenuCommands.h"
+#include "BarToolbarFocus.h"
+#include "ClipboardStore.h"
+#include "Localization.h"
+#include "Settings.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+BarToolbarMenu::Environment& BarToolbarMenu::environment() {
+    static Environment shared;
+    return shared;
+}
+
+std::unique_ptr<QMenu> BarToolbarMenu::buildMenu(AppMenuCommands& commands) {
+    using Command = AppMenuCommands::Command;
+    commands.update();
+    const ClipboardStore& store = commands.store();
+    const bool browser = store.source().kind == BarSource::Kind::browser;
+    auto menu = std::make_unique<QMenu>();
+
+    if (store.multiSelectedIDs().size() >= 2) {
+        menu->addAction(commands.action(Command::askAI));
+        menu->addAction(commands.action(Command::pasteSelectedText));
+        menu->addAction(commands.action(Command::pasteInSequence));
+        menu->addAction(commands.action(Command::clearSelection));
+        menu->addSeparator();
+    }
+    if (!browser && store.hasUndoableDeletion()) {
+        menu->addAction(commands.action(Command::undoLastDeletion));
+        menu->addSeparator();
+    }
+    if (commands.settings().iCloudSync()) {
+        menu->addAction(commands.action(Command::iCloudSync));
+        menu->addSeparator();
+    }
+    menu->addAction(commands.action(Command::settings));
+    if (!browser)
+        menu->addAction(commands.action(Command::clearHistory));
+    menu->addSeparator();
+
+    QMenu* appearance = menu->addMenu(localized(QStringLiteral("Appearance")));
+    for (const QuillfenAppearance each : QuillfenAppearances::allCases())
+        appearance->addAction(commands.appearanceAction(each));
+    menu->addSeparator();
+
+    menu->addAction(commands.action(Command::about));
+    menu->addAction(commands.action(Command::quit));
+    return menu;
+}
+
+void BarToolbarMenu::present(QQuickItem* anchor, BarToolbarFocus& focus) {
+    present(anchor, focus, environment());
+}
+
+void BarToolbarMenu::present(QQuickItem* anchor, BarToolbarFocus& focus, const Environment& environment) {
+    if (!anchor || !anchor->window() || !environment.commands)
+        return;
+    const QPointer<QQuickItem> view = anchor;
+    const QPointer<BarToolbarFocus> toolbar = &focus;
+    const auto menu = buildMenu(*environment.commands);
+
+    const bool wasTracking = focus.isMenuTracking();
+    // Only the manual flag is put back, to its own value: writing back the combined value would
+    // leave the bar unable to hide by itself once the help overlay had been open.
+    const bool previousSuppression = environment.isManualAutoHideSuppressed && environment.isManualAutoHideSuppressed();
+    focus.setMenuTracking(true);
+    if (environment.setManualAutoHideSuppression)
+        environment.setManualAutoHideSuppression(true);
+
+    const QPoint position = anchor->mapToGlobal(QPointF(0, anchor->height() + 4)).toPoint();
+    if (environment.runMenu)
+        environment.runMenu(*menu, position);
+    else
+        menu->exec(position);
+
+    if (toolbar)
+        toolbar->setMenuTracking(wasTracking);
+    if (environment.setManualAutoHideSuppression)
+        environment.setManualAutoHideSuppression(previousSuppression);
+    if (!view || !view->window() || !toolbar)
+        return;
+
+    QQuickWindow* bar = view->window();
+    if (environment.barWindowIsKey ? environment.barWindowIsKey() : bar->isActive()) {
+        toolbar->focus(BarFocusTarget::more);
+        return;
+    }
+    const bool suppressed = (environment.isManualAutoHideSuppressed && environment.isManualAutoHideSuppressed()) ||
+                            (environment.isHelpPresented && environment.isHelpPresented());
+    const bool visible = environment.barWindowIsVisible ? environment.barWindowIsVisible() : bar->isVisible();
+    if (visible && environment.hideOnClickOutside && environment.hideOnClickOutside() && !suppressed &&
+        environment.dismissBar)
+        environment.dismissBar();
+}

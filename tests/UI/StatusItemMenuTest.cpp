@@ -1,0 +1,111 @@
+#include "StatusItemMenu.h"
+#include "AppMenuCommandsFixture.h"
+#include "BarToolbarMenu.h"
+#include "TestRegistry.h"
+
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using namespace MenuFixture;
+using Command = AppMenuCommands::Command;
+
+class StatusItemMenuTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void menuFollowsQueueAndConversations_data() {
+        QTest::addColumn<int>("queueCount");
+        QTest::addColumn<int>("conversations");
+        QTest::addColumn<QStringList>("outline");
+        const QString open = QStringLiteral("Open Quillfen");
+        const QStringList tail{QStringLiteral("Settings…"),
+                               QStringLiteral("Check for Updates"),
+                               QStringLiteral("Pause Quillfen"),
+                               QStringLiteral("Clear History"),
+                               QStringLiteral("-"),
+                               QStringLiteral("About Quillfen"),
+                               QStringLiteral("Quit Quillfen")};
+        QTest::newRow("plain") << 0 << 0 << (QStringList{open, QStringLiteral("Browser Links"), "-"} + tail);
+        QTest::newRow("queue") << 2 << 0
+                               << (QStringList{open, QStringLiteral("Browser Links"), "-", QStringLiteral("Paste Next"),
+                                               QStringLiteral("End Queue"), "-"} +
+                                   tail);
+        QTest::newRow("two conversations")
+            << 0 << 2
+            << (QStringList{open, QStringLiteral("Browser Links"), "-",
+                            QStringLiteral("AI Conversations {Conversation 1, Conversation 2}"), "-"} +
+                tail);
+    }
+    void menuFollowsQueueAndConversations() {
+        QFETCH(int, queueCount);
+        QFETCH(int, conversations);
+        QFETCH(QStringList, outline);
+        Harness h;
+        h.settings->setHotkeyKeyCode(-1);
+        h.queue = {queueCount, 0, false};
+        h.conversationCount = conversations;
+        StatusItemMenu status(*h.commands);
+        QCOMPARE(MenuFixture::outline(*status.menu()), outline);
+    }
+
+    void rebuildRenumbersConversations() {
+        Harness h;
+        h.conversationCount = 2;
+        StatusItemMenu status(*h.commands);
+        h.conversationCount = 1;
+        status.populate();
+        QMenu* submenu = status.menu()->actions().at(3)->menu();
+        QVERIFY(submenu);
+        QCOMPARE(submenu->actions().size(), 1);
+        QCOMPARE(submenu->actions().first()->text(), QStringLiteral("Conversation 1"));
+        submenu->actions().first()->trigger();
+        QCOMPARE(h.log, QStringList{QStringLiteral("conversation 1")});
+        QCOMPARE(status.trayIcon().contextMenu(), status.menu());
+    }
+
+    void openingRefreshesTitleAndUpdates() {
+        Harness h;
+        h.settings->setHotkeyKeyCode(-1);
+        StatusItemMenu status(*h.commands);
+        h.settings->setHotkeyKeyCode(9);
+        h.canCheck = false;
+        Q_EMIT status.menu()->aboutToShow();
+        QCOMPARE(h.commands->action(Command::open)->text(),
+                 QStringLiteral("Open Quillfen   ") + h.settings->hotkeyDisplay());
+        QVERIFY(!h.commands->action(Command::checkForUpdates)->isEnabled());
+    }
+
+    void pauseSwapsIconAndTitle() {
+        Harness h;
+        StatusItemMenu status(*h.commands);
+        const qint64 running = status.trayIcon().icon().cacheKey();
+        QCOMPARE(status.trayIcon().toolTip(), QStringLiteral("Quillfen"));
+        h.commands->action(Command::togglePause)->trigger();
+        QVERIFY(status.trayIcon().icon().cacheKey() != running);
+        QVERIFY(outline(*status.menu()).contains(QStringLiteral("Resume Quillfen")));
+        h.commands->action(Command::togglePause)->trigger();
+        QVERIFY(outline(*status.menu()).contains(QStringLiteral("Pause Quillfen")));
+        QVERIFY(!status.trayIcon().icon().isNull());
+    }
+
+    // One command, one action: what the tray menu and the More menu offer alike is the same object.
+    void sharedActionsWithMoreMenu_data() {
+        QTest::addColumn<Command>("command");
+        QTest::newRow("settings") << Command::settings;
+        QTest::newRow("clear history") << Command::clearHistory;
+        QTest::newRow("about") << Command::about;
+        QTest::newRow("quit") << Command::quit;
+    }
+    void sharedActionsWithMoreMenu() {
+        QFETCH(Command, command);
+        Harness h;
+        StatusItemMenu status(*h.commands);
+        const auto more = BarToolbarMenu::buildMenu(*h.commands);
+        QAction* shared = h.commands->action(command);
+        QVERIFY(status.menu()->actions().contains(shared));
+        QVERIFY(more->actions().contains(shared));
+    }
+};
+
+QUILLFEN_TEST(StatusItemMenuTest)
+#include "StatusItemMenuTest.moc"
