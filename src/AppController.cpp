@@ -1,7 +1,8 @@
 #include "AppController.h"
 
-#include "AccessibilityTrust.h"
+#include "AppBarKeyContext.h"
 #include "BarEventMonitor.h"
+#include "BarKeyHandler.h"
 #include "BarWindowController.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
@@ -9,7 +10,7 @@
 #include "HotKeyCenter.h"
 #include "InfoDictionary.h"
 #include "LaunchAtLogin.h"
-#include "Localization.h"
+#include "PasteCommands.h"
 #include "PasteService.h"
 #include "PinboardTextPrompt.h"
 #include "PlatformServices.h"
@@ -83,10 +84,12 @@ void AppController::start(const QStringList& arguments) {
     };
     pasteEnvironment.noteBlockedDirectPaste = [weak] {
         if (weak) {
-            weak->noteBlockedDirectPaste();
+            weak->pasteCommands().noteBlockedDirectPaste();
         }
     };
     PasteService::setShared(std::make_unique<PasteService>(std::move(pasteEnvironment)));
+    // Commands made before start would still hold the paste service just replaced.
+    m_pasteCommands = makePasteCommands();
 
     if (!demoMode) {
         monitor->start();
@@ -158,13 +161,6 @@ void AppController::systemDidWake() {
 void AppController::showBrowserLinks(bool fromMenu) {
     Q_UNUSED(fromMenu);
     // The Browser Links panel arrives with its own window controller.
-}
-
-void AppController::noteBlockedDirectPaste() {
-    const bool granted = Platform::services().accessibilityTrust->isTrusted(false);
-    copyToast().show(granted ? localized(QStringLiteral("Copied. Access is enabled; try pasting again."))
-                             : localized(QStringLiteral("Copied. Enable Accessibility to paste directly.")),
-                     QStringLiteral("lock.shield"), 4.0);
 }
 
 bool AppController::isQuillfen(const RunningApplication& application) const {

@@ -7,14 +7,18 @@
 #include <QObject>
 #include <QPointF>
 #include <QStringList>
+#include <QUuid>
 #include <memory>
 #include <optional>
 
+class AppBarKeyContext;
 class BarEventMonitor;
+class BarKeyHandler;
 class BarWindowController;
 class ClipboardMonitor;
 class ClipboardStore;
 class CopyToastController;
+class PasteCommands;
 class QSystemTrayIcon;
 class QEvent;
 class QKeyEvent;
@@ -40,6 +44,8 @@ public:
 
     ClipboardMonitor& clipboardMonitor() { return *monitor; }
     CopyToastController& copyToast();
+    // The paste and copy commands over the shared store, paste service and this controller.
+    PasteCommands& pasteCommands();
 
     // The last application other than this program that became active.
     const std::optional<RunningApplication>& lastActiveApplication() const { return lastActiveApp; }
@@ -55,9 +61,6 @@ public:
     void handleClipboardHotkey();
     // The Browser Links shortcut was pressed (fromMenu false) or its menu command chosen.
     void showBrowserLinks(bool fromMenu);
-    // A paste was written but could not be posted for want of permission to send keys.
-    void noteBlockedDirectPaste();
-
     // Whether a running application is this program: the same process, or the same identifier
     // when the program has one.
     bool isQuillfen(const RunningApplication& application) const;
@@ -88,22 +91,33 @@ public:
     bool handleBarEvent(QObject* watched, QEvent* event);
     // Key equivalents the bar's window sees before its views do.
     bool handleBarCommandShortcut(const QKeyEvent& event);
-    // Pastes the selected clips, or the clicked one, into the application the bar was opened over.
+    // Return in the bar: the selected clip, or the multi-selection joined into one text.
     void pasteSelected();
+    // A plain click on a card: that clip alone, as copied, whatever else is selected.
     void pasteClip(const QUuid& id);
+    // The given clips in the given order, joined into one text when there are several.
     void pasteItems(const QList<QUuid>& ids);
+    // Deletes the selected visible clips from the bar's current section.
+    void deleteEffectiveSelection(bool permanently);
     const std::optional<RunningApplication>& previousApplication() const { return previousApp; }
     TimePoint barSearchClearedAt() const { return searchClearedAt; }
+    void setBarSearchClearedAt(const TimePoint& time) { searchClearedAt = time; }
+    // The modifiers of the last left mouse press in the bar window.
+    Qt::KeyboardModifiers cardClickModifiers() const { return m_cardClickModifiers; }
+    void setCardClickModifiers(Qt::KeyboardModifiers modifiers) { m_cardClickModifiers = modifiers; }
     bool manualAutoHideSuppression = false;
     bool barHelpPresented = false;
 
 private:
     AppController();
     void applyAppearance(const QStringList& arguments);
+    std::unique_ptr<PasteCommands> makePasteCommands();
+    BarKeyHandler& barKeys();
 
     ClipboardStore* store = nullptr;
     std::unique_ptr<ClipboardMonitor> monitor;
     std::unique_ptr<CopyToastController> m_copyToast;
+    std::unique_ptr<PasteCommands> m_pasteCommands;
     bool demoMode = false;
     bool didShutdown = false;
     bool started = false;
@@ -117,4 +131,7 @@ private:
     std::unique_ptr<BarWindowController> m_barController;
     std::unique_ptr<BarEventMonitor> keyMonitor;
     TimePoint searchClearedAt{0};
+    Qt::KeyboardModifiers m_cardClickModifiers;
+    std::unique_ptr<AppBarKeyContext> barKeyContext;
+    std::unique_ptr<BarKeyHandler> m_barKeys;
 };

@@ -212,24 +212,3 @@ void AppController::adjustBarHeight(double step) {
         m_barController->adjustBarHeight(step);
     }
 }
-
-bool AppController::handleBarEvent(QObject* watched, QEvent* event) {
-    Q_UNUSED(watched);
-    Q_UNUSED(event);
-    return false;
-}
-
-bool AppController::handleBarCommandShortcut(const QKeyEvent& event) {
-    Q_UNUSED(event);
-    return false;
-}
-
-void AppController::pasteSelected() {}
-
-void AppController::pasteClip(const QUuid& id) {
-    Q_UNUSED(id);
-}
-
-void AppController::pasteItems(const QList<QUuid>& ids) {
-    Q_UNUSED(ids);
-}

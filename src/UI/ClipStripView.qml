@@ -11,8 +11,8 @@ Item {
     readonly property ListView listView: row
     // Clip identifier (upper-case UUID) → rect of every card in view, in the strip's coordinates.
     property var cardFrames: ({})
-    // Drawn over the whole strip, e.g. the marquee selection; an item with a `frames` property gets
-    // `cardFrames` bound to it.
+    // Drawn over the whole strip, e.g. the marquee selection; an item with a `cardFrames` property
+    // gets the strip's bound to it, so presses on cards can pass through to them.
     property Component marqueeOverlay: null
 
     readonly property int cardWidth: 232
@@ -206,8 +206,8 @@ Item {
         active: strip.marqueeOverlay !== null
         sourceComponent: strip.marqueeOverlay
         onLoaded: {
-            if (item.hasOwnProperty("frames"))
-                item.frames = Qt.binding(() => strip.cardFrames);
+            if (item.hasOwnProperty("cardFrames"))
+                item.cardFrames = Qt.binding(() => strip.cardFrames);
         }
     }
 

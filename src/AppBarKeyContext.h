@@ -1,0 +1,65 @@
+#pragma once
+
+#include "BarKeyContext.h"
+
+class AppController;
+class BarWindowController;
+
+// The bar's key handling over the application controller and its bar window controller. Pieces of
+// the bar that the application does not have yet (browser page selection, the preview window, Ask
+// AI, the settings window, pausing) answer nothing and do nothing.
+class AppBarKeyContext : public BarKeyContext {
+public:
+    explicit AppBarKeyContext(AppController& controller) : controller(controller) {}
+
+    QWindow* barWindow() const override;
+    bool barWindowIsKey() const override;
+    bool resizeHandleOwnsKeyboard() const override;
+    bool isToolbarMenuTracking() const override;
+    bool isFilterMenuTracking() const override;
+    bool isToolbarFocusMenuTracking() const override;
+    bool filterOwnsKeyboard() const override;
+    bool searchOwnsFirstResponder() const override;
+    bool searchHasMarkedText() const override;
+    bool focusSearchAtEnd() override;
+
+    std::optional<BarFocusTarget> toolbarTarget() const override;
+    bool toolbarHandleKey(const BarKeyPress& key) override;
+    void moveToolbarFocus(int step) override;
+    void focusRecentToolbarControl() override;
+    bool filterHandleKey(const BarKeyPress& key) override;
+
+    QStringList browserPageIDs() const override { return {}; }
+    int browserSelectedCount() const override { return 0; }
+    std::optional<QString> browserFocusedID() const override { return std::nullopt; }
+    void browserSelectAll() override {}
+    void browserRefresh() override;
+    void browserSelectFirst() override;
+    void browserSelect(const QString&, bool) override {}
+    void pasteBrowserPages(const QStringList&) override {}
+
+    void pasteSelected() override;
+    void pasteItem(const ClipItem& item, PasteFormat format) override;
+    void copySelected() override;
+    void askAISelection() override {}
+    void showPreview(const ClipItem&) override {}
+    bool isPreviewVisible() const override { return false; }
+    void closePreview() override {}
+    void deleteEffectiveSelection(bool permanently) override;
+    void moveBarSection(int step) override;
+    void focusBarFilters(bool backwards) override;
+    void updateBarSearchText(const QString& text) override;
+    void clearBarSearch() override;
+    void hideBar() override;
+    void showSettings() override {}
+    void toggleQuillfenPause() override {}
+
+    TimePoint searchClearedAt() const override;
+    void setSearchClearedAt(const TimePoint& time) override;
+    void setCardClickModifiers(Qt::KeyboardModifiers modifiers) override;
+
+private:
+    BarWindowController* bar() const;
+
+    AppController& controller;
+};

@@ -1,0 +1,119 @@
+#include "AppController.h"
+
+#include "AccessibilityTrust.h"
+#include "AppBarKeyContext.h"
+#include "BarKeyHandler.h"
+#include "ClipboardStore.h"
+#include "CopyToastController.h"
+#include "FileAccessPrompt.h"
+#include "FileAccessStore.h"
+#include "InfoDictionary.h"
+#include "PasteCommands.h"
+#include "PasteService.h"
+#include "PlatformServices.h"
+#include "Settings.h"
+#include "SoundPlayer.h"
+
+#include <QPointer>
+
+std::unique_ptr<PasteCommands> AppController::makePasteCommands() {
+    Platform::Services& platform = Platform::services();
+    PasteCommands::Services services;
+    services.store = &ClipboardStore::shared();
+    services.pasteService = &PasteService::shared();
+    services.monitor = monitor.get();
+    services.pasteboard = platform.pasteboard.get();
+    services.workspace = platform.workspace.get();
+    services.settings = &Settings::shared();
+    services.sounds = &SoundPlayer::shared();
+    if (const QString own = platform.infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
+        !own.isEmpty()) {
+        services.ownBundleID = own;
+    }
+
+    QPointer<AppController> weak(this);
+    PasteCommands::Hooks hooks;
+    hooks.previousApp = [weak] { return weak ? weak->previousApp : std::nullopt; };
+    hooks.lastActiveApp = [weak] { return weak ? weak->lastActiveApp : std::nullopt; };
+    hooks.isQuillfen = [weak](const RunningApplication& application) { return weak && weak->isQuillfen(application); };
+    hooks.hideBar = [weak] {
+        if (weak) {
+            weak->hideBar();
+        }
+    };
+    hooks.isAutoHideSuppressed = [weak] { return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented); };
+    hooks.setManualAutoHideSuppression = [weak](bool on) {
+        if (weak) {
+            weak->manualAutoHideSuppression = on;
+        }
+    };
+    hooks.ensureFileAccess = [](const ClipItem& item) { return FileAccessPrompt::ensure(item); };
+    hooks.beginFileAccess = [](const QStringList& urls) { return FileAccessStore::shared().beginAccess(urls); };
+    hooks.showToast = [weak](const QString& message, const QString& symbol, double seconds) {
+        if (weak) {
+            weak->copyToast().show(message, symbol, seconds);
+        }
+    };
+    hooks.checkAccessibility = [] { return Platform::services().accessibilityTrust->isTrusted(false); };
+    return std::make_unique<PasteCommands>(std::move(services), std::move(hooks));
+}
+
+PasteCommands& AppController::pasteCommands() {
+    if (!m_pasteCommands) {
+        m_pasteCommands = makePasteCommands();
+    }
+    return *m_pasteCommands;
+}
+
+void AppController::pasteSelected() {
+    pasteCommands().pasteSelected();
+}
+
+void AppController::pasteClip(const QUuid& id) {
+    // A click pastes the clicked clip alone; the multi-selection is left to Return.
+    if (const std::optional<ClipItem> clip = ClipboardStore::shared().item(id)) {
+        pasteCommands().pasteItem(*clip, PasteFormat::asCopied);
+    }
+}
+
+void AppController::pasteItems(const QList<QUuid>& ids) {
+    const ClipboardStore& store = ClipboardStore::shared();
+    QList<ClipItem> items;
+    for (const QUuid& id : ids) {
+        if (const std::optional<ClipItem> clip = store.item(id)) {
+            items.append(*clip);
+        }
+    }
+    // A clip deleted meanwhile would silently shorten the joined text; paste nothing instead.
+    if (items.size() == ids.size()) {
+        pasteCommands().pasteItems(items);
+    }
+}
+
+void AppController::deleteEffectiveSelection(bool permanently) {
+    ClipboardStore& store = ClipboardStore::shared();
+    const QSet<QUuid> selection = store.effectiveSelectionIDs();
+    QList<ClipItem> items;
+    for (const ClipItem& clip : store.visibleItems()) {
+        if (selection.contains(clip.id)) {
+            items.append(clip);
+        }
+    }
+    store.deleteItems(items, store.source(), permanently);
+}
+
+BarKeyHandler& AppController::barKeys() {
+    if (!m_barKeys) {
+        barKeyContext = std::make_unique<AppBarKeyContext>(*this);
+        m_barKeys = std::make_unique<BarKeyHandler>(*barKeyContext, ClipboardStore::shared(), Settings::shared());
+    }
+    return *m_barKeys;
+}
+
+bool AppController::handleBarEvent(QObject* watched, QEvent* event) {
+    return barKeys().handleEvent(watched, event);
+}
+
+bool AppController::handleBarCommandShortcut(const QKeyEvent& event) {
+    return barKeys().handleBarCommandShortcut(event);
+}
