@@ -1,5 +1,7 @@
 #include "AppBarKeyContext.h"
 
+#include "AppMenuCommands.h"
+
 #include "AppController.h"
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
@@ -131,4 +133,8 @@ void AppBarKeyContext::setSearchClearedAt(const TimePoint& time) {
 
 void AppBarKeyContext::setCardClickModifiers(Qt::KeyboardModifiers modifiers) {
     controller.setCardClickModifiers(modifiers);
+}
+
+void AppBarKeyContext::toggleQuillfenPause() {
+    controller.menuCommands().togglePause();
 }

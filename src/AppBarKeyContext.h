@@ -52,7 +52,7 @@ public:
     void clearBarSearch() override;
     void hideBar() override;
     void showSettings() override {}
-    void toggleQuillfenPause() override {}
+    void toggleQuillfenPause() override;
 
     TimePoint searchClearedAt() const override;
     void setSearchClearedAt(const TimePoint& time) override;

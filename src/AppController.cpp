@@ -18,11 +18,14 @@
 #include "Settings.h"
 #include "Workspace.h"
 
+#include "AppMenuCommands.h"
+#include "ClipCommands.h"
+#include "PasteQueue.h"
+#include "StatusItemMenu.h"
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
-#include <QSystemTrayIcon>
 
 AppController& AppController::shared() {
     static AppController* instance = new AppController();
@@ -108,6 +111,7 @@ void AppController::start(const QStringList& arguments) {
     };
     hotKeys.start();
 
+    makeMenuCommands();
     setMenuBarIconVisible(settings.showMenuBarIcon());
     if (settings.launchAtLogin()) {
         LaunchAtLogin::set(true);
@@ -133,8 +137,11 @@ void AppController::shutdown() {
         return;
     }
     didShutdown = true;
-    // A paste still waiting for its target gives up.
+    // A paste still waiting for its target gives up, and a running queue ends.
     PasteService::advancePasteGeneration();
+    if (m_pasteQueue) {
+        m_pasteQueue->endPasteQueue();
+    }
     if (started) {
         store->forgetDeletions();
         store->saveNow();
@@ -169,21 +176,4 @@ bool AppController::isQuillfen(const RunningApplication& application) const {
     }
     const QString own = Platform::services().infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
     return !own.isEmpty() && application.bundleID == own;
-}
-
-void AppController::setMenuBarIconVisible(bool visible) {
-    if (visible == (statusItem != nullptr)) {
-        return;
-    }
-    if (visible) {
-        statusMenu = std::make_unique<QMenu>();
-        statusItem = new QSystemTrayIcon(QIcon(QStringLiteral(":/resources/icons/status-item.png")), this);
-        statusItem->setContextMenu(statusMenu.get());
-        statusItem->show();
-    } else {
-        statusItem->hide();
-        delete statusItem;
-        statusItem = nullptr;
-        statusMenu.reset();
-    }
 }

@@ -12,14 +12,18 @@
 #include <optional>
 
 class AppBarKeyContext;
+class AppMenuCommands;
 class BarEventMonitor;
+class ClipCommands;
+class PasteQueue;
+class QQuickItem;
+class StatusItemMenu;
 class BarKeyHandler;
 class BarWindowController;
 class ClipboardMonitor;
 class ClipboardStore;
 class CopyToastController;
 class PasteCommands;
-class QSystemTrayIcon;
 class QEvent;
 class QKeyEvent;
 class QMenu;
@@ -39,6 +43,13 @@ public:
 
     void setMenuBarIconVisible(bool visible);
     bool isMenuBarIconVisible() const { return statusItem != nullptr; }
+    AppMenuCommands& menuCommands();
+    PasteQueue& pasteQueue();
+    ClipCommands& clipCommands();
+    // Starts "Paste in Sequence" with the selected clips, in the order the bar shows them.
+    void startSelectionPasteQueue();
+    // The bar's More menu, under its button.
+    void presentMoreMenu(QQuickItem* anchor);
 
     bool isDemoMode() const { return demoMode; }
 
@@ -121,8 +132,11 @@ private:
     bool demoMode = false;
     bool didShutdown = false;
     bool started = false;
-    QSystemTrayIcon* statusItem = nullptr;
-    std::unique_ptr<QMenu> statusMenu;
+    void makeMenuCommands();
+    std::unique_ptr<AppMenuCommands> m_menuCommands;
+    std::unique_ptr<StatusItemMenu> statusItem;
+    std::unique_ptr<PasteQueue> m_pasteQueue;
+    std::unique_ptr<ClipCommands> m_clipCommands;
     std::optional<RunningApplication> browserBarTarget;
     std::optional<RunningApplication> previousApp;
     std::optional<RunningApplication> lastActiveApp;

@@ -4,6 +4,7 @@
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
 #include "ClipboardStore.h"
+#include "PasteQueue.h"
 #include "PlatformServices.h"
 #include "Settings.h"
 #include "Workspace.h"
@@ -15,7 +16,17 @@ bool AppController::isBarUp() const {
 }
 
 void AppController::handleClipboardHotkey() {
-    // The paste queue arrives with its own commands; until then the shortcut only toggles.
+    // A running "Paste in Sequence" takes the shortcut while the bar is closed.
+    switch (PasteQueue::hotkeyAction(pasteQueue().session(), isBarUp())) {
+    case PasteQueue::HotkeyAction::pasteNext:
+        pasteQueue().pasteNextInQueue();
+        return;
+    case PasteQueue::HotkeyAction::endQueueThenToggleBar:
+        pasteQueue().endPasteQueue();
+        break;
+    case PasteQueue::HotkeyAction::toggleBar:
+        break;
+    }
     toggleBar();
 }
 

@@ -1,5 +1,7 @@
 #include "AppController.h"
 
+#include "ClipCommands.h"
+
 #include "AccessibilityTrust.h"
 #include "AppBarKeyContext.h"
 #include "BarKeyHandler.h"
@@ -91,15 +93,8 @@ void AppController::pasteItems(const QList<QUuid>& ids) {
 }
 
 void AppController::deleteEffectiveSelection(bool permanently) {
-    ClipboardStore& store = ClipboardStore::shared();
-    const QSet<QUuid> selection = store.effectiveSelectionIDs();
-    QList<ClipItem> items;
-    for (const ClipItem& clip : store.visibleItems()) {
-        if (selection.contains(clip.id)) {
-            items.append(clip);
-        }
-    }
-    store.deleteItems(items, store.source(), permanently);
+    // Several clips are deleted only after the user agrees.
+    clipCommands().deleteEffectiveSelection(permanently);
 }
 
 BarKeyHandler& AppController::barKeys() {

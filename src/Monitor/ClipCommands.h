@@ -89,6 +89,10 @@ public:
     };
 
     ClipCommands(Services services, Hooks hooks, QObject* parent = nullptr);
+    // Replaces how the question before deleting several clips is asked.
+    void setConfirmDelete(std::function<bool(const DeleteConfirmation&)> confirm) {
+        hooks.confirmDelete = std::move(confirm);
+    }
     ~ClipCommands() override;
 
     // The clips the bar shows that are selected, in the order shown.

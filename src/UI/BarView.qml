@@ -73,6 +73,7 @@ Item {
 
             onSyncToggled: model.toggleICloudSync()
             onUndoRequested: model.undo()
+            onMoreRequested: anchor => model.presentMoreMenu(anchor)
             onSearchTextEdited: text => model.updateSearchText(text)
             onSearchEditingChanged: editing => model.setSearchEditing(editing)
             onSearchSubmitted: model.submitSearch()
@@ -111,6 +112,7 @@ Item {
             Layout.fillWidth: true
             model: footerModel
             onPasteItemsRequested: clipIDs => root.viewModel.pasteItems(clipIDs)
+            onStartSelectionPasteQueueRequested: root.viewModel.startSelectionPasteQueue()
         }
     }
 

@@ -1,6 +1,7 @@
 #include "BarViewModel.h"
 
 #include "AppController.h"
+#include "AppMenuCommands.h"
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
 #include "ClipboardStore.h"
@@ -96,7 +97,15 @@ void BarViewModel::undo() {
 }
 
 void BarViewModel::toggleICloudSync() {
-    settings.setICloudSync(!settings.iCloudSync());
+    AppController::shared().menuCommands().toggleICloudSync();
+}
+
+void BarViewModel::presentMoreMenu(QQuickItem* anchor) {
+    AppController::shared().presentMoreMenu(anchor);
+}
+
+void BarViewModel::startSelectionPasteQueue() {
+    AppController::shared().startSelectionPasteQueue();
 }
 
 void BarViewModel::pasteClip(const QString& clipID) {

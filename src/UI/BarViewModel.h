@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class BrowserShelfModel;
+class QQuickItem;
 class ClipboardStore;
 class Settings;
 
@@ -46,6 +47,8 @@ public:
     Q_INVOKABLE void pasteClip(const QString& clipID);
     Q_INVOKABLE void pasteItems(const QStringList& clipIDs);
     Q_INVOKABLE void selectSource(const QString& sourceName);
+    Q_INVOKABLE void presentMoreMenu(QQuickItem* anchor);
+    Q_INVOKABLE void startSelectionPasteQueue();
     Q_INVOKABLE void beginResize(QPointF screenPoint);
     Q_INVOKABLE void updateResize(QPointF screenPoint);
     Q_INVOKABLE void endResize(QPointF screenPoint);

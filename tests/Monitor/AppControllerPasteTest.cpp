@@ -1,5 +1,6 @@
 #include "AppController.h"
 #include "BarWindowController.h"
+#include "ClipCommands.h"
 #include "ClipboardStore.h"
 #include "Offline/MemoryPasteboard.h"
 #include "PlatformServices.h"
@@ -104,7 +105,14 @@ private Q_SLOTS:
     void deleteKeyDeletesTheSelectedVisibleClips() {
         ClipboardStore& store = ClipboardStore::shared();
         store.extendSelection(clips.at(1).id);
+        int questions = 0;
+        AppController::shared().clipCommands().setConfirmDelete([&](const ClipCommands::DeleteConfirmation&) {
+            ++questions;
+            return true;
+        });
         QVERIFY(pressInBar(Qt::Key_Delete));
+        // Two clips: the user is asked first.
+        QCOMPARE(questions, 1);
         QCOMPARE(store.history().size(), 1);
         QCOMPARE(store.history().first().id, clips.at(2).id);
         QVERIFY(AppController::shared().isBarUp());

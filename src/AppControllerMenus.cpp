@@ -1,0 +1,208 @@
+#include "AppController.h"
+
+#include "AppMenuCommands.h"
+#include "BarToolbarMenu.h"
+#include "BarWindowController.h"
+#include "ClipCommands.h"
+#include "ClipboardMonitor.h"
+#include "ClipboardStore.h"
+#include "CopyToastController.h"
+#include "FileAccessPrompt.h"
+#include "FileAccessStore.h"
+#include "PasteCommands.h"
+#include "PasteQueue.h"
+#include "PasteService.h"
+#include "PlatformServices.h"
+#include "Settings.h"
+#include "StatusItemMenu.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+void AppController::makeMenuCommands() {
+    if (m_menuCommands) {
+        return;
+    }
+    QPointer<AppController> weak(this);
+    auto call = [weak](void (AppController::*method)()) {
+        return [weak, method] {
+            if (weak) {
+                (weak.data()->*method)();
+            }
+        };
+    };
+    AppMenuCommands::Hooks hooks;
+    hooks.showBar = call(&AppController::showBar);
+    hooks.showBrowserLinks = [weak] {
+        if (weak) {
+            weak->showBrowserLinks(true);
+        }
+    };
+    hooks.hideApplication = call(&AppController::hideBar);
+    hooks.quit = [] { QApplication::quit(); };
+    hooks.pasteNextInQueue = [weak] {
+        if (weak) {
+            weak->pasteQueue().pasteNextInQueue();
+        }
+    };
+    hooks.endPasteQueue = [weak] {
+        if (weak) {
+            weak->pasteQueue().endPasteQueue();
+        }
+    };
+    hooks.pasteQueue = [weak] {
+        AppMenuCommands::PasteQueueState state;
+        if (weak && weak->m_pasteQueue) {
+            const PasteQueueSession& session = weak->m_pasteQueue->session();
+            state.count = int(session.items().size());
+            state.index = session.index();
+            state.pasteInFlight = session.isDispatching();
+        }
+        return state;
+    };
+    hooks.isCapturePaused = [weak] { return weak && weak->monitor->isPaused(); };
+    hooks.setCapturePaused = [weak](bool paused) {
+        if (weak) {
+            weak->monitor->setPaused(paused);
+        }
+    };
+    hooks.canPasteItems = [weak](const QList<QUuid>& ids) {
+        if (!weak) {
+            return false;
+        }
+        QList<ClipItem> items;
+        for (const QUuid& id : ids) {
+            if (const auto item = ClipboardStore::shared().item(id)) {
+                items.append(*item);
+            }
+        }
+        return items.size() == ids.size() && PasteCommands::canPasteItems(items);
+    };
+    hooks.pasteItems = [weak](const QList<QUuid>& ids) {
+        if (weak) {
+            weak->pasteItems(ids);
+        }
+    };
+    hooks.startSelectionPasteQueue = call(&AppController::startSelectionPasteQueue);
+    hooks.showAlert = [weak](const QString& message, const QString& informative) {
+        // The bar stays while the alert has the keyboard; the flag goes back to its own value.
+        const bool previous = weak && weak->manualAutoHideSuppression;
+        if (weak) {
+            weak->manualAutoHideSuppression = true;
+        }
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillfen"), message);
+        box.setInformativeText(informative);
+        box.exec();
+        if (weak) {
+            weak->manualAutoHideSuppression = previous;
+        }
+    };
+    m_menuCommands = std::make_unique<AppMenuCommands>(std::move(hooks));
+
+    BarToolbarMenu::Environment& more = BarToolbarMenu::environment();
+    more.commands = m_menuCommands.get();
+    more.isManualAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
+    more.setManualAutoHideSuppression = [weak](bool on) {
+        if (weak) {
+            weak->manualAutoHideSuppression = on;
+        }
+    };
+    more.isHelpPresented = [weak] { return weak && weak->barHelpPresented; };
+    more.hideOnClickOutside = [] { return Settings::shared().hideOnClickOutside(); };
+    more.dismissBar = call(&AppController::hideBar);
+}
+
+AppMenuCommands& AppController::menuCommands() {
+    makeMenuCommands();
+    return *m_menuCommands;
+}
+
+void AppController::setMenuBarIconVisible(bool visible) {
+    if (visible == (statusItem != nullptr)) {
+        return;
+    }
+    if (visible) {
+        statusItem = std::make_unique<StatusItemMenu>(menuCommands());
+        statusItem->show();
+    } else {
+        statusItem.reset();
+    }
+}
+
+PasteQueue& AppController::pasteQueue() {
+    if (m_pasteQueue) {
+        return *m_pasteQueue;
+    }
+    QPointer<AppController> weak(this);
+    PasteQueue::Services services;
+    services.store = &ClipboardStore::shared();
+    services.workspace = Platform::services().workspace.get();
+    services.paste = [weak](const ClipItem& item, const RunningApplication& target,
+                            std::function<void(bool)> completion) {
+        if (!weak) {
+            completion(false);
+            return;
+        }
+        PasteService::shared().paste(item, target, *weak->monitor, PasteFormat::asCopied, std::move(completion));
+    };
+    PasteQueue::Hooks hooks;
+    hooks.pasteTarget = [weak] { return weak ? weak->pasteCommands().pasteTarget() : std::nullopt; };
+    hooks.lastActiveApp = [weak] { return weak ? weak->lastActiveApp : std::nullopt; };
+    hooks.isQuillfen = [weak](const RunningApplication& application) { return weak && weak->isQuillfen(application); };
+    hooks.ensureFileAccess = [](const ClipItem& item) { return FileAccessPrompt::ensure(item); };
+    hooks.isAutoHideSuppressed = [weak] { return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented); };
+    hooks.setManualAutoHideSuppression = [weak](bool on) {
+        if (weak) {
+            weak->manualAutoHideSuppression = on;
+        }
+    };
+    hooks.hideBar = [weak] {
+        if (weak) {
+            weak->hideBar();
+        }
+    };
+    hooks.rebuildStatusMenu = [weak] {
+        if (weak && weak->statusItem) {
+            weak->menuCommands().update();
+            weak->statusItem->populate();
+        }
+    };
+    hooks.showToast = [weak](const QString& message, const QString& symbol, double seconds) {
+        if (weak) {
+            weak->copyToast().show(message, symbol, seconds);
+        }
+    };
+    m_pasteQueue = std::make_unique<PasteQueue>(services, std::move(hooks));
+    return *m_pasteQueue;
+}
+
+ClipCommands& AppController::clipCommands() {
+    if (m_clipCommands) {
+        return *m_clipCommands;
+    }
+    QPointer<AppController> weak(this);
+    ClipCommands::Services services{&ClipboardStore::shared(), &Settings::shared()};
+    ClipCommands::Hooks hooks;
+    hooks.isAutoHideSuppressed = [weak] { return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented); };
+    hooks.setManualAutoHideSuppression = [weak](bool on) {
+        if (weak) {
+            weak->manualAutoHideSuppression = on;
+        }
+    };
+    hooks.ensureFileAccess = [](const ClipItem& item) { return FileAccessPrompt::ensure(item); };
+    hooks.beginFileAccess = [](const QStringList& urls) { return FileAccessStore::shared().beginAccess(urls); };
+    hooks.reselectFile = [](const QString& url) { return FileAccessPrompt::reselect(url); };
+    m_clipCommands = std::make_unique<ClipCommands>(services, std::move(hooks));
+    return *m_clipCommands;
+}
+
+void AppController::startSelectionPasteQueue() {
+    pasteQueue().startSelectionPasteQueue();
+}
+
+void AppController::presentMoreMenu(QQuickItem* anchor) {
+    if (m_barController && anchor) {
+        BarToolbarMenu::present(anchor, m_barController->toolbarFocus());
+    }
+}
