@@ -151,7 +151,7 @@ PasteQueue& AppController::pasteQueue() {
     hooks.lastActiveApp = [weak] { return weak ? weak->lastActiveApp : std::nullopt; };
     hooks.isQuillfen = [weak](const RunningApplication& application) { return weak && weak->isQuillfen(application); };
     hooks.ensureFileAccess = [](const ClipItem& item) { return FileAccessPrompt::ensure(item); };
-    hooks.isAutoHideSuppressed = [weak] { return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented); };
+    hooks.isAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
     hooks.setManualAutoHideSuppression = [weak](bool on) {
         if (weak) {
             weak->manualAutoHideSuppression = on;
@@ -184,7 +184,7 @@ ClipCommands& AppController::clipCommands() {
     QPointer<AppController> weak(this);
     ClipCommands::Services services{&ClipboardStore::shared(), &Settings::shared()};
     ClipCommands::Hooks hooks;
-    hooks.isAutoHideSuppressed = [weak] { return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented); };
+    hooks.isAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
     hooks.setManualAutoHideSuppression = [weak](bool on) {
         if (weak) {
             weak->manualAutoHideSuppression = on;

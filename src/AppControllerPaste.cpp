@@ -43,7 +43,7 @@ std::unique_ptr<PasteCommands> AppController::makePasteCommands() {
             weak->hideBar();
         }
     };
-    hooks.isAutoHideSuppressed = [weak] { return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented); };
+    hooks.isAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
     hooks.setManualAutoHideSuppression = [weak](bool on) {
         if (weak) {
             weak->manualAutoHideSuppression = on;

@@ -1,5 +1,7 @@
 #include "ClipCommands.h"
 
+#include "AutoHideSuppression.h"
+
 #include "AppLanguage.h"
 #include "ClipboardStore.h"
 #include "FileShareSession.h"
@@ -267,15 +269,7 @@ bool ClipCommands::askInMessageBox(const DeleteConfirmation& confirmation) {
 }
 
 bool ClipCommands::runRestoringSuppression(const std::function<bool()>& step) {
-    const bool suppressed = hooks.isAutoHideSuppressed && hooks.isAutoHideSuppressed();
-    if (hooks.setManualAutoHideSuppression) {
-        hooks.setManualAutoHideSuppression(true);
-    }
-    const bool result = step();
-    if (hooks.setManualAutoHideSuppression) {
-        hooks.setManualAutoHideSuppression(suppressed);
-    }
-    return result;
+    return AutoHideSuppression::during(hooks.isAutoHideSuppressed, hooks.setManualAutoHideSuppression, step);
 }
 
 void ClipCommands::runClearingSuppression(const std::function<void()>& step) {

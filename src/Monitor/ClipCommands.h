@@ -55,7 +55,7 @@ public:
     // What the commands need of the application controller and its windows. An unset hook does
     // nothing and answers false or none, except where said otherwise.
     struct Hooks {
-        // manualAutoHideSuppression or barHelpPresented is on.
+        // manualAutoHideSuppression alone (not the help overlay): the value a modal step restores.
         std::function<bool()> isAutoHideSuppressed;
         std::function<void(bool)> setManualAutoHideSuppression;
         // Brings this program to the front, ignoring other applications.

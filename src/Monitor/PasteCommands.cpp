@@ -1,5 +1,7 @@
 #include "PasteCommands.h"
 
+#include "AutoHideSuppression.h"
+
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
 #include "Localization.h"
@@ -133,15 +135,8 @@ bool PasteCommands::ensureFileAccess(const ClipItem& item, PasteFormat format) {
         return true;
     }
     // The prompt is modal: the bar must not hide itself while it is up.
-    const bool suppressed = hooks.isAutoHideSuppressed && hooks.isAutoHideSuppressed();
-    if (hooks.setManualAutoHideSuppression) {
-        hooks.setManualAutoHideSuppression(true);
-    }
-    const bool allowed = hooks.ensureFileAccess(item);
-    if (hooks.setManualAutoHideSuppression) {
-        hooks.setManualAutoHideSuppression(suppressed);
-    }
-    return allowed;
+    return AutoHideSuppression::during(hooks.isAutoHideSuppressed, hooks.setManualAutoHideSuppression,
+                                       [&] { return hooks.ensureFileAccess(item); });
 }
 
 void PasteCommands::copyItem(const ClipItem& item) {

@@ -54,7 +54,7 @@ public:
 
         // Ends the browser strip, stops the key monitor and hides the bar.
         std::function<void()> hideBar;
-        // manualAutoHideSuppression or barHelpPresented is on.
+        // manualAutoHideSuppression alone (not the help overlay): the value a modal step restores.
         std::function<bool()> isAutoHideSuppressed;
         std::function<void(bool)> setManualAutoHideSuppression;
 

@@ -1,5 +1,7 @@
 #include "PasteQueue.h"
 
+#include "AutoHideSuppression.h"
+
 #include "ClipboardStore.h"
 #include "Localization.h"
 #include "PasteService.h"
@@ -113,15 +115,8 @@ bool PasteQueue::ensureFileAccess(const ClipItem& item) {
         return true;
     }
     // The prompt is modal: the bar must not hide itself while it is up.
-    const bool suppressed = hooks.isAutoHideSuppressed && hooks.isAutoHideSuppressed();
-    if (hooks.setManualAutoHideSuppression) {
-        hooks.setManualAutoHideSuppression(true);
-    }
-    const bool allowed = hooks.ensureFileAccess(item);
-    if (hooks.setManualAutoHideSuppression) {
-        hooks.setManualAutoHideSuppression(suppressed);
-    }
-    return allowed;
+    return AutoHideSuppression::during(hooks.isAutoHideSuppressed, hooks.setManualAutoHideSuppression,
+                                       [&] { return hooks.ensureFileAccess(item); });
 }
 
 bool PasteQueue::canReceive(const RunningApplication& application) const {

@@ -44,7 +44,7 @@ public:
         // Asks the user to point at a file clip's files again when needed (modal); false when the
         // clip cannot be used.
         std::function<bool(const ClipItem&)> ensureFileAccess;
-        // manualAutoHideSuppression or barHelpPresented is on.
+        // manualAutoHideSuppression alone (not the help overlay): the value a modal step restores.
         std::function<bool()> isAutoHideSuppressed;
         std::function<void(bool)> setManualAutoHideSuppression;
         // Ends the browser section, stops the key monitor and hides the bar.
