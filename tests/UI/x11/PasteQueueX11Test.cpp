@@ -15,8 +15,7 @@
 namespace {
 
 constexpr const char* barTitle = "Quillfen Paste Bar";
-// The strip's cards: below the 61 px top bar and the strip's 16 px inset, 232 px wide, 12 apart,
-// the first 20 px in from the bar's edge.
+
 QStringList lines(const QByteArray& out) {
     return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
