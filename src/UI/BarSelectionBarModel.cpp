@@ -1,5 +1,8 @@
 #include "BarSelectionBarModel.h"
 
+#include "AutoHideSuppression.h"
+#include "BarToolbarMenu.h"
+
 #include "BarFooterModel.h"
 #include "ClipboardStore.h"
 #include "Localization.h"
@@ -144,7 +147,12 @@ void BarSelectionBarModel::showActions(const QPointF& globalPosition) {
         byAction.insert(item, entry.action);
     }
     const QPointer<BarSelectionBarModel> self(this);
-    QAction* chosen = runMenu ? runMenu(menu, globalPosition.toPoint()) : menu.exec(globalPosition.toPoint());
+    // The menu takes the keyboard from the bar, which must not hide itself (and the menu with it).
+    const BarToolbarMenu::Environment& bar = BarToolbarMenu::environment();
+    QAction* chosen =
+        AutoHideSuppression::during(bar.isManualAutoHideSuppressed, bar.setManualAutoHideSuppression, [&] {
+            return runMenu ? runMenu(menu, globalPosition.toPoint()) : menu.exec(globalPosition.toPoint());
+        });
     if (self && chosen && byAction.contains(chosen))
         trigger(byAction.value(chosen));
 }

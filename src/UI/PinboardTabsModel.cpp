@@ -1,5 +1,8 @@
 #include "PinboardTabsModel.h"
 
+#include "AutoHideSuppression.h"
+#include "BarToolbarMenu.h"
+
 #include "BarFirstResponder.h"
 #include "ClipboardStore.h"
 #include "HexColor.h"
@@ -217,7 +220,12 @@ void PinboardTabsModel::showPinboardMenu(const QString& pinboardID, const QPoint
     QAction* renameItem = menu.addAction(localized(QStringLiteral("Rename…")));
     QAction* deleteItem = menu.addAction(localized(QStringLiteral("Delete Pinboard")));
     const QPointer<PinboardTabsModel> self(this);
-    QAction* chosen = runMenu ? runMenu(menu, globalPosition.toPoint()) : menu.exec(globalPosition.toPoint());
+    // The menu takes the keyboard from the bar, which must not hide itself (and the menu with it).
+    const BarToolbarMenu::Environment& bar = BarToolbarMenu::environment();
+    QAction* chosen =
+        AutoHideSuppression::during(bar.isManualAutoHideSuppressed, bar.setManualAutoHideSuppression, [&] {
+            return runMenu ? runMenu(menu, globalPosition.toPoint()) : menu.exec(globalPosition.toPoint());
+        });
     if (!self || !chosen)
         return;
     if (chosen == renameItem)
