@@ -193,6 +193,17 @@ ClipCommands& AppController::clipCommands() {
     hooks.ensureFileAccess = [](const ClipItem& item) { return FileAccessPrompt::ensure(item); };
     hooks.beginFileAccess = [](const QStringList& urls) { return FileAccessStore::shared().beginAccess(urls); };
     hooks.reselectFile = [](const QString& url) { return FileAccessPrompt::reselect(url); };
+    hooks.canPasteItems = [](const QList<ClipItem>& items) { return PasteCommands::canPasteItems(items); };
+    hooks.pasteItems = [weak](const QList<ClipItem>& items) {
+        if (weak) {
+            weak->pasteCommands().pasteItems(items);
+        }
+    };
+    hooks.startPasteQueue = [weak](const QList<ClipItem>& items) {
+        if (weak) {
+            weak->pasteQueue().startPasteQueue(items);
+        }
+    };
     m_clipCommands = std::make_unique<ClipCommands>(services, std::move(hooks));
     return *m_clipCommands;
 }

@@ -2,6 +2,8 @@
 
 #include "AutoHideSuppression.h"
 
+#include <QMenu>
+
 #include "AppLanguage.h"
 #include "ClipboardStore.h"
 #include "FileShareSession.h"
@@ -229,6 +231,39 @@ void ClipCommands::deleteEffectiveSelection(bool permanently) {
         [&] { confirmed = hooks.confirmDelete ? hooks.confirmDelete(confirmation) : askInMessageBox(confirmation); });
     if (confirmed) {
         store.deleteItems(items, store.source(), permanently);
+    }
+}
+
+void ClipCommands::showSelectionMenu(const QPoint& globalPosition) {
+    const QList<ClipItem> items = selectedItems();
+    if (items.isEmpty()) {
+        return;
+    }
+    QMenu menu(localized(QStringLiteral("Selected Clips")));
+    QAction* header = menu.addAction(
+        localized(QStringLiteral("Selected %d items")).replace(QStringLiteral("%d"), QString::number(items.size())));
+    header->setEnabled(false);
+    QAction* paste = menu.addAction(items.size() == 1 ? localized(QStringLiteral("Paste"))
+                                                      : localized(QStringLiteral("Paste selected text")));
+    paste->setEnabled(hooks.canPasteItems && hooks.canPasteItems(items));
+    QAction* sequence = menu.addAction(localized(QStringLiteral("Paste in Sequence")));
+    menu.addSeparator();
+    QAction* askAI = menu.addAction(localized(QStringLiteral("Ask AI")));
+    menu.addSeparator();
+    QAction* clear = menu.addAction(localized(QStringLiteral("Clear Selection")));
+
+    QAction* chosen = nullptr;
+    runClearingSuppression(
+        [&] { chosen = hooks.runMenu ? hooks.runMenu(menu, globalPosition) : menu.exec(globalPosition); });
+    // The clips are the ones the menu was built for, whatever changed while it was open.
+    if (chosen == paste && hooks.pasteItems) {
+        hooks.pasteItems(items);
+    } else if (chosen == sequence && hooks.startPasteQueue) {
+        hooks.startPasteQueue(items);
+    } else if (chosen == askAI && hooks.openAIDraft) {
+        hooks.openAIDraft(items);
+    } else if (chosen == clear) {
+        services.store->replaceSelection({});
     }
 }
 

@@ -13,6 +13,8 @@
 #include <optional>
 
 class ClipboardStore;
+class QAction;
+class QMenu;
 class FileShareSession;
 class QWindow;
 class Settings;
@@ -69,6 +71,12 @@ public:
 
         // Opens a conversation about the clips.
         std::function<void(const QList<ClipItem>&)> openAIDraft;
+        // The paste commands and the paste queue, for the selection menu.
+        std::function<bool(const QList<ClipItem>&)> canPasteItems;
+        std::function<void(const QList<ClipItem>&)> pasteItems;
+        std::function<void(const QList<ClipItem>&)> startPasteQueue;
+        // Shows the menu at a global position and returns the chosen action; unset: QMenu::exec.
+        std::function<QAction*(QMenu& menu, const QPoint& position)> runMenu;
 
         // The editors (modal): an edit, or none when cancelled.
         std::function<std::optional<TextEdit>(const ClipItem&, bool launchWritingTools)> editText;
@@ -120,6 +128,8 @@ public:
 
     // One clip goes at once; several only after the user confirmed.
     void deleteEffectiveSelection(bool permanently);
+    // The menu of the selected clips, at a global position: paste, paste in sequence, Ask AI, clear.
+    void showSelectionMenu(const QPoint& globalPosition);
     // A card's "Delete": the whole multi-selection when the card is in it, else the card's clip alone.
     void deleteSelection(const ClipItem& clicked);
 

@@ -96,7 +96,9 @@ Item {
                 visible: !model.browser
                 onPasteRequested: clipID => model.pasteClip(clipID)
                 marqueeOverlay: Component {
-                    MarqueeSelectionView {}
+                    MarqueeSelectionView {
+                        onShowSelectionMenuRequested: position => model.showSelectionMenu(position)
+                    }
                 }
             }
 

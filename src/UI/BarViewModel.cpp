@@ -4,6 +4,7 @@
 #include "AppMenuCommands.h"
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
+#include "ClipCommands.h"
 #include "ClipboardStore.h"
 #include "PinboardTabsModel.h"
 #include "Settings.h"
@@ -102,6 +103,10 @@ void BarViewModel::toggleICloudSync() {
 
 void BarViewModel::presentMoreMenu(QQuickItem* anchor) {
     AppController::shared().presentMoreMenu(anchor);
+}
+
+void BarViewModel::showSelectionMenu(QPointF globalPosition) {
+    AppController::shared().clipCommands().showSelectionMenu(globalPosition.toPoint());
 }
 
 void BarViewModel::startSelectionPasteQueue() {

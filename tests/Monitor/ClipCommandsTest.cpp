@@ -8,6 +8,7 @@
 #include "TestRegistry.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -61,6 +62,11 @@ struct CommandsFixture : MonitorFixture {
     QList<ClipItem> unsupported;
     std::optional<ClipCommands::TextEdit> textEdit;
     bool anchored = true;
+    QList<QList<ClipItem>> pasted;
+    QList<QList<ClipItem>> queued;
+    QStringList menuTexts;
+    QList<bool> menuEnabled;
+    QString menuChoice;
     QPointer<RecordingSharePicker> picker;
 
     CommandsFixture() {
@@ -121,6 +127,26 @@ struct CommandsFixture : MonitorFixture {
             suppressionSeen.append(manualSuppression);
             questions.append(question);
             return confirm;
+        };
+        hooks.canPasteItems = [](const QList<ClipItem>& items) {
+            return std::none_of(items.begin(), items.end(),
+                                [](const ClipItem& clip) { return clip.type == ClipType::image; });
+        };
+        hooks.pasteItems = [this](const QList<ClipItem>& items) { pasted.append(items); };
+        hooks.startPasteQueue = [this](const QList<ClipItem>& items) { queued.append(items); };
+        hooks.runMenu = [this](QMenu& menu, const QPoint&) -> QAction* {
+            suppressionSeen.append(manualSuppression);
+            menuTexts.clear();
+            for (QAction* action : menu.actions()) {
+                menuTexts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+                menuEnabled.append(action->isEnabled());
+            }
+            for (QAction* action : menu.actions()) {
+                if (action->text() == menuChoice) {
+                    return action;
+                }
+            }
+            return nullptr;
         };
         commands = std::make_unique<ClipCommands>(ClipCommands::Services{store.get(), settings.get()}, hooks);
     }
@@ -394,6 +420,72 @@ private Q_SLOTS:
         f.store->setSource(BarSource::browser());
         f.commands->askAISelection();
         QCOMPARE(f.drafts.size(), 2);
+    }
+
+    void selectionMenuOffersTheSelectedClips_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("withImage");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("pasteTitle");
+        QTest::addColumn<bool>("pasteEnabled");
+        QTest::newRow("one clip, paste") << 1 << false << "Paste"
+                                         << "Paste" << true;
+        QTest::newRow("two clips, paste joined") << 2 << false << "Paste selected text"
+                                                 << "Paste selected text" << true;
+        QTest::newRow("an image among them") << 2 << true << "Paste in Sequence"
+                                             << "Paste selected text" << false;
+        QTest::newRow("clear") << 3 << false << "Clear Selection"
+                               << "Paste selected text" << true;
+        QTest::newRow("dismissed") << 2 << false << ""
+                                   << "Paste selected text" << true;
+    }
+    void selectionMenuOffersTheSelectedClips() {
+        QFETCH(int, selected);
+        QFETCH(bool, withImage);
+        QFETCH(QString, choice);
+        QFETCH(QString, pasteTitle);
+        QFETCH(bool, pasteEnabled);
+        CommandsFixture f;
+        QList<ClipItem> clips = textClips(3);
+        if (withImage) {
+            clips[1].type = ClipType::image;
+        }
+        f.store->setHistory(clips);
+        QSet<QUuid> ids;
+        for (int i = 0; i < selected; ++i) {
+            ids.insert(clips.at(i).id);
+        }
+        f.store->replaceSelection(ids);
+        f.menuChoice = choice;
+        f.manualSuppression = false;
+        f.commands->showSelectionMenu(QPoint(10, 10));
+
+        QCOMPARE(f.menuTexts,
+                 (QStringList{QStringLiteral("Selected %1 items").arg(selected), pasteTitle,
+                              QStringLiteral("Paste in Sequence"), QStringLiteral("-"), QStringLiteral("Ask AI"),
+                              QStringLiteral("-"), QStringLiteral("Clear Selection")}));
+        QVERIFY(!f.menuEnabled.at(0));
+        QCOMPARE(f.menuEnabled.at(1), pasteEnabled);
+        // The bar stays up while the menu is open; afterwards the flag is clear.
+        QCOMPARE(f.suppressionSeen, QList<bool>{true});
+        QVERIFY(!f.manualSuppression);
+
+        const QList<ClipItem> expected = clips.mid(0, selected);
+        QCOMPARE(f.pasted, choice.startsWith(QStringLiteral("Paste")) && choice != QStringLiteral("Paste in Sequence")
+                               ? QList<QList<ClipItem>>{expected}
+                               : QList<QList<ClipItem>>{});
+        QCOMPARE(f.queued, choice == QStringLiteral("Paste in Sequence") ? QList<QList<ClipItem>>{expected}
+                                                                         : QList<QList<ClipItem>>{});
+        QCOMPARE(f.store->multiSelectedIDs().isEmpty() && !f.store->selectedID(),
+                 choice == QStringLiteral("Clear Selection"));
+    }
+
+    void selectionMenuWithNothingSelectedShowsNothing() {
+        CommandsFixture f;
+        f.store->setHistory(textClips(2));
+        f.store->replaceSelection({});
+        f.commands->showSelectionMenu(QPoint(0, 0));
+        QVERIFY(f.menuTexts.isEmpty());
     }
 };
 

@@ -187,9 +187,15 @@ private Q_SLOTS:
             // The card takes a press once the pointer's arrival over it has been handled.
             QTest::qWait(300);
             const QStringList click{QStringLiteral("click"), QStringLiteral("1")};
-            return xdotool(withShift ? QStringList{QStringLiteral("keydown"), QStringLiteral("shift")} + click +
-                                           QStringList{QStringLiteral("keyup"), QStringLiteral("shift")}
-                                     : click);
+            if (!withShift) {
+                return xdotool(click);
+            }
+            // Shift is held well before and after the click, so a busy machine cannot reorder them.
+            const bool down = xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
+            QTest::qWait(150);
+            const bool clicked = xdotool(click);
+            QTest::qWait(150);
+            return xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}) && down && clicked;
         };
         if (shiftClickCard > 0) {
             QVERIFY(clickCard(shiftClickCard, true));
