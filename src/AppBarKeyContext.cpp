@@ -95,6 +95,10 @@ void AppBarKeyContext::pasteItem(const ClipItem& item, PasteFormat format) {
     controller.pasteCommands().pasteItem(item, format);
 }
 
+void AppBarKeyContext::askAISelection() {
+    controller.askAISelection();
+}
+
 void AppBarKeyContext::copySelected() {
     controller.pasteCommands().copySelected();
 }

@@ -41,7 +41,7 @@ public:
     void pasteSelected() override;
     void pasteItem(const ClipItem& item, PasteFormat format) override;
     void copySelected() override;
-    void askAISelection() override {}
+    void askAISelection() override;
     void showPreview(const ClipItem&) override {}
     bool isPreviewVisible() const override { return false; }
     void closePreview() override {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarSource.h"
+#include "ConversationResultAction.h"
 #include "RunningApplication.h"
 #include "TimePoint.h"
 
@@ -8,6 +9,7 @@
 #include <QPointF>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +50,13 @@ public:
     ClipCommands& clipCommands();
     // Starts "Paste in Sequence" with the selected clips, in the order the bar shows them.
     void startSelectionPasteQueue();
+    // Ask AI about the selected clips, in the order the bar shows them.
+    void askAISelection();
+    // What a conversation window does with an answer; `target` is the application the bar would have
+    // pasted into when the conversation opened.
+    void performConversationResultAction(ConversationResultAction action, const QString& answer,
+                                         const std::optional<RunningApplication>& target,
+                                         std::function<void(bool)> completion);
     // The bar's More menu, under its button.
     void presentMoreMenu(QQuickItem* anchor);
 

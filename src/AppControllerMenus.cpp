@@ -85,6 +85,7 @@ void AppController::makeMenuCommands() {
         }
     };
     hooks.startSelectionPasteQueue = call(&AppController::startSelectionPasteQueue);
+    hooks.askAISelection = call(&AppController::askAISelection);
     hooks.showAlert = [weak](const QString& message, const QString& informative) {
         // The bar stays while the alert has the keyboard; the flag goes back to its own value.
         const bool previous = weak && weak->manualAutoHideSuppression;
@@ -210,6 +211,16 @@ ClipCommands& AppController::clipCommands() {
 
 void AppController::startSelectionPasteQueue() {
     pasteQueue().startSelectionPasteQueue();
+}
+
+void AppController::askAISelection() {
+    clipCommands().askAISelection();
+}
+
+void AppController::performConversationResultAction(ConversationResultAction action, const QString& answer,
+                                                    const std::optional<RunningApplication>& target,
+                                                    std::function<void(bool)> completion) {
+    pasteCommands().performConversationResultAction(action, answer, target, std::move(completion));
 }
 
 void AppController::presentMoreMenu(QQuickItem* anchor) {

@@ -46,18 +46,14 @@ void ClipCommands::askAI(const ClipItem& clicked) {
         ids.insert(clip.id);
     }
     services.store->replaceSelection(ids);
-    if (hooks.openAIDraft) {
-        hooks.openAIDraft(items);
-    }
+    openAIDraft(items);
 }
 
 void ClipCommands::askAISelection() {
     if (services.store->source().kind == BarSource::Kind::browser) {
         return;
     }
-    if (hooks.openAIDraft) {
-        hooks.openAIDraft(selectedItems());
-    }
+    openAIDraft(selectedItems());
 }
 
 void ClipCommands::editItem(const ClipItem& item, bool launchWritingTools) {
@@ -260,8 +256,8 @@ void ClipCommands::showSelectionMenu(const QPoint& globalPosition) {
         hooks.pasteItems(items);
     } else if (chosen == sequence && hooks.startPasteQueue) {
         hooks.startPasteQueue(items);
-    } else if (chosen == askAI && hooks.openAIDraft) {
-        hooks.openAIDraft(items);
+    } else if (chosen == askAI) {
+        openAIDraft(items);
     } else if (chosen == clear) {
         services.store->replaceSelection({});
     }

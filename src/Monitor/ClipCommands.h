@@ -1,15 +1,19 @@
 #pragma once
 
 #include "ClipItem.h"
+#include "ConversationDraft.h"
 #include "FileAccessStore.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QUrl>
 #include <QUuid>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ClipboardStore;
@@ -69,8 +73,10 @@ public:
         // The open panel that asks the user for a file clip's file again (modal).
         std::function<bool(const QString& fileURLString)> reselectFile;
 
-        // Opens a conversation about the clips.
-        std::function<void(const QList<ClipItem>&)> openAIDraft;
+        // Opens the conversation window over the captured materials; unset: no window opens.
+        std::function<void(const ConversationDraft&)> openConversation;
+        // Tells the user the materials could not be captured (modal); unset: a message box.
+        std::function<void(const QString& message, const QString& informativeText)> showAlert;
         // The paste commands and the paste queue, for the selection menu.
         std::function<bool(const QList<ClipItem>&)> canPasteItems;
         std::function<void(const QList<ClipItem>&)> pasteItems;
@@ -110,6 +116,14 @@ public:
     void askAI(const ClipItem& clicked);
     // Nothing in the browser section.
     void askAISelection();
+    // Asks for access to the image files among the clips, reads their images off the main thread and
+    // opens a conversation over the clips; returns at once. Materials that cannot be captured are
+    // reported in an alert and open nothing.
+    void openAIDraft(const QList<ClipItem>& items);
+    // The image file an image clip or a file clip of one image stands for; none for other clips.
+    std::optional<QString> imageFilePath(const ClipItem& item) const;
+    // The file's bytes when they decode as an image; none otherwise. Blocks: not on the main thread.
+    static std::optional<QByteArray> readImageFile(const QString& path);
 
     void editItem(const ClipItem& item, bool launchWritingTools);
     // Previews the visible clip `step` places from the previewed one and selects it alone; no
@@ -138,6 +152,15 @@ public:
     static bool askInMessageBox(const DeleteConfirmation& confirmation);
 
 private:
+    // An image file of an Ask AI request, held open while it is read.
+    struct PendingImage {
+        QUuid clipID;
+        std::shared_ptr<FileAccessLease> lease;
+    };
+
+    static QCoro::Task<> readImagesAndFinish(QPointer<ClipCommands> self, QList<ClipItem> items,
+                                             QList<PendingImage> pending);
+    void finishAIDraft(const QList<ClipItem>& items, const QHash<QUuid, QByteArray>& images);
     bool runRestoringSuppression(const std::function<bool()>& step);
     void runClearingSuppression(const std::function<void()>& step);
     bool ensureFileAccess(const ClipItem& item);

@@ -117,13 +117,17 @@ ClipItem PasteCommands::joinedClip(const QList<ClipItem>& items) const {
             texts.append(*text);
         }
     }
-    ClipItem joined;
-    joined.type = ClipType::text;
-    joined.text = texts.join(QLatin1Char('\n'));
-    joined.sourceBundleID = services.ownBundleID;
-    joined.sourceAppName = joinedSourceName;
-    joined.createdAt = now();
-    return joined;
+    return ownTextClip(texts.join(QLatin1Char('\n')));
+}
+
+ClipItem PasteCommands::ownTextClip(const QString& text) const {
+    ClipItem clip;
+    clip.type = ClipType::text;
+    clip.text = text;
+    clip.sourceBundleID = services.ownBundleID;
+    clip.sourceAppName = joinedSourceName;
+    clip.createdAt = now();
+    return clip;
 }
 
 bool PasteCommands::ensureFileAccess(const ClipItem& item, PasteFormat format) {
@@ -238,6 +242,68 @@ void PasteCommands::noteBlockedDirectPaste() {
               QStringLiteral("lock.shield"), 4.0);
     if (hooks.showPastePermissionGuide) {
         hooks.showPastePermissionGuide();
+    }
+}
+
+void PasteCommands::performConversationResultAction(ConversationResultAction action, const QString& answer,
+                                                    const std::optional<RunningApplication>& target,
+                                                    std::function<void(bool)> completion) {
+    const auto finish = [&completion](bool succeeded) {
+        if (completion) {
+            completion(succeeded);
+        }
+    };
+    if (answer.trimmed().isEmpty()) {
+        finish(false);
+        return;
+    }
+    // The answer as written: leading and trailing spaces may matter where it goes.
+    const ClipItem clip = ownTextClip(answer);
+    switch (action) {
+    case ConversationResultAction::copy: {
+        Pasteboard& pasteboard = *services.pasteboard;
+        const int before = pasteboard.changeCount();
+        const int after = services.pasteService->copyPrepared(clip, PasteFormat::asCopied, pasteboard);
+        services.monitor->noteOwnWrite(before, after);
+        const bool copied = pasteboard.changeCount() != before;
+        if (copied) {
+            showToast(localized(QStringLiteral("Copied to Clipboard")), QStringLiteral("checkmark.circle.fill"), 1.25);
+        }
+        finish(copied);
+        return;
+    }
+    case ConversationResultAction::paste: {
+        if (!target || !canReceive(*target)) {
+            showToast(
+                localized(QStringLiteral("The original app is closed. Copy the answer and choose a destination.")),
+                QStringLiteral("exclamationmark.triangle"), 3.0);
+            finish(false);
+            return;
+        }
+        hideBar();
+        QPointer<PasteCommands> weak(this);
+        services.pasteService->paste(clip, target, *services.monitor, PasteFormat::asCopied,
+                                     [weak, completion = std::move(completion)](bool pasted) {
+                                         if (!pasted && weak) {
+                                             weak->showToast(
+                                                 localized(QStringLiteral("Paste Back failed. Your answer is still "
+                                                                          "here; check permission or copy it "
+                                                                          "manually.")),
+                                                 QStringLiteral("exclamationmark.triangle"), 4.0);
+                                         }
+                                         if (completion) {
+                                             completion(pasted);
+                                         }
+                                     });
+        return;
+    }
+    case ConversationResultAction::save:
+        // An equal clip already in the history moves to the front instead of doubling.
+        services.store->addCaptured(clip);
+        services.store->saveNow();
+        showToast(localized(QStringLiteral("Saved as Card")), QStringLiteral("checkmark"), 2.0);
+        finish(true);
+        return;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipItem.h"
+#include "ConversationResultAction.h"
 #include "FileAccessStore.h"
 #include "PasteFormat.h"
 #include "RunningApplication.h"
@@ -107,10 +108,19 @@ public:
     // The paste service wrote the clip but could not post the keystroke.
     void noteBlockedDirectPaste();
 
+    // Copies an answer of a conversation, pastes it back into the application the conversation was
+    // opened over, or keeps it as a history clip. The completion runs exactly once, on the main
+    // thread, with whether the action succeeded; a blank answer fails without a message.
+    void performConversationResultAction(ConversationResultAction action, const QString& answer,
+                                         const std::optional<RunningApplication>& target,
+                                         std::function<void(bool)> completion);
+
     // The text a clip contributes to a joined paste; none for images and empty clips.
     static std::optional<QString> pasteText(const ClipItem& item);
     // A transient text clip of the paste texts joined by line breaks, in order.
     ClipItem joinedClip(const QList<ClipItem>& items) const;
+    // A new text clip of the text as it is, with this program as its source.
+    ClipItem ownTextClip(const QString& text) const;
 
 private:
     static QCoro::Task<> recognizeAndCopy(QPointer<PasteCommands> self, ClipItem image,

@@ -115,6 +115,7 @@ Item {
             model: footerModel
             onPasteItemsRequested: clipIDs => root.viewModel.pasteItems(clipIDs)
             onStartSelectionPasteQueueRequested: root.viewModel.startSelectionPasteQueue()
+            onAskAISelectionRequested: root.viewModel.askAISelection()
         }
     }
 

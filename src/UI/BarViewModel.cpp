@@ -113,6 +113,10 @@ void BarViewModel::startSelectionPasteQueue() {
     AppController::shared().startSelectionPasteQueue();
 }
 
+void BarViewModel::askAISelection() {
+    AppController::shared().askAISelection();
+}
+
 void BarViewModel::pasteClip(const QString& clipID) {
     AppController::shared().pasteClip(QUuid::fromString(clipID));
 }

@@ -1,15 +1,13 @@
 #include "ClipCommands.h"
-#include "ClipTextRecognizer.h"
 #include "ClipboardStore.h"
 #include "Localization.h"
 #include "MonitorFixture.h"
 #include "Offline/RecordingSharePicker.h"
-#include "Offline/ScriptedTextRecognitionEngine.h"
 #include "TestRegistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -17,32 +15,8 @@ Q_DECLARE_METATYPE(ClipType)
 
 namespace {
 
-ClipItem textClip(const QString& text, ClipType type = ClipType::text) {
-    ClipItem clip;
-    clip.type = type;
-    clip.text = text;
-    return clip;
-}
-
-ClipItem fileClip(const QStringList& urls) {
-    ClipItem clip;
-    clip.type = ClipType::file;
-    clip.fileURLs = urls;
-    return clip;
-}
-
-QList<ClipItem> textClips(int count) {
-    QList<ClipItem> clips;
-    for (int i = 0; i < count; ++i) {
-        clips.append(textClip(QStringLiteral("clip %1").arg(i)));
-    }
-    return clips;
-}
-
 // The commands over a store in a throw-away folder; hooks record what the controller is asked.
-struct CommandsFixture : MonitorFixture {
-    QTemporaryDir dir;
-    std::unique_ptr<ClipboardStore> store;
+struct CommandsFixture : StoreFixture {
     std::unique_ptr<ClipCommands> commands;
     QWindow window;
 
@@ -54,9 +28,12 @@ struct CommandsFixture : MonitorFixture {
     bool filesUsable = true;
     // Per file address: the error its lease fails with; none: it opens.
     QHash<QString, FileAccessError> leaseErrors;
+    int leasesBegun = 0;
     int leasesEnded = 0;
     QStringList reselected;
-    QList<QList<ClipItem>> drafts;
+    QList<ConversationDraft> drafts;
+    // Message and informative text of each alert, with the suppression flag while it was up.
+    QStringList alerts;
     QList<ClipItem> previews;
     std::optional<QUuid> previewed;
     QList<ClipItem> unsupported;
@@ -70,10 +47,6 @@ struct CommandsFixture : MonitorFixture {
     QPointer<RecordingSharePicker> picker;
 
     CommandsFixture() {
-        store = std::make_unique<ClipboardStore>(
-            dir.filePath(QStringLiteral("data")),
-            std::make_shared<ClipTextRecognizer>(std::make_shared<ScriptedTextRecognitionEngine>()), false, nullptr,
-            settings.get());
         ClipCommands::Hooks hooks;
         hooks.isAutoHideSuppressed = [this] { return manualSuppression || helpPresented; };
         hooks.setManualAutoHideSuppression = [this](bool on) { manualSuppression = on; };
@@ -93,6 +66,7 @@ struct CommandsFixture : MonitorFixture {
             for (const QString& url : urls) {
                 resolved.append(QUrl(url));
             }
+            ++leasesBegun;
             result.lease = std::make_shared<FileAccessLease>(resolved, [this] { ++leasesEnded; });
             return result;
         };
@@ -101,7 +75,11 @@ struct CommandsFixture : MonitorFixture {
             reselected.append(url);
             return true;
         };
-        hooks.openAIDraft = [this](const QList<ClipItem>& items) { drafts.append(items); };
+        hooks.openConversation = [this](const ConversationDraft& draft) { drafts.append(draft); };
+        hooks.showAlert = [this](const QString& message, const QString& informative) {
+            suppressionSeen.append(manualSuppression);
+            alerts.append(message + QStringLiteral(": ") + informative);
+        };
         hooks.editText = [this](const ClipItem&, bool) {
             suppressionSeen.append(manualSuppression);
             return textEdit;
@@ -408,18 +386,112 @@ private Q_SLOTS:
         f.store->replaceSelection({clips.at(0).id, clips.at(2).id});
         f.commands->askAI(clips.at(1));
         QCOMPARE(f.drafts.size(), 1);
-        QCOMPARE(f.drafts.first().size(), 1);
-        QCOMPARE(f.drafts.first().first().id, clips.at(1).id);
+        QCOMPARE(f.drafts.first().materials.size(), 1);
+        QCOMPARE(f.drafts.first().materials.first().sourceClipID, clips.at(1).id);
         QCOMPARE(f.store->selectedID(), std::optional(clips.at(1).id));
 
         f.store->replaceSelection({clips.at(0).id, clips.at(2).id});
         f.commands->askAISelection();
         QCOMPARE(f.drafts.size(), 2);
-        QCOMPARE(f.drafts.last().size(), 2);
+        QCOMPARE(f.drafts.last().materials.size(), 2);
+        QCOMPARE(f.drafts.last().materials.at(1).sourceClipID, clips.at(2).id);
 
         f.store->setSource(BarSource::browser());
         f.commands->askAISelection();
         QCOMPARE(f.drafts.size(), 2);
+    }
+
+    // Image files are read through a file lease that ends afterwards; clips that cannot become
+    // materials are reported and open nothing.
+    void openAIDraft_data() {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<bool>("filesUsable");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("prompts");
+        QTest::newRow("image clip") << "image" << true << "image" << 0;
+        QTest::newRow("image clip whose file is gone")
+            << "image gone" << true << "The original image for “gone.png” is missing. Copy the image again and retry."
+            << 0;
+        QTest::newRow("image file that is no image")
+            << "image broken" << true
+            << "The original image for “broken.png” is missing. Copy the image again and retry." << 0;
+        QTest::newRow("file clip of one picture") << "file png" << true << "image" << 1;
+        QTest::newRow("file clip of a document")
+            << "file pdf" << true
+            << "“report.pdf” is a file path. This draft supports text and images. Copy the file contents and retry."
+            << 0;
+        QTest::newRow("picture the user did not point at again") << "file png" << false << QString() << 1;
+        QTest::newRow("picture whose access was lost")
+            << "file png refused" << true
+            << "“shot.png” is a file path. This draft supports text and images. Copy the file contents and retry." << 1;
+        QTest::newRow("blank text") << "blank" << true << "Select a text or image card with content first." << 0;
+    }
+    void openAIDraft() {
+        QFETCH(QString, clip);
+        QFETCH(bool, filesUsable);
+        QFETCH(QString, expected);
+        QFETCH(int, prompts);
+        CommandsFixture f;
+        f.filesUsable = filesUsable;
+        const QByteArray png = pngOf();
+        const QDir images(f.store->imagesDir());
+        QVERIFY(images.mkpath(QStringLiteral(".")));
+        const QString shotName = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001.png");
+        const QString brokenName = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000002.png");
+        writeFile(images.filePath(shotName), png);
+        writeFile(images.filePath(brokenName), "not a picture");
+        writeFile(f.dir.filePath(QStringLiteral("shot.png")), png);
+        writeFile(f.dir.filePath(QStringLiteral("report.pdf")), "%PDF-1.4");
+        const QString shotURL = QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("shot.png"))).toString();
+
+        ClipItem item = textClip(QStringLiteral("   "));
+        if (clip.startsWith(QStringLiteral("image"))) {
+            item.type = ClipType::image;
+            item.text.reset();
+            item.imageFileName = clip.endsWith(QStringLiteral("broken")) ? brokenName
+                                 : clip.endsWith(QStringLiteral("gone"))
+                                     ? QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000F.png")
+                                     : shotName;
+            item.customTitle = clip.endsWith(QStringLiteral("broken")) ? QStringLiteral("broken.png")
+                               : clip.endsWith(QStringLiteral("gone")) ? QStringLiteral("gone.png")
+                                                                       : QString();
+        } else if (clip.startsWith(QStringLiteral("file"))) {
+            item = fileClip({clip.contains(QStringLiteral("pdf"))
+                                 ? QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("report.pdf"))).toString()
+                                 : shotURL});
+            if (clip.endsWith(QStringLiteral("refused"))) {
+                f.leaseErrors.insert(shotURL, FileAccessError::unavailable(FileAccessStatus::missing));
+            }
+        }
+        const ClipItem text = textClip(QStringLiteral("context"));
+        const QList<ClipItem> items =
+            clip == QStringLiteral("blank") ? QList<ClipItem>{item, text} : QList<ClipItem>{text, item};
+        f.commands->openAIDraft(items);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!f.drafts.isEmpty() || !f.alerts.isEmpty() || expected.isNull(), 3000);
+        QCOMPARE(f.suppressionSeen.size(), prompts + (f.alerts.isEmpty() ? 0 : 1));
+        if (expected == QStringLiteral("image")) {
+            QCOMPARE(f.drafts.size(), 1);
+            const QList<ConversationMaterial>& materials = f.drafts.first().materials;
+            QCOMPARE(materials.size(), 2);
+            QCOMPARE(materials.at(0).text, std::optional(QStringLiteral("context")));
+            QCOMPARE(materials.at(1).imageData, std::optional(png));
+            QCOMPARE(materials.at(1).text, std::nullopt);
+            QVERIFY(f.alerts.isEmpty());
+        } else if (!expected.isNull()) {
+            QCOMPARE(f.alerts, QStringList{QStringLiteral("Materials Not Ready: ") + expected});
+            QVERIFY(f.drafts.isEmpty());
+            // The bar stays while the alert is up and lets go afterwards.
+            QVERIFY(f.suppressionSeen.last());
+            QVERIFY(!f.manualSuppression);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(f.drafts.isEmpty());
+            QVERIFY(f.alerts.isEmpty());
+        }
+        // Every lease handed out was ended.
+        QCOMPARE(f.leasesEnded, f.leasesBegun);
+        QCOMPARE(f.leasesBegun > 0, expected == QStringLiteral("image") || clip.startsWith(QStringLiteral("image ")));
     }
 
     void selectionMenuOffersTheSelectedClips_data() {

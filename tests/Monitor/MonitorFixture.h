@@ -2,15 +2,20 @@
 
 #include "TestFiles.h"
 
+#include "ClipTextRecognizer.h"
 #include "ClipboardMonitor.h"
+#include "ClipboardStore.h"
 #include "FileAccessStore.h"
 #include "Offline/MemoryPasteboard.h"
 #include "Offline/MemoryUserDefaults.h"
+#include "Offline/ScriptedTextRecognitionEngine.h"
 #include "Offline/ScriptedWorkspace.h"
+#include "PasteService.h"
 #include "Settings.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <memory>
 
 using Forms = QList<Pasteboard::Representation>;
@@ -40,6 +45,37 @@ inline FileAccessStore::LeaseResult fakeFileLease(const QStringList& urls, bool 
     }
     result.lease = std::make_shared<FileAccessLease>(resolved, [] {});
     return result;
+}
+
+inline ClipItem textClip(const QString& text, ClipType type = ClipType::text) {
+    ClipItem clip;
+    clip.type = type;
+    clip.text = text;
+    return clip;
+}
+
+// "clip 0", "clip 1", …
+inline QList<ClipItem> textClips(int count) {
+    QList<ClipItem> clips;
+    for (int i = 0; i < count; ++i) {
+        clips.append(textClip(QStringLiteral("clip %1").arg(i)));
+    }
+    return clips;
+}
+
+inline QStringList textsOf(const QList<ClipItem>& clips) {
+    QStringList texts;
+    for (const ClipItem& clip : clips) {
+        texts.append(clip.text.value_or(QString()));
+    }
+    return texts;
+}
+
+inline ClipItem fileClip(const QStringList& urls) {
+    ClipItem clip;
+    clip.type = ClipType::file;
+    clip.fileURLs = urls;
+    return clip;
 }
 
 inline QByteArray pngOf(QRgb color = 0xff336699) {
@@ -85,9 +121,36 @@ struct MonitorFixture {
         return *monitor;
     }
 
+    // A paste service's surroundings over this fixture's pasteboard, workspace and settings.
+    PasteService::Environment pasteEnvironment(KeyEventPoster& poster, AccessibilityTrust& trust, SoundPlayer& sounds) {
+        PasteService::Environment environment;
+        environment.pasteboard = &pasteboard;
+        environment.workspace = &workspace;
+        environment.keyEventPoster = &poster;
+        environment.trust = &trust;
+        environment.settings = settings.get();
+        environment.sounds = &sounds;
+        environment.ownBundleID = ownBundleID;
+        return environment;
+    }
+
     // Another application copies; the monitor polls once.
     void copyAndPoll(const Forms& forms) {
         pasteboard.copyFromElsewhere(forms);
         monitor->poll();
     }
+};
+
+// The monitor fixture with a clip store in a throw-away folder; text recognition is scripted.
+struct StoreFixture : MonitorFixture {
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedTextRecognitionEngine> engine = std::make_shared<ScriptedTextRecognitionEngine>();
+    // The store's time when it runs on a fixed clock.
+    TimePoint now{800000000.0};
+    std::unique_ptr<ClipboardStore> store;
+
+    explicit StoreFixture(bool fixedClock = false)
+        : store(std::make_unique<ClipboardStore>(
+              dir.filePath(QStringLiteral("data")), std::make_shared<ClipTextRecognizer>(engine), false, nullptr,
+              settings.get(), fixedClock ? ClipboardStore::Clock([this] { return now; }) : ClipboardStore::Clock())) {}
 };

@@ -1,36 +1,21 @@
 #include "PasteCommands.h"
-#include "ClipTextRecognizer.h"
 #include "ClipboardStore.h"
 #include "MonitorFixture.h"
 #include "Offline/RecordingKeyEventPoster.h"
 #include "Offline/RecordingSoundPlayer.h"
 #include "Offline/ScriptedAccessibilityTrust.h"
-#include "Offline/ScriptedTextRecognitionEngine.h"
 #include "PasteService.h"
 #include "TestRegistry.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(ConversationResultAction)
 
 namespace {
 
 const QString toastJoin = QStringLiteral("For images or mixed clips, use Paste in Sequence.");
 const QString toastCopied = QStringLiteral("Copied to Clipboard");
-
-ClipItem clipNamed(const QString& text, ClipType type = ClipType::text) {
-    ClipItem clip;
-    clip.type = type;
-    clip.text = text;
-    return clip;
-}
-
-ClipItem fileClip(const QStringList& urls) {
-    ClipItem clip;
-    clip.type = ClipType::file;
-    clip.fileURLs = urls;
-    return clip;
-}
 
 ClipItem imageClip() {
     ClipItem clip;
@@ -40,23 +25,19 @@ ClipItem imageClip() {
 }
 
 ClipItem richClip() {
-    ClipItem clip = clipNamed(QStringLiteral("Bold words"), ClipType::richText);
+    ClipItem clip = textClip(QStringLiteral("Bold words"), ClipType::richText);
     clip.rtfData = "{\\rtf1 \\b Bold\\b0  words}";
     return clip;
 }
 
 // The commands over the monitor fixture's pasteboard and workspace, a paste service, a store in a
 // throw-away folder and hooks that record what the controller is asked to do.
-struct CommandsFixture : MonitorFixture {
-    QTemporaryDir dir;
-    std::shared_ptr<ScriptedTextRecognitionEngine> engine = std::make_shared<ScriptedTextRecognitionEngine>();
+struct CommandsFixture : StoreFixture {
     RecordingSoundPlayer sounds;
     ScriptedAccessibilityTrust trust;
     RecordingKeyEventPoster poster;
     std::unique_ptr<PasteService> service;
-    std::unique_ptr<ClipboardStore> store;
     std::unique_ptr<PasteCommands> commands;
-    TimePoint now{800000000.0};
 
     QStringList toasts;
     int hides = 0;
@@ -71,24 +52,13 @@ struct CommandsFixture : MonitorFixture {
     bool accessibilityGranted = false;
     int guides = 0;
 
-    CommandsFixture() {
+    CommandsFixture() : StoreFixture(true) {
         make();
         trust.trusted = false;
-        PasteService::Environment environment;
-        environment.pasteboard = &pasteboard;
-        environment.workspace = &workspace;
-        environment.keyEventPoster = &poster;
-        environment.trust = &trust;
-        environment.settings = settings.get();
-        environment.sounds = &sounds;
+        PasteService::Environment environment = pasteEnvironment(poster, trust, sounds);
         environment.loadImage = [](const ClipItem&) { return std::optional<QImage>(); };
         environment.beginFileAccess = [this](const QStringList& urls) { return lease(urls); };
-        environment.ownBundleID = ownBundleID;
         service = std::make_unique<PasteService>(environment);
-
-        store = std::make_unique<ClipboardStore>(dir.filePath(QStringLiteral("data")),
-                                                 std::make_shared<ClipTextRecognizer>(engine), false, nullptr,
-                                                 settings.get(), [this] { return now; });
 
         PasteCommands::Services services{store.get(), service.get(),  monitor.get(), &pasteboard,
                                          &workspace,  settings.get(), &sounds,       ownBundleID};
@@ -146,8 +116,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("refused");
-        const ClipItem one = clipNamed(QStringLiteral("one"));
-        const ClipItem two = clipNamed(QStringLiteral("two"));
+        const ClipItem one = textClip(QStringLiteral("one"));
+        const ClipItem two = textClip(QStringLiteral("two"));
         const ClipItem files = fileClip({QStringLiteral("file:///tmp/a.txt"), QStringLiteral("file:///tmp/b%20c.txt")});
         ClipItem color;
         color.type = ClipType::color;
@@ -162,7 +132,7 @@ private Q_SLOTS:
         QTest::newRow("colour by its hex")
             << QList<ClipItem>{color, one} << QList<int>{0, 1} << "#336699\none" << false;
         QTest::newRow("empty text still joins")
-            << QList<ClipItem>{clipNamed(QString()), one} << QList<int>{0, 1} << "\none" << false;
+            << QList<ClipItem>{textClip(QString()), one} << QList<int>{0, 1} << "\none" << false;
         QTest::newRow("an image among them") << QList<ClipItem>{one, image} << QList<int>{0, 1} << QString() << true;
         QTest::newRow("nothing selected") << QList<ClipItem>{one} << QList<int>{} << QString() << false;
     }
@@ -189,7 +159,7 @@ private Q_SLOTS:
     void joinedClipComesFromThisProgram() {
         CommandsFixture f;
         f.settings->setPromoteOnPaste(true);
-        f.holdClips({clipNamed(QStringLiteral("one")), clipNamed(QStringLiteral("two"))});
+        f.holdClips({textClip(QStringLiteral("one")), textClip(QStringLiteral("two"))});
         f.store->replaceSelection({f.store->history().at(0).id, f.store->history().at(1).id});
         f.commands->pasteSelected();
 
@@ -298,7 +268,7 @@ private Q_SLOTS:
 
         // The paste goes there; without a target the clip is still written.
         f.workspace.activations.clear();
-        f.commands->pasteItem(clipNamed(QStringLiteral("hello")), PasteFormat::asCopied);
+        f.commands->pasteItem(textClip(QStringLiteral("hello")), PasteFormat::asCopied);
         QCOMPARE(f.writtenText(), std::optional<QString>(QStringLiteral("hello")));
         QCOMPARE(f.workspace.activations, wanted ? QList<RunningApplication>{*wanted} : QList<RunningApplication>());
     }
@@ -317,7 +287,7 @@ private Q_SLOTS:
         QFETCH(bool, promoted);
         CommandsFixture f;
         f.settings->setPromoteOnPaste(promoteOnPaste);
-        f.holdClips({clipNamed(QStringLiteral("one")), clipNamed(QStringLiteral("two"))});
+        f.holdClips({textClip(QStringLiteral("one")), textClip(QStringLiteral("two"))});
         const ClipItem second = f.store->history().at(1);
         if (copy) {
             f.commands->copyItem(second);
@@ -332,7 +302,7 @@ private Q_SLOTS:
         QTest::addColumn<ClipItem>("clip");
         QTest::addColumn<bool>("leaseRefused");
         QTest::addColumn<bool>("writes");
-        QTest::newRow("text") << clipNamed(QStringLiteral("hello")) << false << true;
+        QTest::newRow("text") << textClip(QStringLiteral("hello")) << false << true;
         QTest::newRow("files") << fileClip({QStringLiteral("file:///tmp/a.txt")}) << false << true;
         QTest::newRow("files that cannot be opened")
             << fileClip({QStringLiteral("file:///tmp/a.txt")}) << true << false;
@@ -359,7 +329,7 @@ private Q_SLOTS:
 
     void copySelectedTakesTheFocusedClipOnly() {
         CommandsFixture f;
-        f.holdClips({clipNamed(QStringLiteral("one")), clipNamed(QStringLiteral("two"))});
+        f.holdClips({textClip(QStringLiteral("one")), textClip(QStringLiteral("two"))});
         const QUuid second = f.store->history().at(1).id;
         f.store->replaceSelection({f.store->history().at(0).id, second});
         f.store->setSelectedID(second);
@@ -408,6 +378,97 @@ private Q_SLOTS:
         f.commands->noteBlockedDirectPaste();
         QCOMPARE(f.toasts, QStringList{message});
         QCOMPARE(f.guides, 1);
+    }
+
+    // What each answer action writes, where it pastes and what it reports to the conversation.
+    void answerActions_data() {
+        QTest::addColumn<ConversationResultAction>("action");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("historySize");
+        const QString closed = QStringLiteral("The original app is closed. Copy the answer and choose a destination.");
+        const QString failed =
+            QStringLiteral("Paste Back failed. Your answer is still here; check permission or copy it manually.");
+        const auto copy = ConversationResultAction::copy;
+        const auto paste = ConversationResultAction::paste;
+        const auto save = ConversationResultAction::save;
+        QTest::newRow("blank answer") << copy << " \n\t "
+                                      << "running" << true << false << QString() << false << 0;
+        QTest::newRow("blank answer is not saved") << save << "  "
+                                                   << "running" << true << false << QString() << false << 0;
+        QTest::newRow("copy") << copy << "  an answer\n"
+                              << "running" << true << true << toastCopied << true << 0;
+        QTest::newRow("paste back") << paste << "an answer"
+                                    << "running" << true << true << QString() << true << 0;
+        QTest::newRow("paste back without permission") << paste << "an answer"
+                                                       << "running" << false << false << failed << true << 0;
+        QTest::newRow("target quit") << paste << "an answer"
+                                     << "quit" << true << false << closed << false << 0;
+        QTest::newRow("target is this program") << paste << "an answer"
+                                                << "self" << true << false << closed << false << 0;
+        QTest::newRow("no target") << paste << "an answer" << QString() << true << false << closed << false << 0;
+        QTest::newRow("save") << save << "an answer"
+                              << "running" << true << true << "Saved as Card" << false << 1;
+    }
+    void answerActions() {
+        QFETCH(ConversationResultAction, action);
+        QFETCH(QString, answer);
+        QFETCH(QString, target);
+        QFETCH(bool, trusted);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, toast);
+        QFETCH(bool, written);
+        QFETCH(int, historySize);
+        CommandsFixture f;
+        f.trust.trusted = trusted;
+        const QHash<QString, RunningApplication> apps{
+            {QStringLiteral("running"), application(QStringLiteral("org.gnome.TextEditor"), 11)},
+            {QStringLiteral("quit"), application(QStringLiteral("firefox"), 12)},
+            {QStringLiteral("self"), application(ownBundleID, ownPid)}};
+        f.workspace.runningPids.insert(11);
+        f.workspace.runningPids.insert(ownPid);
+        const int before = f.pasteboard.changeCount();
+
+        QList<bool> results;
+        f.commands->performConversationResultAction(action, answer,
+                                                    target.isEmpty() ? std::nullopt : std::optional(apps.value(target)),
+                                                    [&results](bool done) { results.append(done); });
+        QTRY_COMPARE(results.size(), 1);
+        QCOMPARE(results.first(), succeeded);
+        QCOMPARE(f.toasts, toast.isEmpty() ? QStringList() : QStringList{toast});
+        // The answer goes out as written, spaces and all.
+        QCOMPARE(f.writtenText(), written ? std::optional(answer) : std::nullopt);
+        if (written) {
+            QCOMPARE(f.monitor->suppressUntilChangeCount(), f.pasteboard.changeCount());
+        } else {
+            QCOMPARE(f.pasteboard.changeCount(), before);
+        }
+        // Only a paste back closes the bar.
+        QCOMPARE(f.hides, action == ConversationResultAction::paste && target == QStringLiteral("running") ? 1 : 0);
+        QCOMPARE(f.store->history().size(), historySize);
+        QTest::qWait(50);
+        QCOMPARE(results.size(), 1);
+    }
+
+    void savingAnAnswerTwiceKeepsOneClip() {
+        CommandsFixture f;
+        f.holdClips({textClip(QStringLiteral("older"))});
+        const QString answer = QStringLiteral("The capital is Paris. ");
+        for (int i = 0; i < 2; ++i) {
+            f.commands->performConversationResultAction(ConversationResultAction::save, answer, std::nullopt, {});
+            f.now.secondsSinceReferenceDate += 5;
+        }
+        QCOMPARE(f.store->history().size(), 2);
+        const ClipItem saved = f.store->history().first();
+        QCOMPARE(saved.text, std::optional(answer));
+        QCOMPARE(saved.type, ClipType::text);
+        QCOMPARE(saved.sourceAppName, std::optional(QStringLiteral("Quillfen")));
+        QCOMPARE(saved.sourceBundleID, std::optional(ownBundleID));
+        QCOMPARE(f.toasts, (QStringList{QStringLiteral("Saved as Card"), QStringLiteral("Saved as Card")}));
     }
 };
 

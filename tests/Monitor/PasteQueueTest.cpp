@@ -1,53 +1,25 @@
 #include "PasteQueue.h"
-#include "ClipTextRecognizer.h"
 #include "ClipboardStore.h"
 #include "MonitorFixture.h"
-#include "Offline/ScriptedTextRecognitionEngine.h"
 #include "PasteService.h"
 #include "TestRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-ClipItem textClip(const QString& text) {
-    ClipItem clip;
-    clip.type = ClipType::text;
-    clip.text = text;
-    return clip;
-}
-
-QList<ClipItem> textClips(int count) {
-    QList<ClipItem> clips;
-    for (int i = 0; i < count; ++i) {
-        clips.append(textClip(QStringLiteral("clip %1").arg(i)));
-    }
-    return clips;
-}
-
-QStringList textsOf(const QList<ClipItem>& clips) {
-    QStringList texts;
-    for (const ClipItem& clip : clips) {
-        texts.append(clip.text.value_or(QString()));
-    }
-    return texts;
-}
-
 // A queue over a store in a throw-away folder and the scripted workspace; pastes wait until the
 // test completes them.
-struct QueueFixture : MonitorFixture {
+struct QueueFixture : StoreFixture {
     struct Dispatch {
         ClipItem item;
         RunningApplication target;
         std::function<void(bool)> completion;
     };
 
-    QTemporaryDir dir;
-    std::unique_ptr<ClipboardStore> store;
     std::unique_ptr<PasteQueue> queue;
     QList<Dispatch> dispatches;
     QStringList toasts;
@@ -60,10 +32,6 @@ struct QueueFixture : MonitorFixture {
     bool manualSuppression = false;
 
     QueueFixture() {
-        store = std::make_unique<ClipboardStore>(
-            dir.filePath(QStringLiteral("data")),
-            std::make_shared<ClipTextRecognizer>(std::make_shared<ScriptedTextRecognitionEngine>()), false, nullptr,
-            settings.get());
         PasteQueue::Services services;
         services.store = store.get();
         services.workspace = &workspace;

@@ -37,16 +37,9 @@ struct PasteFixture : MonitorFixture {
 
     PasteFixture() {
         make();
-        PasteService::Environment environment;
-        environment.pasteboard = &pasteboard;
-        environment.workspace = &workspace;
-        environment.keyEventPoster = &poster;
-        environment.trust = &trust;
-        environment.settings = settings.get();
-        environment.sounds = &sounds;
+        PasteService::Environment environment = pasteEnvironment(poster, trust, sounds);
         environment.loadImage = [this](const ClipItem&) { return image; };
         environment.beginFileAccess = [this](const QStringList& urls) { return fakeFileLease(urls, leaseRefused); };
-        environment.ownBundleID = ownBundleID;
         environment.showToast = [this](const QString& message, const QString&, double) { toasts.append(message); };
         environment.noteBlockedDirectPaste = [this] { ++blockedNotices; };
         environment.openURL = [this](const QUrl& url) { openedURLs.append(url); };
