@@ -98,7 +98,6 @@ void ClipboardStore::prepareForBarPresentation() {
     trimHistory();
     scheduleSave();
     setMultiSelectedIDs({});
-    setSelectionAnchorID(m_selectedID);
     setBarPresentationToken(m_barPresentationToken == INT_MAX ? INT_MIN : m_barPresentationToken + 1);
     selectFirst();
 }

@@ -77,6 +77,11 @@ bool ClipboardStore::isSelected(const QUuid& id) const {
 void ClipboardStore::selectFirst() {
     const QList<ClipItem> visible = visibleItems();
     setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first().id));
+    // One clip selected on its own is where the next Shift-click ranges from; a multi-selection
+    // keeps its own anchor.
+    if (m_multiSelectedIDs.isEmpty()) {
+        setSelectionAnchorID(m_selectedID);
+    }
 }
 
 void ClipboardStore::replaceSelection(const QSet<QUuid>& ids) {

@@ -321,6 +321,49 @@ private Q_SLOTS:
         QCOMPARE(f.store->selectedID(), id(1));
     }
 
+    // Opening the bar as the controller does, after a selection left by the previous opening: the
+    // first clip is selected and a Shift-click ranges from it.
+    void openingMakesTheFirstClipTheAnchor_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("shiftClicked"); // 0: none
+        QTest::addColumn<QString>("search");
+        QTest::newRow("after a range") << 2 << 4 << QString();
+        QTest::newRow("after one clip") << 4 << 0 << QString();
+        QTest::newRow("after a search") << 4 << 0 << QStringLiteral("apple 4");
+        QTest::newRow("first clip already selected") << 1 << 0 << QString();
+    }
+    void openingMakesTheFirstClipTheAnchor() {
+        QFETCH(int, selected);
+        QFETCH(int, shiftClicked);
+        QFETCH(QString, search);
+        Fixture f;
+        f.setApples(4);
+        f.store->setSearchText(search);
+        f.store->replaceSelection(idSet({selected}));
+        if (shiftClicked != 0) {
+            f.store->extendSelection(id(shiftClicked));
+        }
+
+        f.store->setSearchText(QString());
+        f.store->setSource(BarSource::history());
+        f.store->prepareForBarPresentation();
+        QCOMPARE(f.store->selectedID(), id(1));
+        f.store->extendSelection(id(3));
+        QCOMPARE(f.store->multiSelectedIDs(), idSet({1, 2, 3}));
+    }
+
+    void filterHidingTheSelectionMovesTheAnchor() {
+        Fixture f;
+        f.store->setHistory({appClip(1, QStringLiteral("org.a"), std::nullopt),
+                             appClip(2, QStringLiteral("org.b"), std::nullopt),
+                             appClip(3, QStringLiteral("org.a"), std::nullopt)});
+        f.store->replaceSelection(idSet({2}));
+        f.store->setSearchFilter(ClipSearchFilter{std::nullopt, QStringLiteral("org.a"), ClipDateFilter::anyTime});
+        QCOMPARE(f.store->selectedID(), id(1));
+        f.store->extendSelection(id(3));
+        QCOMPARE(f.store->multiSelectedIDs(), idSet({1, 3}));
+    }
+
     void prepareForBarPresentationWithNothingVisible() {
         Fixture f;
         f.setApples(2);

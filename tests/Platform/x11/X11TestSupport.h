@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
+#include <functional>
 
 // Runs a helper program to its end while this program's event loop keeps running, so the
 // helper may ask this program for the clipboard. The standard output, or a null array when the
@@ -59,4 +68,132 @@ inline QProcessEnvironment appEnvironment(const QTemporaryDir& home) {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return env;
+}
+
+// Starts the real application with its own folders inside `home`; its output goes to the test's.
+inline bool startApp(QProcess& app, const QTemporaryDir& home, const QStringList& arguments = {}) {
+    app.setProcessEnvironment(appEnvironment(home));
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(QUILLFEN_APP_PATH), arguments);
+    return app.waitForStarted(5000);
+}
+
+// Polls `condition` while the event loop runs; its last answer once the time is up.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (condition()) {
+            return true;
+        }
+        QTest::qWait(50);
+    }
+    return condition();
+}
+
+// A tool's output as lines, blank ones left out.
+inline QStringList outputLines(const QByteArray& out) {
+    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The first window xdotool names, or empty when it names none.
+inline QString firstWindow(const QStringList& arguments) {
+    return outputLines(runTool(QStringLiteral("xdotool"), arguments)).value(0).trimmed();
+}
+
+inline bool pressKeys(const QString& keys) {
+    return xdotool({QStringLiteral("key"), keys});
+}
+
+inline QString activeWindow() {
+    return firstWindow({QStringLiteral("getactivewindow")});
+}
+
+inline QRect windowGeometry(const QString& window) {
+    QRect geometry;
+    for (const QString& line : outputLines(runTool(
+             QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}))) {
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (line.startsWith(QLatin1String("X="))) {
+            geometry.moveLeft(value);
+        } else if (line.startsWith(QLatin1String("Y="))) {
+            geometry.moveTop(value);
+        } else if (line.startsWith(QLatin1String("WIDTH="))) {
+            geometry.setWidth(value);
+        } else if (line.startsWith(QLatin1String("HEIGHT="))) {
+            geometry.setHeight(value);
+        }
+    }
+    return geometry;
+}
+
+// Moves the pointer to `at` and clicks `button` there, with Shift held when asked.
+inline bool clickAt(const QPoint& at, const QString& button = QStringLiteral("1"), bool withShift = false) {
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())})) {
+        return false;
+    }
+    // The item takes a press once the pointer's arrival over it has been handled.
+    QTest::qWait(300);
+    const QStringList click{QStringLiteral("click"), button};
+    if (!withShift) {
+        return xdotool(click);
+    }
+    // Shift is held well before and after the click, so a busy machine cannot reorder them.
+    const bool down = xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
+    QTest::qWait(150);
+    const bool clicked = xdotool(click);
+    QTest::qWait(150);
+    return xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}) && down && clicked;
+}
+
+// The Paste Bar's window while it is mapped, else empty.
+inline QString visibleBar() {
+    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("Quillfen Paste Bar")});
+}
+
+// Opens the bar with its shortcut and waits until it has the keyboard and has stopped sliding. The
+// bar's window, or empty when it did not take the keyboard.
+inline QString openBar() {
+    if (!pressKeys(QStringLiteral("super+shift+v"))) {
+        return {};
+    }
+    QString bar;
+    const bool keyed = waitFor(
+        [&bar] {
+            bar = visibleBar();
+            return !bar.isEmpty() && activeWindow() == bar;
+        },
+        10000);
+    QTest::qWait(600);
+    return keyed ? bar : QString();
+}
+
+// The centre of the strip's card `card` (from 1) of a bar at `barOrigin`: the cards sit below the
+// 61 px top bar and the strip's 16 px inset, 232 x 208 px, 12 apart, the first 20 px in from the
+// bar's edge.
+inline QPoint cardCentre(const QPoint& barOrigin, int card) {
+    return barOrigin + QPoint(20 + 232 / 2 + (card - 1) * (232 + 12), 61 + 16 + 208 / 2);
+}
+
+// The folder the application keeps store.json in.
+inline QString storeFolder(const QTemporaryDir& home) {
+    return home.filePath(QStringLiteral("data/Norvash"));
+}
+
+// History clip `n` of a written store: the larger `n`, the older.
+inline QJsonObject historyClip(int n, const QString& type, const QString& text) {
+    return {{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("fileURLs"), QJsonArray()},
+            {QStringLiteral("sourceAppName"), QStringLiteral("Editor")},
+            {QStringLiteral("createdAt"), 800000000.0 - n * 60}};
+}
+
+// Writes the store the application loads at start: this history and no pinboards.
+inline bool writeStore(const QTemporaryDir& home, const QJsonArray& history) {
+    const QJsonObject store{{QStringLiteral("history"), history}, {QStringLiteral("pinboards"), QJsonArray()}};
+    QFile file(storeFolder(home) + QStringLiteral("/store.json"));
+    return QDir().mkpath(storeFolder(home)) && file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(store).toJson(QJsonDocument::Compact)) > 0;
 }

@@ -1,73 +1,19 @@
 #include "../../Platform/x11/X11TestSupport.h"
 #include "TestRegistry.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QUuid>
 
 namespace {
 
-constexpr const char* barTitle = "Quillfen Paste Bar";
-// The strip's cards: below the 61 px top bar and the strip's 16 px inset, 232 px wide, 12 apart,
-// the first 20 px in from the bar's edge.
-constexpr int cardPitch = 232 + 12;
-constexpr int firstCardCentreX = 20 + 232 / 2;
-constexpr int cardCentreY = 61 + 16 + 208 / 2;
-
-QString firstLine(const QByteArray& out) {
-    return QString::fromLatin1(out).trimmed().section(QLatin1Char('\n'), 0, 0);
-}
-
-QString visibleBar() {
-    return firstLine(runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--name"), QString::fromLatin1(barTitle)}));
-}
-
-QString activeWindow() {
-    return firstLine(runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}));
-}
-
-QPoint barOrigin(const QString& window) {
-    const QString out = QString::fromLatin1(
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}));
-    QPoint origin;
-    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1String("X="))) {
-            origin.setX(line.mid(2).toInt());
-        } else if (line.startsWith(QLatin1String("Y="))) {
-            origin.setY(line.mid(2).toInt());
-        }
-    }
-    return origin;
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (condition()) {
-            return true;
-        }
-        QTest::qWait(50);
-    }
-    return condition();
-}
-
 QJsonObject clipJson(int n, const QString& type, const QString& text, const QByteArray& rtf = {}) {
-    QJsonObject clip{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
-                     {QStringLiteral("type"), type},
-                     {QStringLiteral("text"), text},
-                     {QStringLiteral("fileURLs"), QJsonArray()},
-                     {QStringLiteral("sourceAppName"), QStringLiteral("Editor")},
-                     // Newest first: the first clip is the most recent.
-                     {QStringLiteral("createdAt"), 800000000.0 - n * 60}};
+    QJsonObject clip = historyClip(n, type, text);
     if (!rtf.isEmpty()) {
         clip.insert(QStringLiteral("rtfData"), QString::fromLatin1(rtf.toBase64()));
     }
@@ -93,28 +39,13 @@ protected:
 class PasteBarKeysX11Test : public QObject {
     Q_OBJECT
 private:
-    static QProcessEnvironment environment(const QTemporaryDir& home) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        return env;
-    }
-
     // A rich-text clip first, then three plain ones.
     static bool writeHistory(const QTemporaryDir& home) {
-        const QString folder = home.filePath(QStringLiteral("data/Norvash"));
-        const QJsonArray history{
-            clipJson(0, QStringLiteral("richText"), QStringLiteral("Bold words"), "{\\rtf1\\ansi {\\b Bold} words}"),
-            clipJson(1, QStringLiteral("text"), QStringLiteral("second clip")),
-            clipJson(2, QStringLiteral("text"), QStringLiteral("third clip")),
-            clipJson(3, QStringLiteral("text"), QStringLiteral("fourth clip"))};
-        const QJsonObject store{{QStringLiteral("history"), history}, {QStringLiteral("pinboards"), QJsonArray()}};
-        QFile file(folder + QStringLiteral("/store.json"));
-        return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
-               file.write(QJsonDocument(store).toJson(QJsonDocument::Compact)) > 0;
+        return writeStore(home, QJsonArray{clipJson(0, QStringLiteral("richText"), QStringLiteral("Bold words"),
+                                                    "{\\rtf1\\ansi {\\b Bold} words}"),
+                                           clipJson(1, QStringLiteral("text"), QStringLiteral("second clip")),
+                                           clipJson(2, QStringLiteral("text"), QStringLiteral("third clip")),
+                                           clipJson(3, QStringLiteral("text"), QStringLiteral("fourth clip"))});
     }
 
 private Q_SLOTS:
@@ -147,10 +78,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         QVERIFY(writeHistory(home));
         QProcess app;
-        app.setProcessEnvironment(environment(home));
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(QStringLiteral(QUILLFEN_APP_PATH), {});
-        QVERIFY(app.waitForStarted(5000));
+        QVERIFY(startApp(app, home));
 
         PasteTarget target;
         target.setWindowTitle(QStringLiteral("paste target"));
@@ -163,39 +91,14 @@ private Q_SLOTS:
         QTest::qWait(2500);
         QCOMPARE(app.state(), QProcess::Running);
 
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the bar did not open");
-        QString bar;
-        QVERIFY2(waitFor(
-                     [&bar] {
-                         bar = visibleBar();
-                         return !bar.isEmpty() && activeWindow() == bar;
-                     },
-                     5000),
-                 qPrintable(QStringLiteral("the bar (%1) did not keep the keyboard; active %2, paste target %3")
-                                .arg(bar, activeWindow())
-                                .arg(target.winId())));
-        // Let the slide end so the cards are where they will stay.
-        QTest::qWait(600);
-
-        const QPoint origin = barOrigin(bar);
+        const QString bar = openBar();
+        QVERIFY2(!bar.isEmpty(), qPrintable(QStringLiteral("the bar did not open with the keyboard; active %1, paste "
+                                                           "target %2")
+                                                .arg(activeWindow())
+                                                .arg(target.winId())));
+        const QPoint origin = windowGeometry(bar).topLeft();
         const auto clickCard = [&origin](int card, bool withShift) {
-            const QPoint at(origin.x() + firstCardCentreX + (card - 1) * cardPitch, origin.y() + cardCentreY);
-            if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())})) {
-                return false;
-            }
-            // The card takes a press once the pointer's arrival over it has been handled.
-            QTest::qWait(300);
-            const QStringList click{QStringLiteral("click"), QStringLiteral("1")};
-            if (!withShift) {
-                return xdotool(click);
-            }
-            // Shift is held well before and after the click, so a busy machine cannot reorder them.
-            const bool down = xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
-            QTest::qWait(150);
-            const bool clicked = xdotool(click);
-            QTest::qWait(150);
-            return xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}) && down && clicked;
+            return clickAt(cardCentre(origin, card), QStringLiteral("1"), withShift);
         };
         if (shiftClickCard > 0) {
             QVERIFY(clickCard(shiftClickCard, true));
@@ -204,7 +107,7 @@ private Q_SLOTS:
             if (key.startsWith(QLatin1String("click:"))) {
                 QVERIFY(clickCard(key.mid(6).toInt(), false));
             } else {
-                QVERIFY(xdotool({QStringLiteral("key"), key}));
+                QVERIFY(pressKeys(key));
             }
         }
 

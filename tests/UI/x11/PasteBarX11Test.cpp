@@ -8,44 +8,11 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-constexpr const char* barTitle = "Quillfen Paste Bar";
-
-// The visible bar window's id, or empty while none is mapped.
-QString visibleBar() {
-    const QByteArray out =
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--name"), QString::fromLatin1(barTitle)});
-    return QString::fromLatin1(out).trimmed().section(QLatin1Char('\n'), 0, 0);
-}
-
-QRect geometryOf(const QString& window) {
-    const QString out = QString::fromLatin1(
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}));
-    QHash<QString, int> values;
-    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-    }
-    return {values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-            values.value(QStringLiteral("HEIGHT"))};
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (condition()) {
-            return true;
-        }
-        QTest::qWait(50);
-    }
-    return condition();
-}
 
 // Share of the band's pixels that differ clearly from its most common colour (the panel's tint):
 // card borders, headers, text and swatches cover about a fifth of a full strip, an empty state's
@@ -86,8 +53,6 @@ class PasteBarX11Test : public QObject {
 private:
     QTemporaryDir home;
 
-    QProcessEnvironment environment() const { return appEnvironment(home); }
-
     static QString screenshotFolder() {
         const QString configured = qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR");
         const QString folder =
@@ -110,21 +75,17 @@ private Q_SLOTS:
     void shortcutOpensAndClosesTheBar() {
         QFETCH(QString, appearance);
         QProcess app;
-        app.setProcessEnvironment(environment());
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(QStringLiteral(QUILLFEN_APP_PATH),
-                  {QStringLiteral("--demo"), QStringLiteral("--appearance"), appearance});
-        QVERIFY(app.waitForStarted(5000));
+        QVERIFY(startApp(app, home, {QStringLiteral("--demo"), QStringLiteral("--appearance"), appearance}));
         QTest::qWait(2500);
         QCOMPARE(app.state(), QProcess::Running);
         QVERIFY(visibleBar().isEmpty());
 
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
+        QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
         QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the bar did not open");
         // Let the slide finish and the cards draw.
         QTest::qWait(1200);
         const QString window = visibleBar();
-        const QRect frame = geometryOf(window);
+        const QRect frame = windowGeometry(window);
 
         // Centred on the screen, 28 px in from each side at most 1224 wide, 12 px above the bottom.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -158,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(shot.save(QDir(screenshotFolder()).filePath(QStringLiteral("paste-bar-%1.png").arg(appearance))));
         QVERIFY2(covered > 0.1, qPrintable(QStringLiteral("strip covered %1").arg(covered)));
 
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
+        QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
         QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "the bar did not close");
 
         app.terminate();
