@@ -1,4 +1,5 @@
 #include "AppController.h"
+#include "AppModalStepHooks.h"
 
 #include "AppMenuCommands.h"
 #include "BarToolbarMenu.h"
@@ -7,8 +8,6 @@
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
 #include "CopyToastController.h"
-#include "FileAccessPrompt.h"
-#include "FileAccessStore.h"
 #include "PasteCommands.h"
 #include "PasteQueue.h"
 #include "PasteService.h"
@@ -151,13 +150,7 @@ PasteQueue& AppController::pasteQueue() {
     hooks.pasteTarget = [weak] { return weak ? weak->pasteCommands().pasteTarget() : std::nullopt; };
     hooks.lastActiveApp = [weak] { return weak ? weak->lastActiveApp : std::nullopt; };
     hooks.isQuillfen = [weak](const RunningApplication& application) { return weak && weak->isQuillfen(application); };
-    hooks.ensureFileAccess = [](const ClipItem& item) { return FileAccessPrompt::ensure(item); };
-    hooks.isAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
-    hooks.setManualAutoHideSuppression = [weak](bool on) {
-        if (weak) {
-            weak->manualAutoHideSuppression = on;
-        }
-    };
+    setModalStepHooks(hooks, weak);
     hooks.hideBar = [weak] {
         if (weak) {
             weak->hideBar();
@@ -185,14 +178,7 @@ ClipCommands& AppController::clipCommands() {
     QPointer<AppController> weak(this);
     ClipCommands::Services services{&ClipboardStore::shared(), &Settings::shared()};
     ClipCommands::Hooks hooks;
-    hooks.isAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
-    hooks.setManualAutoHideSuppression = [weak](bool on) {
-        if (weak) {
-            weak->manualAutoHideSuppression = on;
-        }
-    };
-    hooks.ensureFileAccess = [](const ClipItem& item) { return FileAccessPrompt::ensure(item); };
-    hooks.beginFileAccess = [](const QStringList& urls) { return FileAccessStore::shared().beginAccess(urls); };
+    setModalStepHooks(hooks, weak);
     hooks.reselectFile = [](const QString& url) { return FileAccessPrompt::reselect(url); };
     hooks.canPasteItems = [](const QList<ClipItem>& items) { return PasteCommands::canPasteItems(items); };
     hooks.pasteItems = [weak](const QList<ClipItem>& items) {

@@ -1,4 +1,5 @@
 #include "AppController.h"
+#include "AppModalStepHooks.h"
 
 #include "ClipCommands.h"
 
@@ -7,8 +8,6 @@
 #include "BarKeyHandler.h"
 #include "ClipboardStore.h"
 #include "CopyToastController.h"
-#include "FileAccessPrompt.h"
-#include "FileAccessStore.h"
 #include "InfoDictionary.h"
 #include "PasteCommands.h"
 #include "PasteService.h"
@@ -43,14 +42,7 @@ std::unique_ptr<PasteCommands> AppController::makePasteCommands() {
             weak->hideBar();
         }
     };
-    hooks.isAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
-    hooks.setManualAutoHideSuppression = [weak](bool on) {
-        if (weak) {
-            weak->manualAutoHideSuppression = on;
-        }
-    };
-    hooks.ensureFileAccess = [](const ClipItem& item) { return FileAccessPrompt::ensure(item); };
-    hooks.beginFileAccess = [](const QStringList& urls) { return FileAccessStore::shared().beginAccess(urls); };
+    setModalStepHooks(hooks, weak);
     hooks.showToast = [weak](const QString& message, const QString& symbol, double seconds) {
         if (weak) {
             weak->copyToast().show(message, symbol, seconds);
