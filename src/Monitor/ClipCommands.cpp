@@ -27,18 +27,6 @@ ClipCommands::~ClipCommands() {
     qDeleteAll(shareSessions);
 }
 
-QList<ClipItem> ClipCommands::selectedItems() const {
-    const ClipboardStore& store = *services.store;
-    const QSet<QUuid> selection = store.effectiveSelectionIDs();
-    QList<ClipItem> items;
-    for (const ClipItem& clip : store.visibleItems()) {
-        if (selection.contains(clip.id)) {
-            items.append(clip);
-        }
-    }
-    return items;
-}
-
 void ClipCommands::askAI(const ClipItem& clicked) {
     const QList<ClipItem> items = services.store->contextItems(clicked);
     QSet<QUuid> ids;
@@ -53,7 +41,7 @@ void ClipCommands::askAISelection() {
     if (services.store->source().kind == BarSource::Kind::browser) {
         return;
     }
-    openAIDraft(selectedItems());
+    openAIDraft(services.store->selectedVisibleItems());
 }
 
 void ClipCommands::editItem(const ClipItem& item, bool launchWritingTools) {
@@ -212,7 +200,7 @@ void ClipCommands::restoreFileAccess(const ClipItem& item, const std::optional<Q
 }
 
 void ClipCommands::deleteEffectiveSelection(bool permanently) {
-    const QList<ClipItem> items = selectedItems();
+    const QList<ClipItem> items = services.store->selectedVisibleItems();
     if (items.isEmpty()) {
         return;
     }
@@ -231,7 +219,7 @@ void ClipCommands::deleteEffectiveSelection(bool permanently) {
 }
 
 void ClipCommands::showSelectionMenu(const QPoint& globalPosition) {
-    const QList<ClipItem> items = selectedItems();
+    const QList<ClipItem> items = services.store->selectedVisibleItems();
     if (items.isEmpty()) {
         return;
     }

@@ -109,9 +109,6 @@ public:
     }
     ~ClipCommands() override;
 
-    // The clips the bar shows that are selected, in the order shown.
-    QList<ClipItem> selectedItems() const;
-
     // A card's "Ask AI": the clips the card's action applies to become the selection.
     void askAI(const ClipItem& clicked);
     // Nothing in the browser section.

@@ -32,13 +32,7 @@ void PasteCommands::pasteSelected() {
         }
         return;
     }
-    const QSet<QUuid> selection = store.effectiveSelectionIDs();
-    QList<ClipItem> items;
-    for (const ClipItem& clip : store.visibleItems()) {
-        if (selection.contains(clip.id)) {
-            items.append(clip);
-        }
-    }
+    const QList<ClipItem> items = store.selectedVisibleItems();
     if (canPasteItems(items)) {
         pasteItems(items);
     } else {

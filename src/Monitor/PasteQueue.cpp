@@ -38,15 +38,7 @@ void PasteQueue::startPasteQueue(const QList<ClipItem>& items) {
 }
 
 void PasteQueue::startSelectionPasteQueue() {
-    const ClipboardStore& store = *services.store;
-    const QSet<QUuid> selection = store.effectiveSelectionIDs();
-    QList<ClipItem> items;
-    for (const ClipItem& clip : store.visibleItems()) {
-        if (selection.contains(clip.id)) {
-            items.append(clip);
-        }
-    }
-    startPasteQueue(items);
+    startPasteQueue(services.store->selectedVisibleItems());
 }
 
 void PasteQueue::pasteNextInQueue() {

@@ -128,6 +128,9 @@ public:
     bool selectionIsDragging() const { return m_selectionIsDragging; }
     void setSelectionIsDragging(bool dragging);
     QSet<QUuid> effectiveSelectionIDs() const;
+    // The visible clips that are selected, in the order the bar shows them.
+    QList<ClipItem> selectedVisibleItems() const;
+    static QList<ClipItem> inVisibleOrder(const QList<ClipItem>& visible, const QSet<QUuid>& selection);
     std::optional<ClipItem> selectedItem() const;
     bool isSelected(const QUuid& id) const;
     void selectFirst();

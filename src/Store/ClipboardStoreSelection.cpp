@@ -55,6 +55,21 @@ QSet<QUuid> ClipboardStore::effectiveSelectionIDs() const {
     return {};
 }
 
+QList<ClipItem> ClipboardStore::selectedVisibleItems() const {
+    const QSet<QUuid> selection = effectiveSelectionIDs();
+    return selection.isEmpty() ? QList<ClipItem>() : inVisibleOrder(visibleItems(), selection);
+}
+
+QList<ClipItem> ClipboardStore::inVisibleOrder(const QList<ClipItem>& visible, const QSet<QUuid>& selection) {
+    QList<ClipItem> ordered;
+    for (const ClipItem& clip : visible) {
+        if (selection.contains(clip.id)) {
+            ordered.append(clip);
+        }
+    }
+    return ordered;
+}
+
 std::optional<ClipItem> ClipboardStore::selectedItem() const {
     if (!m_selectedID) {
         return std::nullopt;

@@ -241,14 +241,9 @@ bool AppMenuCommands::handleKeyEquivalent(const QKeyEvent& event) {
 }
 
 QList<QUuid> AppMenuCommands::selectedVisibleIDs() const {
-    const QSet<QUuid> selection = m_store->effectiveSelectionIDs();
     QList<QUuid> ids;
-    if (selection.isEmpty())
-        return ids;
-    for (const ClipItem& item : m_store->visibleItems()) {
-        if (selection.contains(item.id))
-            ids.append(item.id);
-    }
+    for (const ClipItem& item : m_store->selectedVisibleItems())
+        ids.append(item.id);
     return ids;
 }
 

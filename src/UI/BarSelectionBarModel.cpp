@@ -43,17 +43,11 @@ QString BarSelectionBarModel::countText() const {
 }
 
 QList<ClipItem> BarSelectionBarModel::orderedSelection(const QList<ClipItem>& visible, const QSet<QUuid>& selection) {
-    QList<ClipItem> ordered;
-    for (const ClipItem& clip : visible) {
-        if (selection.contains(clip.id))
-            ordered.append(clip);
-    }
-    return ordered;
+    return ClipboardStore::inVisibleOrder(visible, selection);
 }
 
 QList<ClipItem> BarSelectionBarModel::orderedSelection() const {
-    const QSet<QUuid> selection = store().effectiveSelectionIDs();
-    return selection.isEmpty() ? QList<ClipItem>() : orderedSelection(store().visibleItems(), selection);
+    return store().selectedVisibleItems();
 }
 
 QVariantList BarSelectionBarModel::chips() const {
