@@ -13,10 +13,11 @@ Item {
     property BarFilterBridge filterBridge
     property BarToolbarFocus toolbarFocus
 
-    readonly property BarViewModel viewModel: model
+    readonly property BarViewModel viewModel: barModel
 
+    // Not named "model": inside the pinboard tabs that name is the tabs' own model.
     BarViewModel {
-        id: model
+        id: barModel
     }
 
     BarFilterGroups {
@@ -57,30 +58,30 @@ Item {
             filterBridge: root.filterBridge
             toolbarFocus: root.toolbarFocus
             filterGroups: filterGroups
-            browser: model.browser
-            hasUndoableDeletion: model.hasUndoableDeletion
-            iCloudSync: model.iCloudSync
-            searchText: model.searchText
-            pinboardNames: model.pinboardNames
+            browser: barModel.browser
+            hasUndoableDeletion: barModel.hasUndoableDeletion
+            iCloudSync: barModel.iCloudSync
+            searchText: barModel.searchText
+            pinboardNames: barModel.pinboardNames
             pinboardTabs: Component {
                 PinboardTabsView {
                     width: topBar.layout.pinboardTabsWidth
                     model: tabsModel
                     toolbarFocus: root.toolbarFocus
-                    onSelectSourceRequested: source => model.selectSource(source)
+                    onSelectSourceRequested: source => barModel.selectSource(source)
                 }
             }
 
-            onSyncToggled: model.toggleICloudSync()
-            onUndoRequested: model.undo()
-            onMoreRequested: anchor => model.presentMoreMenu(anchor)
-            onSearchTextEdited: text => model.updateSearchText(text)
-            onSearchEditingChanged: editing => model.setSearchEditing(editing)
-            onSearchSubmitted: model.submitSearch()
-            onSearchCancelled: model.cancelSearchOrHide()
-            onSearchTabbed: backwards => model.searchTabbed(backwards)
-            onReturnToClips: model.returnToClips()
-            onSearchCleared: model.clearSearch()
+            onSyncToggled: barModel.toggleICloudSync()
+            onUndoRequested: barModel.undo()
+            onMoreRequested: anchor => barModel.presentMoreMenu(anchor)
+            onSearchTextEdited: text => barModel.updateSearchText(text)
+            onSearchEditingChanged: editing => barModel.setSearchEditing(editing)
+            onSearchSubmitted: barModel.submitSearch()
+            onSearchCancelled: barModel.cancelSearchOrHide()
+            onSearchTabbed: backwards => barModel.searchTabbed(backwards)
+            onReturnToClips: barModel.returnToClips()
+            onSearchCleared: barModel.clearSearch()
         }
 
         Item {
@@ -93,19 +94,19 @@ Item {
 
                 objectName: "clipStrip"
                 anchors.fill: parent
-                visible: !model.browser
-                onPasteRequested: clipID => model.pasteClip(clipID)
+                visible: !barModel.browser
+                onPasteRequested: clipID => barModel.pasteClip(clipID)
                 marqueeOverlay: Component {
                     MarqueeSelectionView {
-                        onShowSelectionMenuRequested: position => model.showSelectionMenu(position)
+                        onShowSelectionMenuRequested: position => barModel.showSelectionMenu(position)
                     }
                 }
             }
 
             BrowserPagesStrip {
                 anchors.fill: parent
-                shelf: model.browserShelf
-                visible: model.browser
+                shelf: barModel.browserShelf
+                visible: barModel.browser
             }
         }
 
@@ -125,14 +126,14 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 42
         height: 14
-        visible: model.showResizeHandle
-        enabled: model.showResizeHandle
-        accessibilityValue: model.barHeight
-        onBegin: point => model.beginResize(point)
-        onChange: point => model.updateResize(point)
-        onEnd: point => model.endResize(point)
-        onCancel: model.cancelResize()
-        onAccessibilityAdjustment: step => model.adjustHeight(step)
+        visible: barModel.showResizeHandle
+        enabled: barModel.showResizeHandle
+        accessibilityValue: barModel.barHeight
+        onBegin: point => barModel.beginResize(point)
+        onChange: point => barModel.updateResize(point)
+        onEnd: point => barModel.endResize(point)
+        onCancel: barModel.cancelResize()
+        onAccessibilityAdjustment: step => barModel.adjustHeight(step)
     }
 
     // The border sits over everything, inside the edge.
