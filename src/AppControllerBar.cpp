@@ -82,24 +82,6 @@ void AppController::showBar() {
             return weak && weak->handleBarCommandShortcut(event);
         };
         m_barController = std::make_unique<BarWindowController>(std::move(hooks));
-
-        BarFilterBridge::MenuHooks menu;
-        menu.isAutoHideSuppressed = [weak] {
-            return weak && (weak->manualAutoHideSuppression || weak->barHelpPresented);
-        };
-        menu.isManualAutoHideSuppressed = [weak] { return weak && weak->manualAutoHideSuppression; };
-        menu.setManualAutoHideSuppression = [weak](bool on) {
-            if (weak) {
-                weak->manualAutoHideSuppression = on;
-            }
-        };
-        menu.hideOnClickOutside = [] { return Settings::shared().hideOnClickOutside(); };
-        menu.dismissBar = [weak] {
-            if (weak) {
-                weak->hideBar();
-            }
-        };
-        m_barController->filterBridge().menuHooks = std::move(menu);
     }
     m_barController->show();
 

@@ -108,9 +108,6 @@ void AppController::makeMenuCommands() {
             weak->manualAutoHideSuppression = on;
         }
     };
-    more.isHelpPresented = [weak] { return weak && weak->barHelpPresented; };
-    more.hideOnClickOutside = [] { return Settings::shared().hideOnClickOutside(); };
-    more.dismissBar = call(&AppController::hideBar);
 }
 
 AppMenuCommands& AppController::menuCommands() {

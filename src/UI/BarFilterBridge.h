@@ -2,6 +2,7 @@
 
 #include "BarFilterField.h"
 #include "BarKeyPress.h"
+#include "BarToolbarMenu.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,13 +12,11 @@
 #include <optional>
 
 class BarFilterButton;
-class QAction;
-class QMenu;
 class QQuickWindow;
 
 // The link between the three filter buttons and the rest of the bar: which filter holds the
 // keyboard, whether a filter menu is open, the filters' key table, and the hooks through which
-// the bar window controller ties them to the toolbar focus and the bar's auto-hide.
+// the bar window controller ties them to the toolbar focus.
 class BarFilterBridge : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,23 +25,6 @@ class BarFilterBridge : public QObject {
     Q_PROPERTY(QString focusedField READ focusedFieldName NOTIFY focusedFieldChanged)
     Q_PROPERTY(bool isMenuTracking READ isMenuTracking NOTIFY isMenuTrackingChanged)
 public:
-    // What a filter menu needs of the application and the bar window. Unset hooks mean: the
-    // menu runs with QMenu::exec, auto-hide is never suspended and the bar is never dismissed.
-    struct MenuHooks {
-        // manualAutoHideSuppression or barHelpPresented is on.
-        std::function<bool()> isAutoHideSuppressed;
-        std::function<bool()> isManualAutoHideSuppressed;
-        std::function<void(bool)> setManualAutoHideSuppression;
-        std::function<bool()> hideOnClickOutside;
-        // Ends the browser strip, stops the key monitor and hides the bar, as a click outside does.
-        std::function<void()> dismissBar;
-        // The bar window's state once the menu has closed; unset: read from the button's window.
-        std::function<bool()> barWindowIsKey;
-        std::function<bool()> barWindowIsVisible;
-        // Shows the menu at a global position with `at` placed there; returns the chosen action.
-        std::function<QAction*(QMenu& menu, const QPoint& position, QAction* at)> runMenu;
-    };
-
     explicit BarFilterBridge(QObject* parent = nullptr);
 
     std::optional<BarFilterField> focusedField() const { return m_focusedField; }
@@ -54,7 +36,8 @@ public:
 
     std::function<void(std::optional<BarFilterField>)> onFocusChanged;
     std::function<bool(bool backwards)> onTab;
-    MenuHooks menuHooks;
+    // The filter menus' environment; unset: the one every menu of the bar uses.
+    std::optional<BarToolbarMenu::Environment> menuEnvironment;
 
     // A new button replaces any earlier one of its field.
     void registerButton(BarFilterButton* button);

@@ -2,6 +2,7 @@
 
 #include "BarFilterBridge.h"
 #include "BarKeyPress.h"
+#include "BarToolbarMenu.h"
 #include "UnicodeText.h"
 
 #include <QFontMetricsF>
@@ -124,41 +125,19 @@ void BarFilterButton::presentMenu() {
             break;
         }
     }
-    const BarFilterBridge::MenuHooks hooks = bridge->menuHooks;
-    // Only the manual flag is put back, to its own value: restoring the combined value would leave
-    // the bar unable to hide after a help popover had been open.
-    const bool previousSuppression = hooks.isManualAutoHideSuppressed && hooks.isManualAutoHideSuppressed();
-    if (hooks.setManualAutoHideSuppression)
-        hooks.setManualAutoHideSuppression(true);
     bridge->setMenuTracking(true);
-    const QPoint position = mapToGlobal(QPointF(0, height() + 4)).toPoint();
-    QAction* chosen = hooks.runMenu ? hooks.runMenu(*menu, position, at) : menu->exec(position, at);
+    QAction* chosen = BarToolbarMenu::run(*menu, mapToGlobal(QPointF(0, height() + 4)).toPoint(), at,
+                                          bridge->menuEnvironment.value_or(BarToolbarMenu::environment()));
     const QString chosenID = chosen ? chosen->data().toString() : QString();
     if (bridge)
         bridge->setMenuTracking(false);
-    if (hooks.setManualAutoHideSuppression)
-        hooks.setManualAutoHideSuppression(previousSuppression);
     if (!self)
         return;
     if (chosen)
         selectMenuItem(chosenID);
-    if (self)
-        afterMenuClosed();
-}
-
-void BarFilterButton::afterMenuClosed() {
-    QQuickWindow* bar = window();
-    if (!m_bridge || !bar)
-        return;
-    const BarFilterBridge::MenuHooks& hooks = m_bridge->menuHooks;
-    if (hooks.barWindowIsKey ? hooks.barWindowIsKey() : bar->isActive()) {
-        m_bridge->focus(m_field);
-        return;
-    }
-    const bool suppressed = hooks.isAutoHideSuppressed && hooks.isAutoHideSuppressed();
-    const bool visible = hooks.barWindowIsVisible ? hooks.barWindowIsVisible() : bar->isVisible();
-    if (visible && hooks.hideOnClickOutside && hooks.hideOnClickOutside() && !suppressed && hooks.dismissBar)
-        hooks.dismissBar();
+    // Given now, the focus becomes the keyboard's once the bar is active again; hiding clears it.
+    if (self && bridge && window())
+        bridge->focus(m_field);
 }
 
 void BarFilterButton::selectMenuItem(const QString& id) {

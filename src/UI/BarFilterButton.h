@@ -78,8 +78,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void afterMenuClosed();
-
     BarFilterField m_field = BarFilterField::type;
     QPointer<BarFilterBridge> m_bridge;
     QString m_title;

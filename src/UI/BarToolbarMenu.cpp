@@ -1,6 +1,7 @@
 #include "BarToolbarMenu.h"
 
 #include "AppMenuCommands.h"
+#include "AutoHideSuppression.h"
 #include "BarToolbarFocus.h"
 #include "ClipboardStore.h"
 #include "Localization.h"
@@ -66,35 +67,17 @@ void BarToolbarMenu::present(QQuickItem* anchor, BarToolbarFocus& focus, const E
     const auto menu = buildMenu(*environment.commands);
 
     const bool wasTracking = focus.isMenuTracking();
-    // Only the manual flag is put back, to its own value: writing back the combined value would
-    // leave the bar unable to hide by itself once the help overlay had been open.
-    const bool previousSuppression = environment.isManualAutoHideSuppressed && environment.isManualAutoHideSuppressed();
     focus.setMenuTracking(true);
-    if (environment.setManualAutoHideSuppression)
-        environment.setManualAutoHideSuppression(true);
-
-    const QPoint position = anchor->mapToGlobal(QPointF(0, anchor->height() + 4)).toPoint();
-    if (environment.runMenu)
-        environment.runMenu(*menu, position);
-    else
-        menu->exec(position);
-
+    run(*menu, anchor->mapToGlobal(QPointF(0, anchor->height() + 4)).toPoint(), nullptr, environment);
     if (toolbar)
         toolbar->setMenuTracking(wasTracking);
-    if (environment.setManualAutoHideSuppression)
-        environment.setManualAutoHideSuppression(previousSuppression);
-    if (!view || !view->window() || !toolbar)
-        return;
-
-    QQuickWindow* bar = view->window();
-    if (environment.barWindowIsKey ? environment.barWindowIsKey() : bar->isActive()) {
+    // Given now, the focus becomes the keyboard's once the bar is active again; hiding clears it.
+    if (view && view->window() && toolbar)
         toolbar->focus(BarFocusTarget::more);
-        return;
-    }
-    const bool suppressed = (environment.isManualAutoHideSuppressed && environment.isManualAutoHideSuppressed()) ||
-                            (environment.isHelpPresented && environment.isHelpPresented());
-    const bool visible = environment.barWindowIsVisible ? environment.barWindowIsVisible() : bar->isVisible();
-    if (visible && environment.hideOnClickOutside && environment.hideOnClickOutside() && !suppressed &&
-        environment.dismissBar)
-        environment.dismissBar();
+}
+
+QAction* BarToolbarMenu::run(QMenu& menu, const QPoint& position, QAction* at, const Environment& environment) {
+    return AutoHideSuppression::during(
+        environment.isManualAutoHideSuppressed, environment.setManualAutoHideSuppression,
+        [&] { return environment.runMenu ? environment.runMenu(menu, position, at) : menu.exec(position, at); });
 }

@@ -11,30 +11,32 @@ class QMenu;
 class QQuickItem;
 
 // The More menu of the bar's toolbar: built anew for the current state on every press from the
-// shared menu commands, popped up under the More button, returning once it has closed.
+// shared menu commands, popped up under the More button, returning once it has closed. Every pop-up
+// menu of the bar runs through run(), so all of them treat the bar's keyboard the same way.
 class BarToolbarMenu {
 public:
-    // What the menu needs of the application and the bar window. Unset hooks mean: the menu runs
-    // with QMenu::exec, auto-hide is never suspended and the bar is never dismissed.
+    using Runner = std::function<QAction*(QMenu& menu, const QPoint& position, QAction* at)>;
+
+    // What the bar's menus need of the application. Unset hooks mean: the menu runs with
+    // QMenu::exec and auto-hide is never suspended.
     struct Environment {
-        // Without commands there is no menu.
+        // Without commands there is no More menu.
         AppMenuCommands* commands = nullptr;
         std::function<bool()> isManualAutoHideSuppressed;
         std::function<void(bool)> setManualAutoHideSuppression;
-        // The help overlay is showing (barHelpPresented).
-        std::function<bool()> isHelpPresented;
-        std::function<bool()> hideOnClickOutside;
-        // Ends the browser strip, stops the key monitor and hides the bar, as a click outside does.
-        std::function<void()> dismissBar;
-        // The bar window's state once the menu has closed; unset: read from the anchor's window.
-        std::function<bool()> barWindowIsKey;
-        std::function<bool()> barWindowIsVisible;
-        // Shows the menu at a global position; returns the chosen action.
-        std::function<QAction*(QMenu& menu, const QPoint& position)> runMenu;
+        // Shows the menu at a global position with `at` placed there; returns the chosen action.
+        Runner runMenu;
     };
 
-    // The environment present() uses; the application controller fills it once.
+    // The environment the bar's menus use; the application controller fills it once.
     static Environment& environment();
+
+    // Runs a menu of the bar. The menu takes the keyboard from the bar, which must not hide itself
+    // (and the menu with it) meanwhile; the manual auto-hide flag goes back to its own value.
+    // Whether the bar still has the keyboard is not decided here: on X11 the window is not active
+    // again until the window system has handed the keyboard back, after the menu has returned,
+    // and the bar's own click-outside rule hides it if the keyboard went elsewhere.
+    static QAction* run(QMenu& menu, const QPoint& position, QAction* at, const Environment& environment);
 
     static std::unique_ptr<QMenu> buildMenu(AppMenuCommands& commands);
     static void present(QQuickItem* anchor, BarToolbarFocus& focus);

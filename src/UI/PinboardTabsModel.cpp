@@ -1,6 +1,5 @@
 #include "PinboardTabsModel.h"
 
-#include "AutoHideSuppression.h"
 #include "BarToolbarMenu.h"
 
 #include "BarFirstResponder.h"
@@ -220,12 +219,10 @@ void PinboardTabsModel::showPinboardMenu(const QString& pinboardID, const QPoint
     QAction* renameItem = menu.addAction(localized(QStringLiteral("Rename…")));
     QAction* deleteItem = menu.addAction(localized(QStringLiteral("Delete Pinboard")));
     const QPointer<PinboardTabsModel> self(this);
-    // The menu takes the keyboard from the bar, which must not hide itself (and the menu with it).
-    const BarToolbarMenu::Environment& bar = BarToolbarMenu::environment();
-    QAction* chosen =
-        AutoHideSuppression::during(bar.isManualAutoHideSuppressed, bar.setManualAutoHideSuppression, [&] {
-            return runMenu ? runMenu(menu, globalPosition.toPoint()) : menu.exec(globalPosition.toPoint());
-        });
+    BarToolbarMenu::Environment bar = BarToolbarMenu::environment();
+    if (runMenu)
+        bar.runMenu = [this](QMenu& shown, const QPoint& position, QAction*) { return runMenu(shown, position); };
+    QAction* chosen = BarToolbarMenu::run(menu, globalPosition.toPoint(), nullptr, bar);
     if (!self || !chosen)
         return;
     if (chosen == renameItem)

@@ -31,12 +31,13 @@ struct FilterRow {
 
     FilterRow() {
         bridge.onFocusChanged = [this](std::optional<BarFilterField> field) { focusReports.append(field); };
-        bridge.menuHooks.runMenu = [this](QMenu& menu, const QPoint& position, QAction* at) {
+        BarToolbarMenu::Environment environment;
+        environment.runMenu = [this](QMenu& menu, const QPoint& position, QAction* at) {
             ++menusShown;
             menuPosition = position;
             return choose(menu, at);
         };
-        bridge.menuHooks.barWindowIsKey = [] { return true; };
+        bridge.menuEnvironment = environment;
         for (const BarFilterField field : BarFilterFields::allCases()) {
             auto* button = new BarFilterButton(window.contentItem());
             button->setField(field);
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(selected.count(), 1);
         QCOMPARE(selected.first().first().toString(), QStringLiteral("last7Days"));
         QCOMPARE(button->selectedID(), QStringLiteral("last7Days"));
-        // The filter keeps the keyboard when the bar is still the key window.
+        // The filter has the keyboard again.
         QVERIFY(button->hasActiveFocus());
         QCOMPARE(row.bridge.focusedField(), BarFilterField::date);
         // The current option again reports nothing.
@@ -212,62 +213,6 @@ private Q_SLOTS:
         QVERIFY(!menu->actions().at(0)->isChecked());
         QVERIFY(menu->actions().at(1)->isChecked());
         QVERIFY(menu->actions().at(0)->data().toString().isEmpty());
-    }
-
-    void closingTheMenuAwayFromTheBar_data() {
-        QTest::addColumn<bool>("key");
-        QTest::addColumn<bool>("visible");
-        QTest::addColumn<bool>("hideOnClickOutside");
-        QTest::addColumn<bool>("suppressedBefore");
-        QTest::addColumn<bool>("dismissed");
-        QTest::newRow("bar still key") << true << true << true << false << false;
-        QTest::newRow("clicked elsewhere") << false << true << true << false << true;
-        QTest::newRow("click-outside hiding off") << false << true << false << false << false;
-        QTest::newRow("auto-hide suspended by another step") << false << true << true << true << false;
-        QTest::newRow("bar already hidden") << false << false << true << false << false;
-    }
-
-    void closingTheMenuAwayFromTheBar() {
-        QFETCH(bool, key);
-        QFETCH(bool, visible);
-        QFETCH(bool, hideOnClickOutside);
-        QFETCH(bool, suppressedBefore);
-        QFETCH(bool, dismissed);
-        FilterRow row;
-        bool suppression = suppressedBefore;
-        bool suppressionDuringMenu = false;
-        int dismissals = 0;
-        auto& hooks = row.bridge.menuHooks;
-        hooks.isAutoHideSuppressed = [&] { return suppression; };
-        hooks.isManualAutoHideSuppressed = [&] { return suppression; };
-        hooks.setManualAutoHideSuppression = [&](bool value) { suppression = value; };
-        hooks.hideOnClickOutside = [&] { return hideOnClickOutside; };
-        hooks.dismissBar = [&] { ++dismissals; };
-        hooks.barWindowIsKey = [&] { return key; };
-        hooks.barWindowIsVisible = [&] { return visible; };
-        row.choose = [&](QMenu&, QAction*) {
-            suppressionDuringMenu = suppression;
-            return static_cast<QAction*>(nullptr);
-        };
-        row[BarFilterField::type]->presentMenu();
-        QVERIFY(suppressionDuringMenu);
-        QCOMPARE(suppression, suppressedBefore);
-        QCOMPARE(dismissals, dismissed ? 1 : 0);
-    }
-
-    // With the help popover open while a menu runs, the manual flag goes back to off, not to the
-    // combined "suppressed" that would keep the bar from ever hiding again.
-    void menuRestoresOnlyTheManualFlag() {
-        FilterRow row;
-        bool manual = false;
-        const bool helpPresented = true;
-        auto& hooks = row.bridge.menuHooks;
-        hooks.isAutoHideSuppressed = [&] { return manual || helpPresented; };
-        hooks.isManualAutoHideSuppressed = [&] { return manual; };
-        hooks.setManualAutoHideSuppression = [&](bool value) { manual = value; };
-        row.choose = [&](QMenu&, QAction*) { return static_cast<QAction*>(nullptr); };
-        row[BarFilterField::type]->presentMenu();
-        QVERIFY(!manual);
     }
 
     void buttonsComeAndGo() {

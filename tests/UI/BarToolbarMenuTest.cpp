@@ -12,19 +12,14 @@ using Command = AppMenuCommands::Command;
 
 namespace {
 
-// A More button in a window, the toolbar focus with the button registered, and the application's
-// auto-hide flags as plain values.
+// A More button in a shown window, the toolbar focus with the button registered, and the
+// application's manual auto-hide flag as a plain value.
 struct PresentHarness {
     Harness h;
     QQuickWindow window;
     QQuickItem* button = new QQuickItem(window.contentItem());
     BarToolbarFocus focus;
     bool manual = false;
-    bool help = false;
-    bool hideOnClickOutside = true;
-    bool isKey = true;
-    bool isVisible = true;
-    int dismissals = 0;
     int moreFocused = 0;
     // Observed while the menu was open.
     bool trackingWhileOpen = false;
@@ -34,6 +29,7 @@ struct PresentHarness {
 
     PresentHarness() {
         button->setSize({28, 28});
+        window.show();
         focus.registerTarget(
             BarFocusTarget::more, nullptr, [this] { return ++moreFocused > 0; }, [](QQuickWindow*) { return false; });
     }
@@ -43,12 +39,7 @@ struct PresentHarness {
         e.commands = h.commands.get();
         e.isManualAutoHideSuppressed = [this] { return manual; };
         e.setManualAutoHideSuppression = [this](bool on) { manual = on; };
-        e.isHelpPresented = [this] { return help; };
-        e.hideOnClickOutside = [this] { return hideOnClickOutside; };
-        e.dismissBar = [this] { ++dismissals; };
-        e.barWindowIsKey = [this] { return isKey; };
-        e.barWindowIsVisible = [this] { return isVisible; };
-        e.runMenu = [this](QMenu& menu, const QPoint&) -> QAction* {
+        e.runMenu = [this](QMenu& menu, const QPoint&, QAction*) -> QAction* {
             ++menus;
             trackingWhileOpen = focus.isMenuTracking();
             manualWhileOpen = manual;
@@ -126,53 +117,17 @@ private Q_SLOTS:
         QVERIFY(!p.focus.isMenuTracking());
     }
 
-    // The manual flag goes back to its own value: the help overlay never leaves it switched on.
     void restoresManualSuppression_data() {
         QTest::addColumn<bool>("manual");
-        QTest::addColumn<bool>("help");
-        QTest::newRow("neither") << false << false;
-        QTest::newRow("manual") << true << false;
-        QTest::newRow("help overlay") << false << true;
-        QTest::newRow("both") << true << true;
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
     }
     void restoresManualSuppression() {
         QFETCH(bool, manual);
-        QFETCH(bool, help);
         PresentHarness p;
         p.manual = manual;
-        p.help = help;
         p.present();
         QCOMPARE(p.manual, manual);
-    }
-
-    void afterClosing_data() {
-        QTest::addColumn<bool>("isKey");
-        QTest::addColumn<bool>("visible");
-        QTest::addColumn<bool>("hideOnClickOutside");
-        QTest::addColumn<bool>("help");
-        QTest::addColumn<int>("moreFocused");
-        QTest::addColumn<int>("dismissals");
-        QTest::newRow("still key: focus back on More") << true << true << true << false << 1 << 0;
-        QTest::newRow("lost key: hides") << false << true << true << false << 0 << 1;
-        QTest::newRow("lost key, setting off") << false << true << false << false << 0 << 0;
-        QTest::newRow("lost key, help showing") << false << true << true << true << 0 << 0;
-        QTest::newRow("lost key, already hidden") << false << false << true << false << 0 << 0;
-    }
-    void afterClosing() {
-        QFETCH(bool, isKey);
-        QFETCH(bool, visible);
-        QFETCH(bool, hideOnClickOutside);
-        QFETCH(bool, help);
-        QFETCH(int, moreFocused);
-        QFETCH(int, dismissals);
-        PresentHarness p;
-        p.isKey = isKey;
-        p.isVisible = visible;
-        p.hideOnClickOutside = hideOnClickOutside;
-        p.help = help;
-        p.present();
-        QCOMPARE(p.moreFocused, moreFocused);
-        QCOMPARE(p.dismissals, dismissals);
     }
 
     void chosenEntryRunsItsCommand() {
