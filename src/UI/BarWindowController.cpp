@@ -127,6 +127,10 @@ void BarWindowController::setPhase(BarPhase phase) {
 void BarWindowController::clearKeyboardFocus() {
     // A Qt window never refuses to drop its focus item, so the toolbar target always follows.
     BarFirstResponder::clear(panel.get());
+    // An inactive window has no active focus item, yet the control that last had the keyboard keeps
+    // its focus and would take the keyboard again on the next activation.
+    if (QQuickItem* kept = panel->contentItem()->scopedFocusItem())
+        kept->setFocus(false, Qt::OtherFocusReason);
     m_toolbarFocus.setFocusedTarget(std::nullopt);
 }
 

@@ -193,6 +193,41 @@ private Q_SLOTS:
         QVERIFY(!bar.controller->filterOwnsKeyboard());
     }
 
+    // Whichever control had the keyboard, and whether or not the bar was active when it went,
+    // the next opening starts with the keyboard on the clip strip.
+    void everyOpeningStartsOnTheStrip_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("clickOutside");
+        for (const char* control : {"search", "type", "date", "more"}) {
+            QTest::addRow("%s, click outside", control) << QString::fromLatin1(control) << true;
+            QTest::addRow("%s, hidden while active", control) << QString::fromLatin1(control) << false;
+        }
+    }
+
+    void everyOpeningStartsOnTheStrip() {
+        QFETCH(QString, control);
+        QFETCH(bool, clickOutside);
+        BarHarness bar;
+        bar.settings->setHideOnClickOutside(true);
+        bar.view()->setProperty("moreButtonPresent", true);
+        QVERIFY(bar.showAndSettle());
+        QVERIFY(bar.controller->toolbarFocus().focusTarget(control));
+        QCOMPARE(bar.focusedTargetName(), control);
+        {
+            std::unique_ptr<OtherWindow> other;
+            if (clickOutside)
+                other = std::make_unique<OtherWindow>();
+            else
+                bar.controller->hide();
+            QVERIFY(bar.waitForPhase(BarPhaseKind::hidden));
+        }
+        QVERIFY(bar.showAndSettle());
+        QCOMPARE(bar.focusedItemName(), QString());
+        QCOMPARE(bar.focusedTargetName(), QString());
+        QVERIFY(!bar.controller->searchOwnsFirstResponder());
+        QVERIFY(!bar.controller->filterOwnsKeyboard());
+    }
+
     void menuTracking() {
         BarHarness bar;
         QVERIFY(!bar.controller->isToolbarMenuTracking());

@@ -1,8 +1,8 @@
 import QtQuick
 import Quillfen
 
-// A stand-in for the bar view: the search field, the three filter buttons and the resize grabber,
-// wired to the controller the way the bar view wires them.
+// A stand-in for the bar view: the search field, the three filter buttons, More (when asked for)
+// and the resize grabber, wired to the controller the way the bar view wires them.
 Item {
     id: root
 
@@ -14,6 +14,7 @@ Item {
     property string searchText: "hello world"
     property bool dateButtonPresent: true
     property bool dateButtonRefuses: false
+    property bool moreButtonPresent: false
 
     NativeBarSearchField {
         objectName: "search"
@@ -53,6 +54,18 @@ Item {
                 bridge: root.filterBridge
                 enabled: !root.dateButtonRefuses
             }
+        }
+    }
+
+    Loader {
+        x: 620
+        y: 40
+        active: root.moreButtonPresent
+        sourceComponent: NativeBarToolbarButton {
+            objectName: "more"
+            target: "more"
+            toolbarFocus: root.toolbarFocus
+            symbol: "ellipsis"
         }
     }
 
