@@ -44,7 +44,11 @@ Item {
         browser: root.browser
         hasUndoableDeletion: root.hasUndoableDeletion
         iCloudSync: root.iCloudSync
-        pinboardTabsContentWidth: (Localization.resolvedLanguage, barLayout.tabsContentWidth(root.pinboardNames))
+        // The tabs' own width once they exist: text measured apart from the scene can come out
+        // narrower than drawn (hinting at other scales, a fallback font for a symbol).
+        pinboardTabsContentWidth: tabsLoader.item ? tabsLoader.item.implicitWidth
+                                                  : (Localization.resolvedLanguage,
+                                                     barLayout.tabsContentWidth(root.pinboardNames))
     }
 
     RowLayout {
@@ -107,6 +111,8 @@ Item {
             clip: true
 
             Loader {
+                id: tabsLoader
+
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: root.pinboardTabs

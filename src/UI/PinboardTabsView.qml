@@ -1,9 +1,10 @@
 import QtQuick
 import Quillfen
 
-// The pinboard tabs of the top bar: History, Browser, one pill per pinboard and New Pinboard, in a
-// row that scrolls sideways when it is wider than its slot. Give it the slot's width. Every
-// decision is `model`'s; choosing a source leaves through selectSourceRequested.
+// The pinboard tabs of the top bar: History, Browser and one pill per pinboard in a row that scrolls
+// sideways when it is wider than its slot, then New Pinboard, which stays whole at the trailing end
+// however narrow the slot. Give it the slot's width. Every decision is `model`'s; choosing a source
+// leaves through selectSourceRequested.
 Item {
     id: tabs
 
@@ -12,7 +13,7 @@ Item {
 
     signal selectSourceRequested(string source)
 
-    implicitWidth: background.width
+    implicitWidth: row.implicitWidth + newPinboard.width + 8
     implicitHeight: 33
     height: 33
 
@@ -35,11 +36,13 @@ Item {
     }
 
     function scrollTo(index, animated) {
+        // A pill added a moment ago has no place in the row until the row is laid out.
+        row.forceLayout();
         const item = index < pills.count ? pills.itemAt(index) : newPinboard;
         if (!item)
             return;
         const limit = Math.max(0, flick.contentWidth - flick.width);
-        const centre = row.x + item.x + item.width / 2 - flick.width / 2;
+        const centre = item.x + item.width / 2 - flick.width / 2;
         const wanted = index < pills.count ? centre : limit;
         const x = Math.min(Math.max(wanted, 0), limit);
         scrollAnimation.stop();
@@ -61,11 +64,19 @@ Item {
         keyHandler: (key, modifiers, repeated) => tabs.model.handleGroupKey(key, modifiers, repeated, region.Window.window)
     }
 
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: Theme.pillBG
+    }
+
     Flickable {
         id: flick
 
-        anchors.fill: parent
-        contentWidth: background.width
+        x: 3
+        width: Math.max(0, parent.width - newPinboard.width - 8)
+        height: parent.height
+        contentWidth: row.implicitWidth
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
@@ -80,73 +91,65 @@ Item {
             easing.type: Easing.OutQuad
         }
 
-        Rectangle {
-            id: background
+        Row {
+            id: row
 
-            width: row.implicitWidth + 6
-            height: 33
-            radius: 8
-            color: Theme.pillBG
+            y: 3
+            spacing: 2
 
-            Row {
-                id: row
+            Repeater {
+                id: pills
 
-                x: 3
-                y: 3
-                spacing: 2
+                model: tabs.model ? tabs.model.tabs : []
 
-                Repeater {
-                    id: pills
+                PinboardTabPill {
+                    id: pill
 
-                    model: tabs.model ? tabs.model.tabs : []
+                    required property var modelData
 
-                    PinboardTabPill {
-                        id: pill
-
-                        required property var modelData
-
-                        anchors.verticalCenter: parent.verticalCenter
-                        title: modelData.title
-                        symbol: modelData.icon
-                        hasDot: modelData.hasDot
-                        dotColor: modelData.dotColor !== undefined ? modelData.dotColor : Theme.selection
-                        selected: tabs.model.selectedSource === modelData.source
-                        focusedLook: tabs.model.rowFocused && tabs.model.highlightedSource === modelData.source
-                        onClicked: tabs.model.selectSource(modelData.source, null)
-                        onDoubleClicked: {
-                            if (modelData.hasDot)
-                                Qt.callLater(tabs.model.renamePinboard, modelData.pinboardID);
-                        }
-
-                        TapHandler {
-                            enabled: pill.modelData.hasDot
-                            acceptedButtons: Qt.RightButton
-                            onTapped: eventPoint => Qt.callLater(tabs.model.showPinboardMenu, pill.modelData.pinboardID,
-                                                                 pill.mapToGlobal(eventPoint.position))
-                        }
-
-                        QuillfenTooltip {
-                            visible: pill.modelData.hasDot
-                            text: (Localization.resolvedLanguage,
-                                   Localization.string("Double-click or right-click to rename"))
-                        }
-                    }
-                }
-
-                NativeBarToolbarButton {
-                    id: newPinboard
-
-                    objectName: "newPinboardButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    target: "newPinboard"
-                    toolbarFocus: tabs.toolbarFocus
-                    symbol: "plus"
-                    accessibilityLabel: (Localization.resolvedLanguage, Localization.string("New Pinboard"))
-                    help: accessibilityLabel
-                    onActivated: tabs.model.addPinboard()
+                    title: modelData.title
+                    symbol: modelData.icon
+                    hasDot: modelData.hasDot
+                    dotColor: modelData.dotColor !== undefined ? modelData.dotColor : Theme.selection
+                    selected: tabs.model.selectedSource === modelData.source
+                    focusedLook: tabs.model.rowFocused && tabs.model.highlightedSource === modelData.source
+                    onClicked: tabs.model.selectSource(modelData.source, null)
+                    onDoubleClicked: {
+                        if (modelData.hasDot)
+                            Qt.callLater(tabs.model.renamePinboard, modelData.pinboardID);
+                    }
+
+                    TapHandler {
+                        enabled: pill.modelData.hasDot
+                        acceptedButtons: Qt.RightButton
+                        onTapped: eventPoint => Qt.callLater(tabs.model.showPinboardMenu, pill.modelData.pinboardID,
+                                                             pill.mapToGlobal(eventPoint.position))
+                    }
+
+                    QuillfenTooltip {
+                        visible: pill.modelData.hasDot
+                        text: (Localization.resolvedLanguage,
+                               Localization.string("Double-click or right-click to rename"))
+                    }
                 }
             }
         }
+    }
+
+    NativeBarToolbarButton {
+        id: newPinboard
+
+        objectName: "newPinboardButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 3
+        anchors.verticalCenter: parent.verticalCenter
+        target: "newPinboard"
+        toolbarFocus: tabs.toolbarFocus
+        symbol: "plus"
+        accessibilityLabel: (Localization.resolvedLanguage, Localization.string("New Pinboard"))
+        help: accessibilityLabel
+        onActivated: tabs.model.addPinboard()
     }
 
     Item {
