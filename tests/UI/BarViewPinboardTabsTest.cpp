@@ -5,6 +5,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -40,6 +41,8 @@ QQuickItem* named(QQuickItem* root, const QString& name) {
 class BarViewPinboardTabsTest : public QObject {
     Q_OBJECT
 private:
+    QSet<QUuid> existing;
+
     // Scrolls the row as a user would when the item lies beyond the tabs' slot, then clicks it.
     static void click(QQuickWindow* window, QQuickItem* item) {
         QVERIFY(item);
@@ -56,18 +59,26 @@ private:
     }
 
 private Q_SLOTS:
+    void init() {
+        existing.clear();
+        for (const Pinboard& pinboard : ClipboardStore::shared().pinboards())
+            existing.insert(pinboard.id);
+    }
+
     void cleanup() {
         if (AppController::shared().isBarUp())
             AppController::shared().hideBar();
         ClipboardStore& store = ClipboardStore::shared();
-        for (const Pinboard& pinboard : store.pinboards())
-            store.deletePinboard(pinboard.id);
+        for (const Pinboard& pinboard : store.pinboards()) {
+            if (!existing.contains(pinboard.id))
+                store.deletePinboard(pinboard.id);
+        }
     }
 
     void everyWayOfChoosingASource() {
         AppController& app = AppController::shared();
         ClipboardStore& store = ClipboardStore::shared();
-        const Pinboard work = store.addPinboard(QStringLiteral("Work"), QStringLiteral("#FF9500"));
+        const Pinboard work = store.addPinboard(QStringLiteral("Tabs test board"), QStringLiteral("#FF9500"));
         app.showBar();
         BarWindowController* bar = app.barController();
         QVERIFY(bar && bar->barView());
@@ -95,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(store.source(), BarSource::history());
 
         click(window, named(view, QStringLiteral("newPinboardButton")));
-        QCOMPARE(store.pinboards().size(), 2);
+        QCOMPARE(store.pinboards().size(), existing.size() + 2);
         QCOMPARE(store.source(), BarSource::pinboard(store.pinboards().last().id));
 
         // Return on the focused row chooses the highlighted pill: from the new pinboard, one left.
