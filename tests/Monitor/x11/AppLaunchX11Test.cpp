@@ -48,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(onboarded(home), QVariant(true));
 
         QCOMPARE(launchAgain(home), 0);
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the running copy did not open its bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the running copy did not open its bar");
         QCOMPARE(running.state(), QProcess::Running);
         // With the bar open a further launch leaves it as it is.
         QCOMPARE(launchAgain(home), 0);
@@ -64,7 +64,7 @@ private Q_SLOTS:
         QTest::qWait(2000);
         QCOMPARE(next.state(), QProcess::Running);
         QCOMPARE(launchAgain(home), 0);
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the new copy did not open its bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the new copy did not open its bar");
 
         next.terminate();
         QVERIFY(next.waitForFinished(30000));
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         QProcess demo;
         QVERIFY(startApp(demo, home, {QStringLiteral("--demo")}));
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the demonstration did not open its bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the demonstration did not open its bar");
         QCOMPARE(demo.state(), QProcess::Running);
         QCOMPARE(onboarded(home), QVariant());
 

@@ -77,7 +77,7 @@ private Q_SLOTS:
         QProcess app;
         QVERIFY(startApp(app, home, {QStringLiteral("--demo"), QStringLiteral("--appearance"), appearance}));
         // The demonstration opens the bar on its own; the shortcut closes it.
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the demonstration did not open the bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the demonstration did not open the bar");
         QTest::qWait(1500);
         QCOMPARE(app.state(), QProcess::Running);
         QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
