@@ -4,11 +4,13 @@
 #include "BarEventMonitor.h"
 #include "BarKeyHandler.h"
 #include "BarWindowController.h"
+#include "BrowserShelfModel.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
 #include "CopyToastController.h"
 #include "HotKeyCenter.h"
 #include "InfoDictionary.h"
+#include "InstanceChannel.h"
 #include "LaunchAtLogin.h"
 #include "PasteCommands.h"
 #include "PasteService.h"
@@ -26,6 +28,8 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 
 AppController& AppController::shared() {
     static AppController* instance = new AppController();
@@ -53,7 +57,7 @@ void AppController::start(const QStringList& arguments) {
         return;
     }
     started = true;
-    demoMode = arguments.contains(QStringLiteral("--demo"));
+    demoMode = isDemoLaunch(arguments);
     // An accessory: no window of its own keeps it running or ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     Settings& settings = Settings::shared();
@@ -78,6 +82,8 @@ void AppController::start(const QStringList& arguments) {
     connect(&workspace, &Workspace::applicationActivated, this,
             [this](const RunningApplication& application) { appActivated(application); });
     connect(&workspace, &Workspace::didWake, this, [this] { systemDidWake(); });
+    listenForScreenChanges();
+    connect(Platform::services().instanceChannel.get(), &InstanceChannel::reopenRequested, this, [this] { reopen(); });
 
     PasteService::Environment pasteEnvironment = PasteService::defaultEnvironment();
     pasteEnvironment.showToast = [weak](const QString& message, const QString& symbol, double linger) {
@@ -119,6 +125,35 @@ void AppController::start(const QStringList& arguments) {
     if (demoMode) {
         store->seedDemo();
     }
+    runFirstLaunchStep();
+}
+
+bool AppController::isDemoLaunch(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("--demo"));
+}
+
+void AppController::runFirstLaunchStep() {
+    // Direct paste needs no grant to be walked through here, so no permission guide is due: the
+    // demonstration opens the bar on its own, a real launch counts as onboarded.
+    if (demoMode) {
+        QTimer::singleShot(500, this, [this] { showBar(); });
+    } else {
+        Settings::shared().setOnboarded(true);
+    }
+}
+
+void AppController::listenForScreenChanges() {
+    const auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { screenParametersChanged(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watch(screen);
+    }
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        screenParametersChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { screenParametersChanged(); });
 }
 
 void AppController::applyAppearance(const QStringList& arguments) {
@@ -158,11 +193,40 @@ void AppController::appActivated(const RunningApplication& application) {
     }
 }
 
+void AppController::hideBarAtOnce() {
+    BrowserShelfModel::shared().end();
+    if (m_barController) {
+        m_barController->forceHide();
+    }
+    stopKeyMonitor();
+}
+
 void AppController::systemDidWake() {
+    hideBarAtOnce();
     const Settings& settings = Settings::shared();
     HotKeyCenter& hotKeys = HotKeyCenter::shared();
     hotKeys.registration().reload(BarAIShortcut{settings.hotkeyKeyCode(), settings.hotkeyModifiers()});
     hotKeys.browserRegistration().reload(settings.browserLinksShortcut());
+}
+
+void AppController::screenParametersChanged() {
+    hideBarAtOnce();
+}
+
+void AppController::reopen() {
+    Settings& settings = Settings::shared();
+    if (settings.showMenuBarIcon()) {
+        if (!isBarUp()) {
+            showBar();
+        }
+        return;
+    }
+    // With the status item switched off, launching again is the way back to it and to settings.
+    settings.setShowMenuBarIcon(true);
+    setMenuBarIconVisible(true);
+    if (const auto& showSettings = menuCommands().hooks().showSettings) {
+        showSettings();
+    }
 }
 
 void AppController::showBrowserLinks(bool fromMenu) {

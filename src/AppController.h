@@ -61,6 +61,8 @@ public:
     void presentMoreMenu(QQuickItem* anchor);
 
     bool isDemoMode() const { return demoMode; }
+    // Demonstration mode: sample clips in a store of their own, no capture, no network.
+    static bool isDemoLaunch(const QStringList& arguments);
 
     ClipboardMonitor& clipboardMonitor() { return *monitor; }
     CopyToastController& copyToast();
@@ -74,8 +76,13 @@ public:
 
     // Another application's window became the active one.
     void appActivated(const RunningApplication& application);
-    // The machine woke: both global shortcuts are registered again.
+    // The machine woke: the bar is hidden at once and both global shortcuts are registered again.
     void systemDidWake();
+    // Screens were added, removed or moved: the bar is hidden at once.
+    void screenParametersChanged();
+    // The program was launched again while it runs: opens the bar, or brings back the status item
+    // when it was switched off.
+    void reopen();
 
     // The Paste Bar shortcut was pressed.
     void handleClipboardHotkey();
@@ -131,6 +138,10 @@ public:
 private:
     AppController();
     void applyAppearance(const QStringList& arguments);
+    void listenForScreenChanges();
+    void runFirstLaunchStep();
+    // Ends the browser section, hides the bar without its slide and stops the key monitor.
+    void hideBarAtOnce();
     std::unique_ptr<PasteCommands> makePasteCommands();
     BarKeyHandler& barKeys();
 

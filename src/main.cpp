@@ -1,4 +1,6 @@
 #include "AppController.h"
+#include "InstanceChannel.h"
+#include "PlatformServices.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
@@ -78,6 +80,28 @@ bool checkDisplay() {
     return reachable;
 }
 
+// One copy per user and display: a later launch asks the running copy to reopen and ends. False
+// when this process should end, with `status` as its exit status.
+bool claimSingleInstance(const QStringList& arguments, int& status) {
+    InstanceChannel& channel = *Platform::services().instanceChannel;
+    // The demonstration runs on its own store, so it may run beside the real program.
+    switch (channel.claim(AppController::isDemoLaunch(arguments) ? QStringLiteral("demo") : QString())) {
+    case InstanceChannel::Claim::claimed:
+        return true;
+    case InstanceChannel::Claim::handedOver:
+        status = 0;
+        return false;
+    case InstanceChannel::Claim::unanswered:
+        std::fputs("quillfen: Quillfen is already running on this display but does not answer.\n", stderr);
+        status = 1;
+        return false;
+    case InstanceChannel::Claim::unavailable:
+        std::fputs("quillfen: cannot tell whether Quillfen already runs on this display; starting anyway.\n", stderr);
+        return true;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,9 +117,15 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
 
+    const QStringList arguments = app.arguments();
+    if (int status = 0; !claimSingleInstance(arguments, status)) {
+        return status;
+    }
     AppController& controller = AppController::shared();
     QObject::connect(&app, &QApplication::aboutToQuit, &controller, [&controller] { controller.shutdown(); });
-    const QStringList arguments = app.arguments();
     QTimer::singleShot(0, &controller, [&controller, arguments] { controller.start(arguments); });
-    return app.exec();
+    const int status = app.exec();
+    // Only once the store is saved may a new launch take over.
+    Platform::services().instanceChannel->release();
+    return status;
 }

@@ -3,6 +3,7 @@
 #include "AccessibilityTrust.h"
 #include "GlobalHotKeys.h"
 #include "InfoDictionary.h"
+#include "InstanceChannel.h"
 #include "KeyEventPoster.h"
 #include "LoginItem.h"
 #include "Offline/MemoryInfoDictionary.h"
@@ -13,6 +14,7 @@
 #include "Offline/RecordingKeyEventPoster.h"
 #include "Offline/RecordingSystemLog.h"
 #include "Offline/ScriptedAccessibilityTrust.h"
+#include "Offline/ScriptedInstanceChannel.h"
 #include "Offline/ScriptedTextRecognitionEngine.h"
 #include "Offline/ScriptedWorkspace.h"
 #include "Pasteboard.h"
@@ -21,6 +23,7 @@
 #include "Workspace.h"
 #include "X11/AutostartLoginItem.h"
 #include "X11/DesktopWorkspace.h"
+#include "X11/LocalSocketInstanceChannel.h"
 #include "X11/ResourceInfoDictionary.h"
 #include "X11/SettingsUserDefaults.h"
 #include "X11/SyslogSystemLog.h"
@@ -32,6 +35,7 @@
 #include "X11/XTestKeyEventPoster.h"
 
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 namespace Platform {
 
@@ -57,6 +61,7 @@ Services makeOfflineServices() {
     s.pasteboard = std::make_shared<MemoryPasteboard>();
     s.keyEventPoster = std::make_shared<RecordingKeyEventPoster>();
     s.accessibilityTrust = std::make_shared<ScriptedAccessibilityTrust>();
+    s.instanceChannel = std::make_shared<ScriptedInstanceChannel>();
     return s;
 }
 
@@ -68,6 +73,8 @@ Services makeDesktopServices() {
     s.loginItem = std::make_shared<AutostartLoginItem>();
     s.systemLog = std::make_shared<SyslogSystemLog>();
     s.textRecognition = std::make_shared<TesseractTextRecognitionEngine>();
+    s.instanceChannel = std::make_shared<LocalSocketInstanceChannel>(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), qEnvironmentVariable("DISPLAY"));
     // The X services need the display; without it (xcb failed to connect, or no GUI application
     // yet) the recording fakes stay in place.
     if (X11Connection::connection()) {

@@ -12,6 +12,7 @@ class TextRecognitionEngine;
 class Pasteboard;
 class KeyEventPoster;
 class AccessibilityTrust;
+class InstanceChannel;
 
 namespace Platform {
 
@@ -28,6 +29,8 @@ struct Services {
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<KeyEventPoster> keyEventPoster;
     std::shared_ptr<AccessibilityTrust> accessibilityTrust;
+    // One running copy per user and display.
+    std::shared_ptr<InstanceChannel> instanceChannel;
 };
 
 // The services in use: made on first use, the X11 set on the xcb platform, else the offline set.

@@ -2,14 +2,18 @@
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
 #include "ClipboardStore.h"
+#include "HotKeyCenter.h"
 #include "Offline/ScriptedWorkspace.h"
 #include "PlatformServices.h"
+#include "Settings.h"
 #include "TestRegistry.h"
 
 #include <QCoreApplication>
+#include <QQuickWindow>
 #include <QTest>
 
-// Opening, toggling and steering the Paste Bar from the application controller.
+// Opening, toggling and steering the Paste Bar from the application controller, also when the
+// program is launched again, the machine wakes or the screens change.
 class AppControllerBarTest : public QObject {
     Q_OBJECT
 private:
@@ -28,7 +32,11 @@ private Q_SLOTS:
     // The offscreen platform gives the offline services. They are never replaced here: the shared
     // controller keeps the ones it was made with.
     void initTestCase() { QVERIFY(dynamic_cast<ScriptedWorkspace*>(Platform::services().workspace.get())); }
-    void cleanup() { closeBar(); }
+    void cleanup() {
+        closeBar();
+        Settings::shared().setShowMenuBarIcon(true);
+        AppController::shared().setMenuBarIconVisible(false);
+    }
 
     void remembersTheApplicationToPasteInto() {
         AppController& controller = AppController::shared();
@@ -163,6 +171,72 @@ private Q_SLOTS:
         controller.moveBarSection(-1);
         QCOMPARE(store.source(), BarSource::history());
         QVERIFY(!shelf.isSessionOpen());
+    }
+
+    void launchAgainOpensTheBarOrBringsBackTheStatusItem_data() {
+        QTest::addColumn<bool>("statusItemOn");
+        QTest::addColumn<bool>("barOpen");
+        QTest::addColumn<bool>("barOpenAfter");
+        QTest::newRow("bar closed") << true << false << true;
+        QTest::newRow("bar open") << true << true << true;
+        QTest::newRow("status item switched off") << false << false << false;
+    }
+    void launchAgainOpensTheBarOrBringsBackTheStatusItem() {
+        QFETCH(bool, statusItemOn);
+        QFETCH(bool, barOpen);
+        QFETCH(bool, barOpenAfter);
+        AppController& controller = AppController::shared();
+        Settings& settings = Settings::shared();
+        settings.setShowMenuBarIcon(statusItemOn);
+        controller.setMenuBarIconVisible(statusItemOn);
+        ClipboardStore& store = ClipboardStore::shared();
+        if (barOpen) {
+            controller.showBar();
+            store.setSearchText(QStringLiteral("typed before"));
+        }
+        const int presentations = store.barPresentationToken();
+
+        controller.reopen();
+        QCOMPARE(controller.isBarUp(), barOpenAfter);
+        QCOMPARE(controller.isKeyMonitorInstalled(), barOpenAfter);
+        // An open bar is left as it is, not opened afresh.
+        QCOMPARE(store.barPresentationToken() != presentations, barOpenAfter && !barOpen);
+        if (barOpen) {
+            QCOMPARE(store.searchText(), QStringLiteral("typed before"));
+        }
+        QVERIFY(settings.showMenuBarIcon());
+        QVERIFY(controller.isMenuBarIconVisible());
+    }
+
+    void wakeAndScreenChangesHideTheBarAtOnce_data() {
+        QTest::addColumn<bool>("wake");
+        QTest::newRow("machine woke") << true;
+        QTest::newRow("screens changed") << false;
+    }
+    void wakeAndScreenChangesHideTheBarAtOnce() {
+        QFETCH(bool, wake);
+        AppController& controller = AppController::shared();
+        HotKeyCenter& hotKeys = HotKeyCenter::shared();
+        const quint64 barShortcut = hotKeys.registration().generation();
+        const quint64 browserShortcut = hotKeys.browserRegistration().generation();
+        controller.showBar();
+        QVERIFY(controller.isBarUp());
+        QVERIFY(controller.isKeyMonitorInstalled());
+
+        if (wake) {
+            controller.systemDidWake();
+        } else {
+            controller.screenParametersChanged();
+        }
+        // Gone without its slide, and stays gone.
+        QVERIFY(!controller.isBarUp());
+        QVERIFY(!controller.barController()->window()->isVisible());
+        QVERIFY(!controller.isKeyMonitorInstalled());
+        QTest::qWait(600);
+        QVERIFY(!controller.isBarUp());
+        // Waking registers both global shortcuts again.
+        QCOMPARE(hotKeys.registration().generation() > barShortcut, wake);
+        QCOMPARE(hotKeys.browserRegistration().generation() > browserShortcut, wake);
     }
 };
 

@@ -76,9 +76,12 @@ private Q_SLOTS:
         QFETCH(QString, appearance);
         QProcess app;
         QVERIFY(startApp(app, home, {QStringLiteral("--demo"), QStringLiteral("--appearance"), appearance}));
-        QTest::qWait(2500);
+        // The demonstration opens the bar on its own; the shortcut closes it.
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the demonstration did not open the bar");
+        QTest::qWait(1500);
         QCOMPARE(app.state(), QProcess::Running);
-        QVERIFY(visibleBar().isEmpty());
+        QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
+        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "the bar did not close");
 
         QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
         QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the bar did not open");
