@@ -1,6 +1,7 @@
 #include "PlatformServices.h"
 
 #include "AccessibilityTrust.h"
+#include "Compositor.h"
 #include "GlobalHotKeys.h"
 #include "InfoDictionary.h"
 #include "KeyEventPoster.h"
@@ -13,6 +14,7 @@
 #include "Offline/RecordingKeyEventPoster.h"
 #include "Offline/RecordingSystemLog.h"
 #include "Offline/ScriptedAccessibilityTrust.h"
+#include "Offline/ScriptedCompositor.h"
 #include "Offline/ScriptedTextRecognitionEngine.h"
 #include "Offline/ScriptedWorkspace.h"
 #include "Pasteboard.h"
@@ -25,6 +27,7 @@
 #include "X11/SettingsUserDefaults.h"
 #include "X11/SyslogSystemLog.h"
 #include "X11/TesseractTextRecognitionEngine.h"
+#include "X11/X11Compositor.h"
 #include "X11/X11Connection.h"
 #include "X11/X11GlobalHotKeys.h"
 #include "X11/X11Pasteboard.h"
@@ -57,6 +60,7 @@ Services makeOfflineServices() {
     s.pasteboard = std::make_shared<MemoryPasteboard>();
     s.keyEventPoster = std::make_shared<RecordingKeyEventPoster>();
     s.accessibilityTrust = std::make_shared<ScriptedAccessibilityTrust>();
+    s.compositor = std::make_shared<ScriptedCompositor>();
     return s;
 }
 
@@ -75,6 +79,7 @@ Services makeDesktopServices() {
         s.pasteboard = std::make_shared<X11Pasteboard>();
         s.keyEventPoster = std::make_shared<XTestKeyEventPoster>();
         s.accessibilityTrust = std::make_shared<XTestAccessibilityTrust>();
+        s.compositor = std::make_shared<X11Compositor>();
     }
     return s;
 }

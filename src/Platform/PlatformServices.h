@@ -12,6 +12,7 @@ class TextRecognitionEngine;
 class Pasteboard;
 class KeyEventPoster;
 class AccessibilityTrust;
+class Compositor;
 
 namespace Platform {
 
@@ -28,6 +29,7 @@ struct Services {
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<KeyEventPoster> keyEventPoster;
     std::shared_ptr<AccessibilityTrust> accessibilityTrust;
+    std::shared_ptr<Compositor> compositor;
 };
 
 // The services in use: made on first use, the X11 set on the xcb platform, else the offline set.
