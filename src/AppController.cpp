@@ -18,6 +18,7 @@
 #include "PlatformServices.h"
 #include "QuillfenAppearance.h"
 #include "Settings.h"
+#include "Theme.h"
 #include "Workspace.h"
 
 #include "AppMenuCommands.h"
@@ -157,6 +158,8 @@ void AppController::listenForScreenChanges() {
 }
 
 void AppController::applyAppearance(const QStringList& arguments) {
+    // Menus and alerts are Widgets: they take the appearance through the application palette.
+    QuillfenAppearances::followWithWidgets(Theme::shared());
     QuillfenAppearances::apply(QuillfenAppearances::current(), false);
     // "--appearance <raw value>" holds for this run only; only the first occurrence counts.
     const qsizetype flag = arguments.indexOf(QStringLiteral("--appearance"));

@@ -3,6 +3,7 @@
 #include "BarEventMonitor.h"
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
+#include "ClipAgeClock.h"
 #include "ClipboardStore.h"
 #include "PasteQueue.h"
 #include "PlatformServices.h"
@@ -82,6 +83,7 @@ void AppController::showBar() {
             return weak && weak->handleBarCommandShortcut(event);
         };
         m_barController = std::make_unique<BarWindowController>(std::move(hooks));
+        ClipAgeClock::shared().follow(m_barController->window());
     }
     m_barController->show();
 

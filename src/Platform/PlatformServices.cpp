@@ -1,6 +1,7 @@
 #include "PlatformServices.h"
 
 #include "AccessibilityTrust.h"
+#include "Compositor.h"
 #include "GlobalHotKeys.h"
 #include "InfoDictionary.h"
 #include "InstanceChannel.h"
@@ -15,6 +16,7 @@
 #include "Offline/RecordingSystemLog.h"
 #include "Offline/ScriptedAccessibilityTrust.h"
 #include "Offline/ScriptedInstanceChannel.h"
+#include "Offline/ScriptedCompositor.h"
 #include "Offline/ScriptedTextRecognitionEngine.h"
 #include "Offline/ScriptedWorkspace.h"
 #include "Pasteboard.h"
@@ -28,6 +30,7 @@
 #include "X11/SettingsUserDefaults.h"
 #include "X11/SyslogSystemLog.h"
 #include "X11/TesseractTextRecognitionEngine.h"
+#include "X11/X11Compositor.h"
 #include "X11/X11Connection.h"
 #include "X11/X11GlobalHotKeys.h"
 #include "X11/X11Pasteboard.h"
@@ -62,6 +65,7 @@ Services makeOfflineServices() {
     s.keyEventPoster = std::make_shared<RecordingKeyEventPoster>();
     s.accessibilityTrust = std::make_shared<ScriptedAccessibilityTrust>();
     s.instanceChannel = std::make_shared<ScriptedInstanceChannel>();
+    s.compositor = std::make_shared<ScriptedCompositor>();
     return s;
 }
 
@@ -82,6 +86,7 @@ Services makeDesktopServices() {
         s.pasteboard = std::make_shared<X11Pasteboard>();
         s.keyEventPoster = std::make_shared<XTestKeyEventPoster>();
         s.accessibilityTrust = std::make_shared<XTestAccessibilityTrust>();
+        s.compositor = std::make_shared<X11Compositor>();
     }
     return s;
 }

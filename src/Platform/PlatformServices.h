@@ -13,6 +13,7 @@ class Pasteboard;
 class KeyEventPoster;
 class AccessibilityTrust;
 class InstanceChannel;
+class Compositor;
 
 namespace Platform {
 
@@ -31,6 +32,7 @@ struct Services {
     std::shared_ptr<AccessibilityTrust> accessibilityTrust;
     // One running copy per user and display.
     std::shared_ptr<InstanceChannel> instanceChannel;
+    std::shared_ptr<Compositor> compositor;
 };
 
 // The services in use: made on first use, the X11 set on the xcb platform, else the offline set.

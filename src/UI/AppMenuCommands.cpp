@@ -5,7 +5,6 @@
 #include "Localization.h"
 #include "Settings.h"
 #include "SymbolIcons.h"
-#include "Theme.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -145,7 +144,7 @@ void AppMenuCommands::addAction(Command command, const QKeySequence& shortcut, c
     // Key equivalents are matched by handleKeyEquivalent; the widget shortcut map must not claim them too.
     item->setShortcutContext(Qt::WidgetShortcut);
     if (!symbol.isEmpty() && SymbolIcons::contains(symbol))
-        item->setIcon(SymbolIcons::icon(symbol, Theme::shared().chromeTextPrimary()));
+        item->setIcon(SymbolIcons::menuIcon(symbol));
     connect(item, &QAction::triggered, this, [this, command] { run(command); });
     actions.insert(command, item);
 }

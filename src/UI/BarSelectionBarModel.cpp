@@ -7,7 +7,6 @@
 #include "ClipboardStore.h"
 #include "Localization.h"
 #include "SymbolIcons.h"
-#include "Theme.h"
 #include "UuidText.h"
 
 #include <QMenu>
@@ -136,7 +135,7 @@ void BarSelectionBarModel::showActions(const QPointF& globalPosition) {
     for (const ActionEntry& entry : actions()) {
         QAction* item = menu.addAction(entry.title);
         if (!entry.symbol.isEmpty())
-            item->setIcon(SymbolIcons::icon(entry.symbol, Theme::shared().chromeTextPrimary()));
+            item->setIcon(SymbolIcons::menuIcon(entry.symbol));
         item->setEnabled(entry.enabled);
         byAction.insert(item, entry.action);
     }

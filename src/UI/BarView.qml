@@ -40,7 +40,8 @@ Item {
         id: base
 
         anchors.fill: parent
-        radius: 22
+        // Without a compositor the window's transparent corners would show black.
+        radius: Compositing.active ? 22 : 0
         color: Theme.panelTint
     }
 
@@ -139,7 +140,7 @@ Item {
     // The border sits over everything, inside the edge.
     Rectangle {
         anchors.fill: parent
-        radius: 22
+        radius: base.radius
         color: "transparent"
         border.width: 1
         border.color: Theme.cardBorder

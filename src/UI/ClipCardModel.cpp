@@ -2,6 +2,7 @@
 
 #include "HotKeyCenter.h"
 
+#include "ClipAgeClock.h"
 #include "ClipDragProvider.h"
 #include "ClipPreviewProvider.h"
 #include "ClipRelativeDate.h"
@@ -18,6 +19,12 @@
 ClipCardModel::ClipCardModel(QObject* parent) : QObject(parent) {
     // Every text is looked up at render time.
     connect(&Localization::shared(), &Localization::languageDidChange, this, &ClipCardModel::changed);
+    // The age follows the clock while the bar is up, stepping when its text would change.
+    ClipAgeClock& clock = ClipAgeClock::shared();
+    clock.watch(this, [this] { return m_item ? std::optional(m_item->createdAt) : std::nullopt; });
+    connect(this, &ClipCardModel::changed, this, &ClipCardModel::ageChanged);
+    connect(this, &ClipCardModel::changed, &clock, &ClipAgeClock::reschedule);
+    connect(&clock, &ClipAgeClock::nowChanged, this, &ClipCardModel::ageChanged);
 }
 
 template <typename T> void ClipCardModel::assign(T& member, const T& value) {
@@ -96,7 +103,7 @@ void ClipCardModel::refreshAge() {
 }
 
 TimePoint ClipCardModel::currentTime() const {
-    return fixedNow.value_or(TimePoint::now());
+    return fixedNow.value_or(ClipAgeClock::shared().now());
 }
 
 bool ClipCardModel::showsImageCanvas() const {

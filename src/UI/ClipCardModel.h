@@ -40,8 +40,8 @@ class ClipCardModel : public QObject {
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)
     Q_PROPERTY(QString quickPasteLabel READ quickPasteLabel NOTIFY changed)
-    Q_PROPERTY(QString ageText READ ageText NOTIFY changed)
-    Q_PROPERTY(QString ageTooltip READ ageTooltip NOTIFY changed)
+    Q_PROPERTY(QString ageText READ ageText NOTIFY ageChanged)
+    Q_PROPERTY(QString ageTooltip READ ageTooltip NOTIFY ageChanged)
     Q_PROPERTY(QString accessibilityLabel READ accessibilityLabel NOTIFY changed)
     Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY changed)
     Q_PROPERTY(QString accessibilityHint READ accessibilityHint CONSTANT)
@@ -127,6 +127,8 @@ Q_SIGNALS:
     void changed();
     // Its own signal, so bindings on the identifier do not re-run for every other change.
     void clipIDChanged();
+    // The age texts may read differently: on every change and as the age clock moves on.
+    void ageChanged();
     // The card's clip should be pasted as copied (format 0).
     void pasteRequested(const QUuid& id);
 

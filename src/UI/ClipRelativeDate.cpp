@@ -110,6 +110,31 @@ QString ClipRelativeDate::shortText(TimePoint date, TimePoint now, const QString
     return fromIcu(text);
 }
 
+std::optional<double> ClipRelativeDate::secondsUntilShortTextChanges(TimePoint date, TimePoint now) {
+    const double age = now.secondsSinceReferenceDate - date.secondsSinceReferenceDate;
+    if (std::isnan(age)) {
+        return std::nullopt;
+    }
+    if (age < 5) {
+        return 5 - age;
+    }
+    // The text counts whole units, so it changes at the next whole multiple of the unit in use.
+    const auto untilNext = [age](double unit) { return (std::floor(age / unit) + 1) * unit - age; };
+    if (age < 60) {
+        return untilNext(1);
+    }
+    if (age < 3600) {
+        return untilNext(60);
+    }
+    if (age < 86400) {
+        return untilNext(3600);
+    }
+    if (age < 604800) {
+        return untilNext(86400);
+    }
+    return std::nullopt;
+}
+
 QString ClipRelativeDate::longText(TimePoint date, TimePoint now, const QString& localeID) {
     const double age = now.secondsSinceReferenceDate - date.secondsSinceReferenceDate;
     if (!(age >= 8)) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class QJSEngine;
 class QQmlEngine;
@@ -22,6 +23,9 @@ public:
     // Under 8 s (or in the future) "Just now"; otherwise a relative phrase in the largest calendar
     // unit that is not zero ("8 seconds ago", "1 week ago").
     static QString longText(TimePoint date, TimePoint now, const QString& localeID);
+    // Seconds from `now` until shortText() of `date` next reads differently; none once it shows the
+    // month and day, which never change.
+    static std::optional<double> secondsUntilShortTextChanges(TimePoint date, TimePoint now);
 
     // The locale of the texts: the raw value of the resolved interface language.
     static QString localeID();

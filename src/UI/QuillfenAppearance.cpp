@@ -6,7 +6,11 @@
 #include "Theme.h"
 #include "UserDefaults.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QWidget>
+#include <utility>
 
 namespace QuillfenAppearances {
 
@@ -101,6 +105,109 @@ bool resolvesDark(QuillfenAppearance appearance, ColorScheme scheme, const QColo
         break;
     }
     return systemIsDark(scheme, paletteWindow);
+}
+
+QPalette widgetPalette(bool dark) {
+    const auto pick = [dark](const AdaptiveColor& color) { return color.resolved(dark); };
+    const QColor text = pick(Theme::chromeTextPrimaryNS);
+    const QColor window = pick(Theme::windowNS);
+    // Two thirds of the way from the text to the window: plainly fainter than any enabled text.
+    const QColor faint = QColor::fromRgbF(text.redF() + (window.redF() - text.redF()) * 0.6f,
+                                          text.greenF() + (window.greenF() - text.greenF()) * 0.6f,
+                                          text.blueF() + (window.blueF() - text.blueF()) * 0.6f);
+    // Bevel shades (light, mid, dark, shadow) derive from the button and window colours.
+    QPalette palette(pick(Theme::pillBGNS), window);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::WindowText, disabled ? faint : text);
+        palette.setColor(group, QPalette::Text, disabled ? faint : text);
+        palette.setColor(group, QPalette::ButtonText, disabled ? faint : text);
+        palette.setColor(group, QPalette::Base, pick(Theme::cardBodyNS));
+        palette.setColor(group, QPalette::AlternateBase, pick(Theme::sidebarNS));
+        palette.setColor(group, QPalette::ToolTipBase, pick(Theme::cardBodyNS));
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::PlaceholderText, pick(Theme::chromeTextTertiaryNS));
+        palette.setColor(group, QPalette::BrightText, pick(Theme::selectionNS));
+        palette.setColor(group, QPalette::Highlight, pick(Theme::selectionNS));
+        palette.setColor(group, QPalette::HighlightedText, pick(Theme::onAccentNS));
+        palette.setColor(group, QPalette::Link, pick(Theme::selectionNS));
+        palette.setColor(group, QPalette::LinkVisited, pick(Theme::selectionNS));
+    }
+    return palette;
+}
+
+namespace {
+
+// Puts our palette in place of the desktop's while the two disagree on light or dark, and gives the
+// desktop's back once they agree again.
+class WidgetsPaletteFollower : public QObject {
+public:
+    explicit WidgetsPaletteFollower(Theme& theme) : QObject(&theme), theme(theme) {
+        connect(&theme, &Theme::paletteChanged, this, &WidgetsPaletteFollower::sync);
+        QCoreApplication::instance()->installEventFilter(this);
+        sync();
+    }
+    ~WidgetsPaletteFollower() override {
+        instance() = nullptr;
+        // Runs while the theme is torn down: it must not be asked again.
+        applying = true;
+        if (std::exchange(overriding, false))
+            QApplication::setPalette(QPalette());
+    }
+
+    static WidgetsPaletteFollower*& instance() {
+        static WidgetsPaletteFollower* follower = nullptr;
+        return follower;
+    }
+
+    QColor desktopWindow() const { return overriding ? desktop : QGuiApplication::palette().color(QPalette::Window); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance() && !applying)
+            sync();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void sync() {
+        if (!overriding)
+            desktop = QGuiApplication::palette().color(QPalette::Window);
+        const bool desktopDark = desktop.isValid() && desktop.lightnessF() < 0.5;
+        const bool override = theme.isDark() != desktopDark;
+        if (!override && !overriding)
+            return;
+        applying = true;
+        overriding = override;
+        // A palette without explicit roles resolves to the desktop's and keeps following it.
+        QApplication::setPalette(override ? widgetPalette(theme.isDark()) : QPalette());
+        // Qt tells only windows that exist on screen; a menu built but never shown yet (the tray's)
+        // would keep the old palette.
+        QEvent change(QEvent::ApplicationPaletteChange);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->testAttribute(Qt::WA_WState_Created))
+                QCoreApplication::sendEvent(window, &change);
+        }
+        applying = false;
+    }
+
+    Theme& theme;
+    QColor desktop;
+    bool overriding = false;
+    bool applying = false;
+};
+
+} // namespace
+
+void followWithWidgets(Theme& theme) {
+    auto*& follower = WidgetsPaletteFollower::instance();
+    if (!follower)
+        follower = new WidgetsPaletteFollower(theme);
+}
+
+QColor desktopWindowColor() {
+    const WidgetsPaletteFollower* follower = WidgetsPaletteFollower::instance();
+    return follower ? follower->desktopWindow() : QGuiApplication::palette().color(QPalette::Window);
 }
 
 QImage menuIconImage(qreal scale, const QColor& glyph) {

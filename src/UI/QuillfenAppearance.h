@@ -8,6 +8,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -47,6 +48,14 @@ void apply(QuillfenAppearance appearance, bool persist);
 bool systemIsDark(ColorScheme scheme, const QColor& paletteWindow);
 // Whether a choice draws dark under the desktop's answer.
 bool resolvesDark(QuillfenAppearance appearance, ColorScheme scheme, const QColor& paletteWindow);
+
+// The palette of Widgets chrome (menus, alerts, file panels) in our light or dark appearance.
+QPalette widgetPalette(bool dark);
+// Makes Widgets chrome follow the appearance in force: the desktop's own palette while it is as dark
+// as that appearance, our widgetPalette() otherwise. Once, when the application has started.
+void followWithWidgets(Theme& theme);
+// The window colour of the desktop's palette, also while our palette stands in for it.
+QColor desktopWindowColor();
 
 // The status-item glyph: the logo cut out of a 22-point square (the logo itself framed to 18
 // points, centred) at the given scale, filled with `glyph` by the even-odd rule.

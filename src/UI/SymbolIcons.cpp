@@ -1,9 +1,12 @@
 #include "SymbolIcons.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QJSEngine>
 #include <QPainter>
+#include <QPalette>
 
 namespace {
 
@@ -148,6 +151,57 @@ QIcon SymbolIcons::icon(const QString& name, const QColor& color, int pixelSize)
         icon.addPixmap(QPixmap::fromImage(image(name, pixelSize, color, scale)));
     }
     return icon;
+}
+
+namespace {
+
+// Draws at paint time, so the colour is the palette's then, not when the menu was built.
+class PaletteSymbolEngine final : public QIconEngine {
+public:
+    explicit PaletteSymbolEngine(QString name) : name(std::move(name)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const QSize size = actualSize(rect.size(), mode, state);
+        const QImage glyph = SymbolIcons::image(name, size.width(), SymbolIcons::menuIconColor(mode), scale);
+        painter->drawImage(QRect(QPoint(), size).translated(rect.center() - QRect(QPoint(), size).center()), glyph);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize side = actualSize(size, mode, state);
+        return QPixmap::fromImage(SymbolIcons::image(name, side.width(), SymbolIcons::menuIconColor(mode)));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = qMin(size.width(), size.height());
+        return {side, side};
+    }
+
+    QIconEngine* clone() const override { return new PaletteSymbolEngine(name); }
+    QString key() const override { return QStringLiteral("QuillfenPaletteSymbol"); }
+
+private:
+    const QString name;
+};
+
+} // namespace
+
+QIcon SymbolIcons::menuIcon(const QString& name) {
+    return contains(name) ? QIcon(new PaletteSymbolEngine(name)) : QIcon();
+}
+
+QColor SymbolIcons::menuIconColor(QIcon::Mode mode) {
+    const QPalette palette = QGuiApplication::palette();
+    switch (mode) {
+    case QIcon::Active:
+    case QIcon::Selected:
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    case QIcon::Disabled:
+        return palette.color(QPalette::Disabled, QPalette::Text);
+    case QIcon::Normal:
+        break;
+    }
+    return palette.color(QPalette::Active, QPalette::Text);
 }
 
 SymbolIcons* SymbolIcons::create(QQmlEngine*, QJSEngine*) {

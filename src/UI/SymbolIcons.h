@@ -40,8 +40,14 @@ public:
     Q_INVOKABLE static QFont symbolFont(qreal points);
     // The symbol filling a square of `pixelSize` at `scale`; a null image for an unknown name.
     static QImage image(const QString& name, int pixelSize, const QColor& color, qreal scale = 1.0);
-    // For Widgets menus: the symbol at 1x and 2x; a null icon for an unknown name.
+    // The symbol in one colour at 1x and 2x; a null icon for an unknown name.
     static QIcon icon(const QString& name, const QColor& color, int pixelSize = 16);
+    // For Widgets menus: the symbol drawn, when it is drawn, in the text colour of the application
+    // palette (highlighted text on an active item, disabled text on a disabled one), so it stands
+    // out from whatever menu it sits in. A null icon for an unknown name.
+    static QIcon menuIcon(const QString& name);
+    // The colour menuIcon() draws with in `mode`.
+    static QColor menuIconColor(QIcon::Mode mode);
 
     static SymbolIcons* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 

@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QJSEngine>
-#include <QPalette>
 
 namespace {
 
@@ -19,7 +18,7 @@ Theme*& sharedInstance() {
 }
 
 QColor paletteWindowColor() {
-    return QGuiApplication::palette().color(QPalette::Window);
+    return QuillfenAppearances::desktopWindowColor();
 }
 
 QColor blended(const QColor& from, const QColor& to, double fraction) {

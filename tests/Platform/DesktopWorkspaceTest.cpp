@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,9 @@ void copyTree(const QString& from, const QString& to) {
         }
     }
 }
+
+const QByteArray redSquareSvg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>"
+                                "<rect width='16' height='16' fill='#ff0000'/></svg>";
 
 } // namespace
 
@@ -140,17 +144,47 @@ private Q_SLOTS:
         QCOMPARE(workspace.applicationName(QStringLiteral("org.example.System")), QStringLiteral("System Only"));
     }
 
+    // Many applications ship their icon only as SVG; without Qt's SVG plugins it draws as nothing.
+    void iconFromAbsolutePath_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("png") << QStringLiteral("icon.png") << pngBytes(0xffff0000, QSize(16, 16));
+        QTest::newRow("svg") << QStringLiteral("icon.svg") << redSquareSvg;
+    }
+
     void iconFromAbsolutePath() {
-        const QString iconPath = dataHome.filePath(QStringLiteral("icon.png"));
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QVERIFY(image.save(iconPath));
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        const QString iconPath = dataHome.filePath(fileName);
+        writeFile(iconPath, bytes);
         const QString entry = dataHome.filePath(QStringLiteral("applications/org.example.Painted.desktop"));
         writeFile(entry, "[Desktop Entry]\nName=Painted\nIcon=" + iconPath.toUtf8() + "\n");
         DesktopWorkspace workspace;
         const QIcon icon = workspace.iconForFile(entry);
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    }
+
+    // A themed name found only in a scalable (SVG) folder of the icon theme.
+    void themedSvgIcon() {
+        const QStringList savedPaths = QIcon::themeSearchPaths();
+        const QString savedTheme = QIcon::themeName();
+        const QString icons = dataHome.filePath(QStringLiteral("icons"));
+        writeFile(icons + QStringLiteral("/hicolor/index.theme"),
+                  "[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n\n"
+                  "[scalable/apps]\nSize=48\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        writeFile(icons + QStringLiteral("/hicolor/scalable/apps/org.example.Vector.svg"), redSquareSvg);
+        const QString entry = dataHome.filePath(QStringLiteral("applications/org.example.Vector.desktop"));
+        writeFile(entry, "[Desktop Entry]\nName=Vector\nIcon=org.example.Vector\n");
+        QIcon::setThemeSearchPaths({icons});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+
+        const QIcon icon = DesktopWorkspace().iconForFile(entry);
+        const QImage image = icon.pixmap(32, 32).toImage();
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setThemeName(savedTheme);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.pixelColor(16, 16), QColor(Qt::red));
     }
 };
 

@@ -81,6 +81,41 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(ClipRelativeDate::longText(ago(age), march4, locale), expected);
     }
+
+    // The bar's clock steps exactly then: the text must read the same just before and differ after.
+    void shortTextChangesWhenPredicted_data() {
+        QTest::addColumn<double>("age");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("future") << -3.0 << 8.0;
+        QTest::newRow("new") << 0.0 << 5.0;
+        QTest::newRow("4.25 s") << 4.25 << 0.75;
+        QTest::newRow("5 s") << 5.0 << 1.0;
+        QTest::newRow("59.5 s") << 59.5 << 0.5;
+        QTest::newRow("94 s") << 94.0 << 26.0;
+        QTest::newRow("59 min 30 s") << 3570.0 << 30.0;
+        QTest::newRow("1 h 10 min") << 4200.0 << 3000.0;
+        QTest::newRow("23 h 59 min") << 86340.0 << 60.0;
+        QTest::newRow("6 days 23 h") << 601200.0 << 3600.0;
+    }
+
+    void shortTextChangesWhenPredicted() {
+        QFETCH(double, age);
+        QFETCH(double, expected);
+        const auto until = ClipRelativeDate::secondsUntilShortTextChanges(ago(age), march4);
+        QVERIFY(until);
+        QCOMPARE(*until, expected);
+        const auto textAt = [age](double later) {
+            return ClipRelativeDate::shortText(ago(age), TimePoint{march4.secondsSinceReferenceDate + later},
+                                               QStringLiteral("en"));
+        };
+        QCOMPARE(textAt(*until - 0.01), textAt(0));
+        QVERIFY(textAt(*until) != textAt(0));
+    }
+
+    void monthAndDayNeverChange() {
+        QCOMPARE(ClipRelativeDate::secondsUntilShortTextChanges(ago(604800), march4), std::nullopt);
+        QCOMPARE(ClipRelativeDate::secondsUntilShortTextChanges(ago(400 * 86400.0), march4), std::nullopt);
+    }
 };
 
 QUILLFEN_TEST(ClipRelativeDateTest)

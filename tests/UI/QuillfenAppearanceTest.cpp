@@ -6,6 +6,7 @@
 #include "TestRegistry.h"
 #include "Theme.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,6 +124,59 @@ private Q_SLOTS:
         QCOMPARE(palette.count(), 2);
         // The desktop's own answer is still known, for the status icon.
         QVERIFY(f.theme.isSystemDark());
+    }
+
+    // Menus and alerts are Widgets: they draw with the application palette, so it must be as light
+    // or dark as the appearance in force, and our own palette must never pass for the desktop's.
+    void widgetsTakeOurPaletteOnlyWhileTheDesktopDisagrees() {
+        const QPalette desktop = QApplication::palette();
+        QVERIFY(desktop.color(QPalette::Window).lightnessF() > 0.5);
+        auto source = std::make_shared<ScriptedColorSchemeSource>();
+        {
+            Theme theme(source);
+            QuillfenAppearances::followWithWidgets(theme);
+            QCOMPARE(QApplication::palette(), desktop);
+
+            theme.setAppearance(QuillfenAppearance::Dark);
+            QCOMPARE(QApplication::palette().color(QPalette::Window), Theme::windowNS.dark);
+            QCOMPARE(QApplication::palette().color(QPalette::Text), Theme::chromeTextPrimaryNS.dark);
+            QCOMPARE(QApplication::palette().color(QPalette::HighlightedText), Theme::onAccentNS.dark);
+            QCOMPARE(QuillfenAppearances::desktopWindowColor(), desktop.color(QPalette::Window));
+
+            theme.setAppearance(QuillfenAppearance::System);
+            QVERIFY(!theme.isDark());
+            QCOMPARE(QApplication::palette(), desktop);
+
+            // The desktop says dark, its palette is light.
+            source->setColorScheme(ColorScheme::dark);
+            QVERIFY(theme.isDark());
+            QCOMPARE(QApplication::palette().color(QPalette::Window), Theme::windowNS.dark);
+            theme.setAppearance(QuillfenAppearance::Light);
+            QCOMPARE(QApplication::palette(), desktop);
+            theme.setAppearance(QuillfenAppearance::Dark);
+        }
+        QCOMPARE(QApplication::palette(), desktop);
+    }
+
+    void widgetPaletteKeepsTextReadable_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void widgetPaletteKeepsTextReadable() {
+        QFETCH(bool, dark);
+        const QPalette palette = QuillfenAppearances::widgetPalette(dark);
+        const auto gap = [&palette](QPalette::ColorGroup group, QPalette::ColorRole text, QPalette::ColorRole back) {
+            return std::abs(palette.color(group, text).lightnessF() - palette.color(group, back).lightnessF());
+        };
+        QCOMPARE(palette.color(QPalette::Window).lightnessF() < 0.5, dark);
+        QVERIFY(gap(QPalette::Active, QPalette::Text, QPalette::Window) > 0.6);
+        QVERIFY(gap(QPalette::Active, QPalette::ButtonText, QPalette::Button) > 0.5);
+        QVERIFY(gap(QPalette::Active, QPalette::HighlightedText, QPalette::Highlight) > 0.3);
+        // Disabled text is fainter than enabled text, yet still there.
+        QVERIFY(gap(QPalette::Disabled, QPalette::Text, QPalette::Window) <
+                gap(QPalette::Active, QPalette::Text, QPalette::Window));
+        QVERIFY(gap(QPalette::Disabled, QPalette::Text, QPalette::Window) > 0.15);
     }
 
     void titles() {

@@ -3,11 +3,53 @@
 #include "BarToolbarMenu.h"
 #include "TestRegistry.h"
 
+#include "Offline/ScriptedColorSchemeSource.h"
+#include "Theme.h"
+
+#include <QApplication>
+#include <QImage>
 #include <QSystemTrayIcon>
 #include <QTest>
 
 using namespace MenuFixture;
 using Command = AppMenuCommands::Command;
+
+namespace {
+
+double luminance(const QColor& color) {
+    return 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF();
+}
+
+// How far the icon of `item` stands out from the menu's background: the largest luminance
+// difference between a pixel of the icon's column (inside the frame, before the title starts) and
+// the background at the item's far right.
+double iconContrast(QMenu& menu, QAction* item) {
+    menu.ensurePolished();
+    menu.resize(menu.sizeHint());
+    const QImage shot = menu.grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    const QRect row = menu.actionGeometry(item);
+    const QColor background = shot.pixelColor(QPoint(row.right() - 3, row.center().y()) * scale);
+    double contrast = 0;
+    for (int y = row.top() + 3; y <= row.bottom() - 3; ++y) {
+        for (int x = row.left() + 4; x < row.left() + 22; ++x)
+            contrast =
+                std::max(contrast, std::abs(luminance(shot.pixelColor(QPoint(x, y) * scale)) - luminance(background)));
+    }
+    return contrast;
+}
+
+// A theme of its own for one test, following the desktop's palette of the offscreen platform (light),
+// with Widgets following it; the desktop's palette is back once it goes.
+struct WidgetsThemeScope {
+    WidgetsThemeScope() {
+        Theme::setShared(std::make_unique<Theme>(std::make_shared<ScriptedColorSchemeSource>()));
+        QuillfenAppearances::followWithWidgets(Theme::shared());
+    }
+    ~WidgetsThemeScope() { Theme::setShared(nullptr); }
+};
+
+} // namespace
 
 class StatusItemMenuTest : public QObject {
     Q_OBJECT
@@ -104,6 +146,41 @@ private Q_SLOTS:
         QAction* shared = h.commands->action(command);
         QVERIFY(status.menu()->actions().contains(shared));
         QVERIFY(more->actions().contains(shared));
+    }
+
+    // In the dark appearance the menus drew white icons on the desktop's light menu background.
+    void menuIconsStandOutFromTheirMenu_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QuillfenAppearance>("appearance");
+        QTest::addColumn<bool>("switchedAfterBuilding");
+        for (const bool tray : {true, false}) {
+            const char* menu = tray ? "tray" : "more";
+            QTest::addRow("%s, light", menu) << tray << QuillfenAppearance::Light << false;
+            QTest::addRow("%s, dark", menu) << tray << QuillfenAppearance::Dark << false;
+            QTest::addRow("%s, dark after building", menu) << tray << QuillfenAppearance::Dark << true;
+        }
+    }
+    void menuIconsStandOutFromTheirMenu() {
+        QFETCH(bool, tray);
+        QFETCH(QuillfenAppearance, appearance);
+        QFETCH(bool, switchedAfterBuilding);
+        const WidgetsThemeScope scope;
+        if (!switchedAfterBuilding)
+            Theme::shared().setAppearance(appearance);
+
+        Harness h;
+        StatusItemMenu status(*h.commands);
+        const auto more = BarToolbarMenu::buildMenu(*h.commands);
+        QMenu& menu = tray ? *status.menu() : *more;
+        if (switchedAfterBuilding)
+            Theme::shared().setAppearance(appearance);
+        QCOMPARE(QApplication::palette().color(QPalette::Window).lightnessF() < 0.5,
+                 appearance == QuillfenAppearance::Dark);
+
+        QAction* settings = h.commands->action(Command::settings);
+        QVERIFY(!settings->icon().isNull());
+        const double contrast = iconContrast(menu, settings);
+        QVERIFY2(contrast > 0.4, qPrintable(QString::number(contrast)));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "SymbolIcons.h"
 #include "TestRegistry.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QTest>
@@ -61,6 +62,38 @@ private Q_SLOTS:
         QVERIFY(SymbolIcons::glyph(QString()).isEmpty());
         QVERIFY(SymbolIcons::image(QStringLiteral("no.such.symbol"), 16, Qt::black).isNull());
         QVERIFY(SymbolIcons::icon(QStringLiteral("no.such.symbol"), Qt::black).isNull());
+        QVERIFY(SymbolIcons::menuIcon(QStringLiteral("no.such.symbol")).isNull());
+    }
+
+    // A menu icon takes its colour from the palette when drawn, so one made before the appearance
+    // changed still stands out from the menu afterwards.
+    void menuIconDrawsInThePaletteInForce_data() {
+        QTest::addColumn<QIcon::Mode>("mode");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("normal") << QIcon::Normal << QColor(Qt::red);
+        QTest::newRow("active") << QIcon::Active << QColor(Qt::green);
+        QTest::newRow("selected") << QIcon::Selected << QColor(Qt::green);
+        QTest::newRow("disabled") << QIcon::Disabled << QColor(Qt::blue);
+    }
+    void menuIconDrawsInThePaletteInForce() {
+        QFETCH(QIcon::Mode, mode);
+        QFETCH(QColor, expected);
+        const QIcon icon = SymbolIcons::menuIcon(QStringLiteral("checkmark.circle.fill"));
+        QVERIFY(!icon.isNull());
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Text, Qt::red);
+        palette.setColor(QPalette::HighlightedText, Qt::green);
+        palette.setColor(QPalette::Disabled, QPalette::Text, Qt::blue);
+        QApplication::setPalette(palette);
+        const QImage image = icon.pixmap(QSize(24, 24), 2.0, mode).toImage();
+        QApplication::setPalette(QPalette());
+        QCOMPARE(image.size(), QSize(48, 48));
+        // Inside the filled ring, clear in the corner.
+        QCOMPARE(image.pixelColor(10, 24).rgb(), expected.rgb());
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        // Back on the desktop's palette, the same icon follows it.
+        QCOMPARE(icon.pixmap(QSize(24, 24), 2.0, mode).toImage().pixelColor(10, 24).rgb(),
+                 SymbolIcons::menuIconColor(mode).rgb());
     }
 
     void imageDrawsTheGlyph() {

@@ -30,19 +30,23 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+int screenNumber() {
+    char* host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen)) {
+        return 0;
+    }
+    std::free(host);
+    return screen;
+}
+
 xcb_window_t rootWindow() {
     xcb_connection_t* c = connection();
     if (!c) {
         return XCB_WINDOW_NONE;
     }
-    char* host = nullptr;
-    int display = 0;
-    int screen = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen)) {
-        std::free(host);
-    } else {
-        screen = 0;
-    }
+    const int screen = screenNumber();
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     xcb_window_t root = it.rem > 0 ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
     for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {

@@ -10,6 +10,8 @@ namespace X11Connection {
 
 // Absent unless the application runs on the xcb platform.
 xcb_connection_t* connection();
+// The number of the default screen (the display name's, else 0).
+int screenNumber();
 // The root window of the default screen; XCB_WINDOW_NONE without a connection.
 xcb_window_t rootWindow();
 // The interned atom (cached); XCB_ATOM_NONE when it cannot be interned.

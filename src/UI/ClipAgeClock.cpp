@@ -1,0 +1,86 @@
+#include "ClipAgeClock.h"
+
+#include "ClipRelativeDate.h"
+
+#include <QWindow>
+#include <cmath>
+
+ClipAgeClock::ClipAgeClock(Clock clock, QObject* parent) : QObject(parent), clock(std::move(clock)) {
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, &ClipAgeClock::step);
+}
+
+ClipAgeClock& ClipAgeClock::shared() {
+    static ClipAgeClock* instance = new ClipAgeClock;
+    return *instance;
+}
+
+TimePoint ClipAgeClock::now() const {
+    const TimePoint read = clock ? clock() : TimePoint::now();
+    const double behind = lastStep.secondsSinceReferenceDate - read.secondsSinceReferenceDate;
+    return behind > 0 && behind < 1 ? lastStep : read;
+}
+
+void ClipAgeClock::setClock(Clock value) {
+    clock = std::move(value);
+    lastStep = TimePoint{-std::numeric_limits<double>::infinity()};
+    reschedule();
+}
+
+void ClipAgeClock::setActive(bool value) {
+    if (active == value) {
+        return;
+    }
+    active = value;
+    if (active) {
+        // Texts went stale while the bar was away.
+        Q_EMIT nowChanged();
+    }
+    reschedule();
+}
+
+void ClipAgeClock::follow(QWindow* window) {
+    connect(window, &QWindow::visibleChanged, this, &ClipAgeClock::setActive);
+    setActive(window->isVisible());
+}
+
+void ClipAgeClock::watch(QObject* owner, WatchedDate date) {
+    watched.insert(owner, std::move(date));
+    connect(owner, &QObject::destroyed, this, [this, owner] {
+        watched.remove(owner);
+        reschedule();
+    });
+    reschedule();
+}
+
+void ClipAgeClock::reschedule() {
+    std::optional<double> soonest;
+    const TimePoint current = now();
+    if (active) {
+        for (const WatchedDate& date : std::as_const(watched)) {
+            const std::optional<TimePoint> point = date();
+            const auto until =
+                point ? ClipRelativeDate::secondsUntilShortTextChanges(*point, current) : std::optional<double>();
+            if (until && (!soonest || *until < *soonest)) {
+                soonest = until;
+            }
+        }
+    }
+    if (!soonest) {
+        timer.stop();
+        return;
+    }
+    nextStep = TimePoint{current.secondsSinceReferenceDate + *soonest};
+    timer.start(std::max(1, int(std::ceil(*soonest * 1000))));
+}
+
+std::optional<int> ClipAgeClock::pendingMilliseconds() const {
+    return timer.isActive() ? std::optional<int>(timer.remainingTime()) : std::nullopt;
+}
+
+void ClipAgeClock::step() {
+    lastStep = nextStep;
+    Q_EMIT nowChanged();
+    reschedule();
+}

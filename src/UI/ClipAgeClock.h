@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TimePoint.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <limits>
+#include <optional>
+
+class QWindow;
+
+// The time clip cards count their ages from. While active (the bar is up) it moves on exactly when
+// the short age text of a watched card would change, so "Just now" turns into "5s ago" on time;
+// while inactive it keeps no timer and simply reads the clock.
+class ClipAgeClock : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<TimePoint()>;
+    using WatchedDate = std::function<std::optional<TimePoint>()>;
+
+    explicit ClipAgeClock(Clock clock = {}, QObject* parent = nullptr);
+
+    static ClipAgeClock& shared();
+
+    // Not earlier than the step the clock last made, so a timer that fires a little early still
+    // shows the new text; a clock set back by more than a second is followed at once.
+    TimePoint now() const;
+    // Tests only: where the time comes from; none means the system clock.
+    void setClock(Clock clock);
+
+    bool isActive() const { return active; }
+    void setActive(bool value);
+    // Active exactly while `window` is visible.
+    void follow(QWindow* window);
+
+    // `date` is read whenever the clock plans its next step; forgotten when `owner` is destroyed.
+    void watch(QObject* owner, WatchedDate date);
+    // A watched date may have changed: plans the next step again.
+    void reschedule();
+    // Milliseconds until the next step; none while idle.
+    std::optional<int> pendingMilliseconds() const;
+
+Q_SIGNALS:
+    // Every age text may read differently now.
+    void nowChanged();
+
+private:
+    void step();
+
+    Clock clock;
+    QTimer timer;
+    bool active = false;
+    QHash<const QObject*, WatchedDate> watched;
+    TimePoint lastStep{-std::numeric_limits<double>::infinity()};
+    TimePoint nextStep;
+};
