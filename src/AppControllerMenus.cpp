@@ -85,6 +85,11 @@ void AppController::makeMenuCommands() {
     };
     hooks.startSelectionPasteQueue = call(&AppController::startSelectionPasteQueue);
     hooks.askAISelection = call(&AppController::askAISelection);
+    hooks.clearHistory = [weak] {
+        if (weak) {
+            weak->clipCommands().clearHistory();
+        }
+    };
     hooks.showAlert = [weak](const QString& message, const QString& informative) {
         // The bar stays while the alert has the keyboard; the flag goes back to its own value.
         const bool previous = weak && weak->manualAutoHideSuppression;
@@ -111,6 +116,11 @@ void AppController::makeMenuCommands() {
     more.isHelpPresented = [weak] { return weak && weak->barHelpPresented; };
     more.hideOnClickOutside = [] { return Settings::shared().hideOnClickOutside(); };
     more.dismissBar = call(&AppController::hideBar);
+    more.deletePinboard = [weak](const QUuid& boardID) {
+        if (weak) {
+            weak->clipCommands().deletePinboard(boardID);
+        }
+    };
 }
 
 AppMenuCommands& AppController::menuCommands() {

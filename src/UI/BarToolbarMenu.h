@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QUuid>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,8 @@ public:
         std::function<bool()> barWindowIsVisible;
         // Shows the menu at a global position; returns the chosen action.
         std::function<QAction*(QMenu& menu, const QPoint& position)> runMenu;
+        // A pinboard pill's "Delete Pinboard": asks, then deletes; unset: deleted at once.
+        std::function<void(const QUuid&)> deletePinboard;
     };
 
     // The environment present() uses; the application controller fills it once.
