@@ -16,8 +16,27 @@
 #include "StatusItemMenu.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QQuickWindow>
+
+namespace {
+
+// The More menu decides from the bar's keyboard focus, right after it closes, whether the bar stays;
+// after a question asked from the menu the window manager hands the keyboard back only later.
+void giveKeyboardBack(QQuickWindow* bar) {
+    if (!bar || !bar->isVisible()) {
+        return;
+    }
+    bar->requestActivate();
+    const QDeadlineTimer deadline(500);
+    while (!bar->isActive() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+} // namespace
 
 void AppController::makeMenuCommands() {
     if (m_menuCommands) {
@@ -86,8 +105,12 @@ void AppController::makeMenuCommands() {
     hooks.startSelectionPasteQueue = call(&AppController::startSelectionPasteQueue);
     hooks.askAISelection = call(&AppController::askAISelection);
     hooks.clearHistory = [weak] {
-        if (weak) {
-            weak->clipCommands().clearHistory();
+        if (!weak) {
+            return;
+        }
+        weak->clipCommands().clearHistory();
+        if (weak && weak->m_barController) {
+            giveKeyboardBack(weak->m_barController->window());
         }
     };
     hooks.showAlert = [weak](const QString& message, const QString& informative) {
