@@ -18,6 +18,18 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QQuickWindow>
+
+namespace {
+
+// After a question asked from a menu the window manager may leave the keyboard elsewhere.
+void giveKeyboardBack(QQuickWindow* bar) {
+    if (bar && bar->isVisible()) {
+        bar->requestActivate();
+    }
+}
+
+} // namespace
 
 void AppController::makeMenuCommands() {
     if (m_menuCommands) {
@@ -85,6 +97,15 @@ void AppController::makeMenuCommands() {
     };
     hooks.startSelectionPasteQueue = call(&AppController::startSelectionPasteQueue);
     hooks.askAISelection = call(&AppController::askAISelection);
+    hooks.clearHistory = [weak] {
+        if (!weak) {
+            return;
+        }
+        weak->clipCommands().clearHistory();
+        if (weak && weak->m_barController) {
+            giveKeyboardBack(weak->m_barController->window());
+        }
+    };
     hooks.showAlert = [weak](const QString& message, const QString& informative) {
         // The bar stays while the alert has the keyboard; the flag goes back to its own value.
         const bool previous = weak && weak->manualAutoHideSuppression;
@@ -106,6 +127,11 @@ void AppController::makeMenuCommands() {
     more.setManualAutoHideSuppression = [weak](bool on) {
         if (weak) {
             weak->manualAutoHideSuppression = on;
+        }
+    };
+    more.deletePinboard = [weak](const QUuid& boardID) {
+        if (weak) {
+            weak->clipCommands().deletePinboard(boardID);
         }
     };
 }

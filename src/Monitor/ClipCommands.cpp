@@ -4,7 +4,6 @@
 
 #include <QMenu>
 
-#include "AppLanguage.h"
 #include "ClipboardStore.h"
 #include "FileShareSession.h"
 #include "Localization.h"
@@ -13,10 +12,7 @@
 
 #include <QDir>
 #include <QImage>
-#include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <algorithm>
 
 ClipCommands::ClipCommands(Services services, Hooks hooks, QObject* parent)
@@ -199,25 +195,6 @@ void ClipCommands::restoreFileAccess(const ClipItem& item, const std::optional<Q
     runRestoringSuppression([&] { return hooks.reselectFile && hooks.reselectFile(*path); });
 }
 
-void ClipCommands::deleteEffectiveSelection(bool permanently) {
-    const QList<ClipItem> items = services.store->selectedVisibleItems();
-    if (items.isEmpty()) {
-        return;
-    }
-    ClipboardStore& store = *services.store;
-    if (items.size() == 1) {
-        store.deleteItems(items, store.source(), permanently);
-        return;
-    }
-    const DeleteConfirmation confirmation = deleteConfirmation(int(items.size()), permanently);
-    bool confirmed = false;
-    runClearingSuppression(
-        [&] { confirmed = hooks.confirmDelete ? hooks.confirmDelete(confirmation) : askInMessageBox(confirmation); });
-    if (confirmed) {
-        store.deleteItems(items, store.source(), permanently);
-    }
-}
-
 void ClipCommands::showSelectionMenu(const QPoint& globalPosition) {
     const QList<ClipItem> items = services.store->selectedVisibleItems();
     if (items.isEmpty()) {
@@ -249,42 +226,6 @@ void ClipCommands::showSelectionMenu(const QPoint& globalPosition) {
     } else if (chosen == clear) {
         services.store->replaceSelection({});
     }
-}
-
-void ClipCommands::deleteSelection(const ClipItem& clicked) {
-    ClipboardStore& store = *services.store;
-    if (store.multiSelectedIDs().contains(clicked.id)) {
-        deleteEffectiveSelection(false);
-        return;
-    }
-    store.deleteItems({clicked}, store.source(), false);
-}
-
-ClipCommands::DeleteConfirmation ClipCommands::deleteConfirmation(int count, bool permanently) const {
-    // Numbers follow the interface language, not the system's locale.
-    const QLocale locale(AppLanguages::rawValue(Localization::shared().resolvedLanguage()));
-    const QString number = locale.toString(count);
-    const bool undoable = !permanently && !services.settings->deletePermanently();
-    return DeleteConfirmation{
-        localized(QStringLiteral("Delete %d Clips?")).replace(QLatin1String("%d"), number),
-        undoable ? localized(QStringLiteral("You can undo this with ⌘Z for the next 5 minutes."))
-                 : localized(QStringLiteral("This cannot be undone.")),
-        localized(QStringLiteral("Delete %d Clips")).replace(QLatin1String("%d"), number),
-        localized(QStringLiteral("Cancel")),
-    };
-}
-
-bool ClipCommands::askInMessageBox(const DeleteConfirmation& confirmation) {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText(confirmation.message);
-    box.setInformativeText(confirmation.informativeText);
-    QPushButton* confirm = box.addButton(confirmation.confirmTitle, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(confirmation.cancelTitle, QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == confirm;
 }
 
 bool ClipCommands::runRestoringSuppression(const std::function<bool()>& step) {

@@ -25,13 +25,13 @@ class Settings;
 class SharePicker;
 
 // The commands on clips that do not paste them: ask AI, edit, preview and step through the
-// preview, share, restore access to a file clip's file, and delete with a confirmation for
-// several clips. The windows they open belong to the application controller and reach it through
-// the hooks. Main thread only.
+// preview, share, restore access to a file clip's file, delete with a confirmation for several
+// clips, and clear the history or delete a pinboard once the user confirmed. The windows they open belong to the
+// application controller and reach it through the hooks. Main thread only.
 class ClipCommands : public QObject {
     Q_OBJECT
 public:
-    // The texts of the confirmation asked before several clips are deleted.
+    // The texts of the confirmation asked before clips are deleted (several, the history, a pinboard).
     struct DeleteConfirmation {
         QString message;
         QString informativeText;
@@ -98,12 +98,12 @@ public:
         // Makes the picker over the items; unset: SharePicker::make.
         std::function<std::unique_ptr<SharePicker>(const QVariantList&)> makeSharePicker;
 
-        // Asks whether to delete several clips (modal); unset: a message box.
+        // Asks whether to delete (modal); unset: a message box.
         std::function<bool(const DeleteConfirmation&)> confirmDelete;
     };
 
     ClipCommands(Services services, Hooks hooks, QObject* parent = nullptr);
-    // Replaces how the question before deleting several clips is asked.
+    // Replaces how the question before deleting is asked.
     void setConfirmDelete(std::function<bool(const DeleteConfirmation&)> confirm) {
         hooks.confirmDelete = std::move(confirm);
     }
@@ -144,7 +144,15 @@ public:
     // A card's "Delete": the whole multi-selection when the card is in it, else the card's clip alone.
     void deleteSelection(const ClipItem& clicked);
 
+    // Empties the history, keeping the pinboards, once the user confirmed; nothing can be undone.
+    // An empty history is cleared without a question.
+    void clearHistory();
+    // Deletes the pinboard with its clips once the user confirmed; nothing can be undone.
+    void deletePinboard(const QUuid& boardID);
+
     DeleteConfirmation deleteConfirmation(int count, bool permanently) const;
+    DeleteConfirmation clearHistoryConfirmation(int count) const;
+    DeleteConfirmation deletePinboardConfirmation(const QString& name, int count) const;
     // The desktop's modal message box, with the confirming button marked destructive.
     static bool askInMessageBox(const DeleteConfirmation& confirmation);
 
@@ -158,6 +166,8 @@ private:
     static QCoro::Task<> readImagesAndFinish(QPointer<ClipCommands> self, QList<ClipItem> items,
                                              QList<PendingImage> pending);
     void finishAIDraft(const QList<ClipItem>& items, const QHash<QUuid, QByteArray>& images);
+    // Asks with the bar held up, through the hook or the message box.
+    bool confirm(const DeleteConfirmation& confirmation);
     bool runRestoringSuppression(const std::function<bool()>& step);
     void runClearingSuppression(const std::function<void()>& step);
     bool ensureFileAccess(const ClipItem& item);

@@ -30,6 +30,7 @@ std::unique_ptr<PasteService>& sharedInstance() {
 struct PasteService::PendingPaste {
     quint64 generation = 0;
     RunningApplication target;
+    KeyEventPoster::Chord chord = KeyEventPoster::Chord::ControlV;
     int changeCount = 0;
     std::shared_ptr<FileAccessLease> lease;
     std::function<void(bool)> completion;
@@ -124,7 +125,11 @@ void PasteService::paste(const ClipItem& item, const std::optional<RunningApplic
 
     Pasteboard& pasteboard = *env.pasteboard;
     const int oldCount = pasteboard.changeCount();
-    const int newCount = copyPrepared(item, format, pasteboard, fileURLs);
+    const std::optional<QList<Pasteboard::Representation>> forms = preparedForms(item, format, fileURLs);
+    if (forms) {
+        pasteboard.write(*forms);
+    }
+    const int newCount = pasteboard.changeCount();
     if (newCount == oldCount) {
         showMissingContent();
         pending->finish(false);
@@ -140,6 +145,11 @@ void PasteService::paste(const ClipItem& item, const std::optional<RunningApplic
         return;
     }
     pending->target = *target;
+    pending->chord = KeyEventPoster::pasteChord(*target);
+    // These terminals paste PRIMARY with their key; CLIPBOARD stays the clip all the same.
+    if (forms && KeyEventPoster::pastesPrimarySelection(pending->chord)) {
+        pasteboard.writePrimarySelection(*forms);
+    }
     if (targetGone(*pending)) {
         pending->finish(false);
         return;
@@ -188,7 +198,7 @@ void PasteService::waitForFrontmost(std::shared_ptr<PendingPaste> pending, int a
                 pending->finish(false);
                 return;
             }
-            pending->finish(env.keyEventPoster && env.keyEventPoster->postPaste(pending->target.windowClass));
+            pending->finish(env.keyEventPoster && env.keyEventPoster->postPaste(pending->chord));
         });
         return;
     }

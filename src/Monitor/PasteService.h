@@ -3,6 +3,7 @@
 #include "ClipItem.h"
 #include "FileAccessStore.h"
 #include "PasteFormat.h"
+#include "Pasteboard.h"
 #include "RunningApplication.h"
 
 #include <QImage>
@@ -15,7 +16,6 @@
 class AccessibilityTrust;
 class ClipboardMonitor;
 class KeyEventPoster;
-class Pasteboard;
 class Settings;
 class SoundPlayer;
 class Workspace;
@@ -97,8 +97,12 @@ private:
     void showMissingContent() const;
 
     bool canWrite(const ClipItem& item, PasteFormat format, const std::optional<QList<QUrl>>& fileURLs) const;
-    bool writeAsCopied(const ClipItem& item, Pasteboard& pasteboard, const std::optional<QList<QUrl>>& fileURLs) const;
-    bool writePlainText(const ClipItem& item, Pasteboard& pasteboard) const;
+    // What copyPrepared writes; none when there is nothing to write.
+    std::optional<QList<Pasteboard::Representation>> preparedForms(const ClipItem& item, PasteFormat format,
+                                                                   const std::optional<QList<QUrl>>& fileURLs) const;
+    std::optional<QList<Pasteboard::Representation>> asCopiedForms(const ClipItem& item,
+                                                                   const std::optional<QList<QUrl>>& fileURLs) const;
+    std::optional<QList<Pasteboard::Representation>> plainTextForms(const ClipItem& item) const;
     QString sourceMarker(const ClipItem& item) const;
 
     Environment env;

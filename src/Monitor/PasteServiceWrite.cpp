@@ -43,26 +43,27 @@ bool PasteService::canWrite(const ClipItem& item, PasteFormat format,
 
 int PasteService::copyPrepared(const ClipItem& item, PasteFormat format, Pasteboard& pasteboard,
                                const std::optional<QList<QUrl>>& fileURLs) const {
+    if (const auto forms = preparedForms(item, format, fileURLs)) {
+        pasteboard.write(*forms);
+    }
+    return pasteboard.changeCount();
+}
+
+std::optional<QList<Pasteboard::Representation>>
+PasteService::preparedForms(const ClipItem& item, PasteFormat format,
+                            const std::optional<QList<QUrl>>& fileURLs) const {
     if (!canWrite(item, format, fileURLs)) {
-        return pasteboard.changeCount();
+        return std::nullopt;
     }
     const QByteArray marker = sourceMarker(item).toUtf8();
-    const auto fallBack = [&] {
-        if (item.plainText()) {
-            writePlainText(item, pasteboard);
-        } else {
-            writeAsCopied(item, pasteboard, fileURLs);
-        }
-    };
+    const auto fallBack = [&] { return item.plainText() ? plainTextForms(item) : asCopiedForms(item, fileURLs); };
     switch (format) {
     case PasteFormat::markdown: {
         const auto& convert = converters().markdown;
         if (const auto text = convert ? convert(item) : std::nullopt) {
-            pasteboard.write({{Pasteboard::plainTextType, text->toUtf8()}, {sourceType, marker}});
-        } else {
-            fallBack();
+            return QList<Pasteboard::Representation>{{Pasteboard::plainTextType, text->toUtf8()}, {sourceType, marker}};
         }
-        break;
+        return fallBack();
     }
     case PasteFormat::cleanFormatting: {
         const auto& convert = converters().cleanedRTF;
@@ -72,46 +73,41 @@ int PasteService::copyPrepared(const ClipItem& item, PasteFormat format, Pastebo
                 forms.append({Pasteboard::plainTextType, text->toUtf8()});
             }
             forms.append({sourceType, marker});
-            pasteboard.write(forms);
-        } else {
-            fallBack();
+            return forms;
         }
-        break;
+        return fallBack();
     }
     case PasteFormat::plainText:
-        if (!writePlainText(item, pasteboard) && !item.plainText()) {
-            writeAsCopied(item, pasteboard, fileURLs);
-        }
-        break;
+        return fallBack();
     case PasteFormat::asCopied:
-        writeAsCopied(item, pasteboard, fileURLs);
-        break;
+        return asCopiedForms(item, fileURLs);
     }
-    return pasteboard.changeCount();
+    return std::nullopt;
 }
 
-bool PasteService::writePlainText(const ClipItem& item, Pasteboard& pasteboard) const {
+std::optional<QList<Pasteboard::Representation>> PasteService::plainTextForms(const ClipItem& item) const {
     const auto text = item.plainText();
     if (!text) {
-        return false;
+        return std::nullopt;
     }
-    return pasteboard.write({{Pasteboard::plainTextType, text->toUtf8()}, {sourceType, sourceMarker(item).toUtf8()}});
+    return QList<Pasteboard::Representation>{{Pasteboard::plainTextType, text->toUtf8()},
+                                             {sourceType, sourceMarker(item).toUtf8()}};
 }
 
-bool PasteService::writeAsCopied(const ClipItem& item, Pasteboard& pasteboard,
-                                 const std::optional<QList<QUrl>>& fileURLs) const {
+std::optional<QList<Pasteboard::Representation>>
+PasteService::asCopiedForms(const ClipItem& item, const std::optional<QList<QUrl>>& fileURLs) const {
     QList<Pasteboard::Representation> forms;
     switch (item.type) {
     case ClipType::image: {
         const std::optional<QImage> image = env.loadImage ? env.loadImage(item) : std::nullopt;
         if (!image || image->isNull()) {
-            return false;
+            return std::nullopt;
         }
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!image->save(&buffer, "PNG")) {
-            return false;
+            return std::nullopt;
         }
         forms.append({Pasteboard::pngType, png});
         break;
@@ -137,7 +133,7 @@ bool PasteService::writeAsCopied(const ClipItem& item, Pasteboard& pasteboard,
     case ClipType::color: {
         const std::optional<QColor> color = item.colorHex ? colorFromHex(*item.colorHex) : std::nullopt;
         if (!color) {
-            return false;
+            return std::nullopt;
         }
         forms.append({Pasteboard::colorType, Pasteboard::encodeColor(*color)});
         forms.append({Pasteboard::plainTextType, item.colorHex->toUtf8()});
@@ -145,5 +141,5 @@ bool PasteService::writeAsCopied(const ClipItem& item, Pasteboard& pasteboard,
     }
     }
     forms.append({sourceType, sourceMarker(item).toUtf8()});
-    return pasteboard.write(forms);
+    return forms;
 }

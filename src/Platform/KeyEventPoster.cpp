@@ -1,54 +1,76 @@
 #include "KeyEventPoster.h"
 
-#include <QSet>
+#include <QHash>
 
 namespace {
 
-// Window classes (the class part of WM_CLASS, lower-cased) of terminal emulators.
-const QSet<QString>& terminalClasses() {
-    static const QSet<QString> classes{
-        QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("gnome-terminal"),
-        QStringLiteral("kgx"),
-        QStringLiteral("org.gnome.console"),
-        QStringLiteral("konsole"),
-        QStringLiteral("yakuake"),
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
-        QStringLiteral("urxvt"),
-        QStringLiteral("rxvt"),
-        QStringLiteral("kitty"),
-        QStringLiteral("alacritty"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("terminator"),
-        QStringLiteral("tilix"),
-        QStringLiteral("st"),
-        QStringLiteral("st-256color"),
-        QStringLiteral("foot"),
-        QStringLiteral("footclient"),
-        QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("wezterm"),
-        QStringLiteral("qterminal"),
-        QStringLiteral("lxterminal"),
-        QStringLiteral("mate-terminal"),
-        QStringLiteral("terminology"),
-        QStringLiteral("sakura"),
-        QStringLiteral("guake"),
-        QStringLiteral("tilda"),
-        QStringLiteral("roxterm"),
-        QStringLiteral("cool-retro-term"),
-        QStringLiteral("deepin-terminal"),
-        QStringLiteral("eterm"),
+using Chord = KeyEventPoster::Chord;
+
+// Terminal emulators by window class (the class part of WM_CLASS) and desktop-file id, lower-cased,
+// with the keystroke each pastes with by default.
+const QHash<QString, Chord>& terminalChords() {
+    static const QHash<QString, Chord> chords{
+        // Shift+Insert pastes PRIMARY. Ctrl+Shift+V does nothing here (urxvt even starts its
+        // code-point input with Ctrl+Shift).
+        {QStringLiteral("xterm"), Chord::ShiftInsert},
+        {QStringLiteral("debian-xterm"), Chord::ShiftInsert},
+        {QStringLiteral("uxterm"), Chord::ShiftInsert},
+        {QStringLiteral("debian-uxterm"), Chord::ShiftInsert},
+        {QStringLiteral("koi8rxterm"), Chord::ShiftInsert},
+        {QStringLiteral("urxvt"), Chord::ShiftInsert},
+        {QStringLiteral("rxvt"), Chord::ShiftInsert},
+        {QStringLiteral("rxvt-unicode"), Chord::ShiftInsert},
+        {QStringLiteral("urxvtc"), Chord::ShiftInsert},
+        {QStringLiteral("mrxvt"), Chord::ShiftInsert},
+        {QStringLiteral("aterm"), Chord::ShiftInsert},
+        {QStringLiteral("eterm"), Chord::ShiftInsert},
+        // Ctrl+Shift+V pastes CLIPBOARD.
+        {QStringLiteral("gnome-terminal-server"), Chord::ControlShiftV},
+        {QStringLiteral("gnome-terminal"), Chord::ControlShiftV},
+        {QStringLiteral("org.gnome.terminal"), Chord::ControlShiftV},
+        {QStringLiteral("kgx"), Chord::ControlShiftV},
+        {QStringLiteral("org.gnome.console"), Chord::ControlShiftV},
+        {QStringLiteral("konsole"), Chord::ControlShiftV},
+        {QStringLiteral("org.kde.konsole"), Chord::ControlShiftV},
+        {QStringLiteral("yakuake"), Chord::ControlShiftV},
+        {QStringLiteral("org.kde.yakuake"), Chord::ControlShiftV},
+        {QStringLiteral("kitty"), Chord::ControlShiftV},
+        {QStringLiteral("alacritty"), Chord::ControlShiftV},
+        {QStringLiteral("xfce4-terminal"), Chord::ControlShiftV},
+        {QStringLiteral("terminator"), Chord::ControlShiftV},
+        {QStringLiteral("tilix"), Chord::ControlShiftV},
+        {QStringLiteral("com.gexperts.tilix"), Chord::ControlShiftV},
+        {QStringLiteral("st"), Chord::ControlShiftV},
+        {QStringLiteral("st-256color"), Chord::ControlShiftV},
+        {QStringLiteral("foot"), Chord::ControlShiftV},
+        {QStringLiteral("footclient"), Chord::ControlShiftV},
+        {QStringLiteral("org.codeberg.dnkl.foot"), Chord::ControlShiftV},
+        {QStringLiteral("org.wezfurlong.wezterm"), Chord::ControlShiftV},
+        {QStringLiteral("wezterm"), Chord::ControlShiftV},
+        {QStringLiteral("qterminal"), Chord::ControlShiftV},
+        {QStringLiteral("lxterminal"), Chord::ControlShiftV},
+        {QStringLiteral("mate-terminal"), Chord::ControlShiftV},
+        {QStringLiteral("terminology"), Chord::ControlShiftV},
+        {QStringLiteral("sakura"), Chord::ControlShiftV},
+        {QStringLiteral("guake"), Chord::ControlShiftV},
+        {QStringLiteral("tilda"), Chord::ControlShiftV},
+        {QStringLiteral("roxterm"), Chord::ControlShiftV},
+        {QStringLiteral("cool-retro-term"), Chord::ControlShiftV},
+        {QStringLiteral("deepin-terminal"), Chord::ControlShiftV},
     };
-    return classes;
+    return chords;
 }
 
 } // namespace
 
-bool KeyEventPoster::isTerminal(const QString& windowClass) {
-    return terminalClasses().contains(windowClass.toLower());
+KeyEventPoster::Chord KeyEventPoster::pasteChord(const QString& identifier) {
+    return terminalChords().value(identifier.toLower(), Chord::ControlV);
 }
 
-KeyEventPoster::Chord KeyEventPoster::pasteChord(const QString& windowClass) {
-    return isTerminal(windowClass) ? Chord::ControlShiftV : Chord::ControlV;
+KeyEventPoster::Chord KeyEventPoster::pasteChord(const RunningApplication& target) {
+    const QHash<QString, Chord>& chords = terminalChords();
+    if (const auto found = chords.constFind(target.windowClass.toLower()); found != chords.cend()) {
+        return *found;
+    }
+    return pasteChord(target.bundleID.value_or(QString()));
 }

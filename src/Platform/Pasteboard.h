@@ -52,6 +52,9 @@ public:
     // Replaces the whole content with the forms, in their order. True when the change count
     // moved; false leaves the content as it was.
     virtual bool write(const QList<Representation>& forms) = 0;
+    // Puts the forms on the primary selection as well, for the X terminals that paste it with
+    // Shift+Insert. It has no change count and is never read back. False when not supported.
+    virtual bool writePrimarySelection(const QList<Representation>& forms) = 0;
 
     bool hasType(const QString& mimeType) const { return types().contains(mimeType); }
     // The type's bytes as UTF-8 text; absent when the type is not on offer.

@@ -174,9 +174,10 @@ bool AppMenuCommands::available(Command command) const {
         return bool(m_hooks.hideApplication);
     case Command::quit:
         return bool(m_hooks.quit);
+    case Command::clearHistory:
+        return bool(m_hooks.clearHistory);
     case Command::closeWindow:
     case Command::minimize:
-    case Command::clearHistory:
     case Command::clearSelection:
     case Command::undoLastDeletion:
         return true;
@@ -287,7 +288,7 @@ void AppMenuCommands::run(Command command) {
         togglePause();
         break;
     case Command::clearHistory:
-        m_store->clearHistory();
+        m_hooks.clearHistory();
         break;
     case Command::askAI:
         m_hooks.askAISelection();

@@ -69,6 +69,8 @@ public:
         std::function<bool()> isCapturePaused;
         std::function<void(bool)> setCapturePaused;
         std::function<void()> askAISelection;
+        // Asks, then empties the history.
+        std::function<void()> clearHistory;
         std::function<bool(const QList<QUuid>&)> canPasteItems;
         std::function<void(const QList<QUuid>&)> pasteItems;
         std::function<void()> startSelectionPasteQueue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QUuid>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,8 @@ public:
         std::function<void(bool)> setManualAutoHideSuppression;
         // Shows the menu at a global position with `at` placed there; returns the chosen action.
         Runner runMenu;
+        // A pinboard pill's "Delete Pinboard": asks, then deletes; unset: deleted at once.
+        std::function<void(const QUuid&)> deletePinboard;
     };
 
     // The environment the bar's menus use; the application controller fills it once.

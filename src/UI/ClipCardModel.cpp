@@ -14,6 +14,7 @@
 #include "Theme.h"
 
 #include <QKeySequence>
+#include <QLocale>
 #include <QTextBoundaryFinder>
 
 ClipCardModel::ClipCardModel(QObject* parent) : QObject(parent) {
@@ -162,6 +163,9 @@ QString ClipCardModel::typeTitle() const {
     case ClipType::image:
         return localized(QStringLiteral("Screenshot"));
     case ClipType::file:
+        if (fileCount() > 1) {
+            return localized(QStringLiteral("%d Files")).replace(QLatin1String("%d"), countText(fileCount()));
+        }
         return localized(showsImageCanvas() ? QStringLiteral("Image") : QStringLiteral("File"));
     case ClipType::color:
         return localized(QStringLiteral("Color"));
@@ -186,7 +190,24 @@ bool ClipCardModel::codeText() const {
 }
 
 QString ClipCardModel::displayTitle() const {
-    return m_item ? m_item->displayTitle() : QString();
+    if (!m_item) {
+        return QString();
+    }
+    // The first file's name alone would pass for a clip of one file.
+    if (fileCount() > 1 && m_item->customTitle.value_or(QString()).isEmpty()) {
+        return localized(QStringLiteral("%@ and %d more"))
+            .replace(QLatin1String("%d"), countText(fileCount() - 1))
+            .replace(QLatin1String("%@"), m_item->displayTitle());
+    }
+    return m_item->displayTitle();
+}
+
+QString ClipCardModel::countText(int count) {
+    return QLocale(ClipRelativeDate::localeID()).toString(count);
+}
+
+int ClipCardModel::fileCount() const {
+    return m_item && m_item->type == ClipType::file ? int(m_item->fileURLs.size()) : 0;
 }
 
 QString ClipCardModel::colorLabel() const {

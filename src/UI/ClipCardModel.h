@@ -135,6 +135,10 @@ Q_SIGNALS:
 private:
     template <typename T> void assign(T& member, const T& value);
     bool showsImageCanvas() const;
+    // The files of a file clip; 0 for other clips.
+    int fileCount() const;
+    // A number in the interface language.
+    static QString countText(int count);
     TimePoint currentTime() const;
 
     std::optional<ClipItem> m_item;

@@ -210,7 +210,13 @@ void PinboardTabsModel::addPinboard() {
 }
 
 void PinboardTabsModel::deletePinboard(const QString& pinboardID) {
-    if (const auto id = UuidText::parse(pinboardID))
+    const auto id = UuidText::parse(pinboardID);
+    if (!id)
+        return;
+    const BarToolbarMenu::Environment& bar = BarToolbarMenu::environment();
+    if (bar.deletePinboard)
+        bar.deletePinboard(*id);
+    else
         store().deletePinboard(*id);
 }
 

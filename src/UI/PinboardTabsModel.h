@@ -64,7 +64,7 @@ public:
     Q_INVOKABLE void renamePinboard(const QString& pinboardID);
     // Appends a pinboard named "New Pinboard" and shows it.
     Q_INVOKABLE void addPinboard();
-    // At once: no confirmation, not undoable.
+    // Through the application, which asks first; not undoable.
     Q_INVOKABLE void deletePinboard(const QString& pinboardID);
     // The pinboard pill's menu: Rename…, Delete Pinboard.
     Q_INVOKABLE void showPinboardMenu(const QString& pinboardID, const QPointF& globalPosition);

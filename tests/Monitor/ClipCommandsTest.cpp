@@ -218,6 +218,91 @@ private Q_SLOTS:
         QCOMPARE(f.historyTexts(), QStringList{QStringLiteral("clip 2")});
     }
 
+    // Clear History asks first, naming how many clips go; the pinboards stay and nothing can be
+    // undone. The question runs with the bar held up, and the flag goes back to what it was (the
+    // More menu that offers the command holds it up too).
+    void clearHistoryAsks_data() {
+        QTest::addColumn<int>("clips");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("three, confirmed") << 3 << true << "Clear 3 Clips from History?";
+        QTest::newRow("three, cancelled") << 3 << false << "Clear 3 Clips from History?";
+        QTest::newRow("one, confirmed") << 1 << true << "Clear 1 Clip from History?";
+        QTest::newRow("empty: nothing to ask") << 0 << false << "";
+    }
+    void clearHistoryAsks() {
+        QFETCH(int, clips);
+        QFETCH(bool, confirm);
+        QFETCH(QString, message);
+        CommandsFixture f;
+        f.confirm = confirm;
+        f.store->setHistory(textClips(clips + 1));
+        f.store->deleteItems({f.store->history().last()}, BarSource::history(), false);
+        Pinboard board;
+        board.name = QStringLiteral("Kept");
+        board.items = {textClip(QStringLiteral("pinned"))};
+        f.store->setPinboards({board});
+        f.manualSuppression = true;
+
+        f.commands->clearHistory();
+
+        if (message.isEmpty()) {
+            QVERIFY(f.questions.isEmpty());
+        } else {
+            const ClipCommands::DeleteConfirmation expected{
+                message, QStringLiteral("Pinboards are kept. This cannot be undone."), QStringLiteral("Clear History"),
+                QStringLiteral("Cancel")};
+            QCOMPARE(f.questions, QList<ClipCommands::DeleteConfirmation>{expected});
+            QCOMPARE(f.suppressionSeen, QList<bool>{true});
+        }
+        QVERIFY(f.manualSuppression);
+        const bool cleared = confirm || clips == 0;
+        QCOMPARE(f.store->history().size(), cleared ? 0 : clips);
+        QCOMPARE(f.store->hasUndoableDeletion(), !cleared);
+        QCOMPARE(f.store->pinboards().size(), 1);
+        QCOMPARE(f.store->pinboards().first().items.size(), 1);
+    }
+
+    // Delete Pinboard asks first, naming the pinboard and how many clips go with it.
+    void deletePinboardAsks_data() {
+        QTest::addColumn<int>("clips");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("informative");
+        QTest::newRow("two clips, confirmed") << 2 << true << "Its 2 clips are deleted with it. This cannot be undone.";
+        QTest::newRow("two clips, cancelled")
+            << 2 << false << "Its 2 clips are deleted with it. This cannot be undone.";
+        QTest::newRow("one clip") << 1 << true << "Its clip is deleted with it. This cannot be undone.";
+        QTest::newRow("empty") << 0 << true << "This cannot be undone.";
+    }
+    void deletePinboardAsks() {
+        QFETCH(int, clips);
+        QFETCH(bool, confirm);
+        QFETCH(QString, informative);
+        CommandsFixture f;
+        f.confirm = confirm;
+        f.store->setHistory(textClips(2));
+        Pinboard doomed;
+        doomed.name = QStringLiteral("Drafts");
+        doomed.items = textClips(clips);
+        Pinboard other;
+        other.name = QStringLiteral("Other");
+        f.store->setPinboards({doomed, other});
+
+        f.commands->deletePinboard(doomed.id);
+
+        const ClipCommands::DeleteConfirmation expected{QStringLiteral("Delete Pinboard “Drafts”?"), informative,
+                                                        QStringLiteral("Delete Pinboard"), QStringLiteral("Cancel")};
+        QCOMPARE(f.questions, QList<ClipCommands::DeleteConfirmation>{expected});
+        QCOMPARE(f.suppressionSeen, QList<bool>{true});
+        QVERIFY(!f.manualSuppression);
+        QCOMPARE(f.store->pinboards().size(), confirm ? 1 : 2);
+        QCOMPARE(f.store->pinboards().last().id, other.id);
+        QCOMPARE(f.store->history().size(), 2);
+
+        f.commands->deletePinboard(QUuid::createUuid());
+        QCOMPARE(f.questions.size(), 1);
+    }
+
     void shareItemsByType() {
         CommandsFixture f;
         ClipItem color;

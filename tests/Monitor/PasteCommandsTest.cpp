@@ -367,8 +367,10 @@ private Q_SLOTS:
     void blockedDirectPaste_data() {
         QTest::addColumn<bool>("granted");
         QTest::addColumn<QString>("message");
-        QTest::newRow("granted since") << true << "Copied. Access is enabled; try pasting again.";
-        QTest::newRow("not granted") << false << "Copied. Enable Accessibility to paste directly.";
+        // Worded for X11, where direct paste needs XTEST rather than a permission.
+        QTest::newRow("granted since") << true << "Copied. Direct paste is available now; try pasting again.";
+        QTest::newRow("not granted")
+            << false << "Copied. Press Ctrl+V to paste; direct paste needs the XTEST extension of the X server.";
     }
     void blockedDirectPaste() {
         QFETCH(bool, granted);

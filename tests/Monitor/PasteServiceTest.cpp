@@ -1,4 +1,5 @@
 #include "PasteService.h"
+#include "KeyEventPoster.h"
 #include "MonitorFixture.h"
 #include "Offline/RecordingKeyEventPoster.h"
 #include "Offline/RecordingSoundPlayer.h"
@@ -20,6 +21,8 @@ ClipItem clipOf(ClipType type, std::optional<QString> text = std::nullopt) {
 const QByteArray marker = "org.example.Editor";
 
 } // namespace
+
+Q_DECLARE_METATYPE(KeyEventPoster::Chord)
 
 // A paste service over the monitor fixture's pasteboard and workspace, recording its effects.
 struct PasteFixture : MonitorFixture {
@@ -180,11 +183,42 @@ private Q_SLOTS:
         QCOMPARE(f.sounds.played, QStringList{QStringLiteral("Pop")});
         QVERIFY(f.poster.posts.isEmpty());
         QTRY_COMPARE(f.results, QList<bool>{true});
-        QCOMPARE(f.poster.posts.size(), 1);
-        QCOMPARE(f.poster.posts.first().windowClass, f.target.windowClass);
+        QCOMPARE(f.poster.posts, QList<KeyEventPoster::Chord>{KeyEventPoster::Chord::ControlV});
+        QVERIFY(f.pasteboard.primaryForms.isEmpty());
         // The monitor skips the program's own write.
         f.monitor->poll();
         QVERIFY(f.captured.isEmpty());
+    }
+
+    // Each target gets its own paste key; the X terminals that paste PRIMARY with Shift+Insert get
+    // the clip there too, while CLIPBOARD holds it for every target.
+    void pasteKeyFollowsTheTarget_data() {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("desktopID");
+        QTest::addColumn<KeyEventPoster::Chord>("chord");
+        QTest::newRow("text editor") << "Gnome-text-editor"
+                                     << "org.gnome.TextEditor" << KeyEventPoster::Chord::ControlV;
+        QTest::newRow("GNOME Terminal") << "Gnome-terminal-server"
+                                        << "org.gnome.Terminal" << KeyEventPoster::Chord::ControlShiftV;
+        QTest::newRow("xterm") << "XTerm"
+                               << "debian-xterm" << KeyEventPoster::Chord::ShiftInsert;
+        QTest::newRow("urxvt known by its desktop id") << ""
+                                                       << "rxvt-unicode" << KeyEventPoster::Chord::ShiftInsert;
+    }
+    void pasteKeyFollowsTheTarget() {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, desktopID);
+        QFETCH(KeyEventPoster::Chord, chord);
+        PasteFixture f;
+        RunningApplication target = f.target;
+        target.windowClass = windowClass;
+        target.bundleID = desktopID;
+        f.paste(clipOf(ClipType::text, QStringLiteral("ls -l")), PasteFormat::asCopied, target);
+        QTRY_COMPARE(f.results, QList<bool>{true});
+        QCOMPARE(f.poster.posts, QList<KeyEventPoster::Chord>{chord});
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(QStringLiteral("ls -l")));
+        const Forms primary = KeyEventPoster::pastesPrimarySelection(chord) ? f.pasteboard.forms : Forms{};
+        QCOMPARE(f.pasteboard.primaryForms, primary);
     }
 
     void newerPasteMakesWaitingOneGiveUp() {

@@ -3,51 +3,86 @@
 
 #include <QTest>
 
-// The paste chord follows the target's window class: terminals take Ctrl+Shift+V.
+using Chord = KeyEventPoster::Chord;
+Q_DECLARE_METATYPE(KeyEventPoster::Chord)
+
+// The paste keystroke follows the target: Ctrl+V in applications, Ctrl+Shift+V in the terminals that
+// take it, Shift+Insert (pasting PRIMARY) in the X terminals that have no Ctrl+Shift+V.
 class KeyEventPosterTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void chordByWindowClass_data() {
+    void chordByIdentifier_data() {
         QTest::addColumn<QString>("windowClass");
-        QTest::addColumn<bool>("terminal");
-        QTest::newRow("GNOME Terminal") << "Gnome-terminal-server" << true;
-        QTest::newRow("Konsole") << "konsole" << true;
-        QTest::newRow("XTerm") << "XTerm" << true;
-        QTest::newRow("urxvt") << "URxvt" << true;
-        QTest::newRow("kitty") << "kitty" << true;
-        QTest::newRow("Alacritty") << "Alacritty" << true;
-        QTest::newRow("Xfce Terminal") << "Xfce4-terminal" << true;
-        QTest::newRow("Terminator") << "Terminator" << true;
-        QTest::newRow("Tilix") << "Tilix" << true;
-        QTest::newRow("st") << "st-256color" << true;
-        QTest::newRow("foot") << "foot" << true;
-        QTest::newRow("WezTerm") << "org.wezfurlong.wezterm" << true;
-        QTest::newRow("QTerminal") << "qterminal" << true;
-        QTest::newRow("LXTerminal") << "Lxterminal" << true;
-        QTest::newRow("MATE Terminal") << "Mate-terminal" << true;
-        QTest::newRow("text editor") << "Gedit" << false;
-        QTest::newRow("browser") << "firefox" << false;
-        QTest::newRow("name containing a terminal's") << "Konsole-settings" << false;
-        QTest::newRow("no class") << "" << false;
+        QTest::addColumn<QString>("desktopID");
+        QTest::addColumn<Chord>("chord");
+        QTest::newRow("XTerm") << "XTerm"
+                               << "debian-xterm" << Chord::ShiftInsert;
+        QTest::newRow("UXTerm") << "UXTerm"
+                                << "debian-uxterm" << Chord::ShiftInsert;
+        QTest::newRow("urxvt") << "URxvt"
+                               << "rxvt-unicode" << Chord::ShiftInsert;
+        QTest::newRow("rxvt") << "Rxvt"
+                              << "" << Chord::ShiftInsert;
+        QTest::newRow("Eterm") << "Eterm"
+                               << "" << Chord::ShiftInsert;
+        QTest::newRow("xterm by desktop id alone") << ""
+                                                   << "debian-xterm" << Chord::ShiftInsert;
+        QTest::newRow("GNOME Terminal") << "Gnome-terminal-server"
+                                        << "org.gnome.Terminal" << Chord::ControlShiftV;
+        QTest::newRow("Console") << "kgx"
+                                 << "org.gnome.Console" << Chord::ControlShiftV;
+        QTest::newRow("Konsole") << "konsole"
+                                 << "org.kde.konsole" << Chord::ControlShiftV;
+        QTest::newRow("LXTerminal") << "Lxterminal"
+                                    << "lxterminal" << Chord::ControlShiftV;
+        QTest::newRow("Xfce Terminal") << "Xfce4-terminal"
+                                       << "xfce4-terminal" << Chord::ControlShiftV;
+        QTest::newRow("Tilix") << "Tilix"
+                               << "com.gexperts.Tilix" << Chord::ControlShiftV;
+        QTest::newRow("Alacritty") << "Alacritty"
+                                   << "Alacritty" << Chord::ControlShiftV;
+        QTest::newRow("kitty") << "kitty"
+                               << "kitty" << Chord::ControlShiftV;
+        QTest::newRow("st") << "st-256color"
+                            << "" << Chord::ControlShiftV;
+        QTest::newRow("foot") << "foot"
+                              << "org.codeberg.dnkl.foot" << Chord::ControlShiftV;
+        QTest::newRow("WezTerm") << "org.wezfurlong.wezterm"
+                                 << "" << Chord::ControlShiftV;
+        QTest::newRow("MATE Terminal") << "Mate-terminal"
+                                       << "mate-terminal" << Chord::ControlShiftV;
+        QTest::newRow("Konsole by desktop id alone") << ""
+                                                     << "org.kde.konsole" << Chord::ControlShiftV;
+        QTest::newRow("text editor") << "Gedit"
+                                     << "org.gnome.gedit" << Chord::ControlV;
+        QTest::newRow("browser") << "firefox"
+                                 << "firefox" << Chord::ControlV;
+        QTest::newRow("name containing a terminal's") << "Konsole-settings"
+                                                      << "" << Chord::ControlV;
+        QTest::newRow("nothing known") << ""
+                                       << "" << Chord::ControlV;
+        QTest::newRow("a known window class decides") << "XTerm"
+                                                      << "org.gnome.Terminal" << Chord::ShiftInsert;
     }
-
-    void chordByWindowClass() {
+    void chordByIdentifier() {
         QFETCH(QString, windowClass);
-        QFETCH(bool, terminal);
-        QCOMPARE(KeyEventPoster::isTerminal(windowClass), terminal);
-        QCOMPARE(KeyEventPoster::pasteChord(windowClass),
-                 terminal ? KeyEventPoster::Chord::ControlShiftV : KeyEventPoster::Chord::ControlV);
+        QFETCH(QString, desktopID);
+        QFETCH(Chord, chord);
+        RunningApplication target;
+        target.windowClass = windowClass;
+        if (!desktopID.isEmpty()) {
+            target.bundleID = desktopID;
+        }
+        QCOMPARE(KeyEventPoster::pasteChord(target), chord);
+        QCOMPARE(KeyEventPoster::pastesPrimarySelection(chord), chord == Chord::ShiftInsert);
     }
 
     void recordingPosterRecordsEachPost() {
         RecordingKeyEventPoster poster;
-        QVERIFY(poster.postPaste(QStringLiteral("kitty")));
+        QVERIFY(poster.postPaste(Chord::ControlShiftV));
         poster.succeeds = false;
-        QVERIFY(!poster.postPaste(QStringLiteral("Gedit")));
-        const QList<RecordingKeyEventPoster::Post> expected{
-            {QStringLiteral("kitty"), KeyEventPoster::Chord::ControlShiftV},
-            {QStringLiteral("Gedit"), KeyEventPoster::Chord::ControlV}};
-        QCOMPARE(poster.posts, expected);
+        QVERIFY(!poster.postPaste(Chord::ShiftInsert));
+        QCOMPARE(poster.posts, (QList<Chord>{Chord::ControlShiftV, Chord::ShiftInsert}));
     }
 };
 

@@ -34,7 +34,7 @@ private Q_SLOTS:
         QCOMPARE(hotKeys.registerHotKey(1, 9, 4608), std::nullopt);
         hotKeys.unregisterHotKey(1);
 
-        QVERIFY(!XTestKeyEventPoster().postPaste(QStringLiteral("xterm")));
+        QVERIFY(!XTestKeyEventPoster().postPaste(KeyEventPoster::Chord::ShiftInsert));
         QVERIFY(!XTestAccessibilityTrust().isTrusted(false));
 
         DesktopWorkspace workspace(QStringList{});

@@ -1,3 +1,4 @@
+#include "QuillfenTypography.h"
 #include "StoreHarness.h"
 #include "TestRegistry.h"
 
@@ -24,10 +25,24 @@ private Q_SLOTS:
             QVERIFY(!first.at(i).imageFileName && !first.at(i).ocrText && !first.at(i).customTitle);
         }
         QVERIFY(first.at(0).text->startsWith(QStringLiteral("Quillfen ")));
+        // A compiler's error from a terminal: four lines, shown as code.
         QCOMPARE(first.at(2).text->split(QLatin1Char('\n')).size(), 4);
+        QVERIFY(QuillfenTypography::isCode(*first.at(2).text));
+        // Sources a Linux desktop knows: desktop-file ids, no macOS bundle identifiers.
+        const QStringList sources{QStringLiteral("org.gnome.TextEditor"),
+                                  QStringLiteral("firefox"),
+                                  QStringLiteral("org.gnome.Terminal"),
+                                  QStringLiteral("code"),
+                                  QStringLiteral("thunderbird"),
+                                  QStringLiteral("org.gnome.Nautilus"),
+                                  QStringLiteral("chromium"),
+                                  QStringLiteral("org.kde.kate")};
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(*first.at(i).sourceBundleID, sources.at(i));
+        }
         QCOMPARE(first.at(3).colorHex, std::optional<QString>(QStringLiteral("#5B8DEF")));
         QVERIFY(!first.at(3).text);
-        QCOMPARE(first.at(5).fileURLs, QStringList{QStringLiteral("file:///Users/me/Documents/Q3-Report.pdf")});
+        QCOMPARE(first.at(5).fileURLs, QStringList{QStringLiteral("file:///home/me/Documents/Q3-Report.pdf")});
         QCOMPARE(first.at(5).text, std::optional<QString>(QStringLiteral("Q3-Report.pdf")));
         QCOMPARE(store.selectedID(), std::optional<QUuid>(first.at(0).id));
         QVERIFY(store.saveNow());

@@ -75,6 +75,7 @@ struct Harness {
         h.isCapturePaused = [this] { return paused; };
         h.setCapturePaused = [this](bool on) { paused = on; };
         h.askAISelection = record(QStringLiteral("askAI"));
+        h.clearHistory = record(QStringLiteral("clearHistory"));
         h.canPasteItems = [this](const QList<QUuid>& ids) {
             for (const QUuid& id : ids) {
                 if (notPastable.contains(id))

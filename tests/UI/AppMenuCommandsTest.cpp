@@ -91,6 +91,9 @@ private Q_SLOTS:
         QTest::newRow("hide: no hook") << Command::hide << "unset" << false;
         QTest::newRow("browser links: no hook") << Command::browserLinks << "unset" << false;
         QTest::newRow("pause: no capture hooks") << Command::togglePause << "unset" << false;
+        QTest::newRow("clear history: asked through its hook") << Command::clearHistory << "" << true;
+        // Without the question the history is never emptied.
+        QTest::newRow("clear history: no hook") << Command::clearHistory << "unset" << false;
     }
     void enabling() {
         QFETCH(Command, command);
@@ -194,15 +197,6 @@ private Q_SLOTS:
         h.commands->action(Command::clearSelection)->trigger();
         QVERIFY(h.store->multiSelectedIDs().isEmpty());
         QVERIFY(!h.store->selectedID());
-    }
-
-    void clearHistoryKeepsPinboardsAndLeavesNothingToUndo() {
-        Harness h;
-        h.commands->action(Command::clearHistory)->trigger();
-        QVERIFY(h.store->history().isEmpty());
-        QCOMPARE(h.store->pinboards().size(), 1);
-        QCOMPARE(h.store->pinboards().first().items.size(), 1);
-        QVERIFY(!h.store->hasUndoableDeletion());
     }
 
     void undoRestoresTheLastDeletion() {

@@ -88,7 +88,7 @@ private Q_SLOTS:
                                                          << "File"
                                                          << "file" << false;
         QTest::newRow("two image files") << twoImages << false << "doc"
-                                         << "File"
+                                         << "2 Files"
                                          << "file" << false;
         QTest::newRow("document file") << document << false << "doc"
                                        << "File"
@@ -111,6 +111,44 @@ private Q_SLOTS:
         QCOMPARE(model.layout(), layout);
         QFETCH(bool, code);
         QCOMPARE(model.codeText(), code);
+    }
+
+    // A clip of several files says how many in its title; one file, or a title of the user's, stays.
+    void fileTitleCountsTheFiles_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("customTitle");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("badge");
+        const QString a = QStringLiteral("file:///home/me/a%25d.txt");
+        const QString b = QStringLiteral("file:///home/me/b.txt");
+        const QString c = QStringLiteral("file:///home/me/c.txt");
+        QTest::newRow("one file") << QStringList{b} << ""
+                                  << "b.txt"
+                                  << "File";
+        QTest::newRow("two files") << QStringList{b, c} << ""
+                                   << "b.txt and 1 more"
+                                   << "2 Files";
+        QTest::newRow("three files, a name with %d") << QStringList{a, b, c} << ""
+                                                     << "a%d.txt and 2 more"
+                                                     << "3 Files";
+        QTest::newRow("three files, renamed") << QStringList{a, b, c} << "Receipts"
+                                              << "Receipts"
+                                              << "3 Files";
+    }
+    void fileTitleCountsTheFiles() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, customTitle);
+        ClipItem item = clip(ClipType::file);
+        item.fileURLs = files;
+        if (!customTitle.isEmpty()) {
+            item.customTitle = customTitle;
+        }
+        item.sourceAppName = QStringLiteral("Files");
+        ClipCardModel model;
+        model.setItem(item);
+        QTEST(model.displayTitle(), "title");
+        QTEST(model.typeTitle(), "badge");
+        QCOMPARE(model.accessibilityLabel(), QStringLiteral("Files, ") + model.displayTitle());
     }
 
     void recognizedTextBadgeOnlyForImagesWithText_data() {

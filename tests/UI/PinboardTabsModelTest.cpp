@@ -1,5 +1,6 @@
 #include "PinboardTabsModel.h"
 #include "../Store/StoreHarness.h"
+#include "BarToolbarMenu.h"
 #include "PinboardTextPrompt.h"
 #include "TestRegistry.h"
 #include "UuidText.h"
@@ -223,8 +224,16 @@ private Q_SLOTS:
                 titles.append(action->text());
             return menu.actions().at(1);
         };
+        // The application asks before the pinboard goes.
+        QList<QUuid> asked;
+        BarToolbarMenu::environment().deletePinboard = [&](const QUuid& id) { asked.append(id); };
         fixture.model->showPinboardMenu(first, QPointF());
-        QCOMPARE(titles, (QStringList{"Rename…", "Delete Pinboard"}));
+        BarToolbarMenu::environment().deletePinboard = nullptr;
+        QCOMPARE(titles.mid(0, 2), (QStringList{"Rename…", "Delete Pinboard"}));
+        QCOMPARE(asked, QList<QUuid>{fixture.store.pinboards()[0].id});
+        QCOMPARE(fixture.store.pinboards().size(), 2);
+
+        fixture.model->showPinboardMenu(first, QPointF());
         QCOMPARE(fixture.store.pinboards().size(), 1);
         QCOMPARE(fixture.store.pinboards()[0].name, QStringLiteral("Board 1"));
     }

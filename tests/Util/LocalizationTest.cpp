@@ -296,7 +296,8 @@ private Q_SLOTS:
         const QJsonObject table = document.object();
         QVERIFY(!table.isEmpty());
         const QRegularExpression macWording(
-            QStringLiteral("[⌘⌥⌃⇧⌫↩]|System Settings|Finder|Keychain|iCloud|macOS|\\bMacs?\\b|Command-click"));
+            QStringLiteral("[⌘⌥⌃⇧⌫↩]|System Settings|Finder|Keychain|iCloud|macOS|\\bMacs?\\b|Command-click|"
+                           "Accessibility|Privacy & Security"));
         for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
             QVERIFY2(it.value().isString(), qPrintable(it.key()));
             QVERIFY2(it.value().toString() != it.key(), qPrintable(it.key()));

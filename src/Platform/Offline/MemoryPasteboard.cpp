@@ -40,6 +40,14 @@ bool MemoryPasteboard::write(const QList<Representation>& replacement) {
     return true;
 }
 
+bool MemoryPasteboard::writePrimarySelection(const QList<Representation>& replacement) {
+    if (refuseWrites) {
+        return false;
+    }
+    primaryForms = replacement;
+    return true;
+}
+
 void MemoryPasteboard::copyFromElsewhere(const QList<Representation>& replacement) {
     replace(replacement);
 }

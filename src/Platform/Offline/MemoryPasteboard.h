@@ -13,11 +13,14 @@ public:
     QStringList types() const override;
     std::optional<QByteArray> data(const QString& mimeType) const override;
     bool write(const QList<Representation>& forms) override;
+    bool writePrimarySelection(const QList<Representation>& forms) override;
 
     // Another application takes the pasteboard with these forms.
     void copyFromElsewhere(const QList<Representation>& forms);
 
     QList<Representation> forms;
+    // What the last writePrimarySelection() put on the primary selection.
+    QList<Representation> primaryForms;
     // While set, write() changes nothing and reports false.
     bool refuseWrites = false;
     int writeCalls = 0;

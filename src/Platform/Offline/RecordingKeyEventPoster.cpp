@@ -1,6 +1,6 @@
 #include "RecordingKeyEventPoster.h"
 
-bool RecordingKeyEventPoster::postPaste(const QString& windowClass) {
-    posts.append({windowClass, pasteChord(windowClass)});
+bool RecordingKeyEventPoster::postPaste(Chord chord) {
+    posts.append(chord);
     return succeeds;
 }

@@ -28,6 +28,24 @@ bool isProtocolTarget(const QString& type) {
     return targets.contains(type);
 }
 
+// The forms as Qt offers them to other clients; the clipboard takes ownership.
+QMimeData* mimeData(const QList<Pasteboard::Representation>& forms) {
+    auto* mime = new QMimeData;
+    for (const Pasteboard::Representation& form : forms) {
+        if (isPlainText(form.mimeType)) {
+            // Offered to others as UTF8_STRING, STRING, TEXT, text/plain and the UTF-8 type.
+            mime->setText(QString::fromUtf8(form.data));
+            mime->setData(Pasteboard::plainTextType, form.data);
+        } else if (const auto color =
+                       form.mimeType == Pasteboard::colorType ? Pasteboard::decodeColor(form.data) : std::nullopt) {
+            mime->setColorData(*color);
+        } else {
+            mime->setData(form.mimeType, form.data);
+        }
+    }
+    return mime;
+}
+
 } // namespace
 
 X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
@@ -90,19 +108,15 @@ bool X11Pasteboard::write(const QList<Representation>& forms) {
     if (!clipboard) {
         return false;
     }
-    auto* mime = new QMimeData;
-    for (const Representation& form : forms) {
-        if (isPlainText(form.mimeType)) {
-            // Offered to others as UTF8_STRING, STRING, TEXT, text/plain and the UTF-8 type.
-            mime->setText(QString::fromUtf8(form.data));
-            mime->setData(plainTextType, form.data);
-        } else if (const auto color = form.mimeType == colorType ? decodeColor(form.data) : std::nullopt) {
-            mime->setColorData(*color);
-        } else {
-            mime->setData(form.mimeType, form.data);
-        }
-    }
     const int before = count;
-    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    clipboard->setMimeData(mimeData(forms), QClipboard::Clipboard);
     return count != before;
+}
+
+bool X11Pasteboard::writePrimarySelection(const QList<Representation>& forms) {
+    if (!clipboard || !clipboard->supportsSelection()) {
+        return false;
+    }
+    clipboard->setMimeData(mimeData(forms), QClipboard::Selection);
+    return clipboard->ownsSelection();
 }

@@ -7,17 +7,35 @@
 #include <cstdlib>
 #include <xcb/xtest.h>
 
-bool XTestKeyEventPoster::postPaste(const QString& windowClass) {
+namespace {
+
+// The key symbols of the chord, modifiers first.
+QList<xcb_keysym_t> chordSymbols(KeyEventPoster::Chord chord) {
+    switch (chord) {
+    case KeyEventPoster::Chord::ControlV:
+        return {XK_Control_L, XK_v};
+    case KeyEventPoster::Chord::ControlShiftV:
+        return {XK_Control_L, XK_Shift_L, XK_v};
+    case KeyEventPoster::Chord::ShiftInsert:
+        return {XK_Shift_L, XK_Insert};
+    }
+    return {};
+}
+
+} // namespace
+
+bool XTestKeyEventPoster::postPaste(Chord chord) {
     xcb_connection_t* c = X11Connection::connection();
     if (!c || !X11Connection::hasExtension(&xcb_test_id)) {
         return false;
     }
-    const QList<xcb_keycode_t> control = X11KeyTable::keycodes(XK_Control_L);
-    const QList<xcb_keycode_t> shift = X11KeyTable::keycodes(XK_Shift_L);
-    const QList<xcb_keycode_t> v = X11KeyTable::keycodes(XK_v);
-    const bool withShift = pasteChord(windowClass) == Chord::ControlShiftV;
-    if (control.isEmpty() || v.isEmpty() || (withShift && shift.isEmpty())) {
-        return false;
+    QList<xcb_keycode_t> keys;
+    for (const xcb_keysym_t symbol : chordSymbols(chord)) {
+        const QList<xcb_keycode_t> codes = X11KeyTable::keycodes(symbol);
+        if (codes.isEmpty()) {
+            return false;
+        }
+        keys.append(codes.first());
     }
 
     QList<xcb_keycode_t> held;
@@ -37,16 +55,12 @@ bool XTestKeyEventPoster::postPaste(const QString& windowClass) {
     for (const xcb_keycode_t code : std::as_const(held)) {
         send(XCB_KEY_RELEASE, code);
     }
-    send(XCB_KEY_PRESS, control.first());
-    if (withShift) {
-        send(XCB_KEY_PRESS, shift.first());
+    for (const xcb_keycode_t code : std::as_const(keys)) {
+        send(XCB_KEY_PRESS, code);
     }
-    send(XCB_KEY_PRESS, v.first());
-    send(XCB_KEY_RELEASE, v.first());
-    if (withShift) {
-        send(XCB_KEY_RELEASE, shift.first());
+    for (auto code = keys.crbegin(); code != keys.crend(); ++code) {
+        send(XCB_KEY_RELEASE, *code);
     }
-    send(XCB_KEY_RELEASE, control.first());
     for (const xcb_keycode_t code : std::as_const(held)) {
         send(XCB_KEY_PRESS, code);
     }

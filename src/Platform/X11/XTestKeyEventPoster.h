@@ -7,5 +7,5 @@
 // turn Ctrl+V into Ctrl+Shift+V.
 class XTestKeyEventPoster : public KeyEventPoster {
 public:
-    bool postPaste(const QString& windowClass) override;
+    bool postPaste(Chord chord) override;
 };

@@ -9,30 +9,36 @@
 #include "X11/XTestAccessibilityTrust.h"
 #include "X11/XTestKeyEventPoster.h"
 
+#include "../../Platform/x11/X11TestSupport.h"
+
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
-// A paste through the real clipboard, window manager and XTest into a small window.
-class PasteX11Test : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void pastesClipTextIntoFrontWindow() {
-        DesktopWorkspace workspace;
-        X11Pasteboard pasteboard;
-        XTestKeyEventPoster poster;
-        XTestAccessibilityTrust trust;
-        RecordingSoundPlayer sounds;
-        Settings settings(
-            std::make_shared<MemoryUserDefaults>(), [] { return true; }, [] { return true; },
-            Settings::SideEffects{[](bool) {}, [](bool) {}});
-        QList<ClipItem> captured;
+namespace {
+
+// The paste service and the monitor over the real desktop services.
+struct DesktopPaste {
+    DesktopWorkspace workspace;
+    X11Pasteboard pasteboard;
+    XTestKeyEventPoster poster;
+    XTestAccessibilityTrust trust;
+    RecordingSoundPlayer sounds;
+    Settings settings{std::make_shared<MemoryUserDefaults>(), [] { return true; }, [] { return true; },
+                      Settings::SideEffects{[](bool) {}, [](bool) {}}};
+    QList<ClipItem> captured;
+    std::unique_ptr<ClipboardMonitor> monitor;
+    std::unique_ptr<PasteService> service;
+
+    DesktopPaste() {
         ClipboardMonitor::Environment monitorEnvironment;
         monitorEnvironment.pasteboard = &pasteboard;
         monitorEnvironment.workspace = &workspace;
         monitorEnvironment.settings = &settings;
-        ClipboardMonitor monitor(monitorEnvironment, [&captured](const ClipItem& item) { captured.append(item); });
-
+        monitor = std::make_unique<ClipboardMonitor>(monitorEnvironment,
+                                                     [this](const ClipItem& item) { captured.append(item); });
         PasteService::Environment environment;
         environment.pasteboard = &pasteboard;
         environment.workspace = &workspace;
@@ -40,7 +46,29 @@ private Q_SLOTS:
         environment.trust = &trust;
         environment.settings = &settings;
         environment.sounds = &sounds;
-        PasteService service(environment);
+        service = std::make_unique<PasteService>(environment);
+    }
+
+    // Pastes the text into the target; the completion's answer.
+    std::optional<bool> paste(const QString& text, const RunningApplication& target) {
+        ClipItem clip;
+        clip.text = text;
+        std::optional<bool> result;
+        service->paste(clip, target, *monitor, PasteFormat::asCopied, [&result](bool ok) { result = ok; });
+        waitFor([&result] { return result.has_value(); }, 5000);
+        return result;
+    }
+};
+
+} // namespace
+
+// A paste through the real clipboard, window manager and XTest into another window.
+class PasteX11Test : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pastesClipTextIntoFrontWindow() {
+        DesktopPaste desktop;
+        DesktopWorkspace& workspace = desktop.workspace;
 
         QLineEdit field;
         field.resize(320, 40);
@@ -52,17 +80,63 @@ private Q_SLOTS:
         const std::optional<RunningApplication> target = workspace.frontmostApplication();
         QCOMPARE(target->pid, QCoreApplication::applicationPid());
 
-        ClipItem clip;
-        clip.text = QStringLiteral("pasted by Quillfen");
-        std::optional<bool> result;
-        service.paste(clip, target, monitor, PasteFormat::asCopied, [&result](bool ok) { result = ok; });
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
-        QVERIFY(*result);
+        QCOMPARE(desktop.paste(QStringLiteral("pasted by Quillfen"), *target), std::optional<bool>(true));
         QTRY_COMPARE_WITH_TIMEOUT(field.text(), QStringLiteral("pasted by Quillfen"), 5000);
         // The program's own write is not captured as a new copy.
         QTest::qWait(100);
-        monitor.poll();
-        QVERIFY(captured.isEmpty());
+        desktop.monitor->poll();
+        QVERIFY(desktop.captured.isEmpty());
+    }
+
+    // xterm has no Ctrl+Shift+V: it takes Shift+Insert and pastes PRIMARY, so the clip must be there.
+    void pastesIntoXterm() {
+        const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+        if (xterm.isEmpty()) {
+            QSKIP("xterm is not installed (scripts/setup installs it)");
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pasted.txt"));
+        const QString title = QStringLiteral("quillfen-paste-%1").arg(QCoreApplication::applicationPid());
+        QProcess terminal;
+        terminal.start(xterm, {QStringLiteral("-title"), title, QStringLiteral("-e"), QStringLiteral("sh"),
+                               QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), file});
+        QVERIFY(terminal.waitForStarted(5000));
+        const auto cleanup = qScopeGuard([&terminal] {
+            terminal.kill();
+            terminal.waitForFinished(2000);
+        });
+        QString window;
+        QVERIFY(waitFor(
+            [&] {
+                return !(window = firstWindow({QStringLiteral("search"), QStringLiteral("--name"), title})).isEmpty();
+            },
+            10000));
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+
+        DesktopPaste desktop;
+        std::optional<RunningApplication> target;
+        QVERIFY(waitFor(
+            [&] {
+                target = desktop.workspace.frontmostApplication();
+                return target && target->windowId == window.toUInt();
+            },
+            5000));
+        QCOMPARE(target->windowClass, QStringLiteral("XTerm"));
+
+        QCOMPARE(desktop.paste(QStringLiteral("first line\nsecond line\n"), *target), std::optional<bool>(true));
+        // cat writes what it reads at once; the event loop keeps serving PRIMARY meanwhile.
+        const QByteArray expected("first line\nsecond line\n");
+        QByteArray written;
+        waitFor(
+            [&] {
+                QFile pasted(file);
+                written = pasted.open(QIODevice::ReadOnly) ? pasted.readAll() : QByteArray();
+                return written == expected;
+            },
+            5000);
+        QCOMPARE(written, expected);
+        // CLIPBOARD holds the clip as well, for every other application.
+        QCOMPARE(desktop.pasteboard.string(), QStringLiteral("first line\nsecond line\n"));
     }
 };
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-QByteArray readWithXclip(const QString& target) {
-    return runTool(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                             QStringLiteral("-t"), target, QStringLiteral("-o")});
+QByteArray readWithXclip(const QString& target, const QString& selection = QStringLiteral("clipboard")) {
+    return runTool(QStringLiteral("xclip"),
+                   {QStringLiteral("-selection"), selection, QStringLiteral("-t"), target, QStringLiteral("-o")});
 }
 
 } // namespace
@@ -60,6 +60,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
         QVERIFY(pasteboard.hasType(Pasteboard::passwordManagerHintType));
         QVERIFY(pasteboard.isConcealed());
+    }
+
+    // PRIMARY serves the clip to the terminals that paste it, and leaves CLIPBOARD and its count alone.
+    void primarySelectionIsServedApart() {
+        X11Pasteboard pasteboard;
+        QVERIFY(pasteboard.write({{Pasteboard::plainTextType, "on the clipboard"}}));
+        const int count = pasteboard.changeCount();
+        QVERIFY(pasteboard.writePrimarySelection({{Pasteboard::plainTextType, "echo primary \xe2\x9c\x93"}}));
+        QCOMPARE(readWithXclip(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")),
+                 QByteArray("echo primary \xe2\x9c\x93"));
+        QCOMPARE(readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("on the clipboard"));
+        QCOMPARE(pasteboard.changeCount(), count);
+        QCOMPARE(pasteboard.string(), QStringLiteral("on the clipboard"));
     }
 
     void ownWriteIsCountedAndServedToOthers() {

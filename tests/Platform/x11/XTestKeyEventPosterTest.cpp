@@ -14,15 +14,15 @@
 
 namespace {
 
-// A line edit that notes every V it receives with its modifiers.
+// A line edit that notes every V and Insert it receives with its modifiers.
 class RecordingLineEdit : public QLineEdit {
 public:
-    QList<Qt::KeyboardModifiers> vPresses;
+    QList<QKeyCombination> presses;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_V) {
-            vPresses.append(event->modifiers() & ~Qt::KeypadModifier);
+        if (event->key() == Qt::Key_V || event->key() == Qt::Key_Insert) {
+            presses.append(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
         }
         QLineEdit::keyPressEvent(event);
     }
@@ -41,6 +41,8 @@ bool isKeyDown(xcb_keysym_t symbol) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(KeyEventPoster::Chord)
 
 // The paste chord typed into a focused window of this program through XTest.
 class XTestKeyEventPosterTest : public QObject {
@@ -71,28 +73,36 @@ private Q_SLOTS:
         field = nullptr;
     }
 
-    void controlVPastesIntoAnApplication() {
-        QVERIFY(XTestKeyEventPoster().postPaste(QStringLiteral("Gedit")));
-        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("pasted by XTest"), 10000);
-        QCOMPARE(field->vPresses, QList<Qt::KeyboardModifiers>{Qt::ControlModifier});
+    void postsEachChord_data() {
+        QTest::addColumn<KeyEventPoster::Chord>("chord");
+        QTest::addColumn<QKeyCombination>("typed");
+        QTest::newRow("Ctrl+V") << KeyEventPoster::Chord::ControlV << QKeyCombination(Qt::ControlModifier, Qt::Key_V);
+        QTest::newRow("Ctrl+Shift+V") << KeyEventPoster::Chord::ControlShiftV
+                                      << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V);
+        QTest::newRow("Shift+Insert") << KeyEventPoster::Chord::ShiftInsert
+                                      << QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert);
     }
-
-    void terminalsGetControlShiftV() {
-        QVERIFY(XTestKeyEventPoster().postPaste(QStringLiteral("XTerm")));
-        QTRY_COMPARE_WITH_TIMEOUT(field->vPresses.size(), 1, 10000);
-        QCOMPARE(field->vPresses.first(), Qt::ControlModifier | Qt::ShiftModifier);
+    void postsEachChord() {
+        QFETCH(KeyEventPoster::Chord, chord);
+        QFETCH(QKeyCombination, typed);
+        QVERIFY(XTestKeyEventPoster().postPaste(chord));
+        QTRY_COMPARE_WITH_TIMEOUT(field->presses.size(), 1, 10000);
+        QCOMPARE(field->presses.first(), typed);
+        if (chord == KeyEventPoster::Chord::ControlV) {
+            QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("pasted by XTest"), 10000);
+        }
     }
 
     // Shift still held from the bar's shortcut must not reach the target, and is held again after.
     void heldModifiersAreSetAsideAndRestored() {
         QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}));
         QTRY_VERIFY_WITH_TIMEOUT(isKeyDown(XK_Shift_L), 5000);
-        const bool posted = XTestKeyEventPoster().postPaste(QStringLiteral("Gedit"));
-        QTRY_COMPARE_WITH_TIMEOUT(field->vPresses.size(), 1, 10000);
+        const bool posted = XTestKeyEventPoster().postPaste(KeyEventPoster::Chord::ControlV);
+        QTRY_COMPARE_WITH_TIMEOUT(field->presses.size(), 1, 10000);
         const bool stillDown = isKeyDown(XK_Shift_L);
         QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}));
         QVERIFY(posted);
-        QCOMPARE(field->vPresses.first(), Qt::ControlModifier);
+        QCOMPARE(field->presses.first(), QKeyCombination(Qt::ControlModifier, Qt::Key_V));
         QCOMPARE(field->text(), QStringLiteral("pasted by XTest"));
         QVERIFY(stillDown);
     }

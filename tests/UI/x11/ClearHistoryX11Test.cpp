@@ -1,0 +1,96 @@
+#include "../../Platform/x11/X11TestSupport.h"
+#include "TestRegistry.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The clips of the store the application wrote last.
+qsizetype storedHistorySize(const QTemporaryDir& home) {
+    QFile file(storeFolder(home) + QStringLiteral("/store.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray().size();
+}
+
+QString windowName(const QString& window) {
+    return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})).trimmed();
+}
+
+} // namespace
+
+// The real application on an X display: "Clear History" in the bar's More menu asks first; the bar
+// stays up and keeps the keyboard whatever the answer.
+class ClearHistoryX11Test : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        QVERIFY(QFile::exists(QStringLiteral(QUILLFEN_APP_PATH)));
+    }
+
+    void asksBeforeClearing_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<qsizetype>("remaining");
+        // Cancel is the default button: Return keeps the history, as Escape does.
+        QTest::newRow("Escape") << "Escape" << qsizetype(3);
+        QTest::newRow("Return") << "Return" << qsizetype(3);
+        QTest::newRow("confirmed") << "shift+Tab space" << qsizetype(0);
+    }
+    void asksBeforeClearing() {
+        QFETCH(QString, answer);
+        QFETCH(qsizetype, remaining);
+        QTemporaryDir home;
+        QVERIFY(writeStore(home, QJsonArray{historyClip(0, QStringLiteral("text"), QStringLiteral("first")),
+                                            historyClip(1, QStringLiteral("text"), QStringLiteral("second")),
+                                            historyClip(2, QStringLiteral("text"), QStringLiteral("third"))}));
+        QProcess app;
+        QVERIFY(startApp(app, home));
+        QTest::qWait(2500);
+        const QString bar = openBar();
+        QVERIFY(!bar.isEmpty());
+        // The strip's cards and the toolbar take a moment longer on a fresh display.
+        QTest::qWait(1500);
+
+        // More sits 37 px in from the bar's trailing edge; "Clear History" is the menu's second entry.
+        const QRect geometry = windowGeometry(bar);
+        const QPoint more(geometry.right() - 36, geometry.top() + 30);
+        QVERIFY(clickAt(more));
+        // The first menu of a fresh process takes its time to appear.
+        QTest::qWait(1000);
+        QVERIFY(clickAt(more + QPoint(51, 53)));
+        QString question;
+        QVERIFY2(waitFor(
+                     [&] {
+                         question = activeWindow();
+                         return !question.isEmpty() && question != bar;
+                     },
+                     5000),
+                 "nothing asked");
+        QCOMPARE(windowName(question), QStringLiteral("Quillfen"));
+        QCOMPARE(visibleBar(), bar);
+
+        for (const QString& key : answer.split(QLatin1Char(' '))) {
+            QVERIFY(pressKeys(key));
+        }
+        QVERIFY2(waitFor([&bar] { return activeWindow() == bar; }, 5000), "the bar lost the keyboard");
+        QTest::qWait(1000);
+        QCOMPARE(visibleBar(), bar);
+        QCOMPARE(activeWindow(), bar);
+
+        app.terminate();
+        QVERIFY(app.waitForFinished(10000));
+        QCOMPARE(app.exitCode(), 0);
+        QCOMPARE(storedHistorySize(home), remaining);
+    }
+};
+
+QUILLFEN_TEST(ClearHistoryX11Test)
+#include "ClearHistoryX11Test.moc"
