@@ -12,6 +12,8 @@ class TextRecognitionEngine;
 class Pasteboard;
 class KeyEventPoster;
 class AccessibilityTrust;
+class SecretStore;
+class SystemSettings;
 
 namespace Platform {
 
@@ -28,6 +30,8 @@ struct Services {
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<KeyEventPoster> keyEventPoster;
     std::shared_ptr<AccessibilityTrust> accessibilityTrust;
+    std::shared_ptr<SecretStore> secretStore;
+    std::shared_ptr<SystemSettings> systemSettings;
 };
 
 // The services in use: made on first use, the X11 set on the xcb platform, else the offline set.
