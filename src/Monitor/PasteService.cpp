@@ -11,6 +11,7 @@
 #include "PlatformServices.h"
 #include "Settings.h"
 #include "SoundPlayer.h"
+#include "SystemSettings.h"
 #include "Workspace.h"
 
 #include <QDesktopServices>
@@ -206,12 +207,11 @@ void PasteService::waitForFrontmost(std::shared_ptr<PendingPaste> pending, int a
                        [this, pending, attempts] { waitForFrontmost(pending, attempts - 1); });
 }
 
-void PasteService::openAccessibilitySettings() {
+bool PasteService::openAccessibilitySettings() {
     if (!env.trust || env.trust->isTrusted(false)) {
-        return;
+        return false;
     }
     env.trust->isTrusted(true);
-    if (env.openURL) {
-        env.openURL(QUrl(accessibilitySettingsURL));
-    }
+    const auto& settings = Platform::services().systemSettings;
+    return settings && settings->open(SystemSettings::Pane::accessibility);
 }

@@ -82,10 +82,8 @@ public:
                      const std::optional<QList<QUrl>>& fileURLs = std::nullopt) const;
 
     // Asks for permission to post keys; opens the desktop's settings only when not yet trusted.
-    void openAccessibilitySettings();
-
-    static inline const QString accessibilitySettingsURL =
-        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+    // True when a settings pane opened; otherwise the caller shows its own guidance.
+    bool openAccessibilitySettings();
 
 private:
     struct PendingPaste;

@@ -10,21 +10,27 @@
 #include "Offline/MemoryInfoDictionary.h"
 #include "Offline/MemoryLoginItem.h"
 #include "Offline/MemoryPasteboard.h"
+#include "Offline/MemorySecretStore.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "Offline/RecordingGlobalHotKeys.h"
 #include "Offline/RecordingKeyEventPoster.h"
 #include "Offline/RecordingSystemLog.h"
+#include "Offline/RecordingSystemSettings.h"
 #include "Offline/ScriptedAccessibilityTrust.h"
-#include "Offline/ScriptedInstanceChannel.h"
 #include "Offline/ScriptedCompositor.h"
+#include "Offline/ScriptedInstanceChannel.h"
 #include "Offline/ScriptedTextRecognitionEngine.h"
 #include "Offline/ScriptedWorkspace.h"
 #include "Pasteboard.h"
+#include "SecretStore.h"
 #include "SystemLog.h"
+#include "SystemSettings.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
 #include "X11/AutostartLoginItem.h"
+#include "X11/DesktopSystemSettings.h"
 #include "X11/DesktopWorkspace.h"
+#include "X11/KeychainSecretStore.h"
 #include "X11/LocalSocketInstanceChannel.h"
 #include "X11/ResourceInfoDictionary.h"
 #include "X11/SettingsUserDefaults.h"
@@ -66,6 +72,8 @@ Services makeOfflineServices() {
     s.accessibilityTrust = std::make_shared<ScriptedAccessibilityTrust>();
     s.instanceChannel = std::make_shared<ScriptedInstanceChannel>();
     s.compositor = std::make_shared<ScriptedCompositor>();
+    s.secretStore = std::make_shared<MemorySecretStore>();
+    s.systemSettings = std::make_shared<RecordingSystemSettings>();
     return s;
 }
 
@@ -79,6 +87,8 @@ Services makeDesktopServices() {
     s.textRecognition = std::make_shared<TesseractTextRecognitionEngine>();
     s.instanceChannel = std::make_shared<LocalSocketInstanceChannel>(
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), qEnvironmentVariable("DISPLAY"));
+    s.secretStore = std::make_shared<KeychainSecretStore>();
+    s.systemSettings = std::make_shared<DesktopSystemSettings>();
     // The X services need the display; without it (xcb failed to connect, or no GUI application
     // yet) the recording fakes stay in place.
     if (X11Connection::connection()) {

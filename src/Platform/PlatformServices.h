@@ -14,6 +14,8 @@ class KeyEventPoster;
 class AccessibilityTrust;
 class InstanceChannel;
 class Compositor;
+class SecretStore;
+class SystemSettings;
 
 namespace Platform {
 
@@ -33,6 +35,8 @@ struct Services {
     // One running copy per user and display.
     std::shared_ptr<InstanceChannel> instanceChannel;
     std::shared_ptr<Compositor> compositor;
+    std::shared_ptr<SecretStore> secretStore;
+    std::shared_ptr<SystemSettings> systemSettings;
 };
 
 // The services in use: made on first use, the X11 set on the xcb platform, else the offline set.

@@ -1,12 +1,11 @@
 #include "BarWindowController.h"
 
-#include "ClipImageProvider.h"
-
 #include "BarFilterButton.h"
 #include "BarFirstResponder.h"
 #include "BarPanel.h"
 #include "BarPlacement.h"
 #include "ClipboardStore.h"
+#include "QmlEngineSetup.h"
 #include "Settings.h"
 
 #include <QCursor>
@@ -71,9 +70,7 @@ ClipboardStore& BarWindowController::store() const {
 
 void BarWindowController::loadContent(const QUrl& url) {
     engine = std::make_unique<QQmlEngine>();
-    // The Quillfen module's qmldir lives at qrc:/Quillfen/.
-    engine->addImportPath(QStringLiteral("qrc:/"));
-    ClipImageProvider::install(*engine);
+    QmlEngineSetup::prepare(*engine);
     QQmlComponent component(engine.get(), url);
     QObject* object = component.createWithInitialProperties({
         {QStringLiteral("controller"), QVariant::fromValue(this)},

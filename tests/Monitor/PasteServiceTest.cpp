@@ -3,10 +3,13 @@
 #include "MonitorFixture.h"
 #include "Offline/RecordingKeyEventPoster.h"
 #include "Offline/RecordingSoundPlayer.h"
+#include "Offline/RecordingSystemSettings.h"
 #include "Offline/ScriptedAccessibilityTrust.h"
+#include "PlatformServices.h"
 #include "TestRegistry.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -312,13 +315,21 @@ private Q_SLOTS:
 
     void opensAccessibilitySettingsOnlyWhenUntrusted() {
         PasteFixture f;
-        f.service->openAccessibilitySettings();
-        QVERIFY(f.openedURLs.isEmpty());
+        auto settings = std::make_shared<RecordingSystemSettings>();
+        auto& slot = Platform::services().systemSettings;
+        const auto restore = qScopeGuard([&slot, saved = slot] { slot = saved; });
+        slot = settings;
+
+        QVERIFY(!f.service->openAccessibilitySettings());
+        QVERIFY(settings->opened.isEmpty());
         QCOMPARE(f.trust.queries, QList<bool>{false});
         f.trust.trusted = false;
-        f.service->openAccessibilitySettings();
-        QCOMPARE(f.openedURLs, QList<QUrl>{QUrl(PasteService::accessibilitySettingsURL)});
+        // The X11 desktop opens nothing, and the caller must learn it to show its own guidance.
+        QVERIFY(!f.service->openAccessibilitySettings());
+        QCOMPARE(settings->opened, QList<SystemSettings::Pane>{SystemSettings::Pane::accessibility});
         QCOMPARE(f.trust.queries, (QList<bool>{false, false, true}));
+        settings->opens = true;
+        QVERIFY(f.service->openAccessibilitySettings());
     }
 };
 

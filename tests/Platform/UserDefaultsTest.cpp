@@ -2,6 +2,8 @@
 #include "TestRegistry.h"
 #include "X11/SettingsUserDefaults.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +58,42 @@ private Q_SLOTS:
         default:
             QFAIL("unexpected kind");
         }
+    }
+
+    void synchronizeReportsAWriteThatReachedTheDisk() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillfen/Quillfen.conf"));
+        SettingsUserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("historyLimit"), 20);
+        QVERIFY(defaults.synchronize());
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(SettingsUserDefaults(path).integer(QStringLiteral("historyLimit")), 20);
+    }
+
+    void synchronizeReportsAnUnwritableFile_data() {
+        QTest::addColumn<QString>("blocker");
+        // Where the file should go a folder stands, or where its folder should go a file stands.
+        QTest::newRow("folder in the file's place") << QStringLiteral("Quillfen.conf/");
+        QTest::newRow("file in the folder's place") << QStringLiteral("Quillfen");
+    }
+
+    void synchronizeReportsAnUnwritableFile() {
+        QFETCH(QString, blocker);
+        QTemporaryDir dir;
+        if (blocker.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(dir.path()).mkpath(blocker));
+        } else {
+            QFile file(dir.filePath(blocker));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString path = blocker.endsWith(QLatin1Char('/'))
+                                 ? dir.filePath(QStringLiteral("Quillfen.conf"))
+                                 : dir.filePath(QStringLiteral("Quillfen/Quillfen.conf"));
+        SettingsUserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("historyLimit"), 20);
+        QVERIFY(!defaults.synchronize());
+        // The value stays readable for the rest of the run.
+        QCOMPARE(defaults.integer(QStringLiteral("historyLimit")), 20);
     }
 
     void registeredDefaultsAreNotStored() {

@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Runs one test executable with a throw-away HOME and XDG folders; with --x11, on its own Xvfb
-# display with a window manager, so real-window tests never touch the developer's session.
+# Runs one test executable with a throw-away HOME and XDG folders on a private session bus; with
+# --x11, on its own Xvfb display with a window manager, so real-window tests never touch the
+# developer's session. --keyring starts an unlocked keyring (Secret Service) on the private bus;
+# --no-bus runs without any session bus. Both tell the tests through QUILLFEN_TEST_KEYRING.
 set -u
 x11=0
-if [ "${1:-}" = "--x11" ]; then x11=1; shift; fi
+keyring=0
+nobus=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --x11) x11=1 ;;
+        --keyring) keyring=1 ;;
+        --no-bus) nobus=1 ;;
+        *) break ;;
+    esac
+    shift
+done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillfen-test.XXXXXX")
 cleanup() {
@@ -16,7 +28,7 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
        XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset QUILLFEN_SYNC_FOLDER
+unset QUILLFEN_SYNC_FOLDER QUILLFEN_INFO_OVERRIDE QUILLFEN_TEST_KEYRING
 
 if [ $x11 -eq 1 ]; then
     for n in $(seq 90 140); do
@@ -35,7 +47,26 @@ else
     unset DISPLAY
 fi
 
-if command -v dbus-run-session >/dev/null 2>&1; then
+if [ $nobus -eq 1 ]; then
+    unset DBUS_SESSION_BUS_ADDRESS
+    export QUILLFEN_TEST_KEYRING=none
+    "$@"
+elif [ $keyring -eq 1 ]; then
+    export QUILLFEN_TEST_KEYRING=running
+    # The login keyring is made with an empty password (an empty line: end of input alone is no
+    # password) and left unlocked, so nothing prompts. The test starts only once the daemon owns
+    # the Secret Service name: a daemon started by bus activation would hold a locked keyring.
+    dbus-run-session -- bash -c '
+        echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1
+        for _ in $(seq 1 100); do
+            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null \
+                | grep -q "boolean true" && exec "$@"
+            sleep 0.05
+        done
+        echo "the keyring did not start" >&2
+        exit 1' keyring "$@"
+elif command -v dbus-run-session >/dev/null 2>&1; then
     dbus-run-session -- "$@"
 else
     "$@"

@@ -12,7 +12,14 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override { stored.remove(key); }
     void registerDefaults(const QVariantMap& defaults) override;
+    bool synchronize() override {
+        ++synchronizeCalls;
+        return synchronizeSucceeds;
+    }
 
     QHash<QString, QVariant> stored;
     QHash<QString, QVariant> registered;
+    // What synchronize() answers, for tests of a disk that refuses the write.
+    bool synchronizeSucceeds = true;
+    int synchronizeCalls = 0;
 };

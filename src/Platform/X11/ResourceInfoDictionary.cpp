@@ -4,18 +4,39 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-ResourceInfoDictionary::ResourceInfoDictionary(const QString& path) {
+namespace {
+
+// The file's entries; none when it cannot be read or is not one JSON object. The log names the
+// file only: an override holds tokens.
+std::optional<QVariantMap> readObject(const QString& path, const char* what) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("information dictionary %s cannot be read", qPrintable(path));
-        return;
+        qWarning("%s %s cannot be read", what, qPrintable(path));
+        return std::nullopt;
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    // A dictionary that does not decode counts as empty: every lookup then finds nothing.
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning("information dictionary %s is not a JSON object", qPrintable(path));
+        qWarning("%s %s is not a JSON object", what, qPrintable(path));
+        return std::nullopt;
+    }
+    return document.object().toVariantMap();
+}
+
+} // namespace
+
+ResourceInfoDictionary::ResourceInfoDictionary(const QString& path, const QString& overridePath) {
+    // A dictionary that does not decode counts as empty: every lookup then finds nothing.
+    entries = readObject(path, "information dictionary").value_or(QVariantMap());
+    if (overridePath.isEmpty()) {
         return;
     }
-    entries = document.object().toVariantMap();
+    // A bad override is ignored as a whole, never applied in part.
+    const auto overlay = readObject(overridePath, "information dictionary override (ignored)");
+    if (!overlay) {
+        return;
+    }
+    for (auto it = overlay->constBegin(); it != overlay->constEnd(); ++it) {
+        entries.insert(it.key(), it.value());
+    }
 }

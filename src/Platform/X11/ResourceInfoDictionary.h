@@ -2,12 +2,17 @@
 
 #include "InfoDictionary.h"
 
-// The information dictionary compiled into the binary; read once, when made.
+// The information dictionary compiled into the binary, with the entries of an override file laid
+// over it; read once, when made.
 class ResourceInfoDictionary : public InfoDictionary {
 public:
     static constexpr const char* resourcePath = ":/resources/Info.json";
+    // Names a JSON file whose top-level entries replace or add to the compiled-in ones, so one
+    // build can be given a deployment's hosts and keys at run time.
+    static constexpr const char* overrideVariable = "QUILLFEN_INFO_OVERRIDE";
 
-    explicit ResourceInfoDictionary(const QString& path = QString::fromLatin1(resourcePath));
+    explicit ResourceInfoDictionary(const QString& path = QString::fromLatin1(resourcePath),
+                                    const QString& overridePath = qEnvironmentVariable(overrideVariable));
 
     QVariantMap dictionary() const override { return entries; }
 

@@ -65,6 +65,8 @@ void SettingsUserDefaults::registerDefaults(const QVariantMap& defaults) {
     }
 }
 
-void SettingsUserDefaults::sync() {
+bool SettingsUserDefaults::synchronize() {
     settings.sync();
+    // An unwritable file or folder shows only here; QSettings keeps the values in memory.
+    return settings.status() == QSettings::NoError;
 }

@@ -16,7 +16,7 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
     void registerDefaults(const QVariantMap& defaults) override;
-    void sync() override;
+    bool synchronize() override;
 
     static QString defaultPath();
 
