@@ -1,8 +1,10 @@
 #include "AppController.h"
 
+#include "AppBarCommands.h"
 #include "AppBarKeyContext.h"
 #include "BarEventMonitor.h"
 #include "BarKeyHandler.h"
+#include "BarViewModel.h"
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
 #include "ClipboardMonitor.h"
@@ -42,9 +44,17 @@ AppController::AppController() {
     environment.lastActiveApp = [this] { return lastActiveApp; };
     monitor = std::make_unique<ClipboardMonitor>(
         std::move(environment), [](const ClipItem& item) { ClipboardStore::shared().addCaptured(item); });
+    barCommands = std::make_unique<AppBarCommands>(*this);
+    BarViewModel::setCommands(barCommands.get());
+    Settings::setStatusItemEffect([this](bool visible) { setMenuBarIconVisible(visible); });
 }
 
-AppController::~AppController() = default;
+AppController::~AppController() {
+    if (BarViewModel::commands() == barCommands.get()) {
+        BarViewModel::setCommands(nullptr);
+    }
+    Settings::setStatusItemEffect({});
+}
 
 CopyToastController& AppController::copyToast() {
     if (!m_copyToast) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class AppBarCommands;
 class AppBarKeyContext;
 class AppMenuCommands;
 class BarEventMonitor;
@@ -167,5 +168,6 @@ private:
     TimePoint searchClearedAt{0};
     Qt::KeyboardModifiers m_cardClickModifiers;
     std::unique_ptr<AppBarKeyContext> barKeyContext;
+    std::unique_ptr<AppBarCommands> barCommands;
     std::unique_ptr<BarKeyHandler> m_barKeys;
 };

@@ -1,6 +1,5 @@
 #include "Settings.h"
 
-#include "AppController.h"
 #include "HotKeyCenter.h"
 #include "LaunchAtLogin.h"
 #include "Localization.h"
@@ -15,6 +14,11 @@ namespace {
 Settings*& sharedSlot() {
     static Settings* instance = nullptr;
     return instance;
+}
+
+std::function<void(bool)>& defaultStatusItemEffect() {
+    static std::function<void(bool)> effect;
+    return effect;
 }
 
 const BarAIShortcut defaultBrowserLinksShortcut{37, BarAIShortcut::controlMask | BarAIShortcut::optionMask |
@@ -45,12 +49,20 @@ Settings::SideEffects orDefaultSideEffects(Settings::SideEffects effects) {
         effects.setLaunchAtLogin = [](bool enabled) { LaunchAtLogin::set(enabled); };
     }
     if (!effects.setMenuBarIconVisible) {
-        effects.setMenuBarIconVisible = [](bool visible) { AppController::shared().setMenuBarIconVisible(visible); };
+        effects.setMenuBarIconVisible = [](bool visible) {
+            if (const auto& effect = defaultStatusItemEffect()) {
+                effect(visible);
+            }
+        };
     }
     return effects;
 }
 
 } // namespace
+
+void Settings::setStatusItemEffect(std::function<void(bool)> effect) {
+    defaultStatusItemEffect() = std::move(effect);
+}
 
 Settings& Settings::shared() {
     Settings*& instance = sharedSlot();

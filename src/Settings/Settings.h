@@ -66,6 +66,8 @@ public:
 
     // Made on first use over the platform's user defaults, with the default callbacks.
     static Settings& shared();
+    // What the default side effect does with the status item's visibility; the application sets it.
+    static void setStatusItemEffect(std::function<void(bool)> effect);
     // Tests only: replaces (and deletes) the shared instance.
     static void setShared(std::unique_ptr<Settings> replacement);
 

@@ -1,13 +1,27 @@
 #include "BarViewModel.h"
 
-#include "AppController.h"
-#include "AppMenuCommands.h"
-#include "BarWindowController.h"
+#include "BarCommands.h"
 #include "BrowserShelfModel.h"
-#include "ClipCommands.h"
 #include "ClipboardStore.h"
 #include "PinboardTabsModel.h"
 #include "Settings.h"
+
+namespace {
+
+BarCommands*& commandsSlot() {
+    static BarCommands* commands = nullptr;
+    return commands;
+}
+
+} // namespace
+
+void BarViewModel::setCommands(BarCommands* commands) {
+    commandsSlot() = commands;
+}
+
+BarCommands* BarViewModel::commands() {
+    return commandsSlot();
+}
 
 BarViewModel::BarViewModel(QObject* parent)
     : QObject(parent), store(ClipboardStore::shared()), settings(Settings::shared()) {
@@ -56,41 +70,38 @@ BrowserShelfModel* BarViewModel::browserShelf() const {
     return &BrowserShelfModel::shared();
 }
 
+template <typename Command> void BarViewModel::send(Command&& command) {
+    if (BarCommands* target = commands()) {
+        command(*target);
+    }
+}
+
 void BarViewModel::updateSearchText(const QString& text) {
-    AppController::shared().updateBarSearchText(text);
+    send([&](BarCommands& c) { c.updateSearchText(text); });
 }
 
 void BarViewModel::setSearchEditing(bool editing) {
-    AppController::shared().setBarSearchEditing(editing);
+    send([&](BarCommands& c) { c.setSearchEditing(editing); });
 }
 
 void BarViewModel::clearSearch() {
-    AppController::shared().clearBarSearch();
+    send([](BarCommands& c) { c.clearSearch(); });
 }
 
 void BarViewModel::cancelSearchOrHide() {
-    AppController::shared().cancelBarSearchOrHide();
+    send([](BarCommands& c) { c.cancelSearchOrHide(); });
 }
 
 void BarViewModel::searchTabbed(bool backwards) {
-    BarWindowController* bar = AppController::shared().barController();
-    if (!bar) {
-        return;
-    }
-    if (bar->searchOwnsFirstResponder()) {
-        bar->searchBridge().rememberSelection();
-    }
-    bar->toolbarFocus().move(backwards ? -1 : 1, bar->window());
+    send([&](BarCommands& c) { c.searchTabbed(backwards); });
 }
 
 void BarViewModel::returnToClips() {
-    if (BarWindowController* bar = AppController::shared().barController()) {
-        bar->returnToClips();
-    }
+    send([](BarCommands& c) { c.returnToClips(); });
 }
 
 void BarViewModel::submitSearch() {
-    AppController::shared().pasteSelected();
+    send([](BarCommands& c) { c.pasteSelected(); });
 }
 
 void BarViewModel::undo() {
@@ -98,27 +109,27 @@ void BarViewModel::undo() {
 }
 
 void BarViewModel::toggleICloudSync() {
-    AppController::shared().menuCommands().toggleICloudSync();
+    send([](BarCommands& c) { c.toggleICloudSync(); });
 }
 
 void BarViewModel::presentMoreMenu(QQuickItem* anchor) {
-    AppController::shared().presentMoreMenu(anchor);
+    send([&](BarCommands& c) { c.presentMoreMenu(anchor); });
 }
 
 void BarViewModel::showSelectionMenu(QPointF globalPosition) {
-    AppController::shared().clipCommands().showSelectionMenu(globalPosition.toPoint());
+    send([&](BarCommands& c) { c.showSelectionMenu(globalPosition.toPoint()); });
 }
 
 void BarViewModel::startSelectionPasteQueue() {
-    AppController::shared().startSelectionPasteQueue();
+    send([](BarCommands& c) { c.startSelectionPasteQueue(); });
 }
 
 void BarViewModel::askAISelection() {
-    AppController::shared().askAISelection();
+    send([](BarCommands& c) { c.askAISelection(); });
 }
 
 void BarViewModel::pasteClip(const QString& clipID) {
-    AppController::shared().pasteClip(QUuid::fromString(clipID));
+    send([&](BarCommands& c) { c.pasteClip(QUuid::fromString(clipID)); });
 }
 
 void BarViewModel::pasteItems(const QStringList& clipIDs) {
@@ -126,31 +137,31 @@ void BarViewModel::pasteItems(const QStringList& clipIDs) {
     for (const QString& id : clipIDs) {
         ids.append(QUuid::fromString(id));
     }
-    AppController::shared().pasteItems(ids);
+    send([&](BarCommands& c) { c.pasteItems(ids); });
 }
 
 void BarViewModel::selectSource(const QString& sourceName) {
     if (const auto source = PinboardTabsModel::sourceFromName(sourceName)) {
-        AppController::shared().selectBarSource(*source);
+        send([&](BarCommands& c) { c.selectSource(*source); });
     }
 }
 
 void BarViewModel::beginResize(QPointF screenPoint) {
-    AppController::shared().beginBarResize(screenPoint);
+    send([&](BarCommands& c) { c.beginResize(screenPoint); });
 }
 
 void BarViewModel::updateResize(QPointF screenPoint) {
-    AppController::shared().updateBarResize(screenPoint);
+    send([&](BarCommands& c) { c.updateResize(screenPoint); });
 }
 
 void BarViewModel::endResize(QPointF screenPoint) {
-    AppController::shared().endBarResize(screenPoint);
+    send([&](BarCommands& c) { c.endResize(screenPoint); });
 }
 
 void BarViewModel::cancelResize() {
-    AppController::shared().cancelBarResize();
+    send([](BarCommands& c) { c.cancelResize(); });
 }
 
 void BarViewModel::adjustHeight(double step) {
-    AppController::shared().adjustBarHeight(step);
+    send([&](BarCommands& c) { c.adjustHeight(step); });
 }

@@ -5,13 +5,14 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+class BarCommands;
 class BrowserShelfModel;
 class QQuickItem;
 class ClipboardStore;
 class Settings;
 
 // What the bar's root view reads from the clip store and the settings, and the commands its
-// pieces send on to the application controller. Holds no state of its own.
+// pieces send on through `BarCommands`. Holds no state of its own.
 class BarViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,6 +26,10 @@ class BarViewModel : public QObject {
     Q_PROPERTY(BrowserShelfModel* browserShelf READ browserShelf CONSTANT)
 public:
     explicit BarViewModel(QObject* parent = nullptr);
+
+    // Where every view model sends its commands; set once by the application. Unset: commands do nothing.
+    static void setCommands(BarCommands* commands);
+    static BarCommands* commands();
 
     bool browser() const;
     QString searchText() const;
@@ -67,6 +72,8 @@ Q_SIGNALS:
     void barHeightChanged();
 
 private:
+    template <typename Command> void send(Command&& command);
+
     ClipboardStore& store;
     Settings& settings;
 };

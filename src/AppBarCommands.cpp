@@ -1,0 +1,97 @@
+#include "AppBarCommands.h"
+
+#include "AppController.h"
+#include "AppMenuCommands.h"
+#include "BarSearchFieldBridge.h"
+#include "BarToolbarFocus.h"
+#include "BarWindowController.h"
+#include "ClipCommands.h"
+
+void AppBarCommands::updateSearchText(const QString& text) {
+    controller.updateBarSearchText(text);
+}
+
+void AppBarCommands::setSearchEditing(bool editing) {
+    controller.setBarSearchEditing(editing);
+}
+
+void AppBarCommands::clearSearch() {
+    controller.clearBarSearch();
+}
+
+void AppBarCommands::cancelSearchOrHide() {
+    controller.cancelBarSearchOrHide();
+}
+
+void AppBarCommands::searchTabbed(bool backwards) {
+    BarWindowController* bar = controller.barController();
+    if (!bar) {
+        return;
+    }
+    if (bar->searchOwnsFirstResponder()) {
+        bar->searchBridge().rememberSelection();
+    }
+    bar->toolbarFocus().move(backwards ? -1 : 1, bar->window());
+}
+
+void AppBarCommands::returnToClips() {
+    if (BarWindowController* bar = controller.barController()) {
+        bar->returnToClips();
+    }
+}
+
+void AppBarCommands::pasteSelected() {
+    controller.pasteSelected();
+}
+
+void AppBarCommands::pasteClip(const QUuid& id) {
+    controller.pasteClip(id);
+}
+
+void AppBarCommands::pasteItems(const QList<QUuid>& ids) {
+    controller.pasteItems(ids);
+}
+
+void AppBarCommands::selectSource(const BarSource& source) {
+    controller.selectBarSource(source);
+}
+
+void AppBarCommands::toggleICloudSync() {
+    controller.menuCommands().toggleICloudSync();
+}
+
+void AppBarCommands::presentMoreMenu(QQuickItem* anchor) {
+    controller.presentMoreMenu(anchor);
+}
+
+void AppBarCommands::showSelectionMenu(QPoint globalPosition) {
+    controller.clipCommands().showSelectionMenu(globalPosition);
+}
+
+void AppBarCommands::startSelectionPasteQueue() {
+    controller.startSelectionPasteQueue();
+}
+
+void AppBarCommands::askAISelection() {
+    controller.askAISelection();
+}
+
+void AppBarCommands::beginResize(QPointF screenPoint) {
+    controller.beginBarResize(screenPoint);
+}
+
+void AppBarCommands::updateResize(QPointF screenPoint) {
+    controller.updateBarResize(screenPoint);
+}
+
+void AppBarCommands::endResize(QPointF screenPoint) {
+    controller.endBarResize(screenPoint);
+}
+
+void AppBarCommands::cancelResize() {
+    controller.cancelBarResize();
+}
+
+void AppBarCommands::adjustHeight(double step) {
+    controller.adjustBarHeight(step);
+}

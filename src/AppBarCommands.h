@@ -1,0 +1,35 @@
+#pragma once
+
+#include "BarCommands.h"
+
+class AppController;
+
+// The bar's commands carried out by the application controller.
+class AppBarCommands : public BarCommands {
+public:
+    explicit AppBarCommands(AppController& controller) : controller(controller) {}
+
+    void updateSearchText(const QString& text) override;
+    void setSearchEditing(bool editing) override;
+    void clearSearch() override;
+    void cancelSearchOrHide() override;
+    void searchTabbed(bool backwards) override;
+    void returnToClips() override;
+    void pasteSelected() override;
+    void pasteClip(const QUuid& id) override;
+    void pasteItems(const QList<QUuid>& ids) override;
+    void selectSource(const BarSource& source) override;
+    void toggleICloudSync() override;
+    void presentMoreMenu(QQuickItem* anchor) override;
+    void showSelectionMenu(QPoint globalPosition) override;
+    void startSelectionPasteQueue() override;
+    void askAISelection() override;
+    void beginResize(QPointF screenPoint) override;
+    void updateResize(QPointF screenPoint) override;
+    void endResize(QPointF screenPoint) override;
+    void cancelResize() override;
+    void adjustHeight(double step) override;
+
+private:
+    AppController& controller;
+};
