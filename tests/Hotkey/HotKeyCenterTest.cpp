@@ -60,13 +60,30 @@ private Q_SLOTS:
         QCOMPARE(browserLinks, 1);
     }
 
+    // A press whose action is unset runs nothing, not the other shortcut's action, and leaves both
+    // shortcuts working.
     void pressWithoutActionIsHarmless() {
         auto keys = std::make_shared<RecordingGlobalHotKeys>();
         HotKeyCenter center(keys);
+        int browserLinks = 0;
+        center.onBrowserLinks = [&] { ++browserLinks; };
         const auto settings = makeSettings(std::make_shared<MemoryUserDefaults>());
         center.start(*settings);
+
         keys->fire(HotKeyCenter::pasteBarIdentifier);
+        keys->fire(HotKeyCenter::browserLinksIdentifier);
+        QTRY_COMPARE(browserLinks, 1);
         QTest::qWait(20);
+        QCOMPARE(browserLinks, 1);
+
+        int triggers = 0;
+        center.onTrigger = [&] { ++triggers; };
+        QTest::qWait(20);
+        QCOMPARE(triggers, 0);
+        keys->fire(HotKeyCenter::pasteBarIdentifier);
+        QTRY_COMPARE(triggers, 1);
+        QCOMPARE(browserLinks, 1);
+        QCOMPARE(keys->active.size(), 2);
     }
 
     void negativeMaskIsRefusedWithoutAskingTheSystem() {

@@ -191,10 +191,9 @@ private Q_SLOTS:
         store.setHistory(clips);
         store.setSelectedID(clips.at(1).id);
         store.setSearchText(QStringLiteral("apple"));
-        if (idsOf(store.visibleItems()).contains(clips.at(1).id)) {
-            QSKIP("the bar's search is not in this build");
-        }
+        QCOMPARE(idsOf(store.visibleItems()), QList<QUuid>{clips.at(0).id});
         QVERIFY(store.contextItems(clips.at(1)).isEmpty());
+        QCOMPARE(idsOf(store.contextItems(clips.at(0))), QList<QUuid>{clips.at(0).id});
     }
 
     void loadImage() {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <QWidget>
 #include <functional>
 
 // Runs a helper program to its end while this program's event loop keeps running, so the
@@ -200,4 +201,36 @@ inline bool writeStore(const QTemporaryDir& home, const QJsonArray& history) {
     QFile file(storeFolder(home) + QStringLiteral("/store.json"));
     return QDir().mkpath(storeFolder(home)) && file.open(QIODevice::WriteOnly) &&
            file.write(QJsonDocument(store).toJson(QJsonDocument::Compact)) > 0;
+}
+
+// Writes the store the application loads at start: this history and these pinboards.
+inline bool writeStore(const QTemporaryDir& home, const QJsonArray& history, const QJsonArray& pinboards) {
+    const QJsonObject store{{QStringLiteral("history"), history}, {QStringLiteral("pinboards"), pinboards}};
+    QFile file(storeFolder(home) + QStringLiteral("/store.json"));
+    return QDir().mkpath(storeFolder(home)) && file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(store).toJson(QJsonDocument::Compact)) > 0;
+}
+
+// An empty pinboard of a written store.
+inline QJsonObject pinboardJson(const QString& name, const QString& colorHex = QStringLiteral("#34C759")) {
+    return {{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("colorHex"), colorHex},
+            {QStringLiteral("items"), QJsonArray()}};
+}
+
+// The application's windows that are mapped now (the bar, menus, dialogs), by X window id.
+inline QStringList visibleWindowsOfProcess(qint64 pid) {
+    return outputLines(runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--pid"), QString::number(pid)}));
+}
+
+// Brings a window of the test itself to the front with the keyboard, as the window the user works in.
+inline bool activateTestWindow(QWidget& window) {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, 10000)) {
+        return false;
+    }
+    window.setFocus();
+    return waitFor([&window] { return activeWindow() == QString::number(window.winId()); }, 5000);
 }

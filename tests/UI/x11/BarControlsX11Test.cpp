@@ -1,0 +1,301 @@
+#include "../../Platform/x11/X11TestSupport.h"
+#include "BarFilterGroups.h"
+#include "BarLayout.h"
+#include "Localization.h"
+#include "QuillfenTypography.h"
+#include "TestRegistry.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString pinboardName = QStringLiteral("Work");
+// The top bar is 61 px high; its controls are centred in it.
+constexpr int controlsY = 30;
+
+// Where each top-bar control is in a bar `barWidth` wide, from the same layout arithmetic the
+// bar's row binds to: the pinboard tabs after the brand and the divider, the filter group and More
+// at the right end. Only the horizontal extent counts.
+QHash<QString, QRect> controlRects(int barWidth) {
+    const QFontMetricsF metrics(QuillfenTypography::system(12, QFont::Medium));
+    const auto textWidth = [&metrics](const QString& text) { return std::ceil(metrics.horizontalAdvance(text)); };
+    const BarLayoutMeasures m =
+        BarLayout::measure(barWidth, false, false, false, BarLayout::tabsContentWidth({pinboardName}));
+
+    QHash<QString, QRect> at;
+    qreal x = 0;
+    const auto place = [&](const QString& name, qreal width, qreal gap) {
+        at.insert(name, QRect(int(x), controlsY, int(width), 1));
+        x += width + gap;
+    };
+    // The pills sit 3 px into the tabs' background, 2 px apart.
+    x = m.padding + m.brandWidth + m.spacing + 1 + m.spacing + 3;
+    place(QStringLiteral("history"), textWidth(localized(QStringLiteral("History"))) + 24, 2);
+    place(QStringLiteral("browser"), textWidth(localized(QStringLiteral("Browser"))) + 24 + 11 + 6, 2);
+    place(QStringLiteral("pinboard"), textWidth(pinboardName) + 24 + 7 + 6, 2);
+    place(QStringLiteral("newPinboard"), 26, 0);
+
+    const qreal more = barWidth - m.padding - BarLayout::buttonSize;
+    x = more - m.spacing - m.filterGroupWidth;
+    for (const BarFilterField field : BarFilterFields::allCases())
+        place(BarFilterFields::name(field), BarFilterGroups::buttonSize(field, m.filtersCompact).width(),
+              BarFilterGroups::spacing());
+    x = more;
+    place(QStringLiteral("more"), BarLayout::buttonSize, 0);
+    return at;
+}
+
+// The colour of a pill's own background, just inside its left edge: the shown source's pill is
+// filled differently from the others.
+QRgb pillColour(const QPoint& barOrigin, const QRect& pill) {
+    const QPoint at = barOrigin + QPoint(pill.left() + 5, pill.top());
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+}
+
+// Seconds since 2001-01-01 UTC, as the store keeps dates.
+double storeNow() {
+    return double(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).secsTo(QDateTime::currentDateTimeUtc()));
+}
+
+} // namespace
+
+// The real application on an X display, driven the way a user drives the bar: every control of
+// the top bar clicked, every menu closed with a choice and with Escape, the keyboard walk along
+// the toolbar. After each step the program must still run, the bar must be open or closed as
+// expected, and a reopened bar must start on the clip strip so that Right and Return paste the
+// second clip into the window in front.
+class BarControlsX11Test : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<QProcess> app;
+    QTextEdit target;
+
+    // Three text clips copied in the last minutes from one application, and one empty pinboard.
+    bool startFreshApp() {
+        if (app && app->state() != QProcess::NotRunning) {
+            app->terminate();
+            if (!app->waitForFinished(5000)) {
+                app->kill();
+                app->waitForFinished(5000);
+            }
+        }
+        home = std::make_unique<QTemporaryDir>();
+        QJsonArray history;
+        const QStringList texts{QStringLiteral("first clip"), QStringLiteral("second clip"),
+                                QStringLiteral("third clip")};
+        for (int n = 0; n < texts.size(); ++n) {
+            QJsonObject clip = historyClip(n, QStringLiteral("text"), texts[n]);
+            clip.insert(QStringLiteral("createdAt"), storeNow() - 60 * (n + 1));
+            clip.insert(QStringLiteral("sourceBundleID"), QStringLiteral("org.example.Editor"));
+            history.append(clip);
+        }
+        if (!writeStore(*home, history, QJsonArray{pinboardJson(pinboardName)})) {
+            return false;
+        }
+        app = std::make_unique<QProcess>();
+        if (!startApp(*app, *home)) {
+            return false;
+        }
+        // Time for the application to load its history and take the shortcut.
+        QTest::qWait(2500);
+        // The first opening of a new process may drop a click on a loaded machine; users never
+        // click that fast after starting it, so the bar opens and closes once before the steps.
+        if (!focusTarget() || openBar().isEmpty()) {
+            return false;
+        }
+        QTest::qWait(1000);
+        return pressKeys(QStringLiteral("super+shift+v")) && waitFor([] { return visibleBar().isEmpty(); }, 5000) &&
+               isRunning();
+    }
+
+    bool isRunning() const { return app && app->state() == QProcess::Running; }
+
+    QStringList appWindows() const { return visibleWindowsOfProcess(app->processId()); }
+
+    bool focusTarget() { return activateTestWindow(target); }
+
+    // Waits until the application maps a window that `before` did not have (a menu or a dialog).
+    bool waitForNewWindow(const QStringList& before) {
+        return waitFor(
+            [&] {
+                const QStringList now = appWindows();
+                return std::any_of(now.cbegin(), now.cend(), [&](const QString& w) { return !before.contains(w); });
+            },
+            5000);
+    }
+
+    // Runs one step of the table, token by token:
+    //   click:<control>      clicks a top-bar control
+    //   menu:<control>       clicks it and waits for the menu it opens
+    //   prompt:<control>     double-clicks it and waits for the prompt it opens
+    //   shown:<tab>          waits until that pill is filled as the shown source
+    //   left:<tab>           waits until that pill is no longer filled
+    //   submenu              Down until Right opens a submenu, whichever entries are enabled
+    //   type:<text>          types text
+    // and anything else is a key for xdotool.
+    void perform(const QString& action, const QString& bar) {
+        const QRect frame = windowGeometry(bar);
+        const QHash<QString, QRect> controls = controlRects(frame.width());
+        // Every opening shows the history.
+        const QRgb shownColour = pillColour(frame.topLeft(), controls.value(QStringLiteral("history")));
+        for (const QString& token : action.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString kind = token.section(QLatin1Char(':'), 0, 0);
+            const QString name = token.section(QLatin1Char(':'), 1);
+            const bool namesControl = token.contains(QLatin1Char(':')) && kind != QLatin1String("type");
+            QVERIFY2(!namesControl || controls.contains(name), qPrintable(token));
+            const QRect control = controls.value(name);
+            const QStringList before = appWindows();
+            if (kind == QLatin1String("click") || kind == QLatin1String("menu")) {
+                QVERIFY(clickAt(frame.topLeft() + control.center()));
+            } else if (kind == QLatin1String("prompt")) {
+                const QPoint at = frame.topLeft() + control.center();
+                QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+                QTest::qWait(300);
+                QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+            } else if (kind == QLatin1String("shown") || kind == QLatin1String("left")) {
+                const bool shown = kind == QLatin1String("shown");
+                QVERIFY2(
+                    waitFor(
+                        [&] { return isRunning() && (pillColour(frame.topLeft(), control) == shownColour) == shown; },
+                        3000),
+                    qPrintable(isRunning() ? token + QStringLiteral(" did not hold")
+                                           : QStringLiteral("the program ended")));
+            } else if (token == QLatin1String("submenu")) {
+                bool opened = false;
+                for (int tries = 0; tries < 10 && !opened; ++tries) {
+                    QVERIFY(pressKeys(QStringLiteral("Down")) && pressKeys(QStringLiteral("Right")));
+                    opened = waitFor([&] { return appWindows().size() > before.size(); }, 300);
+                }
+                QVERIFY2(opened, "no entry opened a submenu");
+                QTest::qWait(200);
+            } else if (kind == QLatin1String("type")) {
+                QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}));
+            } else {
+                QVERIFY(pressKeys(token));
+                QTest::qWait(150);
+            }
+            if (kind == QLatin1String("menu") || kind == QLatin1String("prompt")) {
+                QVERIFY2(waitForNewWindow(before), qPrintable(isRunning() ? token + QStringLiteral(" opened nothing")
+                                                                          : QStringLiteral("the program ended")));
+                // The menu or prompt takes keys once it has been drawn.
+                QTest::qWait(300);
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        QVERIFY(QFile::exists(QStringLiteral(QUILLFEN_APP_PATH)));
+        target.setWindowTitle(QStringLiteral("paste target"));
+        target.resize(480, 160);
+        target.show();
+        QVERIFY(startFreshApp());
+    }
+
+    // Each step starts with the program running and none of its windows up; a step that failed and
+    // left something behind, or ended the program, gets a fresh start.
+    void init() {
+        if (!isRunning() || !appWindows().isEmpty()) {
+            QVERIFY(startFreshApp());
+        }
+        target.clear();
+        QVERIFY(focusTarget());
+    }
+
+    void cleanupTestCase() {
+        if (isRunning()) {
+            app->terminate();
+            QVERIFY(app->waitForFinished(10000));
+            QCOMPARE(app->exitCode(), 0);
+        }
+    }
+
+    void everyControlLeavesTheBarUsable_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("barOpen");
+        QTest::addColumn<bool>("returnPastes");
+        QTest::newRow("Browser tab") << "click:browser shown:browser left:history" << true << true;
+        QTest::newRow("pinboard tab") << "click:pinboard shown:pinboard left:history" << true << true;
+        QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
+        QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;
+        QTest::newRow("rename prompt, cancelled") << "prompt:pinboard Escape" << true << true;
+        QTest::newRow("rename prompt, answered") << "prompt:pinboard ctrl+a type:Ideas Return" << true << true;
+        // The choices keep the clips in view (text, their application, the last 7 days), so the next
+        // Return still has the second clip to paste.
+        QTest::newRow("Type menu, choice") << "menu:type Down Down Return" << true << true;
+        QTest::newRow("Type menu, Escape") << "menu:type Escape" << true << true;
+        QTest::newRow("Source menu, choice") << "menu:source Down Down Return" << true << true;
+        QTest::newRow("Source menu, Escape") << "menu:source Escape" << true << true;
+        QTest::newRow("Time menu, choice") << "menu:date Down Down Down Return" << true << true;
+        QTest::newRow("Time menu, Escape") << "menu:date Escape" << true << true;
+        QTest::newRow("More, Escape") << "menu:more Escape" << true << true;
+        QTest::newRow("More, Appearance Dark") << "menu:more submenu Down Down Return" << true << true;
+        QTest::newRow("More, Appearance Light") << "menu:more submenu Down Return" << true << true;
+        QTest::newRow("More, Appearance Follow System") << "menu:more submenu Return" << true << true;
+        QTest::newRow("More, submenu closed, Escape") << "menu:more submenu Left Escape" << true << true;
+        QTest::newRow("keyboard walk, Escape") << "Tab Tab Tab Tab Tab Tab Tab Escape" << true << true;
+        // Clear History stands just above Appearance. Last: Return has nothing left to paste.
+        QTest::newRow("More, Clear History") << "menu:more submenu Left Up Return" << true << false;
+    }
+    void everyControlLeavesTheBarUsable() {
+        QFETCH(QString, action);
+        QFETCH(bool, barOpen);
+        QFETCH(bool, returnPastes);
+
+        const QString bar = openBar();
+        QVERIFY2(!bar.isEmpty(), "the bar did not open with the keyboard");
+        perform(action, bar);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        // Settled: a bar that closes after a menu does so within this time. A wrong state is noted
+        // and the step goes on, so that one run shows whether the next opening is usable as well.
+        QTest::qWait(800);
+        QVERIFY2(isRunning(), "the program ended");
+        QStringList faults;
+        const bool open = !visibleBar().isEmpty();
+        if (open != barOpen) {
+            faults << (barOpen ? QStringLiteral("the bar closed") : QStringLiteral("the bar stayed open"));
+        }
+        if (open) {
+            QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
+            QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "the shortcut did not close the bar");
+        }
+        QVERIFY(focusTarget());
+
+        QVERIFY2(!openBar().isEmpty(), "the bar did not open again with the keyboard");
+        QVERIFY(pressKeys(QStringLiteral("Right")));
+        QTest::qWait(150);
+        QVERIFY(pressKeys(QStringLiteral("Return")));
+        const bool pasted = waitFor([this] { return target.toPlainText() == QLatin1String("second clip"); },
+                                    returnPastes ? 5000 : 1000);
+        if (pasted != returnPastes) {
+            faults << QStringLiteral("Right and Return on the reopened bar gave \"%1\"").arg(target.toPlainText());
+        } else if (pasted && !waitFor([] { return visibleBar().isEmpty(); }, 5000)) {
+            faults << QStringLiteral("the bar stayed open after pasting");
+        }
+        QVERIFY2(isRunning(), "the program ended");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+};
+
+QUILLFEN_TEST(BarControlsX11Test)
+#include "BarControlsX11Test.moc"
