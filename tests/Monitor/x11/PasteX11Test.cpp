@@ -9,7 +9,7 @@
 #include "X11/XTestAccessibilityTrust.h"
 #include "X11/XTestKeyEventPoster.h"
 
-#include "../../Platform/x11/X11TestSupport.h"
+#include "Platform/x11/X11TestSupport.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

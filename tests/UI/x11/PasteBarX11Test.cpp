@@ -1,4 +1,4 @@
-#include "../../Platform/x11/X11TestSupport.h"
+#include "Platform/x11/X11TestSupport.h"
 #include "TestRegistry.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 #include "BarFocusRegion.h"
 #include "PinboardTabsModel.h"
 #include "TestRegistry.h"

@@ -1,4 +1,4 @@
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 
 #include "ClipStripModel.h"
 #include "ClipStripScroll.h"

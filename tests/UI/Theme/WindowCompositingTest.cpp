@@ -48,7 +48,7 @@ private Q_SLOTS:
         WindowCompositing::shared().setCompositor(compositor);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillfen/UI/BarView.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillfen/UI/Bar/BarView.qml")));
         std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem*>(component.create()));
         QVERIFY2(bar, qPrintable(component.errorString()));
         QQuickWindow window;

@@ -1,5 +1,5 @@
 #include "BarFooterModel.h"
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 #include "BarSelectionBarModel.h"
 #include "HotKeyCenter.h"
 #include "TestRegistry.h"

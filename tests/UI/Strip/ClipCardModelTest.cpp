@@ -384,7 +384,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillfen/UI/ClipCardView.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillfen/UI/Strip/ClipCardView.qml")));
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         auto* card = qobject_cast<QQuickItem*>(object.get());

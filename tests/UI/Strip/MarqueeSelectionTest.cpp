@@ -1,5 +1,5 @@
 #include "MarqueeSelection.h"
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 #include "TestRegistry.h"
 #include "UuidText.h"
 

@@ -21,7 +21,7 @@ public:
     enum class State { hidden, fadingIn, shown, fadingOut };
     Q_ENUM(State)
 
-    static constexpr QLatin1StringView viewSource{"qrc:/Quillfen/UI/CopyToastView.qml"};
+    static constexpr QLatin1StringView viewSource{"qrc:/Quillfen/UI/Theme/CopyToastView.qml"};
 
     // Makes the (hidden) panel at once; with no engine it gets one of its own.
     explicit CopyToastController(QQmlEngine* engine = nullptr, QObject* parent = nullptr);

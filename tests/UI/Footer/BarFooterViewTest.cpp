@@ -1,4 +1,4 @@
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 #include "BarFooterModel.h"
 #include "BarSelectionBarModel.h"
 #include "TestRegistry.h"

@@ -1,4 +1,4 @@
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 #include "BarFilterButton.h"
 #include "BarFilterGroups.h"
 #include "BarSearchFieldBridge.h"

@@ -1,5 +1,5 @@
 #include "PinboardTabsModel.h"
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 #include "BarToolbarMenu.h"
 #include "PinboardTextPrompt.h"
 #include "TestRegistry.h"

@@ -1,5 +1,5 @@
 #include "BarLayout.h"
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 #include "BarFilterBridge.h"
 #include "BarFilterGroups.h"
 #include "BarSearchFieldBridge.h"

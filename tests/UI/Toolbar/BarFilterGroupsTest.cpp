@@ -1,5 +1,5 @@
 #include "BarFilterGroups.h"
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 #include "TestRegistry.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "../Store/StoreHarness.h"
+#include "Store/StoreHarness.h"
 
 #include "ClipImageProvider.h"
 #include "ClipPreviewProvider.h"
@@ -46,7 +46,7 @@ struct StripWindow {
     bool open(const QSize& size) {
         engine.addImportPath(QStringLiteral("qrc:/"));
         ClipImageProvider::install(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillfen/UI/ClipStripView.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillfen/UI/Strip/ClipStripView.qml")));
         strip.reset(qobject_cast<QQuickItem*>(component.create()));
         if (!strip) {
             qWarning() << component.errorString();
