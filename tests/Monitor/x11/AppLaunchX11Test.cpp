@@ -42,10 +42,10 @@ private Q_SLOTS:
         QTemporaryDir home;
         QProcess running;
         QVERIFY(startApp(running, home));
-        QTest::qWait(2000);
+        // The setting reaches the file once the program has started, later on a loaded machine.
+        QVERIFY2(waitFor([&] { return onboarded(home) == QVariant(true); }, 15000), "onboarded was not written");
         QCOMPARE(running.state(), QProcess::Running);
         QVERIFY(visibleBar().isEmpty());
-        QCOMPARE(onboarded(home), QVariant(true));
 
         QCOMPARE(launchAgain(home), 0);
         QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the running copy did not open its bar");

@@ -147,6 +147,7 @@ private:
     //   left:<tab>           waits until that pill is no longer filled
     //   submenu              Down until Right opens a submenu, whichever entries are enabled
     //   type:<text>          types text
+    //   question             waits for the confirmation a menu entry asks
     // and anything else is a key for xdotool.
     void perform(const QString& action, const QString& bar) {
         const QRect frame = windowGeometry(bar);
@@ -184,6 +185,11 @@ private:
                 }
                 QVERIFY2(opened, "no entry opened a submenu");
                 QTest::qWait(200);
+            } else if (token == QLatin1String("question")) {
+                // A confirmation asked after the menu closed: it takes keys once drawn.
+                QTest::qWait(500);
+                QVERIFY2(waitFor([&] { return !appWindows().isEmpty(); }, 3000), "no question was asked");
+                QTest::qWait(300);
             } else if (kind == QLatin1String("type")) {
                 QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}));
             } else {
@@ -251,8 +257,9 @@ private Q_SLOTS:
         QTest::newRow("More, Appearance Follow System") << "menu:more submenu Return" << true << true;
         QTest::newRow("More, submenu closed, Escape") << "menu:more submenu Left Escape" << true << true;
         QTest::newRow("keyboard walk, Escape") << "Tab Tab Tab Tab Tab Tab Tab Escape" << true << true;
-        // Clear History stands just above Appearance. Last: Return has nothing left to paste.
-        QTest::newRow("More, Clear History") << "menu:more submenu Left Up Return" << true << false;
+        // Clear History stands just above Appearance; it asks first, and Return takes the default, Cancel.
+        QTest::newRow("More, Clear History, cancelled")
+            << "menu:more submenu Left Up Return question Return" << true << true;
     }
     void everyControlLeavesTheBarUsable() {
         QFETCH(QString, action);
