@@ -53,7 +53,8 @@ public:
     // The fallback for an animation end that never arrives.
     static constexpr int finishGraceMilliseconds = 50;
 
-    explicit BarWindowController(Hooks hooks, QUrl contentUrl = QUrl(QStringLiteral("qrc:/Quillfen/UI/Bar/BarView.qml")),
+    explicit BarWindowController(Hooks hooks,
+                                 QUrl contentUrl = QUrl(QStringLiteral("qrc:/Quillfen/UI/Bar/BarView.qml")),
                                  QObject* parent = nullptr);
     ~BarWindowController() override;
 

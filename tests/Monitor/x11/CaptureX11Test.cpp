@@ -1,7 +1,7 @@
-#include "Platform/x11/X11TestSupport.h"
 #include "ClipboardMonitor.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "Offline/ScriptedWorkspace.h"
+#include "Platform/x11/X11TestSupport.h"
 #include "Settings.h"
 #include "TestRegistry.h"
 #include "X11/X11Pasteboard.h"

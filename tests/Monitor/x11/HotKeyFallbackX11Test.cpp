@@ -1,6 +1,6 @@
-#include "Platform/x11/X11TestSupport.h"
 #include "HotKeyCenter.h"
 #include "Offline/MemoryUserDefaults.h"
+#include "Platform/x11/X11TestSupport.h"
 #include "Settings.h"
 #include "TestRegistry.h"
 #include "X11/X11Connection.h"

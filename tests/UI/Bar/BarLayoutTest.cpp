@@ -1,11 +1,11 @@
 #include "BarLayout.h"
-#include "Store/StoreHarness.h"
 #include "BarFilterBridge.h"
 #include "BarFilterGroups.h"
 #include "BarSearchFieldBridge.h"
 #include "BarToolbarButton.h"
 #include "BarToolbarFocus.h"
 #include "QuillfenTypography.h"
+#include "Store/StoreHarness.h"
 #include "TestRegistry.h"
 
 #include <QFontMetricsF>

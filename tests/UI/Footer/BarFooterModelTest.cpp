@@ -1,7 +1,7 @@
 #include "BarFooterModel.h"
-#include "Store/StoreHarness.h"
 #include "BarSelectionBarModel.h"
 #include "HotKeyCenter.h"
+#include "Store/StoreHarness.h"
 #include "TestRegistry.h"
 #include "UuidText.h"
 

@@ -1,6 +1,6 @@
-#include "Store/StoreHarness.h"
 #include "BarFooterModel.h"
 #include "BarSelectionBarModel.h"
+#include "Store/StoreHarness.h"
 #include "TestRegistry.h"
 
 #include <QQmlComponent>

@@ -1,8 +1,8 @@
-#include "Store/StoreHarness.h"
 #include "BarFilterButton.h"
 #include "BarFilterGroups.h"
 #include "BarSearchFieldBridge.h"
 #include "BarToolbarButton.h"
+#include "Store/StoreHarness.h"
 #include "TestRegistry.h"
 
 #include <QQmlComponent>

@@ -1,7 +1,7 @@
 #include "PinboardTabsModel.h"
-#include "Store/StoreHarness.h"
 #include "BarToolbarMenu.h"
 #include "PinboardTextPrompt.h"
+#include "Store/StoreHarness.h"
 #include "TestRegistry.h"
 #include "UuidText.h"
 

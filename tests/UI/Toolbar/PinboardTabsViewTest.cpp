@@ -1,6 +1,6 @@
-#include "Store/StoreHarness.h"
 #include "BarFocusRegion.h"
 #include "PinboardTabsModel.h"
+#include "Store/StoreHarness.h"
 #include "TestRegistry.h"
 
 #include <QQmlComponent>

@@ -1,7 +1,7 @@
-#include "Platform/x11/X11TestSupport.h"
 #include "BarFilterGroups.h"
 #include "BarLayout.h"
 #include "Localization.h"
+#include "Platform/x11/X11TestSupport.h"
 #include "QuillfenTypography.h"
 #include "TestRegistry.h"
 
