@@ -4,6 +4,7 @@
 #include "ClipTextRecognizer.h"
 #include "DataFolders.h"
 #include "FileAccessStore.h"
+#include "LocalFiles.h"
 #include "PlatformServices.h"
 #include "Settings.h"
 #include "UuidText.h"
@@ -49,11 +50,18 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
       m_imagesDir(QDir(dataDirectory).filePath(QStringLiteral("images"))), m_baseDir(QDir::cleanPath(dataDirectory)),
       textRecognizer(std::move(textRecognizer)), automaticallyRecognizesImages(automaticallyRecognizesImages),
       fileAccessStore(fileAccessStore), settings(settings), clock(std::move(clock)) {
-    saveTimer.setSingleShot(true);
-    saveTimer.setInterval(400);
     // Coarse timers may fire up to 5 % early; the debounce promises 0.4 s after the last change.
-    saveTimer.setTimerType(Qt::PreciseTimer);
-    connect(&saveTimer, &QTimer::timeout, this, [this] { saveNow(); });
+    for (auto [timer, interval] :
+         {std::pair{&saveTimer, saveQuietPeriodMs}, {&saveDeadlineTimer, saveLongestDelayMs}}) {
+        timer->setSingleShot(true);
+        timer->setInterval(interval);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this] {
+            saveTimer.stop();
+            saveDeadlineTimer.stop();
+            saveNow();
+        });
+    }
 
     prepareDirectories();
     load();
@@ -139,16 +147,12 @@ std::optional<QString> ClipboardStore::duplicateImageFile(const ClipItem& item) 
     if (!item.imageFileName || !ClipItem::isValidImageFileName(*item.imageFileName)) {
         return std::nullopt;
     }
-    QFile source(QDir(m_imagesDir).filePath(*item.imageFileName));
-    if (!source.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray data = source.readAll();
-    if (source.error() != QFileDevice::NoError) {
+    const LocalFiles::ReadResult source = LocalFiles::readRegularFile(QDir(m_imagesDir).filePath(*item.imageFileName));
+    if (!source.data) {
         return std::nullopt;
     }
     const QString name = UuidText::format(QUuid::createUuid()) + QStringLiteral(".png");
-    if (!writeOwnerOnly(QDir(m_imagesDir).filePath(name), data)) {
+    if (!writeOwnerOnly(QDir(m_imagesDir).filePath(name), *source.data)) {
         return std::nullopt;
     }
     return name;
@@ -200,7 +204,8 @@ std::optional<QImage> ClipboardStore::loadImage(const ClipItem& item) const {
     if (!item.imageFileName || !ClipItem::isValidImageFileName(*item.imageFileName)) {
         return std::nullopt;
     }
-    QImage image(QDir(m_imagesDir).filePath(*item.imageFileName));
+    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(QDir(m_imagesDir).filePath(*item.imageFileName));
+    const QImage image = read.data ? QImage::fromData(*read.data) : QImage();
     if (image.isNull()) {
         return std::nullopt;
     }

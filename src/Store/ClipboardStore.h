@@ -49,6 +49,10 @@ public:
     // The history's count limit never goes below this, whatever the stored setting says.
     static constexpr int minimumHistoryLimit = 20;
     static constexpr int ageModeHistoryCap = 5000;
+    // A save follows the last change after the quiet period, and the first unsaved one at the latest
+    // after the longest delay.
+    static constexpr int saveQuietPeriodMs = 400;
+    static constexpr int saveLongestDelayMs = 1000;
 
     // The shared store over the data folder the settings choose; made on first use.
     static ClipboardStore& shared();
@@ -217,10 +221,9 @@ private:
     };
 
     static SnapshotRead readSnapshot(const QString& path);
-    // Atomic replacement, owner read and write only from the first byte on.
+    // Atomic replacement, owner read and write only from the first byte on; false (and logged) when
+    // any part did not reach the disk, which leaves the previous file in place.
     static bool writeOwnerOnly(const QString& path, const QByteArray& data);
-    // Creates every missing folder of the path owner-only and makes the last one exactly 0700.
-    static void makeOwnerOnlyFolder(const QString& path);
     static QString contentKey(const ClipItem& item);
     // The fingerprint under which an image clip's recognised text is shared.
     static std::optional<QString> recognitionKey(const ClipItem& item);
@@ -260,7 +263,10 @@ private:
     QString m_storeURL;
     QString m_imagesDir;
     QString m_baseDir;
+    // The quiet period restarts with every change; the deadline, started by the first unsaved change,
+    // keeps a steady stream of changes from putting the save off for ever.
     QTimer saveTimer;
+    QTimer saveDeadlineTimer;
     TimePoint m_ignoreWatchUntil{-1e12};
     std::shared_ptr<const ClipTextRecognizing> textRecognizer;
     const bool automaticallyRecognizesImages;

@@ -1,5 +1,6 @@
 #include "ClipboardStore.h"
 
+#include "LocalFiles.h"
 #include "UuidText.h"
 
 #include <QDir>
@@ -8,13 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <functional>
 #include <iterator>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace {
 
@@ -48,27 +45,6 @@ bool namesFromJson(const QJsonObject& object, QLatin1String key, std::optional<Q
         set.insert(element.toString());
     }
     names = std::move(set);
-    return true;
-}
-
-bool createFolder(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        return true;
-    }
-    if (info.exists() || info.isSymLink()) {
-        return false;
-    }
-    const QString parent = info.path();
-    if (parent != path && !createFolder(parent)) {
-        return false;
-    }
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::mkdir(encoded.constData(), 0700) != 0) {
-        return errno == EEXIST && QFileInfo(path).isDir();
-    }
-    // mkdir's mode passes through the umask.
-    ::chmod(encoded.constData(), 0700);
     return true;
 }
 
@@ -112,41 +88,24 @@ std::optional<ClipboardStore::Snapshot> ClipboardStore::Snapshot::fromJson(const
 }
 
 ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(path);
-        return {std::nullopt, !info.exists() && !info.isSymLink()};
+    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path);
+    if (!read.data) {
+        return {std::nullopt, read.missing};
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return {std::nullopt, false};
-    }
-    return {Snapshot::fromJson(data), false};
+    return {Snapshot::fromJson(*read.data), false};
 }
 
 bool ClipboardStore::writeOwnerOnly(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+    const std::optional<QString> error = LocalFiles::writeAtomically(path, data, 0600);
+    if (error) {
+        qWarning("Quillfen: %s", qUtf8Printable(*error));
     }
-    // The temporary file starts with the old file's mode; owner-only before the first byte, and
-    // the rename on commit keeps it.
-    if (::fchmod(file.handle(), 0600) != 0 || file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-void ClipboardStore::makeOwnerOnlyFolder(const QString& path) {
-    if (createFolder(path)) {
-        ::chmod(QFile::encodeName(path).constData(), 0700);
-    }
+    return !error;
 }
 
 void ClipboardStore::prepareDirectories() {
-    makeOwnerOnlyFolder(m_imagesDir);
-    ::chmod(QFile::encodeName(m_baseDir).constData(), 0700);
+    LocalFiles::makeOwnerOnlyFolder(m_imagesDir);
+    LocalFiles::setModeWithoutFollowing(m_baseDir, 0700);
 }
 
 void ClipboardStore::load() {
@@ -203,6 +162,9 @@ ClipboardStore::Snapshot ClipboardStore::currentSnapshot() const {
 void ClipboardStore::scheduleSave() {
     pruneFilePermissions();
     saveTimer.start();
+    if (!saveDeadlineTimer.isActive()) {
+        saveDeadlineTimer.start();
+    }
 }
 
 bool ClipboardStore::saveNow() {
@@ -220,6 +182,9 @@ bool ClipboardStore::saveNow() {
     if (!writeOwnerOnly(m_storeURL, data)) {
         return false;
     }
+    // Everything up to now is on the disk; a pending debounced save has nothing left to do.
+    saveTimer.stop();
+    saveDeadlineTimer.stop();
     if (unsavedSnapshotPending) {
         const QString side = unsavedSnapshotURL();
         if (QFile::remove(side) || !QFileInfo::exists(side)) {

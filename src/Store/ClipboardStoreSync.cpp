@@ -1,5 +1,6 @@
 #include "ClipboardStore.h"
 
+#include "LocalFiles.h"
 #include "UuidText.h"
 #include "WebLink.h"
 
@@ -16,7 +17,7 @@ void ClipboardStore::setICloudSync(bool enabled) {
     const QString folder = QDir::cleanPath(useSyncFolder ? iCloudBase().value_or(localBase()) : localBase());
     const QString images = QDir(folder).filePath(QStringLiteral("images"));
     const QString store = QDir(folder).filePath(QStringLiteral("store.json"));
-    makeOwnerOnlyFolder(images);
+    LocalFiles::makeOwnerOnlyFolder(images);
     const SnapshotRead read = readSnapshot(store);
     copyImages(m_imagesDir, images);
     m_baseDir = folder;
@@ -109,7 +110,9 @@ void ClipboardStore::copyImages(const QString& source, const QString& destinatio
         if (existing.exists() || existing.isSymLink()) {
             continue;
         }
-        QFile::copy(entry.filePath(), target);
+        if (const auto read = LocalFiles::readRegularFile(entry.filePath()); read.data) {
+            writeOwnerOnly(target, *read.data);
+        }
     }
 }
 

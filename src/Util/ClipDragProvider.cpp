@@ -4,6 +4,7 @@
 #include "FileAccessStore.h"
 #include "FileBookmarks.h"
 #include "HexColor.h"
+#include "LocalFiles.h"
 #include "Localization.h"
 #include "UuidText.h"
 
@@ -11,7 +12,6 @@
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -43,11 +43,7 @@ std::optional<QByteArray> readImage(const ClipItem& item, const QString& imagesD
     if (!item.imageFileName || !ClipItem::isValidImageFileName(*item.imageFileName)) {
         return std::nullopt;
     }
-    QFile file(QDir(imagesDir).filePath(*item.imageFileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
+    return LocalFiles::readRegularFile(QDir(imagesDir).filePath(*item.imageFileName)).data;
 }
 
 // Writes the image under its suggested name, owner-only, in a folder of the clip's own inside the
@@ -61,18 +57,11 @@ std::optional<QUrl> writeImageFile(const ClipItem& item, const QString& name, co
     if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
         return std::nullopt;
     }
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QString path = QDir(folder).filePath(name);
+    if (LocalFiles::writeAtomically(path, bytes, 0600)) {
         return std::nullopt;
     }
-    if (::fchmod(file.handle(), 0600) != 0 || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return std::nullopt;
-    }
-    if (!file.commit()) {
-        return std::nullopt;
-    }
-    return QUrl::fromLocalFile(file.fileName());
+    return QUrl::fromLocalFile(path);
 }
 
 void addImage(const ClipItem& item, const QString& imagesDir, ClipDragMimeData& data) {

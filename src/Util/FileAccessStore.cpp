@@ -1,16 +1,12 @@
 #include "FileAccessStore.h"
 
 #include "DataFolders.h"
+#include "LocalFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace {
 
@@ -27,27 +23,6 @@ std::optional<QString> canonicalPath(const QUrl& url) {
     }
     const QString canonical = QFileInfo(*path).canonicalFilePath();
     return canonical.isEmpty() ? std::nullopt : std::optional(canonical);
-}
-
-// Creates what is missing of the folder owner-only; an existing folder is accepted unchanged.
-bool makeOwnerOnlyFolder(const QString& folder) {
-    const QFileInfo info(folder);
-    if (info.isDir()) {
-        return true;
-    }
-    if (info.exists() || info.isSymLink()) {
-        return false;
-    }
-    const QString parent = QFileInfo(folder).path();
-    if (parent != folder && !makeOwnerOnlyFolder(parent)) {
-        return false;
-    }
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (::mkdir(encoded.constData(), 0700) != 0) {
-        return errno == EEXIST && QFileInfo(folder).isDir();
-    }
-    // mkdir's mode passes through the umask; the folder must end up exactly owner-only.
-    return ::chmod(encoded.constData(), 0700) == 0;
 }
 
 } // namespace
@@ -82,12 +57,12 @@ QString FileAccessStore::standardizedPath(const QUrl& url) {
 
 // A file that cannot be read or decoded leaves the store empty; it is replaced on the next save.
 void FileAccessStore::load() {
-    QFile file(m_storagePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(m_storagePath);
+    if (!read.data) {
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*read.data, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         return;
     }
@@ -108,7 +83,7 @@ void FileAccessStore::load() {
 }
 
 std::optional<FileAccessError> FileAccessStore::save(const Bookmarks& replacement) {
-    if (!makeOwnerOnlyFolder(QFileInfo(m_storagePath).absolutePath())) {
+    if (!LocalFiles::makeOwnerOnlyFolder(QFileInfo(m_storagePath).absolutePath())) {
         return FileAccessError::persistence();
     }
     QJsonObject object;
@@ -117,16 +92,8 @@ std::optional<FileAccessError> FileAccessStore::save(const Bookmarks& replacemen
     }
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
 
-    QSaveFile file(m_storagePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return FileAccessError::persistence();
-    }
-    // Owner-only before the first byte is written; the rename on commit keeps the mode.
-    if (::fchmod(file.handle(), 0600) != 0 || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return FileAccessError::persistence();
-    }
-    if (!file.commit()) {
+    if (const auto error = LocalFiles::writeAtomically(m_storagePath, bytes, 0600)) {
+        qWarning("Quillfen: %s", qUtf8Printable(*error));
         return FileAccessError::persistence();
     }
     bookmarks = replacement;

@@ -86,7 +86,8 @@ private:
                 span = std::max<qint64>(1, leadingNumber(value));
             }
         }
-        ++pos;
+        // An unterminated tag ends the text; the scan must not step past it.
+        pos = std::min(pos + 1, html.size());
         if (name == u"style" || name == u"script") {
             const qsizetype start = pos;
             skipPast(name == u"style" ? u"</style" : u"</script");

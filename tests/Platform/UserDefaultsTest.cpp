@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class UserDefaultsTest : public QObject {
     Q_OBJECT
@@ -68,6 +71,39 @@ private Q_SLOTS:
         QVERIFY(defaults.synchronize());
         QVERIFY(QFile::exists(path));
         QCOMPARE(SettingsUserDefaults(path).integer(QStringLiteral("historyLimit")), 20);
+    }
+
+    // The file will hold the AI model list and consent: owner-only, like the data folder, whether
+    // it is new or was left readable by an earlier version.
+    void settingsFileIsOwnerOnly_data() {
+        QTest::addColumn<bool>("existedReadable");
+        QTest::newRow("new file") << false;
+        QTest::newRow("readable file of an earlier run") << true;
+    }
+    void settingsFileIsOwnerOnly() {
+        QFETCH(bool, existedReadable);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Quillfen"));
+        const QString path = folder + QStringLiteral("/Quillfen.conf");
+        const mode_t mask = ::umask(022);
+        if (existedReadable) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nhistoryLimit=30\n");
+            file.close();
+            QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+            QFile::setPermissions(path, QFileDevice::Permissions(0x6644));
+        }
+        {
+            SettingsUserDefaults defaults(path);
+            defaults.setValue(QStringLiteral("historyLimit"), 40);
+            QVERIFY(defaults.synchronize());
+        }
+        ::umask(mask);
+        QCOMPARE(int(QFileInfo(folder).permissions() & 0x7777), 0x7700);
+        QCOMPARE(int(QFileInfo(path).permissions() & 0x7777), 0x6600);
+        QCOMPARE(SettingsUserDefaults(path).integer(QStringLiteral("historyLimit")), 40);
     }
 
     void synchronizeReportsAnUnwritableFile_data() {

@@ -200,6 +200,32 @@ private Q_SLOTS:
         QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()))->history.size(), 2);
     }
 
+    // A copy every 0.1 s never leaves 0.4 s of quiet, yet the store is written while they go on.
+    void steadyChangesStillSave() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        QSignalSpy saved(&store, &ClipboardStore::storeDidSave);
+        QElapsedTimer gap;
+        const int changes = 30;
+        for (int i = 0; i < changes; ++i) {
+            gap.start();
+            store.addCaptured(textClip(QStringLiteral("copy %1").arg(i), i));
+            QTest::qWait(100);
+            if (gap.elapsed() >= 390) {
+                QSKIP("the event loop was too slow to keep the changes close together");
+            }
+        }
+        const qsizetype duringBurst = saved.count();
+        QVERIFY(duringBurst >= 1);
+        // Still debounced: far fewer writes than changes.
+        QVERIFY(duringBurst < changes / 2);
+        const auto savedClips = [&h] {
+            const auto snapshot = ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()));
+            return snapshot ? snapshot->history.size() : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(savedClips(), qsizetype(changes), 2000);
+    }
+
     void exportHasOnlyHistoryAndPinboards() {
         StoreHarness h;
         Pinboard board;

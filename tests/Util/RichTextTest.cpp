@@ -169,6 +169,15 @@ private Q_SLOTS:
         QTest::newRow("style work past the limit")
             << QStringLiteral("<style>") + repeat("p{}", 1000) + QStringLiteral("</style>") + repeat("<p>x", 2000)
             << false;
+        // Tags cut off by the end of the text.
+        QTest::newRow("bare <style") << QStringLiteral("<style") << true;
+        QTest::newRow("bare <script") << QStringLiteral("<script") << true;
+        QTest::newRow("<style with an open attribute") << QStringLiteral("<style media=\"screen") << true;
+        QTest::newRow("<script ending in a name") << QStringLiteral("<p>x</p><script async") << true;
+        QTest::newRow("cut-off end tag") << QStringLiteral("<b>x</") << true;
+        QTest::newRow("cut-off colspan") << QStringLiteral("<table><tr><td colspan=") << true;
+        QTest::newRow("style without its end still counts")
+            << repeat("<p>x", 2000) + QStringLiteral("<style>") + repeat("p{}", 1000) << false;
     }
 
     void importLimits() {

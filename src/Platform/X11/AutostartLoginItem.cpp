@@ -1,12 +1,12 @@
 #include "AutostartLoginItem.h"
 
 #include "DesktopEntry.h"
+#include "LocalFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -62,15 +62,8 @@ LoginItem::Status AutostartLoginItem::status() const {
 std::optional<QString> AutostartLoginItem::registerItem() {
     // A folder that cannot be made shows as the open failure below.
     QDir().mkpath(QFileInfo(entryPath).absolutePath());
-    QSaveFile file(entryPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    file.write(entryContents(executable));
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return std::nullopt;
+    // Readable by others like any desktop entry; it holds only the program's path.
+    return LocalFiles::writeAtomically(entryPath, entryContents(executable), 0644);
 }
 
 std::optional<QString> AutostartLoginItem::unregisterItem() {

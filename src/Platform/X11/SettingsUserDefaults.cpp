@@ -1,6 +1,9 @@
 #include "SettingsUserDefaults.h"
 
+#include "LocalFiles.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -24,7 +27,15 @@ QString SettingsUserDefaults::defaultPath() {
 
 SettingsUserDefaults::SettingsUserDefaults() : SettingsUserDefaults(defaultPath()) {}
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath) : settings(iniPath, QSettings::IniFormat) {}
+SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath) : settings(iniPath, QSettings::IniFormat) {
+    // Owner-only like the data folder. Qt's writes keep the mode of the file they replace, so an
+    // owner-only file made before the first write stays owner-only.
+    if (LocalFiles::makeOwnerOnlyFolder(QFileInfo(iniPath).path())) {
+        if (!LocalFiles::setModeWithoutFollowing(iniPath, 0600) && LocalFiles::readRegularFile(iniPath).missing) {
+            LocalFiles::writeAtomically(iniPath, QByteArray(), 0600);
+        }
+    }
+}
 
 QVariant SettingsUserDefaults::value(const QString& key) const {
     const QString k = escaped(key);

@@ -1,0 +1,175 @@
+#include "LocalFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace LocalFiles {
+
+namespace {
+
+QString failure(const char* step, const QString& path, int error) {
+    return QStringLiteral("%1 %2: %3")
+        .arg(QLatin1String(step), QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Only the durability of the rename depends on this; the file's bytes are on the disk already.
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool createMissingFolders(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        return true;
+    }
+    if (info.exists() || info.isSymLink()) {
+        return false;
+    }
+    const QString parent = info.path();
+    if (parent != path && !createMissingFolders(parent)) {
+        return false;
+    }
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0) {
+        return errno == EEXIST && QFileInfo(path).isDir();
+    }
+    // mkdir's mode passes through the umask.
+    setModeWithoutFollowing(path, 0700);
+    return true;
+}
+
+} // namespace
+
+SystemCalls SystemCalls::real() {
+    return {[](int fd, const void* bytes, size_t size) { return ::write(fd, bytes, size); },
+            [](int fd) { return ::fsync(fd); }, [](const char* from, const char* to) { return ::rename(from, to); }};
+}
+
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode) {
+    return writeAtomically(path, data, mode, SystemCalls::real());
+}
+
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode,
+                                       const SystemCalls& calls) {
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(info.path());
+    // Hidden, so that a file left by a crash never looks like one of the program's own.
+    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return failure("create", path, errno);
+    }
+    const auto discard = [&](const char* step, int error) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ::unlink(temporary.constData());
+        return failure(step, path, error);
+    };
+    if (::fchmod(fd, mode) != 0) {
+        return discard("chmod", errno);
+    }
+    const char* bytes = data.constData();
+    size_t left = size_t(data.size());
+    while (left > 0) {
+        const ssize_t written = calls.write(fd, bytes, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return discard("write", errno);
+        }
+        if (written == 0) {
+            return discard("write", ENOSPC);
+        }
+        bytes += written;
+        left -= size_t(written);
+    }
+    if (calls.fsync(fd) != 0) {
+        return discard("sync", errno);
+    }
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) {
+        return discard("close", errno);
+    }
+    if (calls.rename(temporary.constData(), target.constData()) != 0) {
+        return discard("rename", errno);
+    }
+    syncFolder(folder);
+    return std::nullopt;
+}
+
+ReadResult readRegularFile(const QString& path) {
+    ReadResult result;
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that a pipe in the file's place cannot hold the caller.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat link {};
+        result.missing = ::lstat(name.constData(), &link) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        return result;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return result;
+    }
+    QByteArray content;
+    content.reserve(qsizetype(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            return result;
+        }
+        if (got == 0) {
+            break;
+        }
+        content.append(buffer, got);
+    }
+    ::close(fd);
+    result.data = std::move(content);
+    return result;
+}
+
+bool makeOwnerOnlyFolder(const QString& path) {
+    if (!createMissingFolders(path)) {
+        return false;
+    }
+    setModeWithoutFollowing(path, 0700);
+    return true;
+}
+
+bool setModeWithoutFollowing(const QString& path, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool changed = ::fchmod(fd, mode) == 0;
+        ::close(fd);
+        return changed;
+    }
+    // A file the owner may not read can still be changed by name, once it is known not to be a link.
+    struct stat link {};
+    if (errno != EACCES || ::lstat(name.constData(), &link) != 0 || S_ISLNK(link.st_mode)) {
+        return false;
+    }
+    return ::chmod(name.constData(), mode) == 0;
+}
+
+} // namespace LocalFiles

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include <sys/types.h>
+
+// The program's own files: replaced whole or not at all, read only when they are regular files,
+// and made owner-only without following a link to somewhere else.
+namespace LocalFiles {
+
+// The calls a write goes through; tests hand in failing ones.
+struct SystemCalls {
+    std::function<ssize_t(int fd, const void* bytes, size_t size)> write;
+    std::function<int(int fd)> fsync;
+    std::function<int(const char* from, const char* to)> rename;
+
+    static SystemCalls real();
+};
+
+// Writes the bytes to a new file beside `path` with the given mode, checks every write, syncs it to
+// the disk and only then renames it over `path`. A link at `path` is replaced, never written
+// through. On failure `path` is left as it was, the new file is removed and the reason returned.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode = 0600);
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode,
+                                       const SystemCalls& calls);
+
+struct ReadResult {
+    std::optional<QByteArray> data;
+    // Nothing at all is at the path (a dangling link is not missing).
+    bool missing = false;
+};
+
+// The whole content of a regular file, through links. A pipe, a device or a folder gives no data
+// and never blocks.
+ReadResult readRegularFile(const QString& path);
+
+// Creates what is missing of the folder, each created folder owner-only, and makes the folder itself
+// exactly 0700 unless it is a link. True when a folder (or a link to one) is there afterwards.
+bool makeOwnerOnlyFolder(const QString& path);
+
+// Sets the mode of the file or folder itself; false for a link, a missing path or a failure.
+bool setModeWithoutFollowing(const QString& path, mode_t mode);
+
+} // namespace LocalFiles

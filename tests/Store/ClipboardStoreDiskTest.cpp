@@ -1,0 +1,90 @@
+#include "SmallDisk.h"
+#include "StoreHarness.h"
+#include "TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+qsizetype savedClipCount(const QString& path) {
+    const auto snapshot = ClipboardStore::Snapshot::fromJson(readBytes(path));
+    return snapshot ? snapshot->history.size() : -1;
+}
+
+} // namespace
+
+// The store's files under conditions the disk imposes: full, or with something other than a plain
+// file or folder where the store expects one.
+class ClipboardStoreDiskTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A full disk fails the save and leaves the history that was written before; after a restart
+    // with space again, nothing is lost.
+    void fullDiskKeepsTheHistory() {
+        SmallDisk disk;
+        if (!disk.mounted()) {
+            QSKIP("mounting a small tmpfs is not permitted here");
+        }
+        StoreHarness h;
+        h.makeSettings();
+        const QString folder = disk.filePath(QStringLiteral("data"));
+        const QString storePath = folder + QStringLiteral("/store.json");
+        auto store = std::make_unique<ClipboardStore>(folder, nullptr, false, nullptr, h.settings.get());
+        for (const ClipItem& clip : textClips(10, 100)) {
+            store->addCaptured(clip);
+        }
+        QVERIFY(store->saveNow());
+        QCOMPARE(savedClipCount(storePath), 10);
+
+        QVERIFY(disk.fill());
+        QSignalSpy saved(store.get(), &ClipboardStore::storeDidSave);
+        store->addCaptured(textClip(QString(3000, QLatin1Char('x')), 200));
+        QVERIFY(!store->saveNow());
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(savedClipCount(storePath), 10);
+        // No image file is kept half written either.
+        QCOMPARE(store->storeImageData(pngBytes(0xff000000, QSize(64, 64))), std::nullopt);
+        QCOMPARE(QDir(folder + QStringLiteral("/images")).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        // A crash now, then a start with space again: the written history is all there.
+        store.reset();
+        disk.release();
+        store = std::make_unique<ClipboardStore>(folder, nullptr, false, nullptr, h.settings.get());
+        QVERIFY(store->hasTrustedSnapshot());
+        QCOMPARE(store->history().size(), 10);
+    }
+
+    // A pipe where store.json belongs neither holds the start nor gets written over.
+    void pipeInPlaceOfTheStoreFile() {
+        StoreHarness h;
+        QVERIFY(QDir().mkpath(h.folder()));
+        QCOMPARE(::mkfifo(QFile::encodeName(h.storePath()).constData(), 0600), 0);
+        ClipboardStore& store = h.make();
+        QVERIFY(!store.hasTrustedSnapshot());
+        store.addCaptured(textClip(QStringLiteral("kept aside"), 1));
+        QVERIFY(!store.saveNow());
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(h.storePath()).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QCOMPARE(savedClipCount(h.sidePath()), 1);
+    }
+
+    // The data folder's own parts are made owner-only, never what a link among them points to.
+    void linkedImagesFolderIsNotChanged() {
+        StoreHarness h;
+        const QString shared = h.dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(QDir().mkpath(h.folder()));
+        QFile::setPermissions(shared, QFileDevice::Permissions(0x7755));
+        QVERIFY(QFile::link(shared, h.folder() + QStringLiteral("/images")));
+        h.make();
+        QCOMPARE(modeOf(shared), 0755);
+        QCOMPARE(modeOf(h.folder()), 0700);
+    }
+};
+
+QUILLFEN_TEST(ClipboardStoreDiskTest)
+#include "ClipboardStoreDiskTest.moc"
