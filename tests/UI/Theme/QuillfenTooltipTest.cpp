@@ -210,7 +210,7 @@ private Q_SLOTS:
                           "    QuillfenTooltip { id: tip; text: 'Undo last deletion' }\n"
                           "  }\n"
                           "}\n",
-                          QUrl(QStringLiteral("qrc:/Quillfen/UI/TooltipTestWindow.qml")));
+                          QUrl(QStringLiteral("qrc:/Quillfen/UI/Theme/TooltipTestWindow.qml")));
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         auto* window = qobject_cast<QQuickWindow*>(object.get());
