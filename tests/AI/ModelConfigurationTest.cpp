@@ -101,8 +101,8 @@ private Q_SLOTS:
         QTest::newRow("defaults") << Change([](ModelConfiguration&) {}) << passes;
         QTest::newRow("output 0") << Change([](auto& c) { c.maxOutputTokens = 0; }) << invalid;
         QTest::newRow("output 1") << Change([](auto& c) { c.maxOutputTokens = 1; }) << passes;
-        QTest::newRow("output 2,000,000") << Change([](auto& c) { c.maxOutputTokens = 2'000'000; }) << passes;
-        QTest::newRow("output 2,000,001") << Change([](auto& c) { c.maxOutputTokens = 2'000'001; }) << invalid;
+        QTest::newRow("output 2,000,000") << Change([](auto& c) { c.maxOutputTokens = 2000000; }) << passes;
+        QTest::newRow("output 2,000,001") << Change([](auto& c) { c.maxOutputTokens = 2000001; }) << invalid;
         QTest::newRow("context 255") << Change([](auto& c) { c.contextTokens = 255; }) << invalid;
         QTest::newRow("context 256") << Change([](auto& c) { c.contextTokens = 256; }) << passes;
         QTest::newRow("history 0") << Change([](auto& c) { c.historyTurns = 0; }) << passes;
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QTest::newRow("stop of 1,025 bytes")
             << Change([](auto& c) { c.stopSequences = QString(512, QChar(0x00E9)) + QLatin1Char('x'); }) << invalid;
         QTest::newRow("instructions of 32,001 bytes")
-            << Change([](auto& c) { c.systemPrompt = QString(32'001, QLatin1Char('x')); }) << invalid;
+            << Change([](auto& c) { c.systemPrompt = QString(32001, QLatin1Char('x')); }) << invalid;
         QTest::newRow("output equal to context") << Change([](auto& c) {
             c.maxOutputTokens = 4096;
             c.contextTokens = 4096;
@@ -191,7 +191,7 @@ private Q_SLOTS:
         configuration.provider = ModelProvider::openRouter;
         configuration.thinking = ThinkingMode::enabled;
         configuration.reasoningEffort = ReasoningEffort::xhigh;
-        configuration.seed = -9'007'199'254'740'993LL;
+        configuration.seed = -9007199254740993LL;
         configuration.temperature = 0.7;
         configuration.historyTurns = 0;
         configuration.stopSequences = QStringLiteral("END");
