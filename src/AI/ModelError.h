@@ -31,6 +31,8 @@ QString errorDescription(ModelError error);
 // A value or the ModelError that prevented it.
 template <typename T> class ModelResult {
 public:
+    // A default value; QCoro::waitFor needs one.
+    ModelResult() = default;
     ModelResult(T value) : state(std::move(value)) {}
     ModelResult(ModelError error) : state(error) {}
 
