@@ -2,6 +2,7 @@
 #include "Offline/MemorySecretStore.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "SettingsUserDefaults.h"
+#include "TestFiles.h"
 #include "TestRegistry.h"
 #include "X11/KeychainSecretStore.h"
 
@@ -31,18 +32,6 @@ std::optional<ModelError> save(AIModelSettings& settings, const SavedModel& save
 QString readKey(AIModelSettings& settings, const ModelConfiguration& configuration) {
     const ModelResult<QString> key = QCoro::waitFor(settings.readKey(configuration));
     return key.ok() ? key.value() : QStringLiteral("<error>");
-}
-
-// True when some file under the folder holds the text in the clear.
-bool foundInFiles(const QString& folder, const QByteArray& text) {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
