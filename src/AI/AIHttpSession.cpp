@@ -74,7 +74,11 @@ QCoro::Task<AIHttpResponse> AIHttpSession::post(QNetworkRequest request, QByteAr
     // Aborting from inside a reply's own signal would finish it re-entrantly.
     const auto stop = [reply, state] {
         state->stopped = true;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        QTimer::singleShot(0, reply, [reply] {
+            if (!reply->isFinished()) {
+                reply->abort();
+            }
+        });
     };
 
     auto* idle = new QTimer(reply);
@@ -101,15 +105,22 @@ QCoro::Task<AIHttpResponse> AIHttpSession::post(QNetworkRequest request, QByteAr
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, stop] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299) && !state->stopped) {
-            // An error answer is judged by its status alone; its body is not read.
+            // An error answer is judged by its status alone; its body is not read. Qt flags most
+            // error statuses itself and finishes on its own; aborting then would report twice.
             state->response.status = status.toInt();
-            stop();
+            state->stopped = true;
+            if (reply->error() == QNetworkReply::NoError) {
+                stop();
+            }
         }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, stop, activity] {
         activity();
         if (state->stopped) {
-            reply->skip(reply->bytesAvailable());
+            state->received += reply->skip(reply->bytesAvailable());
+            if (state->received > maximumResponseBytes) {
+                stop();
+            }
             return;
         }
         // Counted after Qt's own decompression: a small compressed body can grow past the cap.
