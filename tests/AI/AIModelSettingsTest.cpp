@@ -7,7 +7,6 @@
 #include "X11/KeychainSecretStore.h"
 
 #include <QCoro/QCoroTask>
-#include <QDirIterator>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>

@@ -5,7 +5,6 @@
 #include "X11/KeychainSecretStore.h"
 
 #include <QCoro/QCoroTask>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
