@@ -1,10 +1,10 @@
 #include "SecretStore.h"
 #include "Offline/MemoryInfoDictionary.h"
+#include "TestFiles.h"
 #include "TestRegistry.h"
 #include "X11/KeychainSecretStore.h"
 
 #include <QCoro/QCoroTask>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -33,18 +33,6 @@ QByteArray lookUpWithSecretTool(const QString& service, const QString& account) 
 // Where a plain-text fallback would write its settings.
 QString configHome() {
     return qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-}
-
-// True when some file under the folder holds the text in the clear.
-bool foundInFiles(const QString& folder, const QByteArray& text) {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace

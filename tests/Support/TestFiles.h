@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -32,4 +33,16 @@ inline QByteArray pngBytes(QRgb color = 0xff336699, QSize size = QSize(4, 3)) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// True when some file under the folder holds the text in the clear.
+inline bool foundInFiles(const QString& folder, const QByteArray& text) {
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -1,0 +1,211 @@
+#include "AIModelSettings.h"
+#include "Offline/MemorySecretStore.h"
+#include "Offline/MemoryUserDefaults.h"
+#include "SettingsUserDefaults.h"
+#include "TestFiles.h"
+#include "TestRegistry.h"
+#include "X11/KeychainSecretStore.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString service = QStringLiteral("top.tavrine.quillfen.model-api-key");
+const QString account = QStringLiteral("https://api.example.org/v1/chat/completions");
+
+SavedModel model(const QString& name, const QString& baseURL = QStringLiteral("https://api.example.org/v1")) {
+    ModelConfiguration configuration;
+    configuration.baseURL = baseURL;
+    configuration.model = name;
+    return {QUuid::createUuid(), configuration, true};
+}
+
+std::optional<ModelError> save(AIModelSettings& settings, const SavedModel& saved, std::optional<QString> key) {
+    return QCoro::waitFor(settings.save(saved, std::move(key)));
+}
+
+QString readKey(AIModelSettings& settings, const ModelConfiguration& configuration) {
+    const ModelResult<QString> key = QCoro::waitFor(settings.readKey(configuration));
+    return key.ok() ? key.value() : QStringLiteral("<error>");
+}
+
+} // namespace
+
+class AIModelSettingsTest : public QObject {
+    Q_OBJECT
+private:
+    std::shared_ptr<MemoryUserDefaults> defaults;
+    std::shared_ptr<MemorySecretStore> secrets;
+
+    std::unique_ptr<AIModelSettings> make() {
+        return std::make_unique<AIModelSettings>(defaults, ModelKeychain(secrets, service));
+    }
+
+private Q_SLOTS:
+    void init() {
+        defaults = std::make_shared<MemoryUserDefaults>();
+        secrets = std::make_shared<MemorySecretStore>();
+    }
+
+    void firstStartStoresTheMigratedLibrary() {
+        model(QStringLiteral("legacy")).configuration.save(*defaults);
+        const auto settings = make();
+        QCOMPARE(settings->library().models.size(), 1);
+        QVERIFY(settings->isConfigured());
+        QCOMPARE(settings->configuration().model, QStringLiteral("legacy"));
+        const QByteArray stored = defaults->stored.value(QStringLiteral("norvash.modelLibrary.v1")).toByteArray();
+        QCOMPARE(ModelLibrary::fromJson(QJsonDocument::fromJson(stored).object()), settings->library());
+        // The next start reads the stored library, not a new migration.
+        QCOMPARE(make()->library(), settings->library());
+    }
+
+    void withoutModelsTheDefaultConfigurationApplies() {
+        const auto settings = make();
+        QVERIFY(defaults->stored.contains(QStringLiteral("norvash.modelLibrary.v1")));
+        QVERIFY(!defaults->stored.contains(QStringLiteral("norvash.modelConfiguration.v1")));
+        QVERIFY(!settings->isConfigured());
+        QCOMPARE(settings->configuration(), ModelConfiguration{});
+    }
+
+    void commitStoresLibraryAndActiveConfiguration() {
+        const auto settings = make();
+        QSignalSpy changed(settings.get(), &AIModelSettings::libraryChanged);
+        ModelLibrary library = settings->library();
+        const SavedModel a = model(QStringLiteral("a"));
+        QCOMPARE(library.upsert(a), std::nullopt);
+        settings->commit(library);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(ModelConfiguration::load(*defaults), a.configuration);
+        settings->commit(library);
+        QCOMPARE(changed.count(), 1);
+
+        SavedModel off = a;
+        off.isEnabled = false;
+        QCOMPARE(library.upsert(off), std::nullopt);
+        settings->commit(library);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(ModelConfiguration::load(*defaults), ModelConfiguration{});
+        QVERIFY(defaults->stored.contains(QStringLiteral("norvash.modelConfiguration.v1")));
+    }
+
+    void keysAreTrimmedKeptOrDeletedPerAddress() {
+        const auto settings = make();
+        const SavedModel a = model(QStringLiteral("a"));
+        QCOMPARE(save(*settings, a, QStringLiteral("  sk-one\n")), std::nullopt);
+        QCOMPARE(secrets->items.value({service, account}), QStringLiteral("sk-one"));
+        // Another model at the same address reads the same key.
+        const SavedModel b = model(QStringLiteral("b"));
+        QCOMPARE(save(*settings, b, std::nullopt), std::nullopt);
+        QCOMPARE(readKey(*settings, b.configuration), QStringLiteral("sk-one"));
+        QCOMPARE(settings->library().models.size(), 2);
+
+        // Moving a model to another address leaves the first address's key behind.
+        SavedModel moved = a;
+        moved.configuration.baseURL = QStringLiteral("https://other.example.org");
+        QCOMPARE(save(*settings, moved, QStringLiteral("sk-two")), std::nullopt);
+        QCOMPARE(secrets->items.size(), 2);
+        QCOMPARE(readKey(*settings, moved.configuration), QStringLiteral("sk-two"));
+
+        QCOMPARE(save(*settings, b, QStringLiteral(" \t\n")), std::nullopt);
+        QVERIFY(!secrets->items.contains({service, account}));
+        QCOMPARE(readKey(*settings, b.configuration), QString());
+        QCOMPARE(ModelConfiguration::load(*defaults).model, QStringLiteral("a"));
+        QVERIFY(!defaults->stored.value(QStringLiteral("norvash.modelLibrary.v1")).toByteArray().contains("sk-"));
+    }
+
+    void aRefusedKeyChangesNothing_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("keyringFails");
+        QTest::newRow("keyring fails") << QStringLiteral("sk-fine") << true;
+        QTest::newRow("line break inside") << QStringLiteral("sk-1\r\nX-Injected: yes") << false;
+        QTest::newRow("escape character") << QStringLiteral("sk-1\u001b[0m") << false;
+    }
+
+    void aRefusedKeyChangesNothing() {
+        QFETCH(QString, key);
+        QFETCH(bool, keyringFails);
+        const auto settings = make();
+        if (keyringFails) {
+            secrets->failure = SecretStoreError::failed;
+        }
+        const QVariant before = defaults->stored.value(QStringLiteral("norvash.modelLibrary.v1"));
+        QCOMPARE(save(*settings, model(QStringLiteral("a")), key), ModelError::keychain);
+        QVERIFY(settings->library().models.isEmpty());
+        QCOMPARE(defaults->stored.value(QStringLiteral("norvash.modelLibrary.v1")), before);
+        QVERIFY(secrets->items.isEmpty());
+        QCOMPARE(errorDescription(ModelError::keychain).contains(QLatin1String("keyring")), true);
+    }
+
+    void invalidModelsSaveNoKey() {
+        const auto settings = make();
+        QCOMPARE(
+            save(*settings, model(QStringLiteral("a"), QStringLiteral("http://api.example.org")), QStringLiteral("sk")),
+            ModelError::invalidConfiguration);
+        QVERIFY(secrets->items.isEmpty());
+    }
+
+    void libraryPersistsInTheConfigurationFile() {
+        const QString path = SettingsUserDefaults::defaultPath();
+        QVERIFY2(path.endsWith(QLatin1String("/Quillfen/Quillfen.conf")), qPrintable(path));
+        const SavedModel a = model(QStringLiteral("persisted"));
+        ModelLibrary library;
+        {
+            AIModelSettings settings(std::make_shared<SettingsUserDefaults>(), ModelKeychain(secrets, service));
+            QCOMPARE(save(settings, a, QStringLiteral("sk-file-check")), std::nullopt);
+            library = settings.library();
+        }
+        AIModelSettings reread(std::make_shared<SettingsUserDefaults>(), ModelKeychain(secrets, service));
+        QCOMPARE(reread.library(), library);
+        QCOMPARE(reread.configuration(), a.configuration);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        QVERIFY(contents.contains("norvash.modelLibrary.v1"));
+        QVERIFY(!contents.contains("sk-file-check"));
+    }
+};
+
+// Against GNOME Keyring on a private bus: run-isolated.sh --keyring (ctest tst_ai_keyring).
+class AIModelSettingsKeyringTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        if (qgetenv("QUILLFEN_TEST_KEYRING") != "running") {
+            QSKIP("needs a keyring on the private bus: run-isolated.sh --keyring");
+        }
+    }
+
+    void keysRoundTripThroughTheKeyringAndNoFile() {
+        const auto secrets = std::make_shared<KeychainSecretStore>();
+        AIModelSettings settings(std::make_shared<SettingsUserDefaults>(), ModelKeychain(secrets, service));
+        const SavedModel a = model(QStringLiteral("keyring-model"));
+        const QString key = QStringLiteral("sk-keyring-7f3a9c");
+        QCOMPARE(readKey(settings, a.configuration), QString());
+        QCOMPARE(save(settings, a, QStringLiteral(" ") + key + QStringLiteral("\n")), std::nullopt);
+        QCOMPARE(readKey(settings, a.configuration), key);
+
+        // Another client of the Secret Service finds it under the service and the address.
+        QProcess tool;
+        tool.start(QStringLiteral("secret-tool"),
+                   {QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), account});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.readAllStandardOutput(), key.toUtf8());
+
+        const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(!configHome.isEmpty());
+        QVERIFY(!foundInFiles(configHome, key.toUtf8()));
+        QVERIFY(!foundInFiles(qEnvironmentVariable("XDG_DATA_HOME"), key.toUtf8()));
+        QVERIFY(!foundInFiles(QDir::homePath(), key.toUtf8()));
+
+        QCOMPARE(save(settings, a, QString()), std::nullopt);
+        QCOMPARE(readKey(settings, a.configuration), QString());
+    }
+};
+
+QUILLFEN_TEST(AIModelSettingsTest)
+QUILLFEN_TEST(AIModelSettingsKeyringTest)
+#include "AIModelSettingsTest.moc"
