@@ -23,6 +23,9 @@ bool isPlainText(const QString& mimeType) {
     return plainTextForms().contains(mimeType);
 }
 
+// Marks the content of the program's own that the change count has taken in.
+constexpr const char* countedProperty = "quillfenCounted";
+
 // The targets that hold plain text, best first; STRING is Latin-1, the others UTF-8.
 const QList<QByteArray>& plainTextTargets() {
     static const QList<QByteArray> targets{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
@@ -97,8 +100,7 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
     connect(&readerThread, &QThread::finished, reader, &X11SelectionReader::stop, Qt::DirectConnection);
     connect(reader, &X11SelectionReader::offered, this, [this](const X11SelectionReader::Offer& offer) {
         if (offer.own) {
-            // The program's own write, counted when it was made.
-            ownContent = true;
+            ownContentChanged();
             return;
         }
         ownContent = false;
@@ -121,6 +123,39 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
     connect(application, &QCoreApplication::aboutToQuit, this, &X11Pasteboard::stopReader);
     readerThread.setObjectName(QStringLiteral("clipboard reader"));
     readerThread.start();
+}
+
+// The program took the selection: through write(), counted then, or elsewhere through QClipboard (a text field's
+// copy), which is a change like another client's.
+void X11Pasteboard::ownContentChanged() {
+    QMimeData* mime = clipboard && clipboard->ownsClipboard()
+                          ? const_cast<QMimeData*>(clipboard->mimeData(QClipboard::Clipboard))
+                          : nullptr;
+    if (!mime) {
+        // Another client has it by now; its own announcement follows.
+        return;
+    }
+    ownContent = true;
+    if (mime->property(countedProperty).toBool()) {
+        return;
+    }
+    mime->setProperty(countedProperty, true);
+    ownForms.clear();
+    const QStringList formats = mime->formats();
+    for (const QString& format : formats) {
+        if (format == colorType && mime->hasColor()) {
+            ownForms.append({colorType, encodeColor(qvariant_cast<QColor>(mime->colorData()))});
+        } else if (isPlainText(format)) {
+            if (std::none_of(ownForms.cbegin(), ownForms.cend(),
+                             [](const Representation& form) { return form.mimeType == plainTextType; })) {
+                ownForms.append({plainTextType, mime->text().toUtf8()});
+            }
+        } else {
+            ownForms.append({format, mime->data(format)});
+        }
+    }
+    ++count;
+    Q_EMIT changed();
 }
 
 X11Pasteboard::~X11Pasteboard() {
@@ -206,7 +241,9 @@ bool X11Pasteboard::write(const QList<Representation>& written) {
     if (!clipboard) {
         return false;
     }
-    clipboard->setMimeData(mimeData(written), QClipboard::Clipboard);
+    QMimeData* mime = mimeData(written);
+    mime->setProperty(countedProperty, true);
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
     if (!clipboard->ownsClipboard()) {
         return false;
     }

@@ -31,6 +31,7 @@ public:
 
 private:
     void stopReader();
+    void ownContentChanged();
     // The owner's target that holds a type; empty when it offers none.
     QByteArray targetFor(const QString& mimeType) const;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <poll.h>
 #include <xcb/xfixes.h>
@@ -123,18 +124,11 @@ void X11SelectionReader::announce() {
         if (targets.data) {
             offer.targets = atomNames(*targets.data);
         }
-        for (const QByteArray& target : std::as_const(headerTargets)) {
-            if (ownerSilent || !offer.targets.contains(target)) {
-                continue;
-            }
-            const Answer form = convert(atom(target));
-            if (form.superseded) {
-                return;
-            }
-            ownerSilent = form.timedOut;
-            if (form.data) {
-                offer.forms.insert(target, *form.data);
-            }
+        QList<QByteArray> header;
+        std::copy_if(headerTargets.cbegin(), headerTargets.cend(), std::back_inserter(header),
+                     [&offer](const QByteArray& target) { return offer.targets.contains(target); });
+        if (!readForms(header, offer.forms)) {
+            return;
         }
     }
     Q_EMIT offered(offer);
@@ -142,21 +136,30 @@ void X11SelectionReader::announce() {
 
 void X11SelectionReader::read(quint64 requested, const QList<QByteArray>& targets) {
     Forms forms;
+    if (requested == ownership && owner != XCB_WINDOW_NONE) {
+        readForms(targets, forms);
+    }
+    Q_EMIT formsRead(requested, forms);
+    processEvents();
+}
+
+// Reads the targets of the current owner into `forms`, asking nothing once it failed to answer; false when a newer
+// owner arrived meanwhile.
+bool X11SelectionReader::readForms(const QList<QByteArray>& targets, Forms& forms) {
     for (const QByteArray& target : targets) {
-        if (requested != ownership || ownerSilent || owner == XCB_WINDOW_NONE) {
+        if (ownerSilent) {
             break;
         }
         const Answer form = convert(atom(target));
         if (form.superseded) {
-            break;
+            return false;
         }
         ownerSilent = form.timedOut;
         if (form.data) {
             forms.insert(target, *form.data);
         }
     }
-    Q_EMIT formsRead(requested, forms);
-    processEvents();
+    return true;
 }
 
 X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target) {

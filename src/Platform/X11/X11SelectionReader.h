@@ -62,6 +62,7 @@ private:
     void processEvents();
     void handle(xcb_generic_event_t* event);
     void announce();
+    bool readForms(const QList<QByteArray>& targets, Forms& forms);
     Answer convert(xcb_atom_t target);
     Answer readProperty();
     Answer readIncrementally();

@@ -2,6 +2,9 @@
 #include "TestRegistry.h"
 #include "X11TestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
@@ -201,6 +204,22 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before + 1, 5000);
         QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
         QCOMPARE(pasteboard.string(), QStringLiteral("later"));
+    }
+
+    // A copy made in the program without the pasteboard, as a text field's, is a change like another client's.
+    void copyThroughQtElsewhereInTheProgramIsCounted() {
+        X11Pasteboard pasteboard;
+        const int before = pasteboard.changeCount();
+        auto* mime = new QMimeData;
+        mime->setText(QStringLiteral("from a text field"));
+        mime->setHtml(QStringLiteral("<b>from a text field</b>"));
+        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+        QTRY_COMPARE_WITH_TIMEOUT(pasteboard.changeCount(), before + 1, 5000);
+        QCOMPARE(pasteboard.types(), (QStringList{Pasteboard::plainTextType, Pasteboard::htmlType}));
+        QCOMPARE(pasteboard.string(), QStringLiteral("from a text field"));
+        QCOMPARE(pasteboard.data(Pasteboard::htmlType), QByteArray("<b>from a text field</b>"));
+        QTest::qWait(200);
+        QCOMPARE(pasteboard.changeCount(), before + 1);
     }
 
     // An owner that stops answering is asked once, is then left alone, and holds up neither the caller nor the next
