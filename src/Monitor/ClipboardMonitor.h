@@ -14,7 +14,8 @@ class Settings;
 class Workspace;
 
 // Watches the general pasteboard and turns every new content that the program did not write
-// itself into one clip. It polls the change count; content is read only when the count moved.
+// itself into one clip. It looks at the change count whenever the pasteboard signals a change, or
+// every 0.4 s on a pasteboard that signals none; content is read only when the count moved.
 // Main thread only.
 class ClipboardMonitor : public QObject {
     Q_OBJECT
@@ -47,11 +48,14 @@ public:
     // Content already on the pasteboard now is never captured.
     ClipboardMonitor(Environment environment, CaptureAction onCapture, QObject* parent = nullptr);
 
-    // Starts (or restarts) the repeating poll. There is no stop: it runs for the whole process.
+    // Starts watching. There is no stop: it watches for the whole process.
     void start();
-    bool isRunning() const { return timer.isActive(); }
+    bool isRunning() const { return started; }
+    // Watching by the repeating poll, for want of change signals.
+    bool isPolling() const { return timer.isActive(); }
 
-    // One tick of the poll.
+    // Looks at the change count once and takes a new content. Where the pasteboard reads another
+    // process's content in the background, the clip is handed over once it has been read.
     void poll();
 
     int lastChangeCount() const { return m_lastChangeCount; }
@@ -79,7 +83,8 @@ private:
         std::optional<QString> name;
     };
 
-    std::optional<ClipItem> makeItem();
+    std::optional<Source> admit();
+    std::optional<ClipItem> makeItem(const Source& source);
     std::optional<Source> resolveSource();
     bool isOwnApplication(const RunningApplication& application) const;
     std::optional<QByteArray> pngData() const;
@@ -90,6 +95,7 @@ private:
     CaptureAction onCapture;
     int m_lastChangeCount = 0;
     QTimer timer;
+    bool started = false;
     int m_suppressUntilChangeCount = -1;
     bool m_isPaused = false;
 };

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 // The general pasteboard (on X11 the CLIPBOARD selection). Content is a set of forms, each a MIME
@@ -50,10 +51,21 @@ public:
     ~Pasteboard() override = default;
 
     virtual int changeCount() const = 0;
+    // True when changed() follows every move of the change count, so nobody needs to poll it.
+    virtual bool notifiesChanges() const { return false; }
     // The types on offer, in the owner's order, plain text under plainTextType.
     virtual QStringList types() const = 0;
-    // The bytes of one type; absent when the type is not on offer or cannot be read.
+    // The bytes of one type; absent when the type is not on offer or cannot be read. Never waits: where
+    // content comes from another process, only the types load() made ready (and the source and
+    // password-manager markers, which come with the change) can be read.
     virtual std::optional<QByteArray> data(const QString& mimeType) const = 0;
+    // Makes those of the types that are on offer readable through data(), then calls `ready` once on
+    // this thread: at once when nothing has to be fetched. When the change count has moved by then,
+    // the content read belongs to the earlier change and is gone.
+    virtual void load(const QStringList& mimeTypes, std::function<void()> ready) {
+        Q_UNUSED(mimeTypes);
+        ready();
+    }
     // Replaces the whole content with the forms, in their order. True when the change count
     // moved; false leaves the content as it was.
     virtual bool write(const QList<Representation>& forms) = 0;

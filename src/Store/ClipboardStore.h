@@ -85,8 +85,8 @@ public:
     const QList<Pinboard>& pinboards() const { return m_pinboards; }
     void setPinboards(const QList<Pinboard>& pinboards);
 
-    // Retention and image files.
-    void trimHistory();
+    // Retention and image files. True when clips were removed.
+    bool trimHistory();
     int retentionRemovalCount(HistoryRetentionMode mode, int limit, int days) const;
     void markRetentionPruned(const QList<ClipItem>& items);
     std::optional<QString> storeImageData(const QByteArray& pngData);

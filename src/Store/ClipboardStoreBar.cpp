@@ -95,8 +95,10 @@ void ClipboardStore::setBarPresentationToken(int token) {
 }
 
 void ClipboardStore::prepareForBarPresentation() {
-    trimHistory();
-    scheduleSave();
+    // Every other change schedules its own save; only what the trim removes is new here.
+    if (trimHistory()) {
+        scheduleSave();
+    }
     setMultiSelectedIDs({});
     setBarPresentationToken(m_barPresentationToken == INT_MAX ? INT_MIN : m_barPresentationToken + 1);
     selectFirst();

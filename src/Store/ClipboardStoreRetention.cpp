@@ -25,7 +25,7 @@ double cutoffSeconds(const TimePoint& now, int days) {
 
 } // namespace
 
-void ClipboardStore::trimHistory() {
+bool ClipboardStore::trimHistory() {
     const Settings& current = currentSettings();
     QList<ClipItem> removed;
     if (current.historyRetentionMode() == HistoryRetentionMode::timeInterval) {
@@ -56,7 +56,7 @@ void ClipboardStore::trimHistory() {
         }
     }
     if (removed.isEmpty()) {
-        return;
+        return false;
     }
     for (const ClipItem& clip : std::as_const(removed)) {
         deleteImageFile(clip);
@@ -67,6 +67,7 @@ void ClipboardStore::trimHistory() {
         selectFirst();
     }
     reconcileMultiSelection();
+    return true;
 }
 
 int ClipboardStore::retentionRemovalCount(HistoryRetentionMode mode, int limit, int days) const {

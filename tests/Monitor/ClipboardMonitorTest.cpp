@@ -335,12 +335,107 @@ private Q_SLOTS:
         QCOMPARE(f.captured.first().text, std::optional<QString>(QStringLiteral("elsewhere")));
     }
 
-    void pollsOnTimer() {
+    // Started over a pasteboard that signals its changes, the monitor takes each copy on the signal with the same
+    // rules as a poll, and has no poll running.
+    void capturesOnChangeSignal_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("copy") << "copy" << QStringList{QStringLiteral("elsewhere")};
+        QTest::newRow("concealed copy") << "concealed" << QStringList();
+        QTest::newRow("excluded application") << "excluded" << QStringList();
+        QTest::newRow("copy while paused") << "paused" << QStringList();
+        QTest::newRow("own write") << "own" << QStringList();
+        QTest::newRow("own write, then a copy before the monitor looks")
+            << "own then copy" << QStringList{QStringLiteral("elsewhere")};
+        QTest::newRow("two copies before the monitor looks") << "two copies" << QStringList{QStringLiteral("second")};
+    }
+    void capturesOnChangeSignal() {
+        QFETCH(QString, step);
+        QFETCH(QStringList, expected);
         MonitorFixture f;
+        f.settings->setIgnoredSourceAppBundleIDs({QStringLiteral("org.example.Vault")});
+        f.make();
+        f.monitor->start();
+        QVERIFY(f.monitor->isRunning());
+        QVERIFY(!f.monitor->isPolling());
+        const int before = f.pasteboard.changeCount();
+        if (step == QLatin1String("concealed")) {
+            f.pasteboard.copyFromElsewhere(withHint(plain(QStringLiteral("pw")), "org.nspasteboard.ConcealedType"));
+        } else if (step == QLatin1String("excluded")) {
+            f.pasteboard.copyFromElsewhere(
+                withHint(plain(QStringLiteral("pw")), "org.nspasteboard.source", "org.example.Vault"));
+        } else if (step == QLatin1String("paused")) {
+            f.monitor->setPaused(true);
+            f.pasteboard.copyFromElsewhere(plain(QStringLiteral("paused")));
+        } else if (step.startsWith(QLatin1String("own"))) {
+            // The writer records its write after write() returned and the signal went out.
+            QVERIFY(f.pasteboard.write(plain(QStringLiteral("own"))));
+            f.monitor->noteOwnWrite(before, f.pasteboard.changeCount());
+            if (step == QLatin1String("own then copy")) {
+                f.pasteboard.copyFromElsewhere(plain(QStringLiteral("elsewhere")));
+            }
+        } else if (step == QLatin1String("two copies")) {
+            f.pasteboard.copyFromElsewhere(plain(QStringLiteral("first")));
+            f.pasteboard.copyFromElsewhere(plain(QStringLiteral("second")));
+        } else {
+            f.pasteboard.copyFromElsewhere(plain(QStringLiteral("elsewhere")));
+        }
+        // Nothing is taken inside the signal, before the writer could record its write.
+        QVERIFY(f.captured.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(textsOf(f.captured), expected);
+        QCOMPARE(f.monitor->lastChangeCount(), f.pasteboard.changeCount());
+        f.monitor->setPaused(false);
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("next")));
+        QCoreApplication::processEvents();
+        QCOMPARE(textsOf(f.captured), expected + QStringList{QStringLiteral("next")});
+    }
+
+    // Where content is read in the background, the clip is made once it has arrived; a copy that replaced it
+    // meanwhile is taken instead, never mixed with it.
+    void capturesAfterContentArrives() {
+        MonitorFixture f;
+        f.pasteboard.deferLoads = true;
+        f.make();
+        f.monitor->start();
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("first")));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.pasteboard.pendingLoads.size(), 1);
+        QVERIFY(f.captured.isEmpty());
+        f.pasteboard.finishLoads();
+        QCOMPARE(textsOf(f.captured), QStringList{QStringLiteral("first")});
+
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("replaced")));
+        QCoreApplication::processEvents();
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("latest")));
+        f.pasteboard.finishLoads();
+        QCoreApplication::processEvents();
+        f.pasteboard.finishLoads();
+        QCOMPARE(textsOf(f.captured), (QStringList{QStringLiteral("first"), QStringLiteral("latest")}));
+    }
+
+    // The content of an excluded application is never asked for.
+    void excludedCopyLoadsNothing() {
+        MonitorFixture f;
+        f.pasteboard.deferLoads = true;
+        f.settings->setIgnoredSourceAppBundleIDs({QStringLiteral("org.example.Vault")});
+        f.make();
+        f.monitor->start();
+        f.pasteboard.copyFromElsewhere(
+            withHint(plain(QStringLiteral("pw")), "org.nspasteboard.source", "org.example.Vault"));
+        QCoreApplication::processEvents();
+        QVERIFY(f.pasteboard.pendingLoads.isEmpty());
+    }
+
+    // Where the pasteboard signals nothing, the 0.4 s poll finds the change.
+    void pollsOnTimerWithoutChangeSignal() {
+        MonitorFixture f;
+        f.pasteboard.notifies = false;
         f.make();
         QVERIFY(!f.monitor->isRunning());
         f.monitor->start();
         QVERIFY(f.monitor->isRunning());
+        QVERIFY(f.monitor->isPolling());
         f.pasteboard.copyFromElsewhere(plain(QStringLiteral("tick")));
         QTRY_COMPARE_WITH_TIMEOUT(f.captured.size(), 1, 2000);
         // One change is read once, however many ticks pass.

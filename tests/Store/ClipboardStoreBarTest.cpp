@@ -379,6 +379,29 @@ private Q_SLOTS:
         QCOMPARE(f.store->searchFilter().sourceBundleID, QStringLiteral("org.none"));
     }
 
+    // Opening the bar writes the store only when it changed it, by trimming the history to the limit.
+    void barOpeningSavesOnlyWhatItChanged_data() {
+        QTest::addColumn<int>("clips");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("nothing to trim") << 20 << 0;
+        QTest::newRow("history over the limit") << 23 << 1;
+    }
+    void barOpeningSavesOnlyWhatItChanged() {
+        QFETCH(int, clips);
+        QFETCH(int, saves);
+        Fixture f;
+        f.settings->setHistoryLimit(20);
+        f.setApples(clips);
+        QSignalSpy saved(f.store.get(), &ClipboardStore::storeDidSave);
+        f.store->prepareForBarPresentation();
+        QCOMPARE(f.store->history().size(), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), saves, 3000);
+        // Opening it again changes nothing more.
+        f.store->prepareForBarPresentation();
+        QTest::qWait(1000);
+        QCOMPARE(saved.count(), saves);
+    }
+
     void presentationTokenWraps() {
         Fixture f;
         f.store->setBarPresentationToken(INT_MAX);

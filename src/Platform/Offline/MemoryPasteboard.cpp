@@ -1,5 +1,7 @@
 #include "MemoryPasteboard.h"
 
+#include <utility>
+
 namespace {
 
 // Other programs name plain text in several ways; all of them read as the one plain-text type.
@@ -55,5 +57,22 @@ void MemoryPasteboard::copyFromElsewhere(const QList<Representation>& replacemen
 void MemoryPasteboard::replace(const QList<Representation>& replacement) {
     forms = replacement;
     ++count;
-    Q_EMIT changed();
+    if (notifies) {
+        Q_EMIT changed();
+    }
+}
+
+void MemoryPasteboard::load(const QStringList& mimeTypes, std::function<void()> ready) {
+    if (deferLoads) {
+        pendingLoads.append(std::move(ready));
+    } else {
+        Pasteboard::load(mimeTypes, std::move(ready));
+    }
+}
+
+void MemoryPasteboard::finishLoads() {
+    const QList<std::function<void()>> waiting = std::exchange(pendingLoads, {});
+    for (const std::function<void()>& ready : waiting) {
+        ready();
+    }
 }

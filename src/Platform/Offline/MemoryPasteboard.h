@@ -10,6 +10,7 @@ public:
     using Pasteboard::Pasteboard;
 
     int changeCount() const override { return count; }
+    bool notifiesChanges() const override { return notifies; }
     QStringList types() const override;
     std::optional<QByteArray> data(const QString& mimeType) const override;
     bool write(const QList<Representation>& forms) override;
@@ -24,6 +25,13 @@ public:
     // While set, write() changes nothing and reports false.
     bool refuseWrites = false;
     int writeCalls = 0;
+    // While cleared, changes are not signalled, as on a system that has to be polled.
+    bool notifies = true;
+    // While set, load() keeps its callers waiting until finishLoads(), as content read in the background does.
+    bool deferLoads = false;
+    QList<std::function<void()>> pendingLoads;
+    void load(const QStringList& mimeTypes, std::function<void()> ready) override;
+    void finishLoads();
 
 private:
     void replace(const QList<Representation>& replacement);

@@ -1,9 +1,14 @@
 #include "X11Pasteboard.h"
 
+#include "X11SelectionReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
+#include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -18,6 +23,15 @@ bool isPlainText(const QString& mimeType) {
     return plainTextForms().contains(mimeType);
 }
 
+// Marks the content of the program's own that the change count has taken in.
+constexpr const char* countedProperty = "quillfenCounted";
+
+// The targets that hold plain text, best first; STRING is Latin-1, the others UTF-8.
+const QList<QByteArray>& plainTextTargets() {
+    static const QList<QByteArray> targets{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
+    return targets;
+}
+
 // Targets of the selection protocol itself and Qt's internal image form: not content types.
 bool isProtocolTarget(const QString& type) {
     static const QSet<QString> targets{
@@ -26,6 +40,18 @@ bool isProtocolTarget(const QString& type) {
         QStringLiteral("INSERT_SELECTION"), QStringLiteral("INSERT_PROPERTY"), QStringLiteral("application/x-qt-image"),
     };
     return targets.contains(type);
+}
+
+// The types of the forms or targets on offer, plain text under its one name, in their order.
+QStringList typesOffered(const QStringList& offered) {
+    QStringList list;
+    for (const QString& format : offered) {
+        const QString type = isPlainText(format) ? Pasteboard::plainTextType : format;
+        if (!isProtocolTarget(type) && !list.contains(type)) {
+            list.append(type);
+        }
+    }
+    return list;
 }
 
 // The forms as Qt offers them to other clients; the clipboard takes ownership.
@@ -49,74 +75,189 @@ QMimeData* mimeData(const QList<Pasteboard::Representation>& forms) {
 } // namespace
 
 X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        clipboard = QGuiApplication::clipboard();
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) {
+        return;
     }
-    if (clipboard) {
-        connect(clipboard, &QClipboard::dataChanged, this, [this] {
-            ++count;
-            Q_EMIT changed();
-        });
+    clipboard = QGuiApplication::clipboard();
+    // Qt Quick text fields ask the clipboard for its types at each of its change signals, on the main thread, and Qt
+    // waits up to 5 s for an owner that does not answer. Nothing here needs the signals: the reader sees every change.
+    clipboard->blockSignals(true);
+    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) {
+        return;
     }
+    const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+    auto selectionReader = std::make_unique<X11SelectionReader>(
+        QList<QByteArray>{sourceType.toLatin1(), passwordManagerHintType.toLatin1()}, setup->resource_id_base,
+        setup->resource_id_mask);
+    if (!selectionReader->connectToDisplay()) {
+        return;
+    }
+    reader = selectionReader.release();
+    reader->moveToThread(&readerThread);
+    connect(&readerThread, &QThread::started, reader, &X11SelectionReader::start);
+    connect(&readerThread, &QThread::finished, reader, &X11SelectionReader::stop, Qt::DirectConnection);
+    connect(reader, &X11SelectionReader::offered, this, [this](const X11SelectionReader::Offer& offer) {
+        if (offer.own) {
+            ownContentChanged();
+            return;
+        }
+        ownContent = false;
+        ownership = offer.ownership;
+        targets = offer.targets;
+        forms = offer.forms;
+        ++count;
+        Q_EMIT changed();
+    });
+    connect(reader, &X11SelectionReader::formsRead, this,
+            [this](quint64 readOwnership, const X11SelectionReader::Forms& read) {
+                if (readOwnership == ownership) {
+                    forms.insert(read);
+                }
+                if (!pendingLoads.isEmpty()) {
+                    const std::function<void()> ready = pendingLoads.takeFirst().second;
+                    ready();
+                }
+            });
+    connect(application, &QCoreApplication::aboutToQuit, this, &X11Pasteboard::stopReader);
+    readerThread.setObjectName(QStringLiteral("clipboard reader"));
+    readerThread.start();
+}
+
+// The program took the selection: through write(), counted then, or elsewhere through QClipboard (a text field's
+// copy), which is a change like another client's.
+void X11Pasteboard::ownContentChanged() {
+    QMimeData* mime = clipboard && clipboard->ownsClipboard()
+                          ? const_cast<QMimeData*>(clipboard->mimeData(QClipboard::Clipboard))
+                          : nullptr;
+    if (!mime) {
+        // Another client has it by now; its own announcement follows.
+        return;
+    }
+    ownContent = true;
+    if (mime->property(countedProperty).toBool()) {
+        return;
+    }
+    mime->setProperty(countedProperty, true);
+    ownForms.clear();
+    const QStringList formats = mime->formats();
+    for (const QString& format : formats) {
+        if (format == colorType && mime->hasColor()) {
+            ownForms.append({colorType, encodeColor(qvariant_cast<QColor>(mime->colorData()))});
+        } else if (isPlainText(format)) {
+            if (std::none_of(ownForms.cbegin(), ownForms.cend(),
+                             [](const Representation& form) { return form.mimeType == plainTextType; })) {
+                ownForms.append({plainTextType, mime->text().toUtf8()});
+            }
+        } else {
+            ownForms.append({format, mime->data(format)});
+        }
+    }
+    ++count;
+    Q_EMIT changed();
+}
+
+X11Pasteboard::~X11Pasteboard() {
+    stopReader();
+}
+
+void X11Pasteboard::stopReader() {
+    if (!reader) {
+        return;
+    }
+    readerThread.requestInterruption();
+    readerThread.quit();
+    readerThread.wait();
+    delete reader;
+    reader = nullptr;
+}
+
+QByteArray X11Pasteboard::targetFor(const QString& mimeType) const {
+    if (isPlainText(mimeType)) {
+        const auto found = std::find_if(plainTextTargets().cbegin(), plainTextTargets().cend(),
+                                        [this](const QByteArray& target) { return targets.contains(target); });
+        return found == plainTextTargets().cend() ? QByteArray() : *found;
+    }
+    const QByteArray target = mimeType.toUtf8();
+    return targets.contains(target) ? target : QByteArray();
 }
 
 QStringList X11Pasteboard::types() const {
-    const QMimeData* mime = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    QStringList list;
-    if (!mime) {
-        return list;
-    }
-    const QStringList formats = mime->formats();
-    for (const QString& format : formats) {
-        const QString type = isPlainText(format) ? plainTextType : format;
-        if (!isProtocolTarget(type) && !list.contains(type)) {
-            list.append(type);
+    QStringList offered;
+    if (ownContent) {
+        for (const Representation& form : ownForms) {
+            offered.append(form.mimeType);
+        }
+    } else {
+        for (const QByteArray& target : targets) {
+            offered.append(QString::fromUtf8(target));
         }
     }
-    return list;
+    return typesOffered(offered);
 }
 
 std::optional<QByteArray> X11Pasteboard::data(const QString& mimeType) const {
-    const QMimeData* mime = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!mime) {
-        return std::nullopt;
-    }
-    if (isPlainText(mimeType)) {
-        // Qt converts whichever text target the owner offers.
-        if (mime->hasText()) {
-            return mime->text().toUtf8();
-        }
-        if (mime->hasFormat(plainTextType)) {
-            return mime->data(plainTextType);
+    if (ownContent) {
+        const bool plain = isPlainText(mimeType);
+        for (const Representation& form : ownForms) {
+            if (form.mimeType == mimeType || (plain && isPlainText(form.mimeType))) {
+                return form.data;
+            }
         }
         return std::nullopt;
     }
-    if (mimeType == colorType) {
-        // Qt holds a colour as a QColor, whoever wrote it.
-        if (!mime->hasColor()) {
-            return std::nullopt;
-        }
-        return encodeColor(qvariant_cast<QColor>(mime->colorData()));
-    }
-    if (!mime->hasFormat(mimeType)) {
+    const QByteArray target = targetFor(mimeType);
+    const auto form = forms.constFind(target);
+    if (target.isEmpty() || form == forms.cend()) {
         return std::nullopt;
     }
-    return mime->data(mimeType);
+    if (target == "STRING") {
+        return QString::fromLatin1(*form).toUtf8();
+    }
+    return *form;
 }
 
-bool X11Pasteboard::write(const QList<Representation>& forms) {
+void X11Pasteboard::load(const QStringList& mimeTypes, std::function<void()> ready) {
+    QList<QByteArray> wanted;
+    if (reader && !ownContent) {
+        for (const QString& type : mimeTypes) {
+            const QByteArray target = targetFor(type);
+            if (!target.isEmpty() && !forms.contains(target) && !wanted.contains(target)) {
+                wanted.append(target);
+            }
+        }
+    }
+    if (wanted.isEmpty()) {
+        ready();
+        return;
+    }
+    pendingLoads.append({ownership, std::move(ready)});
+    QMetaObject::invokeMethod(
+        reader, [target = reader, asked = ownership, wanted] { target->read(asked, wanted); }, Qt::QueuedConnection);
+}
+
+bool X11Pasteboard::write(const QList<Representation>& written) {
     if (!clipboard) {
         return false;
     }
-    const int before = count;
-    clipboard->setMimeData(mimeData(forms), QClipboard::Clipboard);
-    return count != before;
+    QMimeData* mime = mimeData(written);
+    mime->setProperty(countedProperty, true);
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    if (!clipboard->ownsClipboard()) {
+        return false;
+    }
+    ownContent = true;
+    ownForms = written;
+    ++count;
+    Q_EMIT changed();
+    return true;
 }
 
-bool X11Pasteboard::writePrimarySelection(const QList<Representation>& forms) {
+bool X11Pasteboard::writePrimarySelection(const QList<Representation>& written) {
     if (!clipboard || !clipboard->supportsSelection()) {
         return false;
     }
-    clipboard->setMimeData(mimeData(forms), QClipboard::Selection);
+    clipboard->setMimeData(mimeData(written), QClipboard::Selection);
     return clipboard->ownsSelection();
 }

@@ -2,27 +2,49 @@
 
 #include "Pasteboard.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QThread>
 
 class QClipboard;
+class X11SelectionReader;
 
-// The CLIPBOARD selection through QClipboard, and PRIMARY for writing only. The change count advances on every change
-// Qt reports: another client taking the selection and each of the program's own writes (counted before write()
-// returns). Plain text offered as "text/plain", "UTF8_STRING" and the like is listed and read as plainTextType; the
-// selection protocol's own targets (TARGETS, TIMESTAMP, …) are left out. Without a GUI application the pasteboard is
-// empty and refuses writes.
+// The CLIPBOARD selection, and PRIMARY for writing only. The program's own writes go through QClipboard and are counted
+// before write() returns. Other clients' copies are read by an X11SelectionReader on a thread of its own, so an owner
+// that never answers cannot hold up the caller: the count moves only once the new owner's types and markers are in, and
+// its other forms are read on request (load()). Plain text offered as "text/plain", "UTF8_STRING" and the like is
+// listed and read as plainTextType; the selection protocol's own targets (TARGETS, TIMESTAMP, …) are left out. Without
+// a GUI application the pasteboard is empty and refuses writes.
 class X11Pasteboard : public Pasteboard {
     Q_OBJECT
 public:
     explicit X11Pasteboard(QObject* parent = nullptr);
+    ~X11Pasteboard() override;
 
     int changeCount() const override { return count; }
+    bool notifiesChanges() const override { return reader != nullptr; }
     QStringList types() const override;
     std::optional<QByteArray> data(const QString& mimeType) const override;
+    void load(const QStringList& mimeTypes, std::function<void()> ready) override;
     bool write(const QList<Representation>& forms) override;
     bool writePrimarySelection(const QList<Representation>& forms) override;
 
 private:
+    void stopReader();
+    void ownContentChanged();
+    // The owner's target that holds a type; empty when it offers none.
+    QByteArray targetFor(const QString& mimeType) const;
+
     QPointer<QClipboard> clipboard;
+    X11SelectionReader* reader = nullptr;
+    QThread readerThread;
     int count = 0;
+    // Whose content the selection holds: the program's own last write, or another client's ownership.
+    bool ownContent = false;
+    QList<Representation> ownForms;
+    quint64 ownership = 0;
+    QList<QByteArray> targets;
+    QHash<QByteArray, QByteArray> forms;
+    // Waiting loads by ownership, answered in order.
+    QList<std::pair<quint64, std::function<void()>>> pendingLoads;
 };

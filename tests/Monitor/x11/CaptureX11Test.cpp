@@ -56,7 +56,7 @@ private Q_SLOTS:
         before = pasteboard->changeCount();
         QVERIFY(copyWithXclip("copied after resuming"));
         pollAfterChange(before);
-        QCOMPARE(captured.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, 3000);
         QCOMPARE(captured.first().text, std::optional<QString>(QStringLiteral("copied after resuming")));
     }
 
@@ -72,8 +72,35 @@ private Q_SLOTS:
         before = pasteboard->changeCount();
         QVERIFY(copyWithXclip("from xclip"));
         pollAfterChange(before);
-        QCOMPARE(captured.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, 3000);
         QVERIFY(!captured.first().sourceBundleID.has_value());
+    }
+
+    // Started, the monitor takes every copy of a quick series as it is made, and passes over its own write in
+    // between, with no poll running.
+    void startedMonitorTakesEachCopyOnItsChange() {
+        monitor->start();
+        QVERIFY(!monitor->isPolling());
+        QStringList expected;
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray text = "quick copy " + QByteArray::number(i);
+            QVERIFY(copyWithXclip(text));
+            expected.append(QString::fromLatin1(text));
+            QTRY_COMPARE_WITH_TIMEOUT(captured.size(), expected.size(), 3000);
+            if (i == 2) {
+                const int before = pasteboard->changeCount();
+                QVERIFY(pasteboard->write({{Pasteboard::plainTextType, "own"}}));
+                monitor->noteOwnWrite(before, pasteboard->changeCount());
+            }
+        }
+        // The own write's ownership is announced by the reader as well, and changes nothing.
+        QTest::qWait(200);
+        QStringList texts;
+        for (const ClipItem& clip : std::as_const(captured)) {
+            texts.append(clip.text.value_or(QString()));
+        }
+        QCOMPARE(texts, expected);
+        QCOMPARE(monitor->lastChangeCount(), pasteboard->changeCount());
     }
 };
 

@@ -2,10 +2,97 @@
 #include "TestRegistry.h"
 #include "X11TestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace {
+
+// Reads the forms into the pasteboard; false when it never said it was done.
+bool loadForms(Pasteboard& pasteboard, const QStringList& types, const std::function<void()>& whileWaiting = {}) {
+    bool done = false;
+    pasteboard.load(types, [&done] { done = true; });
+    return QTest::qWaitFor(
+        [&] {
+            if (whileWaiting) {
+                whileWaiting();
+            }
+            return done;
+        },
+        10000);
+}
+
+// Another client that takes CLIPBOARD on a connection of its own and answers the request for its targets (plain text)
+// but no request for content, as a program that froze right after copying.
+class FrozenOwner {
+public:
+    FrozenOwner() : c(xcb_connect(nullptr, nullptr)) {}
+    ~FrozenOwner() { xcb_disconnect(c); }
+
+    bool take() {
+        if (xcb_connection_has_error(c)) {
+            return false;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, 0, nullptr);
+        clipboard = atom("CLIPBOARD");
+        targets = atom("TARGETS");
+        utf8 = atom("UTF8_STRING");
+        xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+        auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+        const bool owns = owner && owner->owner == window;
+        std::free(owner);
+        return owns;
+    }
+
+    // Handles the requests that came in: the targets are answered, requests for content are left unanswered.
+    void serve() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+                if (request->target == targets) {
+                    const xcb_atom_t offered[] = {targets, utf8};
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property, XCB_ATOM_ATOM,
+                                        32, 2, offered);
+                    xcb_selection_notify_event_t notify{};
+                    notify.response_type = XCB_SELECTION_NOTIFY;
+                    notify.time = request->time;
+                    notify.requestor = request->requestor;
+                    notify.selection = request->selection;
+                    notify.target = request->target;
+                    notify.property = request->property;
+                    xcb_send_event(c, false, request->requestor, 0, reinterpret_cast<const char*>(&notify));
+                    xcb_flush(c);
+                } else {
+                    ++unanswered;
+                }
+            }
+            std::free(event);
+        }
+    }
+
+    int unanswered = 0;
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    xcb_connection_t* c;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_atom_t clipboard = XCB_ATOM_NONE;
+    xcb_atom_t targets = XCB_ATOM_NONE;
+    xcb_atom_t utf8 = XCB_ATOM_NONE;
+};
 
 QByteArray readWithXclip(const QString& target, const QString& selection = QStringLiteral("clipboard")) {
     return runTool(QStringLiteral("xclip"),
@@ -28,6 +115,9 @@ private Q_SLOTS:
         QVERIFY(changed.count() >= 1);
         QVERIFY2(pasteboard.types().contains(Pasteboard::plainTextType), qPrintable(pasteboard.types().join(u' ')));
         QVERIFY(!pasteboard.types().contains(QStringLiteral("TARGETS")));
+        // Content is read on request, not before.
+        QCOMPARE(pasteboard.string(), std::nullopt);
+        QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
         QCOMPARE(pasteboard.string(), QString::fromUtf8(text));
         QVERIFY(!pasteboard.isConcealed());
     }
@@ -39,6 +129,12 @@ private Q_SLOTS:
         QTest::newRow("rtf") << Pasteboard::rtfType << QByteArray("{\\rtf1\\ansi Hello}");
         QTest::newRow("png bytes") << Pasteboard::pngType << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
         QTest::newRow("source marker") << Pasteboard::sourceType << QByteArray("org.example.Editor");
+        // Larger than one request: the owner hands it over in pieces.
+        QByteArray large(6 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i) {
+            large[i] = char((i * 7919) >> 3);
+        }
+        QTest::newRow("image in pieces") << Pasteboard::pngType << large;
     }
 
     void otherTypesReadBack() {
@@ -49,6 +145,7 @@ private Q_SLOTS:
         QVERIFY(copyWithXclip(content, type));
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
         QVERIFY(pasteboard.hasType(type));
+        QVERIFY(loadForms(pasteboard, {type}));
         QCOMPARE(pasteboard.data(type), content);
     }
 
@@ -98,10 +195,60 @@ private Q_SLOTS:
         QCOMPARE(pasteboard.types(),
                  (QStringList{Pasteboard::htmlType, Pasteboard::plainTextType, Pasteboard::sourceType}));
 
+        // The reader sees our write too; it is not a second change.
+        QTest::qWait(200);
+        QCOMPARE(pasteboard.changeCount(), before + 1);
+
         // A copy elsewhere right after our write moves the count again.
         QVERIFY(copyWithXclip("later"));
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before + 1, 5000);
+        QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
         QCOMPARE(pasteboard.string(), QStringLiteral("later"));
+    }
+
+    // A copy made in the program without the pasteboard, as a text field's, is a change like another client's.
+    void copyThroughQtElsewhereInTheProgramIsCounted() {
+        X11Pasteboard pasteboard;
+        const int before = pasteboard.changeCount();
+        auto* mime = new QMimeData;
+        mime->setText(QStringLiteral("from a text field"));
+        mime->setHtml(QStringLiteral("<b>from a text field</b>"));
+        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+        QTRY_COMPARE_WITH_TIMEOUT(pasteboard.changeCount(), before + 1, 5000);
+        QCOMPARE(pasteboard.types(), (QStringList{Pasteboard::plainTextType, Pasteboard::htmlType}));
+        QCOMPARE(pasteboard.string(), QStringLiteral("from a text field"));
+        QCOMPARE(pasteboard.data(Pasteboard::htmlType), QByteArray("<b>from a text field</b>"));
+        QTest::qWait(200);
+        QCOMPARE(pasteboard.changeCount(), before + 1);
+    }
+
+    // An owner that stops answering is asked once, is then left alone, and holds up neither the caller nor the next
+    // copy of another client.
+    void ownerThatNeverAnswersIsAskedOnce() {
+        X11Pasteboard pasteboard;
+        FrozenOwner frozen;
+        int before = pasteboard.changeCount();
+        QVERIFY(frozen.take());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                frozen.serve();
+                return pasteboard.changeCount() > before;
+            },
+            5000));
+        QCOMPARE(pasteboard.types(), QStringList{Pasteboard::plainTextType});
+        QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}, [&] { frozen.serve(); }));
+        QCOMPARE(pasteboard.string(), std::nullopt);
+        QCOMPARE(frozen.unanswered, 1);
+        QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}, [&] { frozen.serve(); }));
+        QTest::qWait(100);
+        frozen.serve();
+        QCOMPARE(frozen.unanswered, 1);
+
+        before = pasteboard.changeCount();
+        QVERIFY(copyWithXclip("after the frozen owner"));
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
+        QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
+        QCOMPARE(pasteboard.string(), QStringLiteral("after the frozen owner"));
     }
 
     void colourAndFilesReachOtherClients() {

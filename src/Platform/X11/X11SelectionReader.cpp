@@ -1,0 +1,298 @@
+#include "X11SelectionReader.h"
+
+#include <QDeadlineTimer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <poll.h>
+#include <xcb/xfixes.h>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// How often a wait looks up from the socket to see whether the thread is asked to end.
+constexpr int waitSliceMs = 50;
+
+} // namespace
+
+X11SelectionReader::X11SelectionReader(QList<QByteArray> headerTargets, quint32 ownIdBase, quint32 ownIdMask)
+    : headerTargets(std::move(headerTargets)), ownIdBase(ownIdBase), ownIdMask(ownIdMask) {
+    qRegisterMetaType<X11SelectionReader::Offer>();
+    qRegisterMetaType<X11SelectionReader::Forms>();
+}
+
+X11SelectionReader::~X11SelectionReader() {
+    for (xcb_generic_event_t* event : std::as_const(stashed)) {
+        std::free(event);
+    }
+    if (connection) {
+        xcb_disconnect(connection);
+    }
+}
+
+bool X11SelectionReader::connectToDisplay() {
+    int screenNumber = 0;
+    connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        return false;
+    }
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present) {
+        return false;
+    }
+    xfixesEventBase = xfixes->first_event;
+    std::free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 1, 0), nullptr));
+
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem == 0) {
+        return false;
+    }
+    window = xcb_generate_id(connection);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screens.data->root_visual, XCB_CW_EVENT_MASK, &events);
+    clipboardAtom = atom("CLIPBOARD");
+    targetsAtom = atom("TARGETS");
+    incrAtom = atom("INCR");
+    propertyAtom = atom("QUILLFEN_CLIPBOARD");
+    xcb_xfixes_select_selection_input(connection, window, clipboardAtom,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(connection);
+    return clipboardAtom != XCB_ATOM_NONE && !xcb_connection_has_error(connection);
+}
+
+void X11SelectionReader::start() {
+    notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &X11SelectionReader::processEvents);
+    processEvents();
+}
+
+void X11SelectionReader::stop() {
+    delete notifier;
+    notifier = nullptr;
+}
+
+void X11SelectionReader::processEvents() {
+    while (xcb_generic_event_t* event = stashed.isEmpty() ? xcb_poll_for_event(connection) : stashed.takeFirst()) {
+        handle(event);
+        std::free(event);
+    }
+}
+
+bool X11SelectionReader::isOwnerChange(const xcb_generic_event_t* event) const {
+    return (event->response_type & 0x7f) == int(xfixesEventBase) + int(XCB_XFIXES_SELECTION_NOTIFY) &&
+           reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event)->selection == clipboardAtom;
+}
+
+void X11SelectionReader::handle(xcb_generic_event_t* event) {
+    if (!isOwnerChange(event)) {
+        return;
+    }
+    const auto* change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+    ++ownership;
+    owner = change->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER ? change->owner
+                                                                              : xcb_window_t(XCB_WINDOW_NONE);
+    ownedSince = change->selection_timestamp;
+    ownerSilent = false;
+    announce();
+}
+
+void X11SelectionReader::announce() {
+    Offer offer;
+    offer.ownership = ownership;
+    offer.empty = owner == XCB_WINDOW_NONE;
+    offer.own = !offer.empty && (owner & ~ownIdMask) == (ownIdBase & ~ownIdMask);
+    if (!offer.empty && !offer.own) {
+        const Answer targets = convert(targetsAtom);
+        if (targets.superseded) {
+            return;
+        }
+        ownerSilent = targets.timedOut;
+        if (targets.data) {
+            offer.targets = atomNames(*targets.data);
+        }
+        QList<QByteArray> header;
+        std::copy_if(headerTargets.cbegin(), headerTargets.cend(), std::back_inserter(header),
+                     [&offer](const QByteArray& target) { return offer.targets.contains(target); });
+        if (!readForms(header, offer.forms)) {
+            return;
+        }
+    }
+    Q_EMIT offered(offer);
+}
+
+void X11SelectionReader::read(quint64 requested, const QList<QByteArray>& targets) {
+    Forms forms;
+    if (requested == ownership && owner != XCB_WINDOW_NONE) {
+        readForms(targets, forms);
+    }
+    Q_EMIT formsRead(requested, forms);
+    processEvents();
+}
+
+// Reads the targets of the current owner into `forms`, asking nothing once it failed to answer; false when a newer
+// owner arrived meanwhile.
+bool X11SelectionReader::readForms(const QList<QByteArray>& targets, Forms& forms) {
+    for (const QByteArray& target : targets) {
+        if (ownerSilent) {
+            break;
+        }
+        const Answer form = convert(atom(target));
+        if (form.superseded) {
+            return false;
+        }
+        ownerSilent = form.timedOut;
+        if (form.data) {
+            forms.insert(target, *form.data);
+        }
+    }
+    return true;
+}
+
+X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target) {
+    if (target == XCB_ATOM_NONE) {
+        return {};
+    }
+    // The time of the ownership: should the selection change owner meanwhile, the server refuses the request rather
+    // than hand over the newer owner's content.
+    xcb_convert_selection(connection, window, clipboardAtom, target, propertyAtom, ownedSince);
+    xcb_flush(connection);
+    const QDeadlineTimer deadline(answerTimeoutMs);
+    while (xcb_generic_event_t* event = nextEvent(deadline)) {
+        if (isOwnerChange(event)) {
+            stashed.append(event);
+            return {std::nullopt, false, true};
+        }
+        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+        const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify->requestor == window &&
+                              notify->target == target &&
+                              (notify->time == ownedSince || notify->time == XCB_CURRENT_TIME);
+        const bool refused = answered && notify->property == XCB_ATOM_NONE;
+        std::free(event);
+        if (refused) {
+            return {};
+        }
+        if (answered) {
+            return readProperty();
+        }
+    }
+    return {std::nullopt, true, false};
+}
+
+X11SelectionReader::Answer X11SelectionReader::readProperty() {
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+        nullptr));
+    if (!reply) {
+        return {};
+    }
+    if (reply->type == incrAtom) {
+        return readIncrementally();
+    }
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    return {QByteArray(bytes, xcb_get_property_value_length(reply.get())), false, false};
+}
+
+// The owner hands large content over in pieces, each put on the property once the last was taken; an empty piece
+// ends it. Deleting the property (done by reading it) asked for the first.
+X11SelectionReader::Answer X11SelectionReader::readIncrementally() {
+    QByteArray content;
+    QDeadlineTimer deadline(answerTimeoutMs);
+    while (xcb_generic_event_t* event = nextEvent(deadline)) {
+        if (isOwnerChange(event)) {
+            stashed.append(event);
+            return {std::nullopt, false, true};
+        }
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        const bool piece = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify->window == window &&
+                           notify->atom == propertyAtom && notify->state == XCB_PROPERTY_NEW_VALUE;
+        std::free(event);
+        if (!piece) {
+            continue;
+        }
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            nullptr));
+        if (!reply) {
+            return {};
+        }
+        const int length = xcb_get_property_value_length(reply.get());
+        if (length == 0) {
+            return {content, false, false};
+        }
+        content.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+        deadline.setRemainingTime(answerTimeoutMs);
+    }
+    return {std::nullopt, true, false};
+}
+
+// The next event, waiting until `deadline` at most; none at the deadline, when the connection broke or when the thread
+// is asked to end.
+xcb_generic_event_t* X11SelectionReader::nextEvent(const QDeadlineTimer& deadline) {
+    for (;;) {
+        if (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            return event;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (xcb_connection_has_error(connection) || left <= 0 || QThread::currentThread()->isInterruptionRequested()) {
+            return nullptr;
+        }
+        pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&socket, 1, int(std::min<qint64>(left, waitSliceMs)));
+    }
+}
+
+xcb_atom_t X11SelectionReader::atom(const QByteArray& name) {
+    if (const auto known = atoms.constFind(name); known != atoms.cend()) {
+        return *known;
+    }
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(name.size()), name.constData()), nullptr));
+    const xcb_atom_t interned = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (interned != XCB_ATOM_NONE) {
+        atoms.insert(name, interned);
+        names.insert(interned, name);
+    }
+    return interned;
+}
+
+// The names of a list of atoms (a TARGETS answer), asked for together.
+QList<QByteArray> X11SelectionReader::atomNames(const QByteArray& atomList) {
+    QList<xcb_atom_t> list(atomList.size() / qsizetype(sizeof(xcb_atom_t)));
+    std::memcpy(list.data(), atomList.constData(), list.size() * sizeof(xcb_atom_t));
+    QHash<xcb_atom_t, xcb_get_atom_name_cookie_t> asked;
+    for (const xcb_atom_t a : std::as_const(list)) {
+        if (a != XCB_ATOM_NONE && !names.contains(a) && !asked.contains(a)) {
+            asked.insert(a, xcb_get_atom_name(connection, a));
+        }
+    }
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+        Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, it.value(), nullptr));
+        if (reply) {
+            const QByteArray name(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+            names.insert(it.key(), name);
+            atoms.insert(name, it.key());
+        }
+    }
+    QList<QByteArray> result;
+    for (const xcb_atom_t a : std::as_const(list)) {
+        if (const auto name = names.constFind(a); name != names.cend() && !result.contains(*name)) {
+            result.append(*name);
+        }
+    }
+    return result;
+}

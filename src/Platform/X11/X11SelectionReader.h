@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <optional>
+#include <xcb/xcb.h>
+
+class QSocketNotifier;
+
+// Reads the CLIPBOARD selection of other X clients over a connection of its own, on the thread it lives on, so that an
+// owner that answers slowly or never holds up nobody but this reader. Owner changes come from XFixes; each is one
+// ownership, numbered in order. An owner that does not answer within answerTimeoutMs is asked nothing more until the
+// selection changes owner, and a request is dropped as soon as a newer owner appears.
+class X11SelectionReader : public QObject {
+    Q_OBJECT
+public:
+    using Forms = QHash<QByteArray, QByteArray>;
+
+    // What one ownership offers: the owner's targets and the forms read with them.
+    struct Offer {
+        quint64 ownership = 0;
+        // The owner is a window of this process (its Qt connection), or there is no owner.
+        bool own = false;
+        bool empty = false;
+        QList<QByteArray> targets;
+        Forms forms;
+    };
+
+    static constexpr int answerTimeoutMs = 1000;
+
+    // `headerTargets` are read together with the target list, before an offer is announced. Windows made by the
+    // connection whose resource ids are `ownIdBase` under `ownIdMask` are this process's own.
+    X11SelectionReader(QList<QByteArray> headerTargets, quint32 ownIdBase, quint32 ownIdMask);
+    ~X11SelectionReader() override;
+
+    // Connects to the display and asks for owner changes; false without a display or XFixes. Call before the reader
+    // moves to its thread.
+    bool connectToDisplay();
+    // Starts handling the connection's events; on the reader's thread.
+    void start();
+    // Stops handling them; on the reader's thread, before it ends.
+    void stop();
+    // Reads `targets` while `ownership` lasts and answers with formsRead(), with what could be read.
+    void read(quint64 ownership, const QList<QByteArray>& targets);
+
+Q_SIGNALS:
+    void offered(const X11SelectionReader::Offer& offer);
+    void formsRead(quint64 ownership, const X11SelectionReader::Forms& forms);
+
+private:
+    struct Answer {
+        std::optional<QByteArray> data;
+        // No answer in time (the owner is then skipped), or a newer owner arrived while waiting.
+        bool timedOut = false;
+        bool superseded = false;
+    };
+
+    void processEvents();
+    void handle(xcb_generic_event_t* event);
+    void announce();
+    bool readForms(const QList<QByteArray>& targets, Forms& forms);
+    Answer convert(xcb_atom_t target);
+    Answer readProperty();
+    Answer readIncrementally();
+    xcb_generic_event_t* nextEvent(const QDeadlineTimer& deadline);
+    bool isOwnerChange(const xcb_generic_event_t* event) const;
+    xcb_atom_t atom(const QByteArray& name);
+    QList<QByteArray> atomNames(const QByteArray& atomList);
+
+    QList<QByteArray> headerTargets;
+    quint32 ownIdBase;
+    quint32 ownIdMask;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    uint8_t xfixesEventBase = 0;
+    xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
+    xcb_atom_t targetsAtom = XCB_ATOM_NONE;
+    xcb_atom_t incrAtom = XCB_ATOM_NONE;
+    xcb_atom_t propertyAtom = XCB_ATOM_NONE;
+    QHash<QByteArray, xcb_atom_t> atoms;
+    QHash<xcb_atom_t, QByteArray> names;
+    QSocketNotifier* notifier = nullptr;
+    // Owner changes seen while waiting for an answer, handled once the wait is over.
+    QList<xcb_generic_event_t*> stashed;
+
+    quint64 ownership = 0;
+    xcb_window_t owner = XCB_WINDOW_NONE;
+    xcb_timestamp_t ownedSince = XCB_CURRENT_TIME;
+    bool ownerSilent = false;
+};
+
+Q_DECLARE_METATYPE(X11SelectionReader::Offer)
