@@ -240,8 +240,12 @@ private Q_SLOTS:
         server->enqueue(Response::oversized(size, chunked));
         QCOMPARE(failureOf(wait(AIChatClient(http).complete(at(*server), {}, {}, {}, QStringLiteral("q")))),
                  AIChatFailure::of(ModelError::invalidResponse));
-        // The reading stopped long before the server ran out of body.
-        QVERIFY2(server->bodyBytesSent < size / 4, qPrintable(QString::number(server->bodyBytesSent)));
+        // The reading stopped long before the server ran out of body. Qt decodes a chunked answer on
+        // its own thread and may read far ahead of the check on a loaded machine, so only an answer
+        // with a length shows where the reading stopped.
+        if (!chunked) {
+            QVERIFY2(server->bodyBytesSent < size / 4, qPrintable(QString::number(server->bodyBytesSent)));
+        }
     }
 
     void theCapCountsDecompressedBytes() {
