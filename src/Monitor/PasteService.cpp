@@ -14,7 +14,6 @@
 #include "SystemSettings.h"
 #include "Workspace.h"
 
-#include <QDesktopServices>
 #include <QTimer>
 
 namespace {
@@ -78,7 +77,6 @@ PasteService::Environment PasteService::defaultEnvironment() {
     if (!ownID.isEmpty()) {
         environment.ownBundleID = ownID;
     }
-    environment.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return environment;
 }
 

@@ -48,7 +48,6 @@ public:
         std::function<void(const QString&, const QString&, double)> showToast;
         // Told when a paste was left on the clipboard for want of permission to post keys.
         std::function<void()> noteBlockedDirectPaste;
-        std::function<void(const QUrl&)> openURL;
     };
 
     // The format conversions of rich text; a converter that is unset or gives nothing makes the

@@ -23,8 +23,6 @@ public:
     virtual void registerDefaults(const QVariantMap& defaults) = 0;
     // Writes pending changes; true when they reached the disk (or there is nothing to write).
     virtual bool synchronize() { return true; }
-    // For callers that do not need the answer.
-    void sync() { synchronize(); }
 
     bool contains(const QString& key) const { return value(key).isValid(); }
     std::optional<int> integer(const QString& key) const;

@@ -34,7 +34,6 @@ struct PasteFixture : MonitorFixture {
     RecordingSoundPlayer sounds;
     QStringList toasts;
     int blockedNotices = 0;
-    QList<QUrl> openedURLs;
     std::optional<QImage> image;
     bool leaseRefused = false;
     QList<bool> results;
@@ -48,7 +47,6 @@ struct PasteFixture : MonitorFixture {
         environment.beginFileAccess = [this](const QStringList& urls) { return fakeFileLease(urls, leaseRefused); };
         environment.showToast = [this](const QString& message, const QString&, double) { toasts.append(message); };
         environment.noteBlockedDirectPaste = [this] { ++blockedNotices; };
-        environment.openURL = [this](const QUrl& url) { openedURLs.append(url); };
         service = std::make_unique<PasteService>(environment);
         workspace.runningPids.insert(target.pid);
     }

@@ -34,7 +34,7 @@ private Q_SLOTS:
         {
             SettingsUserDefaults defaults(path);
             defaults.setValue(QStringLiteral("key/with slash"), value);
-            defaults.sync();
+            defaults.synchronize();
         }
         SettingsUserDefaults reread(path);
         QVERIFY(reread.hasStoredValue(QStringLiteral("key/with slash")));

@@ -257,7 +257,7 @@ private Q_SLOTS:
             QCOMPARE(s.hotkeyKeyCode(), INT_MAX);
             QCOMPARE(s.quickPasteModifier(), 512);
             QCOMPARE(s.plainTextModifier(), 512);
-            defaults->sync();
+            defaults->synchronize();
         }
         SettingsUserDefaults reread(path);
         QCOMPARE(reread.doubleValue(QStringLiteral("barHeight")), 352.0);

@@ -227,7 +227,7 @@ private Q_SLOTS:
             QVERIFY(s.setBrowserLinksShortcut(BarAIShortcut{40, 4352}));
             QVERIFY(s.setActivationShortcut(BarAIShortcut{11, 4608}));
             s.setClipColorTheme(ClipColorTheme::vibrant);
-            defaults->sync();
+            defaults->synchronize();
         }
         Settings s(std::make_shared<SettingsUserDefaults>(path), ok, ok, none);
         QCOMPARE(s.historyLimit(), 42);
