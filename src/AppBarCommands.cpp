@@ -76,6 +76,10 @@ void AppBarCommands::askAISelection() {
     controller.askAISelection();
 }
 
+void AppBarCommands::showBrowserSettings() {
+    controller.showBrowserSettings();
+}
+
 void AppBarCommands::beginResize(QPointF screenPoint) {
     controller.beginBarResize(screenPoint);
 }

@@ -24,6 +24,7 @@ public:
     void showSelectionMenu(QPoint globalPosition) override;
     void startSelectionPasteQueue() override;
     void askAISelection() override;
+    void showBrowserSettings() override;
     void beginResize(QPointF screenPoint) override;
     void updateResize(QPointF screenPoint) override;
     void endResize(QPointF screenPoint) override;

@@ -142,3 +142,7 @@ void AppBarKeyContext::setCardClickModifiers(Qt::KeyboardModifiers modifiers) {
 void AppBarKeyContext::toggleQuillfenPause() {
     controller.menuCommands().togglePause();
 }
+
+void AppBarKeyContext::showSettings() {
+    controller.showSettings();
+}

@@ -7,7 +7,7 @@ class BarWindowController;
 
 // The bar's key handling over the application controller and its bar window controller. Pieces of
 // the bar that the application does not have yet (browser page selection, the preview window, Ask
-// AI, the settings window, pausing) answer nothing and do nothing.
+// AI, pausing) answer nothing and do nothing.
 class AppBarKeyContext : public BarKeyContext {
 public:
     explicit AppBarKeyContext(AppController& controller) : controller(controller) {}
@@ -51,7 +51,7 @@ public:
     void updateBarSearchText(const QString& text) override;
     void clearBarSearch() override;
     void hideBar() override;
-    void showSettings() override {}
+    void showSettings() override;
     void toggleQuillfenPause() override;
 
     TimePoint searchClearedAt() const override;

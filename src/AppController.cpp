@@ -20,6 +20,7 @@
 #include "PlatformServices.h"
 #include "QuillfenAppearance.h"
 #include "Settings.h"
+#include "SettingsWindowController.h"
 #include "Theme.h"
 #include "Workspace.h"
 

@@ -14,6 +14,10 @@
 #include <optional>
 
 class AppBarCommands;
+class SettingsWindowController;
+namespace SettingsTabs {
+enum class SettingsTab;
+}
 class AppBarKeyContext;
 class AppMenuCommands;
 class BarEventMonitor;
@@ -93,6 +97,12 @@ public:
     // when the program has one.
     bool isQuillfen(const RunningApplication& application) const;
 
+    // The settings window on `tab`, or on the pane it showed last; made on first use.
+    void showSettings(std::optional<SettingsTabs::SettingsTab> tab = std::nullopt);
+    // The General pane, scrolled to the browsers' block.
+    void showBrowserSettings();
+    SettingsWindowController* settingsWindow() const { return settingsWindowController.get(); }
+
     // Paste Bar orchestration
     BarWindowController* barController() const { return m_barController.get(); }
     // The bar is up: it is sliding in or shown.
@@ -154,6 +164,11 @@ private:
     bool didShutdown = false;
     bool started = false;
     void makeMenuCommands();
+    void installSettingsEnvironment();
+    void settingsWindowDidClose();
+    void installKeyMonitor();
+    std::unique_ptr<SettingsWindowController> settingsWindowController;
+    bool returnToBarAfterSettings = false;
     std::unique_ptr<AppMenuCommands> m_menuCommands;
     std::unique_ptr<StatusItemMenu> statusItem;
     std::unique_ptr<PasteQueue> m_pasteQueue;

@@ -86,7 +86,10 @@ void AppController::showBar() {
         ClipAgeClock::shared().follow(m_barController->window());
     }
     m_barController->show();
+    installKeyMonitor();
+}
 
+void AppController::installKeyMonitor() {
     stopKeyMonitor();
     QPointer<AppController> weak(this);
     keyMonitor = std::make_unique<BarEventMonitor>([weak](QObject* watched, QEvent* event) {

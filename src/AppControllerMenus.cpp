@@ -13,6 +13,7 @@
 #include "PasteService.h"
 #include "PlatformServices.h"
 #include "Settings.h"
+#include "SettingsTab.h"
 #include "StatusItemMenu.h"
 
 #include <QApplication>
@@ -119,7 +120,18 @@ void AppController::makeMenuCommands() {
             weak->manualAutoHideSuppression = previous;
         }
     };
+    hooks.showSettings = [weak] {
+        if (weak) {
+            weak->showSettings();
+        }
+    };
+    hooks.showAbout = [weak] {
+        if (weak) {
+            weak->showSettings(SettingsTab::about);
+        }
+    };
     m_menuCommands = std::make_unique<AppMenuCommands>(std::move(hooks));
+    installSettingsEnvironment();
 
     BarToolbarMenu::Environment& more = BarToolbarMenu::environment();
     more.commands = m_menuCommands.get();

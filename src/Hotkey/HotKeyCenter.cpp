@@ -122,6 +122,22 @@ std::optional<Qt::Key> HotKeyCenter::qtKey(int keyCode) {
     return *it;
 }
 
+std::optional<int> HotKeyCenter::keyCode(Qt::Key key) {
+    static const QHash<Qt::Key, int> inverse = [] {
+        QHash<Qt::Key, int> codes;
+        const auto& table = keyTable();
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            codes.insert(it.value(), it.key());
+        }
+        return codes;
+    }();
+    const auto it = inverse.constFind(key);
+    if (it == inverse.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
 Qt::KeyboardModifiers HotKeyCenter::qtModifiers(int carbonMask) {
     Qt::KeyboardModifiers result;
     result.setFlag(Qt::ControlModifier, carbonMask & BarAIShortcut::commandMask);

@@ -40,6 +40,9 @@ public:
     // The Qt key of a macOS virtual key code; nothing for keys a shortcut cannot use.
     static std::optional<Qt::Key> qtKey(int keyCode);
     static Qt::KeyboardModifiers qtModifiers(int carbonMask);
+    // The stored key code of a Qt key (Key_Enter is the keypad's Enter); nothing for keys outside
+    // the table.
+    static std::optional<int> keyCode(Qt::Key key);
 
     // "?" for a key code without a name.
     static QString keyName(int keyCode);

@@ -35,4 +35,6 @@ public:
     virtual void endResize(QPointF screenPoint) = 0;
     virtual void cancelResize() = 0;
     virtual void adjustHeight(double step) = 0;
+    // The settings of the browsers' access, from the browser section.
+    virtual void showBrowserSettings() {}
 };

@@ -118,6 +118,7 @@ Item {
             onPasteItemsRequested: clipIDs => root.viewModel.pasteItems(clipIDs)
             onStartSelectionPasteQueueRequested: root.viewModel.startSelectionPasteQueue()
             onAskAISelectionRequested: root.viewModel.askAISelection()
+            onShowBrowserSettingsRequested: root.viewModel.showBrowserSettings()
         }
     }
 

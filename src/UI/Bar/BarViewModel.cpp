@@ -128,6 +128,10 @@ void BarViewModel::askAISelection() {
     send([](BarCommands& c) { c.askAISelection(); });
 }
 
+void BarViewModel::showBrowserSettings() {
+    send([](BarCommands& c) { c.showBrowserSettings(); });
+}
+
 void BarViewModel::pasteClip(const QString& clipID) {
     send([&](BarCommands& c) { c.pasteClip(QUuid::fromString(clipID)); });
 }

@@ -55,6 +55,7 @@ public:
     Q_INVOKABLE void presentMoreMenu(QQuickItem* anchor);
     Q_INVOKABLE void startSelectionPasteQueue();
     Q_INVOKABLE void askAISelection();
+    Q_INVOKABLE void showBrowserSettings();
     Q_INVOKABLE void showSelectionMenu(QPointF globalPosition);
     Q_INVOKABLE void beginResize(QPointF screenPoint);
     Q_INVOKABLE void updateResize(QPointF screenPoint);

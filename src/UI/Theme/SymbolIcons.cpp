@@ -64,6 +64,7 @@ const QHash<QString, char16_t>& table() {
         {QStringLiteral("photo"), 0xe3f4},                                     // image
         {QStringLiteral("pin"), 0xf10d},                                       // push_pin
         {QStringLiteral("plus"), 0xe145},                                      // add
+        {QStringLiteral("minus"), 0xe15b},                                     // remove
         {QStringLiteral("plus.rectangle.on.rectangle"), 0xe02e},               // library_add
         {QStringLiteral("power"), 0xe8ac},                                     // power_settings_new
         {QStringLiteral("questionmark.circle"), 0xe8fd},                       // help_outline

@@ -1,0 +1,151 @@
+#include "AppController.h"
+
+#include "AppIconProvider.h"
+#include "AppMenuCommands.h"
+#include "BarWindowController.h"
+#include "BrowserShelfModel.h"
+#include "ClipCommands.h"
+#include "ClipboardStore.h"
+#include "HistoryExport.h"
+#include "InfoDictionary.h"
+#include "Localization.h"
+#include "LoginItem.h"
+#include "PlatformServices.h"
+#include "PrivacySettingsModel.h"
+#include "QmlEngineSetup.h"
+#include "SettingsEnvironment.h"
+#include "SettingsNavigation.h"
+#include "SettingsWindowController.h"
+#include "Workspace.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QTimer>
+
+namespace {
+
+// Application icons by identifier for the settings pages: image://appicon/<id>.
+class AppIconImageProvider : public QQuickImageProvider {
+public:
+    AppIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
+    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override {
+        const QSize wanted = requested.isValid() ? requested : QSize(28, 28);
+        const QPixmap pixmap = AppIconProvider::icon(QUrl::fromPercentEncoding(id.toUtf8())).pixmap(wanted);
+        if (size) {
+            *size = pixmap.size();
+        }
+        return pixmap;
+    }
+};
+
+QStringList chooseApplicationFiles() {
+    const QStringList folders = PrivacySettingsModel::applicationFolders();
+    QFileDialog dialog(nullptr, localized(QStringLiteral("Exclude Apps from Quillfen")),
+                       folders.isEmpty() ? QDir::homePath() : folders.constLast());
+    dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Add Apps")));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(localized(QStringLiteral("Applications")) + QStringLiteral(" (*.desktop)"));
+    dialog.setSidebarUrls([&folders] {
+        QList<QUrl> urls;
+        for (const QString& folder : folders) {
+            urls.append(QUrl::fromLocalFile(folder));
+        }
+        return urls;
+    }());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+std::optional<QString> chooseExportFile() {
+    const QString path = QFileDialog::getSaveFileName(
+        nullptr, QString(), QDir::home().filePath(HistoryExport::suggestedName), QStringLiteral("JSON (*.json)"));
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+} // namespace
+
+void AppController::installSettingsEnvironment() {
+    QPointer<AppController> weak(this);
+    SettingsEnvironment& environment = SettingsEnvironment::shared();
+    environment.clearHistory = [weak] {
+        if (weak) {
+            weak->clipCommands().clearHistory();
+        }
+    };
+    environment.toggleICloudSync = [weak] {
+        if (weak) {
+            weak->menuCommands().toggleICloudSync();
+        }
+    };
+    environment.iCloudAvailable = [] { return ClipboardStore::iCloudAvailable(); };
+    environment.loginItemEnabled = [] {
+        const auto& item = Platform::services().loginItem;
+        return item && item->status() == LoginItem::Status::Enabled;
+    };
+    environment.chooseExportPath = [] { return chooseExportFile(); };
+    environment.chooseApplications = [] { return chooseApplicationFiles(); };
+    environment.ownApplicationID = [] {
+        return Platform::services().infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
+    };
+    environment.applicationName = [](const QString& id) {
+        const auto& workspace = Platform::services().workspace;
+        return workspace ? workspace->applicationName(id) : std::nullopt;
+    };
+    environment.confirmRemoval = [](const QString& title, const QString& message, const QString& confirm) {
+        return ClipCommands::askInMessageBox({title, message, confirm, localized(QStringLiteral("Cancel"))});
+    };
+}
+
+void AppController::showSettings(std::optional<SettingsTab> tab) {
+    browserBarTarget.reset();
+    if (ClipboardStore::shared().source().kind == BarSource::Kind::browser) {
+        BrowserShelfModel::shared().end();
+    }
+    if (!returnToBarAfterSettings) {
+        returnToBarAfterSettings = isBarUp();
+    }
+    if (!settingsWindowController) {
+        QQmlEngine& engine = QmlEngineSetup::shared();
+        if (!engine.imageProvider(QStringLiteral("appicon"))) {
+            engine.addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
+        }
+        QPointer<AppController> weak(this);
+        settingsWindowController = std::make_unique<SettingsWindowController>(nullptr, [weak] {
+            if (weak) {
+                weak->settingsWindowDidClose();
+            }
+        });
+    }
+    settingsWindowController->present(tab);
+}
+
+void AppController::showBrowserSettings() {
+    browserBarTarget.reset();
+    showSettings(SettingsTab::general);
+    SettingsNavigation& navigation = SettingsNavigation::shared();
+    navigation.setBrowserPermissionsRequest(navigation.browserPermissionsRequest() + 1);
+}
+
+void AppController::settingsWindowDidClose() {
+    if (!returnToBarAfterSettings) {
+        return;
+    }
+    returnToBarAfterSettings = false;
+    QPointer<AppController> weak(this);
+    QTimer::singleShot(0, this, [weak] {
+        if (!weak || !weak->m_barController) {
+            return;
+        }
+        weak->m_barController->show();
+        ClipboardStore& clips = ClipboardStore::shared();
+        if (clips.source().kind == BarSource::Kind::browser) {
+            BrowserShelfModel::shared().refresh();
+        }
+        if (!clips.selectedItem()) {
+            clips.selectFirst();
+        }
+        weak->installKeyMonitor();
+    });
+}

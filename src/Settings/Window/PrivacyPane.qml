@@ -1,0 +1,176 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillfen
+
+// The Privacy pane: saved file access and the applications whose copies are never captured.
+SettingsDetailPage {
+    id: pane
+
+    function t(key) {
+        return Localization.resolvedLanguage, Localization.string(key)
+    }
+
+    PrivacySettingsModel {
+        id: privacy
+    }
+
+    // The analytics choice goes here.
+    Loader {
+        objectName: "analyticsSlot"
+        Layout.fillWidth: true
+        active: false
+        visible: active
+    }
+
+    // The AI sending permissions go here.
+    Loader {
+        objectName: "aiConsentSlot"
+        Layout.fillWidth: true
+        active: false
+        visible: active
+    }
+
+    SettingsDetailCard {
+        SettingsCardHeader {
+            title: pane.t("File Access Permissions")
+            buttonText: pane.t("Clear Saved File Access")
+            buttonName: "clearFileAccess"
+            onClicked: privacy.clearSavedFileAccess()
+        }
+        SettingsCaption {
+            text: pane.t("Saved file permissions stay on this Mac. Clearing them takes effect after current access ends; restart Quillfen to release access from this session.")
+        }
+        SettingsCaption {
+            objectName: "fileAccessStatus"
+            visible: text.length > 0
+            text: privacy.filePermissionError.length > 0 ? privacy.filePermissionError
+                                                         : privacy.filePermissionsCleared
+                                                           ? pane.t("Saved file permissions cleared.") : ""
+            color: privacy.filePermissionError.length > 0 ? Theme.warning : Theme.chromeTextSecondary
+        }
+    }
+
+    SettingsDetailCard {
+        SettingsCardHeader {
+            title: pane.t("Excluded Apps")
+            buttonText: pane.t("Add App…")
+            buttonName: "addApp"
+            onClicked: privacy.chooseApps()
+        }
+        SettingsCaption {
+            text: pane.t("Quillfen will not save anything copied while one of these apps is frontmost. Copies made from a browser extension are attributed to the browser, so add that too if you use one.")
+        }
+
+        Column {
+            objectName: "noExclusions"
+            visible: privacy.excludedApps.length === 0
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            Layout.bottomMargin: 16
+            spacing: 6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: pane.t("No apps excluded")
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: SymbolIcons.glyph("hand.raised")
+                font: SymbolIcons.symbolFont(22)
+                color: Theme.chromeTextTertiary
+                Accessible.ignored: true
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: pane.t("No apps excluded")
+                font: QuillfenTypography.control
+                color: Theme.chromeTextSecondary
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: pane.t("Add an app to keep its copied content out of Quillfen.")
+                font: QuillfenTypography.caption
+                color: Theme.chromeTextTertiary
+            }
+        }
+
+        ColumnLayout {
+            objectName: "exclusions"
+            visible: privacy.excludedApps.length > 0
+            Layout.fillWidth: true
+            spacing: 8
+
+            Repeater {
+                model: privacy.excludedApps
+                delegate: ColumnLayout {
+                    required property var modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
+                        Layout.bottomMargin: 4
+                        spacing: 10
+                        Image {
+                            source: modelData.icon
+                            sourceSize: Qt.size(28 * Screen.devicePixelRatio, 28 * Screen.devicePixelRatio)
+                            Layout.preferredWidth: 28
+                            Layout.preferredHeight: 28
+                            smooth: true
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 1
+                            Text {
+                                Layout.fillWidth: true
+                                text: modelData.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font: QuillfenTypography.system(13, Font.Medium)
+                                color: Theme.chromeTextPrimary
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: modelData.id
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font: QuillfenTypography.system(10)
+                                color: Theme.chromeTextSecondary
+                            }
+                        }
+                        AbstractButton {
+                            objectName: "remove-" + modelData.id
+                            implicitWidth: 22
+                            implicitHeight: 22
+                            activeFocusOnTab: true
+                            Accessible.name: modelData.removeTip
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
+                            ToolTip.text: modelData.removeTip
+                            onClicked: privacy.removeApp(modelData.id)
+                            contentItem: Text {
+                                text: SymbolIcons.glyph("minus.circle.fill")
+                                font: SymbolIcons.symbolFont(14)
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                color: Theme.chromeTextSecondary
+                            }
+                            background: Item {}
+                        }
+                    }
+                    Rectangle {
+                        visible: index < privacy.excludedApps.length - 1
+                        Layout.fillWidth: true
+                        height: 1
+                        color: Theme.cardBorder
+                        opacity: 0.6
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class Settings;
+
+// The rules of the Privacy pane: clearing saved file access, and the applications whose copies
+// are never captured, named by their desktop-file ids. The two results of clearing belong to the
+// page and go with it.
+class PrivacySettingsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList excludedApps READ excludedApps NOTIFY excludedAppsChanged)
+    Q_PROPERTY(QString filePermissionError READ filePermissionError NOTIFY fileStatusChanged)
+    Q_PROPERTY(bool filePermissionsCleared READ filePermissionsCleared NOTIFY fileStatusChanged)
+public:
+    explicit PrivacySettingsModel(QObject* parent = nullptr);
+
+    // One entry per excluded identifier in the stored order: id, name, icon URL and the remove tip.
+    QVariantList excludedApps() const;
+    QString filePermissionError() const { return m_filePermissionError; }
+    bool filePermissionsCleared() const { return m_filePermissionsCleared; }
+
+    Q_INVOKABLE void clearSavedFileAccess();
+    // Asks for applications' desktop files, then excludes them.
+    Q_INVOKABLE void chooseApps();
+    // Excludes the applications of these desktop files; the program's own is skipped.
+    void addApplicationFiles(const QStringList& paths);
+    Q_INVOKABLE void removeApp(const QString& id);
+
+    // The desktop-file id of a file below one of the application folders (subfolders joined with
+    // "-"), else its base name; nothing for a file that is not a desktop file.
+    static QString desktopFileID(const QString& path, const QStringList& applicationFolders);
+    static QStringList applicationFolders();
+    // The name the desktop names an application by, else its identifier.
+    static QString applicationName(const QString& id);
+
+Q_SIGNALS:
+    void excludedAppsChanged();
+    void fileStatusChanged();
+
+private:
+    Settings& settings;
+    QString m_filePermissionError;
+    bool m_filePermissionsCleared = false;
+};

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillfen
+
+// A card's title with its one small button at the trailing edge.
+RowLayout {
+    id: header
+
+    property string title
+    property string buttonText
+    property string buttonName
+    signal clicked
+
+    Layout.fillWidth: true
+    spacing: 12
+
+    Text {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 8
+        text: header.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: QuillfenTypography.title
+        color: Theme.chromeTextPrimary
+    }
+    Button {
+        objectName: header.buttonName
+        text: header.buttonText
+        font: QuillfenTypography.control
+        onClicked: header.clicked()
+    }
+}
