@@ -5,30 +5,30 @@ import Quillfen
 
 // The field that records one shortcut; a click starts or stops recording, the two small buttons
 // restore the default and clear it.
-ColumnLayout {
+Column {
     id: recorder
 
-    property alias target: model.target
-    readonly property alias model: model
+    property alias target: recorderModel.target
+    readonly property alias recorderModel: recorderModel
 
     spacing: 5
 
     ShortcutRecorderModel {
-        id: model
+        id: recorderModel
     }
 
     Rectangle {
         id: field
         objectName: "recorderField"
-        Layout.alignment: Qt.AlignRight
-        implicitWidth: 180
-        implicitHeight: 28
+        anchors.right: parent.right
+        width: 180
+        height: 28
         radius: 7
-        color: model.recording ? Theme.selectionFill : Theme.pillBG
-        border.color: model.recording || fieldButton.activeFocus ? Theme.selection : Theme.cardBorder
-        border.width: model.recording || fieldButton.activeFocus ? 2 : 1
+        color: recorderModel.recording ? Theme.selectionFill : Theme.pillBG
+        border.color: recorderModel.recording || fieldButton.activeFocus ? Theme.selection : Theme.cardBorder
+        border.width: recorderModel.recording || fieldButton.activeFocus ? 2 : 1
 
-        readonly property bool controlsVisible: hover.hovered || model.recording || fieldButton.activeFocus
+        readonly property bool controlsVisible: hover.hovered || recorderModel.recording || fieldButton.activeFocus
 
         HoverHandler {
             id: hover
@@ -38,27 +38,27 @@ ColumnLayout {
             id: fieldButton
             anchors.fill: parent
             activeFocusOnTab: true
-            Accessible.name: model.accessibleName
-            Accessible.description: model.displayText
-            ToolTip.visible: hovered && !model.recording
+            Accessible.name: recorderModel.accessibleName
+            Accessible.description: recorderModel.displayText
+            ToolTip.visible: hovered && !recorderModel.recording
             ToolTip.delay: 600
             ToolTip.text: (Localization.resolvedLanguage, Localization.string("Click to record a shortcut."))
-            onClicked: model.toggle(recorder.Window.window)
+            onClicked: recorderModel.toggle(recorder.Window.window)
             onActiveFocusChanged: {
-                if (!activeFocus && model.recording)
-                    model.stop()
+                if (!activeFocus && recorderModel.recording)
+                    recorderModel.stop()
             }
             contentItem: Text {
                 leftPadding: 38
                 rightPadding: 38
-                text: model.displayText
+                text: recorderModel.displayText
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 fontSizeMode: Text.HorizontalFit
                 minimumPointSize: 10
                 font: QuillfenTypography.system(13, Font.Medium)
-                color: model.isSet || model.recording ? Theme.chromeTextPrimary : Theme.chromeTextSecondary
+                color: recorderModel.isSet || recorderModel.recording ? Theme.chromeTextPrimary : Theme.chromeTextSecondary
                 elide: Text.ElideRight
             }
             background: Item {}
@@ -86,14 +86,14 @@ ColumnLayout {
                     objectName: modelData.name
                     width: 18
                     height: 22
-                    enabled: restore ? model.canRestore : model.canClear
+                    enabled: restore ? recorderModel.canRestore : recorderModel.canClear
                     activeFocusOnTab: true
                     Accessible.name: (Localization.resolvedLanguage, Localization.string(
                                           restore ? "Restore Default Shortcut" : "Clear Shortcut"))
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
-                    ToolTip.text: restore ? model.restoreTip : Accessible.name
-                    onClicked: restore ? model.restoreDefault() : model.clearShortcut()
+                    ToolTip.text: restore ? recorderModel.restoreTip : Accessible.name
+                    onClicked: restore ? recorderModel.restoreDefault() : recorderModel.clearShortcut()
                     contentItem: Text {
                         text: SymbolIcons.glyph(modelData.symbol)
                         font: SymbolIcons.symbolFont(10)
@@ -108,7 +108,7 @@ ColumnLayout {
 
         TapHandler {
             acceptedButtons: Qt.RightButton
-            enabled: !model.recording
+            enabled: !recorderModel.recording
             onTapped: contextMenu.popup()
         }
 
@@ -116,23 +116,23 @@ ColumnLayout {
             id: contextMenu
             MenuItem {
                 text: (Localization.resolvedLanguage, Localization.string("Restore Default Shortcut"))
-                enabled: model.canRestore
-                onTriggered: model.restoreDefault()
+                enabled: recorderModel.canRestore
+                onTriggered: recorderModel.restoreDefault()
             }
             MenuItem {
                 text: (Localization.resolvedLanguage, Localization.string("Clear Shortcut"))
-                enabled: model.canClear
-                onTriggered: model.clearShortcut()
+                enabled: recorderModel.canClear
+                onTriggered: recorderModel.clearShortcut()
             }
         }
     }
 
     Text {
         objectName: "recorderMessage"
-        Layout.alignment: Qt.AlignRight
-        Layout.maximumWidth: 260
-        visible: model.message.length > 0
-        text: model.message
+        anchors.right: parent.right
+        width: Math.min(implicitWidth, 260)
+        visible: recorderModel.message.length > 0
+        text: recorderModel.message
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignRight

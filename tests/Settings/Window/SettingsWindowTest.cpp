@@ -1,0 +1,128 @@
+#include "Offline/ScriptedWorkspace.h"
+#include "SettingsNavigation.h"
+#include "SettingsPaneHarness.h"
+#include "SettingsWindowController.h"
+#include "TestRegistry.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+// The settings window: one fixed window titled with its pane, cycled with Ctrl+Tab, closed with
+// Escape, and reopened on the pane it showed last with its close callback re-armed.
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<SettingsPaneHarness> panes;
+    std::unique_ptr<SettingsNavigation> navigation;
+    std::unique_ptr<SettingsWindowController> controller;
+    ScriptedWorkspace workspace;
+    int closes = 0;
+
+    QString pageName() const {
+        auto* page = controller->window()->findChild<QQuickItem*>(QStringLiteral("page"));
+        QObject* item = page ? qvariant_cast<QObject*>(page->property("item")) : nullptr;
+        return item ? QString::fromLatin1(item->metaObject()->className()) : QString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        // Every view of every pane loads without a warning.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:/Quillfen/")));
+        panes = std::make_unique<SettingsPaneHarness>();
+        navigation = std::make_unique<SettingsNavigation>();
+        closes = 0;
+        controller = std::make_unique<SettingsWindowController>(
+            navigation.get(), [this] { ++closes; }, &workspace);
+        QVERIFY(controller->window());
+    }
+    void cleanup() {
+        controller.reset();
+        navigation.reset();
+        panes.reset();
+    }
+
+    void opensOnGeneralAtItsFixedSize() {
+        controller->present();
+        QCOMPARE(controller->window()->title(), QStringLiteral("General"));
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        QCOMPARE(controller->window()->size(), QSize(600, 520));
+        QCOMPARE(controller->window()->minimumSize(), controller->window()->maximumSize());
+        QVERIFY(pageName().startsWith(QLatin1String("GeneralPane")));
+        for (const char* name : {"activationRecorder", "askAIRecorder", "browserLinksRecorder", "historyBlock",
+                                 "pastePermissionSlot", "browser-permissions"})
+            QVERIFY2(controller->window()->findChild<QQuickItem*>(QLatin1String(name)), name);
+    }
+
+    void keysCyclePanesAndWrap_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Ctrl+Tab steps on") << "general" << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "Model";
+        QTest::newRow("Ctrl+Tab wraps from About")
+            << "about" << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "General";
+        QTest::newRow("Ctrl+Shift+Tab wraps from General")
+            << "general" << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << "About";
+        QTest::newRow("Ctrl+Alt+Tab stays")
+            << "privacy" << int(Qt::Key_Tab) << int(Qt::ControlModifier | Qt::AltModifier) << "Privacy";
+        QTest::newRow("Super+Tab belongs to the desktop")
+            << "privacy" << int(Qt::Key_Tab) << int(Qt::ControlModifier | Qt::MetaModifier) << "Privacy";
+    }
+    void keysCyclePanesAndWrap() {
+        QFETCH(QString, start);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, title);
+        controller->present(SettingsTabs::fromRawValue(start));
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        QTest::keyClick(controller->window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(controller->window()->title(), title);
+        QCOMPARE(controller->window()->isVisible(), true);
+    }
+
+    void everyPaneLoadsAndPlaceholdersSayNotYet() {
+        controller->present();
+        for (const SettingsTab tab : SettingsTabs::allCases()) {
+            controller->selectPane(tab);
+            QCOMPARE(controller->window()->title(), SettingsTabs::labelKey(tab));
+            const QString page = pageName();
+            QVERIFY2(!page.isEmpty(), qPrintable(SettingsTabs::rawValue(tab)));
+            const bool placeholder = page.startsWith(QLatin1String("SettingsPlaceholderPane"));
+            QCOMPARE(placeholder,
+                     tab == SettingsTab::model || tab == SettingsTab::updates || tab == SettingsTab::about);
+        }
+    }
+
+    void escapeClosesAndReopeningKeepsThePane() {
+        controller->present(SettingsTab::privacy);
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        QTest::keyClick(controller->window(), Qt::Key_Escape);
+        QVERIFY(!controller->isOpen());
+        QCOMPARE(closes, 1);
+        // A second close without a presentation in between reports nothing.
+        controller->close();
+        QCOMPARE(closes, 1);
+        controller->present();
+        QCOMPARE(controller->window()->title(), QStringLiteral("Privacy"));
+        controller->close();
+        QCOMPARE(closes, 2);
+    }
+
+    void navigationNotifiesOnlyChanges() {
+        QSignalSpy tabs(navigation.get(), &SettingsNavigation::tabChanged);
+        QSignalSpy requests(navigation.get(), &SettingsNavigation::browserPermissionsRequestChanged);
+        navigation->setTab(SettingsTab::general);
+        navigation->setBrowserPermissionsRequest(0);
+        QCOMPARE(tabs.count(), 0);
+        QCOMPARE(requests.count(), 0);
+        controller->present(SettingsTab::updates);
+        navigation->setBrowserPermissionsRequest(1);
+        QCOMPARE(tabs.count(), 1);
+        QCOMPARE(requests.count(), 1);
+    }
+};
+
+QUILLFEN_TEST(SettingsWindowTest)
+#include "SettingsWindowTest.moc"
