@@ -1,0 +1,196 @@
+#include "GeneralSettingsModel.h"
+#include "HistoryExport.h"
+#include "HistoryRetentionModel.h"
+#include "PrivacySettingsModel.h"
+#include "SettingsPaneHarness.h"
+#include "ShortcutRecorderModel.h"
+#include "TestRegistry.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The rules behind the General and Privacy panes, without a window.
+class SettingsPaneModelsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<SettingsPaneHarness> panes;
+
+private Q_SLOTS:
+    void init() { panes = std::make_unique<SettingsPaneHarness>(); }
+    void cleanup() { panes.reset(); }
+
+    void recorderTakesOrRefusesChords_data() {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("storedKey");
+        QTest::addColumn<int>("storedMask");
+        QTest::addColumn<QString>("message");
+        const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("Ctrl+Alt+K opens the bar") << 0 << int(Qt::Key_K) << ctrlAlt << 40 << 2304 << "";
+        QTest::newRow("a bare Shift chord says why") << 0 << int(Qt::Key_K) << int(Qt::ShiftModifier) << 9 << 4608
+                                                     << "Include Ctrl, Alt or Super in the shortcut.";
+        QTest::newRow("Ask AI's chord is taken") << 0 << int(Qt::Key_Return) << int(Qt::ControlModifier) << 9 << 4608
+                                                 << "This shortcut is used by Ask AI. Choose another combination.";
+        QTest::newRow("keypad Enter counts as Return")
+            << 0 << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier) << 9 << 4608
+            << "This shortcut is used by Ask AI. Choose another combination.";
+        QTest::newRow("Browser Links' chord is taken")
+            << 1 << int(Qt::Key_L) << int(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) << 36 << 256
+            << "This shortcut is used by Browser Links. Choose another combination.";
+        QTest::newRow("Ask AI takes keypad Enter")
+            << 1 << int(Qt::Key_Enter) << int(Qt::ControlModifier) << 76 << 256 << "";
+    }
+    void recorderTakesOrRefusesChords() {
+        QFETCH(int, target);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, storedKey);
+        QFETCH(int, storedMask);
+        QFETCH(QString, message);
+        QQuickWindow window;
+        ShortcutRecorderModel recorder;
+        recorder.setTarget(ShortcutRecorderModel::Target(target));
+        recorder.start(&window);
+        QVERIFY(recorder.isRecording());
+        QVERIFY(recorder.handleKey(key, Qt::KeyboardModifiers(modifiers), false));
+        QCOMPARE(recorder.shortcut(), (BarAIShortcut{storedKey, storedMask}));
+        QCOMPARE(recorder.messageKey(), message);
+        // A refusal keeps recording for the next try; an accepted chord ends it.
+        QCOMPARE(recorder.isRecording(), !message.isEmpty());
+        QCOMPARE(recorder.beeps(), message.isEmpty() ? 0 : 1);
+    }
+
+    void recorderStopsOnEscapeAndTabAndClearsOnDelete() {
+        QQuickWindow window;
+        ShortcutRecorderModel recorder;
+        recorder.start(&window);
+        QVERIFY(recorder.handleKey(Qt::Key_K, Qt::ControlModifier, true));
+        QVERIFY(recorder.isRecording());
+        QVERIFY(recorder.handleKey(Qt::Key_Escape, Qt::ControlModifier, false));
+        QVERIFY(!recorder.isRecording());
+        QCOMPARE(recorder.shortcut(), (BarAIShortcut{9, 4608}));
+        recorder.start(&window);
+        QVERIFY(!recorder.handleKey(Qt::Key_Backtab, Qt::ShiftModifier, false));
+        QVERIFY(!recorder.isRecording());
+        recorder.start(&window);
+        QVERIFY(recorder.handleKey(Qt::Key_Backspace, Qt::NoModifier, false));
+        QVERIFY(!recorder.shortcut().isSet());
+        QVERIFY(recorder.canRestore());
+        recorder.restoreDefault();
+        QCOMPARE(recorder.shortcut(), (BarAIShortcut{9, 4608}));
+        QVERIFY(!recorder.canRestore());
+    }
+
+    void loweringTheLimitAsksAndCancelKeepsEverything() {
+        panes->settings().setHistoryLimit(100);
+        panes->addClips(80);
+        QStringList asked;
+        bool answer = false;
+        panes->environment().confirmRemoval = [&](const QString& title, const QString&, const QString&) {
+            asked.append(title);
+            return answer;
+        };
+        HistoryRetentionModel retention;
+        retention.stepLimit(-1);
+        QTRY_COMPARE(asked, QStringList{QStringLiteral("Remove 30 Clips?")});
+        QCOMPARE(panes->settings().historyLimit(), 100);
+        QCOMPARE(retention.draftLimit(), 100);
+        QCOMPARE(panes->store->history().size(), 80);
+
+        answer = true;
+        retention.stepLimit(-1);
+        QTRY_COMPARE(asked.size(), 2);
+        QCOMPARE(panes->settings().historyLimit(), 50);
+        QCOMPARE(panes->store->history().size(), 50);
+    }
+
+    void aLimitBelowTheStepperIsKeptUntilStepped() {
+        panes->settings().setHistoryLimit(20);
+        HistoryRetentionModel retention;
+        QCOMPARE(retention.draftLimit(), 20);
+        retention.stepLimit(-1);
+        QCOMPARE(panes->settings().historyLimit(), 20);
+        retention.stepLimit(1);
+        QCOMPARE(panes->settings().historyLimit(), 50);
+        retention.stepLimit(1);
+        QCOMPARE(panes->settings().historyLimit(), 100);
+    }
+
+    void exportIsOwnerOnlyAndFailureSaysSo() {
+        QTemporaryDir dir;
+        panes->addClips(2);
+        GeneralSettingsModel general;
+        const QString path = dir.filePath(QStringLiteral("export.json"));
+        QVERIFY(general.exportHistory(path));
+        QCOMPARE(QFile::permissions(path) &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::Permissions());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(document.value(QStringLiteral("history")).toArray().size(), 2);
+        QVERIFY(document.contains(QStringLiteral("pinboards")));
+
+        QVERIFY(!general.exportHistory(dir.filePath(QStringLiteral("missing/folder/export.json"))));
+        QCOMPARE(general.exportError(), QStringLiteral("History export failed. Please try again."));
+        QVERIFY(general.exportHistory(path));
+        QVERIFY(general.exportError().isEmpty());
+    }
+
+    void launchAtLoginFollowsTheLoginItem() {
+        bool registered = false;
+        panes->environment().loginItemEnabled = [&] { return registered; };
+        GeneralSettingsModel general;
+        general.setLaunchAtLogin(true);
+        QVERIFY(!panes->settings().launchAtLogin());
+        registered = true;
+        general.setLaunchAtLogin(true);
+        QVERIFY(panes->settings().launchAtLogin());
+    }
+
+    void modifierChoiceSwapsTheRoles() {
+        GeneralSettingsModel general;
+        const int quick = general.quickPasteIndex();
+        general.choosePlainTextModifier(quick);
+        QCOMPARE(general.plainTextIndex(), quick);
+        QVERIFY(general.quickPasteIndex() != quick);
+    }
+
+    void desktopFilesBecomeIdentifiers_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("top level") << "/apps/org.gnome.TextEditor.desktop"
+                                   << "org.gnome.TextEditor";
+        QTest::newRow("subfolder joins with a dash") << "/apps/kde/okular.desktop"
+                                                     << "kde-okular";
+        QTest::newRow("outside the folders") << "/tmp/firefox.desktop"
+                                             << "firefox";
+        QTest::newRow("not a desktop file") << "/apps/notes.txt"
+                                            << "";
+    }
+    void desktopFilesBecomeIdentifiers() {
+        QFETCH(QString, path);
+        QFETCH(QString, id);
+        QCOMPARE(PrivacySettingsModel::desktopFileID(path, {QStringLiteral("/apps")}), id);
+    }
+
+    void addingAppsSkipsTheProgramItself() {
+        panes->environment().ownApplicationID = [] { return QStringLiteral("org.example.Quillfen"); };
+        PrivacySettingsModel privacy;
+        privacy.addApplicationFiles({QStringLiteral("/x/org.example.Quillfen.desktop"), QStringLiteral("/x/b.desktop"),
+                                     QStringLiteral("/x/a.desktop")});
+        QCOMPARE(panes->settings().ignoredSourceAppBundleIDs(),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(privacy.excludedApps().size(), 2);
+        privacy.removeApp(QStringLiteral("a"));
+        QCOMPARE(panes->settings().ignoredSourceAppBundleIDs(), QStringList{QStringLiteral("b")});
+    }
+};
+
+QUILLFEN_TEST(SettingsPaneModelsTest)
+#include "SettingsPaneModelsTest.moc"
