@@ -20,7 +20,8 @@ RowLayout {
         Layout.minimumWidth: 8
         text: header.title
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        // Wrapped text in a row layout keeps the height of its first, narrow pass.
+        elide: Text.ElideRight
         font: QuillfenTypography.title
         color: Theme.chromeTextPrimary
     }

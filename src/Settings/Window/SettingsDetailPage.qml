@@ -26,7 +26,7 @@ ScrollView {
         ColumnLayout {
             id: column
             y: 24
-            width: Math.min(480, parent.width - 48)
+            width: Math.max(0, Math.min(480, parent.width - 48))
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 20
         }

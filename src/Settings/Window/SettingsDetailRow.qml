@@ -17,13 +17,16 @@ RowLayout {
         Layout.minimumWidth: 8
         text: row.title
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        // Wrapped text in a row layout keeps the height of its first, narrow pass.
+        elide: Text.ElideRight
         font: QuillfenTypography.body
         color: Theme.chromeTextPrimary
     }
 
-    RowLayout {
+    // A plain row: the controls keep their own sizes, and it follows them as they change.
+    Row {
         id: controls
+        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
         spacing: 6
     }
 }

@@ -55,8 +55,6 @@ Column {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                fontSizeMode: Text.HorizontalFit
-                minimumPointSize: 10
                 font: QuillfenTypography.system(13, Font.Medium)
                 color: recorderModel.isSet || recorderModel.recording ? Theme.chromeTextPrimary : Theme.chromeTextSecondary
                 elide: Text.ElideRight
