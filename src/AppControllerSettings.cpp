@@ -1,6 +1,5 @@
 #include "AppController.h"
 
-#include "AppIconProvider.h"
 #include "AppMenuCommands.h"
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
@@ -12,7 +11,6 @@
 #include "LoginItem.h"
 #include "PlatformServices.h"
 #include "PrivacySettingsModel.h"
-#include "QmlEngineSetup.h"
 #include "SettingsEnvironment.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindowController.h"
@@ -21,25 +19,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
-#include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QTimer>
 
 namespace {
-
-// Application icons by identifier for the settings pages: image://appicon/<id>.
-class AppIconImageProvider : public QQuickImageProvider {
-public:
-    AppIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
-    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override {
-        const QSize wanted = requested.isValid() ? requested : QSize(28, 28);
-        const QPixmap pixmap = AppIconProvider::icon(QUrl::fromPercentEncoding(id.toUtf8())).pixmap(wanted);
-        if (size) {
-            *size = pixmap.size();
-        }
-        return pixmap;
-    }
-};
 
 QStringList chooseApplicationFiles() {
     const QStringList folders = PrivacySettingsModel::applicationFolders();
@@ -107,10 +89,6 @@ void AppController::showSettings(std::optional<SettingsTab> tab) {
         returnToBarAfterSettings = isBarUp();
     }
     if (!settingsWindowController) {
-        QQmlEngine& engine = QmlEngineSetup::shared();
-        if (!engine.imageProvider(QStringLiteral("appicon"))) {
-            engine.addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
-        }
         QPointer<AppController> weak(this);
         settingsWindowController = std::make_unique<SettingsWindowController>(nullptr, [weak] {
             if (weak) {

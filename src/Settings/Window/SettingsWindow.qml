@@ -14,6 +14,18 @@ Window {
     width: 600
     height: 520
     color: Theme.chat
+    // The stock controls (menus, buttons, sliders) in the program's colours, light or dark.
+    palette.window: Theme.chat
+    palette.base: Theme.cardBody
+    palette.alternateBase: Theme.pillBG
+    palette.button: Theme.pillBG
+    palette.mid: Theme.cardBorder
+    palette.dark: Theme.cardBorder
+    palette.text: Theme.chromeTextPrimary
+    palette.windowText: Theme.chromeTextPrimary
+    palette.buttonText: Theme.chromeTextPrimary
+    palette.highlight: Theme.selection
+    palette.highlightedText: Theme.onAccent
 
     ColumnLayout {
         anchors.fill: parent
