@@ -6,6 +6,7 @@
 #include "TimePoint.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QStringList>
 #include <QUuid>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class AppBarCommands;
+struct BrowserPage;
 class AppBarKeyContext;
 class AppMenuCommands;
 class BarEventMonitor;
@@ -125,6 +127,14 @@ public:
     void pasteClip(const QUuid& id);
     // The given clips in the given order, joined into one text when there are several.
     void pasteItems(const QList<QUuid>& ids);
+    // The addresses of pages of the bar's Browser section, pasted as plain text into the application
+    // that was in front when the bar opened, or copied; never kept in the history.
+    void pasteBrowserPages(const QList<BrowserPage>& pages);
+    void copyBrowserPages(const QList<BrowserPage>& pages);
+    // A page card's context menu: paste or copy that page, or the selection when it is selected.
+    void showBrowserPageMenu(const QString& pageID, QPoint globalPosition);
+    // The settings, where browser access is explained.
+    void showBrowserSettings();
     // Deletes the selected visible clips from the bar's current section.
     void deleteEffectiveSelection(bool permanently);
     const std::optional<RunningApplication>& previousApplication() const { return previousApp; }
