@@ -5,6 +5,7 @@
 #include "BarSearchFieldBridge.h"
 #include "BarToolbarFocus.h"
 #include "BarWindowController.h"
+#include "BrowserShelfModel.h"
 #include "ClipCommands.h"
 
 void AppBarCommands::updateSearchText(const QString& text) {
@@ -98,4 +99,26 @@ void AppBarCommands::cancelResize() {
 
 void AppBarCommands::adjustHeight(double step) {
     controller.adjustBarHeight(step);
+}
+
+void AppBarCommands::pasteBrowserPage(const QString& pageID) {
+    // A plain click pastes the clicked page alone, whatever else is selected.
+    for (const BrowserPage& page : BrowserShelfModel::shared().pages()) {
+        if (page.id == pageID) {
+            controller.pasteBrowserPages({page});
+            return;
+        }
+    }
+}
+
+void AppBarCommands::showBrowserPageMenu(const QString& pageID, QPoint globalPosition) {
+    controller.showBrowserPageMenu(pageID, globalPosition);
+}
+
+void AppBarCommands::pasteSelectedBrowserPages() {
+    controller.pasteBrowserPages(BrowserShelfModel::shared().selectedPages());
+}
+
+void AppBarCommands::copySelectedBrowserPages() {
+    controller.copyBrowserPages(BrowserShelfModel::shared().selectedPages());
 }

@@ -30,6 +30,10 @@ public:
     void endResize(QPointF screenPoint) override;
     void cancelResize() override;
     void adjustHeight(double step) override;
+    void pasteBrowserPage(const QString& pageID) override;
+    void showBrowserPageMenu(const QString& pageID, QPoint globalPosition) override;
+    void pasteSelectedBrowserPages() override;
+    void copySelectedBrowserPages() override;
 
 private:
     AppController& controller;

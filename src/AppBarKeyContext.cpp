@@ -79,6 +79,40 @@ bool AppBarKeyContext::filterHandleKey(const BarKeyPress& key) {
     return bar() && bar()->filterBridge().handleKey(key, bar()->window());
 }
 
+QStringList AppBarKeyContext::browserPageIDs() const {
+    QStringList ids;
+    for (const BrowserPage& page : BrowserShelfModel::shared().pages()) {
+        ids.append(page.id);
+    }
+    return ids;
+}
+
+int AppBarKeyContext::browserSelectedCount() const {
+    return BrowserShelfModel::shared().selectedCount();
+}
+
+std::optional<QString> AppBarKeyContext::browserFocusedID() const {
+    return BrowserShelfModel::shared().focusedID();
+}
+
+void AppBarKeyContext::browserSelectAll() {
+    BrowserShelfModel::shared().selectAll();
+}
+
+void AppBarKeyContext::browserSelect(const QString& pageID, bool extending) {
+    BrowserShelfModel::shared().select(pageID, extending);
+}
+
+void AppBarKeyContext::pasteBrowserPages(const QStringList& pageIDs) {
+    QList<BrowserPage> pages;
+    for (const BrowserPage& page : BrowserShelfModel::shared().pages()) {
+        if (pageIDs.contains(page.id)) {
+            pages.append(page);
+        }
+    }
+    controller.pasteBrowserPages(pages);
+}
+
 void AppBarKeyContext::browserRefresh() {
     BrowserShelfModel::shared().refresh();
 }

@@ -6,8 +6,8 @@ class AppController;
 class BarWindowController;
 
 // The bar's key handling over the application controller and its bar window controller. Pieces of
-// the bar that the application does not have yet (browser page selection, the preview window, Ask
-// AI, pausing) answer nothing and do nothing.
+// the bar that the application does not have yet (the preview window, Ask AI, pausing) answer
+// nothing and do nothing.
 class AppBarKeyContext : public BarKeyContext {
 public:
     explicit AppBarKeyContext(AppController& controller) : controller(controller) {}
@@ -29,14 +29,14 @@ public:
     void focusRecentToolbarControl() override;
     bool filterHandleKey(const BarKeyPress& key) override;
 
-    QStringList browserPageIDs() const override { return {}; }
-    int browserSelectedCount() const override { return 0; }
-    std::optional<QString> browserFocusedID() const override { return std::nullopt; }
-    void browserSelectAll() override {}
+    QStringList browserPageIDs() const override;
+    int browserSelectedCount() const override;
+    std::optional<QString> browserFocusedID() const override;
+    void browserSelectAll() override;
     void browserRefresh() override;
     void browserSelectFirst() override;
-    void browserSelect(const QString&, bool) override {}
-    void pasteBrowserPages(const QStringList&) override {}
+    void browserSelect(const QString& pageID, bool extending) override;
+    void pasteBrowserPages(const QStringList& pageIDs) override;
 
     void pasteSelected() override;
     void pasteItem(const ClipItem& item, PasteFormat format) override;

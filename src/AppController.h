@@ -6,6 +6,7 @@
 #include "TimePoint.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QStringList>
 #include <QUuid>
@@ -18,6 +19,7 @@ class SettingsWindowController;
 namespace SettingsTabs {
 enum class SettingsTab;
 }
+struct BrowserPage;
 class AppBarKeyContext;
 class AppMenuCommands;
 class BarEventMonitor;
@@ -135,6 +137,12 @@ public:
     void pasteClip(const QUuid& id);
     // The given clips in the given order, joined into one text when there are several.
     void pasteItems(const QList<QUuid>& ids);
+    // The addresses of pages of the bar's Browser section, pasted as plain text into the application
+    // that was in front when the bar opened, or copied; never kept in the history.
+    void pasteBrowserPages(const QList<BrowserPage>& pages);
+    void copyBrowserPages(const QList<BrowserPage>& pages);
+    // A page card's context menu: paste or copy that page, or the selection when it is selected.
+    void showBrowserPageMenu(const QString& pageID, QPoint globalPosition);
     // Deletes the selected visible clips from the bar's current section.
     void deleteEffectiveSelection(bool permanently);
     const std::optional<RunningApplication>& previousApplication() const { return previousApp; }

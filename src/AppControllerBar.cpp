@@ -115,7 +115,7 @@ void AppController::selectBarSource(const BarSource& source) {
         return;
     }
     shelf.setQuery(clips.searchText());
-    if (!shelf.isSessionOpen()) {
+    if (!shelf.isOpen()) {
         shelf.refresh();
     } else {
         shelf.selectFirst();

@@ -6,6 +6,7 @@
 #include "AccessibilityTrust.h"
 #include "AppBarKeyContext.h"
 #include "BarKeyHandler.h"
+#include "BrowserShelfModel.h"
 #include "ClipboardStore.h"
 #include "CopyToastController.h"
 #include "InfoDictionary.h"
@@ -49,6 +50,16 @@ std::unique_ptr<PasteCommands> AppController::makePasteCommands() {
         }
     };
     hooks.checkAccessibility = [] { return Platform::services().accessibilityTrust->isTrusted(false); };
+    hooks.pasteSelectedBrowserPages = [weak] {
+        if (weak) {
+            weak->pasteBrowserPages(BrowserShelfModel::shared().selectedPages());
+        }
+    };
+    hooks.copySelectedBrowserPages = [weak] {
+        if (weak) {
+            weak->copyBrowserPages(BrowserShelfModel::shared().selectedPages());
+        }
+    };
     return std::make_unique<PasteCommands>(std::move(services), std::move(hooks));
 }
 

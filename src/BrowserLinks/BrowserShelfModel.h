@@ -1,51 +1,109 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <QtQml/qqmlregistration.h>
+#include "BrowserLinkSession.h"
 
-// The model of the Paste Bar's Browser section: the bar's search text mirrored as its query and
-// whether a read of the open pages is under way. Reading the browsers' pages is not available on
-// this platform yet, so a read finds no pages.
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The model of the Paste Bar's Browser section: reads the browsers' open pages in the background,
+// one browser after the other, keeps each browser's latest result, filters the pages by the bar's
+// search text and a browser, and keeps the selection that clicks and keys change. Main thread
+// only; answers of an ended or replaced read are dropped by its generation.
 class BrowserShelfModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Use the shared model.")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    // The browser filter as a raw value; empty for every browser.
+    Q_PROPERTY(QString browserFilter READ browserFilter WRITE setBrowserFilter NOTIFY browserFilterChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(bool isSessionOpen READ isSessionOpen NOTIFY isSessionOpenChanged)
+    Q_PROPERTY(bool isSessionOpen READ isOpen NOTIFY isSessionOpenChanged)
+    // The visible pages for the strip: id, browser, browserName, bundleID, title (as shown), url, selected.
+    Q_PROPERTY(QVariantList pageList READ pageList NOTIFY pagesChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pagesChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY pagesChanged)
+    Q_PROPERTY(QString focusedID READ focusedIDText NOTIFY focusedIDChanged)
     Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY queryChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY queryChanged)
+    Q_PROPERTY(QString emptyHint READ emptyHint NOTIFY pagesChanged)
 public:
-    explicit BrowserShelfModel(QObject* parent = nullptr);
+    using Reader = std::function<BrowserPageResult(LinkBrowser)>;
+
+    // Without a reader the platform's browser sessions are read.
+    explicit BrowserShelfModel(Reader reader = {}, QObject* parent = nullptr);
+    ~BrowserShelfModel() override;
     static BrowserShelfModel& shared();
 
     QString query() const { return m_query; }
     void setQuery(const QString& query);
+    std::optional<LinkBrowser> browser() const { return m_browser; }
+    void setBrowser(std::optional<LinkBrowser> browser);
+    QString browserFilter() const;
+    void setBrowserFilter(const QString& raw);
     bool isLoading() const { return m_isLoading; }
-    bool isSessionOpen() const { return m_isSessionOpen; }
-    int generation() const { return m_generation; }
-    // The empty state of the section: why no page is shown.
+    bool isOpen() const { return session.isOpen(); }
+    quint64 generation() const { return session.generation(); }
+    const std::map<LinkBrowser, BrowserPageResult>& results() const { return session.results(); }
+    const QSet<QString>& selectedIDs() const { return m_selectedIDs; }
+    std::optional<QString> focusedID() const { return m_focusedID; }
+
+    QList<BrowserPage> pages() const;
+    QList<BrowserPage> selectedPages() const;
+    // The pages of a card's context menu: the selection when the card is selected, else the card.
+    QList<BrowserPage> contextPages(const QString& id) const;
+    // The pages' addresses in display order, one per line; none when the list is empty, a page is no
+    // longer shown as it was, or an address is not a web address.
+    std::optional<QString> text(const QList<BrowserPage>& list) const;
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void end();
+    Q_INVOKABLE void selectFirst();
+    Q_INVOKABLE void select(const QString& id, bool extending);
+    Q_INVOKABLE void toggle(const QString& id);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+
+    QVariantList pageList() const;
+    int pageCount() const { return int(pages().size()); }
+    int selectedCount() const { return int(selectedPages().size()); }
+    QString focusedIDText() const { return m_focusedID.value_or(QString()); }
     QString emptySymbol() const;
     QString emptyTitle() const;
-
-    // Ends the section's reading; late results of the ended read are ignored.
-    Q_INVOKABLE void end();
-    // Starts a new read of the open pages.
-    Q_INVOKABLE void refresh();
-    Q_INVOKABLE void selectFirst();
+    QString emptyHint() const;
+    // A card's title: its page's title unless blank, else the address's host, else the address.
+    static QString cardTitle(const BrowserPage& page);
 
 Q_SIGNALS:
     void queryChanged();
+    void browserFilterChanged();
     void isLoadingChanged();
     void isSessionOpenChanged();
+    void pagesChanged();
+    void focusedIDChanged();
 
 private:
+    void deliver(quint64 generation, const BrowserPageResult& result);
     void setLoading(bool loading);
-    void setSessionOpen(bool open);
+    void setSelection(const QSet<QString>& ids, const std::optional<QString>& focused,
+                      const std::optional<QString>& anchor);
 
+    const Reader reader;
+    BrowserLinkSession session;
+    // The generation whose reads may still run; older work items skip their read.
+    const std::shared_ptr<std::atomic<quint64>> liveGeneration = std::make_shared<std::atomic<quint64>>(0);
+    QThreadPool queue;
+    QSet<LinkBrowser> pending;
     QString m_query;
+    std::optional<LinkBrowser> m_browser;
     bool m_isLoading = false;
-    bool m_isSessionOpen = false;
-    int m_generation = 0;
+    QSet<QString> m_selectedIDs;
+    std::optional<QString> m_focusedID;
+    std::optional<QString> anchorID;
 };

@@ -1,6 +1,10 @@
 #include "UnicodeText.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/ucol.h>
+#include <unicode/usearch.h>
+
+#include <memory>
 
 namespace {
 
@@ -15,9 +19,49 @@ bool isTriviallyNormalized(QStringView text) {
     return true;
 }
 
+// One primary-strength collator per thread, kept while the locale stays the same.
+UCollator* primaryCollator(const QString& locale) {
+    struct Cache {
+        QString locale;
+        std::unique_ptr<UCollator, decltype(&ucol_close)> collator{nullptr, &ucol_close};
+    };
+    thread_local Cache cache;
+    if (!cache.collator || cache.locale != locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        cache.collator.reset(ucol_open(locale.toUtf8().constData(), &status));
+        if (U_FAILURE(status)) {
+            cache.collator.reset();
+            return nullptr;
+        }
+        ucol_setStrength(cache.collator.get(), UCOL_PRIMARY);
+        cache.locale = locale;
+    }
+    return cache.collator.get();
+}
+
 } // namespace
 
 namespace UnicodeText {
+
+bool localizedContains(QStringView text, QStringView word, const QString& locale) {
+    if (word.isEmpty()) {
+        return true;
+    }
+    UCollator* collator = primaryCollator(locale);
+    if (text.isEmpty() || !collator) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UStringSearch* search = usearch_openFromCollator(reinterpret_cast<const UChar*>(word.utf16()), int32_t(word.size()),
+                                                     reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                                     collator, nullptr, &status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    const int32_t found = usearch_first(search, &status);
+    usearch_close(search);
+    return U_SUCCESS(status) && found != USEARCH_DONE;
+}
 
 bool equal(QStringView a, QStringView b) {
     if (a == b) {

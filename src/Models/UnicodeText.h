@@ -17,6 +17,10 @@ inline bool equal(const QString& a, const QString& b) {
 // Both absent, or both present and canonically equivalent.
 bool equal(const std::optional<QString>& a, const std::optional<QString>& b);
 
+// Whether `word` occurs in `text` by the locale's collation at primary strength: letter case,
+// accents and width do not count. `locale` is an ICU locale name ("de", "zh_CN"); empty is the root.
+bool localizedContains(QStringView text, QStringView word, const QString& locale);
+
 // Extended grapheme clusters, cut by ICU: Qt 6.4's finder splits some regional-indicator pairs.
 class Graphemes {
 public:

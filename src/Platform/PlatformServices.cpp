@@ -17,6 +17,7 @@
 #include "Offline/RecordingSystemLog.h"
 #include "Offline/RecordingSystemSettings.h"
 #include "Offline/ScriptedAccessibilityTrust.h"
+#include "Offline/ScriptedBrowserSessions.h"
 #include "Offline/ScriptedCompositor.h"
 #include "Offline/ScriptedInstanceChannel.h"
 #include "Offline/ScriptedTextRecognitionEngine.h"
@@ -28,6 +29,7 @@
 #include "UserDefaults.h"
 #include "Workspace.h"
 #include "X11/AutostartLoginItem.h"
+#include "X11/ChromiumBrowserSessions.h"
 #include "X11/DesktopSystemSettings.h"
 #include "X11/DesktopWorkspace.h"
 #include "X11/KeychainSecretStore.h"
@@ -74,6 +76,7 @@ Services makeOfflineServices() {
     s.compositor = std::make_shared<ScriptedCompositor>();
     s.secretStore = std::make_shared<MemorySecretStore>();
     s.systemSettings = std::make_shared<RecordingSystemSettings>();
+    s.browserSessions = std::make_shared<ScriptedBrowserSessions>();
     return s;
 }
 
@@ -89,6 +92,7 @@ Services makeDesktopServices() {
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), qEnvironmentVariable("DISPLAY"));
     s.secretStore = std::make_shared<KeychainSecretStore>();
     s.systemSettings = std::make_shared<DesktopSystemSettings>();
+    s.browserSessions = std::make_shared<ChromiumBrowserSessions>();
     // The X services need the display; without it (xcb failed to connect, or no GUI application
     // yet) the recording fakes stay in place.
     if (X11Connection::connection()) {

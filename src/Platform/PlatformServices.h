@@ -16,6 +16,7 @@ class InstanceChannel;
 class Compositor;
 class SecretStore;
 class SystemSettings;
+class BrowserSessions;
 
 namespace Platform {
 
@@ -37,6 +38,8 @@ struct Services {
     std::shared_ptr<Compositor> compositor;
     std::shared_ptr<SecretStore> secretStore;
     std::shared_ptr<SystemSettings> systemSettings;
+    // The browsers' open pages.
+    std::shared_ptr<BrowserSessions> browserSessions;
 };
 
 // The services in use: made on first use, the X11 set on the xcb platform, else the offline set.

@@ -158,9 +158,9 @@ private Q_SLOTS:
         controller.showBar();
         controller.updateBarSearchText(QStringLiteral("docs"));
         controller.selectBarSource(BarSource::browser());
-        QVERIFY(shelf.isSessionOpen());
+        QVERIFY(shelf.isOpen());
         QCOMPARE(shelf.query(), QStringLiteral("docs"));
-        const int generation = shelf.generation();
+        const quint64 generation = shelf.generation();
         // Already open: the pages are kept, only the first is selected.
         controller.selectBarSource(BarSource::browser());
         QCOMPARE(shelf.generation(), generation);
@@ -170,7 +170,7 @@ private Q_SLOTS:
 
         controller.moveBarSection(-1);
         QCOMPARE(store.source(), BarSource::history());
-        QVERIFY(!shelf.isSessionOpen());
+        QVERIFY(!shelf.isOpen());
     }
 
     void launchAgainOpensTheBarOrBringsBackTheStatusItem_data() {

@@ -35,6 +35,14 @@ public:
     virtual void endResize(QPointF screenPoint) = 0;
     virtual void cancelResize() = 0;
     virtual void adjustHeight(double step) = 0;
+    // The Browser section's pages: a card's plain click, its context menu, the footer's buttons.
+    virtual void pasteBrowserPage(const QString& pageID) { Q_UNUSED(pageID); }
+    virtual void showBrowserPageMenu(const QString& pageID, QPoint globalPosition) {
+        Q_UNUSED(pageID);
+        Q_UNUSED(globalPosition);
+    }
+    virtual void pasteSelectedBrowserPages() {}
+    virtual void copySelectedBrowserPages() {}
     // The settings of the browsers' access, from the browser section.
     virtual void showBrowserSettings() {}
 };

@@ -22,6 +22,10 @@ Item {
 
     BarFilterGroups {
         id: filterGroups
+
+        browserID: barModel.browserShelf.browserFilter
+        onBrowserSelected: id => barModel.browserShelf.browserFilter = id
+        onRefreshRequested: barModel.browserShelf.refresh()
     }
 
     PinboardTabsModel {
@@ -34,6 +38,8 @@ Item {
         width: root.width
         filterBridge: root.filterBridge
         toolbarFocus: root.toolbarFocus
+        browserPageCount: barModel.browserShelf.pageCount
+        browserSelectedCount: barModel.browserShelf.selectedCount
     }
 
     Rectangle {
@@ -105,9 +111,15 @@ Item {
             }
 
             BrowserPagesStrip {
+                objectName: "browserStrip"
                 anchors.fill: parent
                 shelf: barModel.browserShelf
                 visible: barModel.browser
+                colorTheme: strip.stripModel.colorTheme
+                accentHex: strip.stripModel.accentHex
+                onPasteRequested: pageID => barModel.pasteBrowserPage(pageID)
+                onContextMenuRequested: (pageID, position) => barModel.showBrowserPageMenu(pageID, position)
+                onPermissionsRequested: barModel.showBrowserSettings()
             }
         }
 
@@ -119,6 +131,9 @@ Item {
             onStartSelectionPasteQueueRequested: root.viewModel.startSelectionPasteQueue()
             onAskAISelectionRequested: root.viewModel.askAISelection()
             onShowBrowserSettingsRequested: root.viewModel.showBrowserSettings()
+            onCopyBrowserPagesRequested: root.viewModel.copySelectedBrowserPages()
+            onPasteBrowserPagesRequested: root.viewModel.pasteSelectedBrowserPages()
+            onClearBrowserSelectionRequested: barModel.browserShelf.clearSelection()
         }
     }
 

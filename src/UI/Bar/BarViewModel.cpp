@@ -169,3 +169,19 @@ void BarViewModel::cancelResize() {
 void BarViewModel::adjustHeight(double step) {
     send([&](BarCommands& c) { c.adjustHeight(step); });
 }
+
+void BarViewModel::pasteBrowserPage(const QString& pageID) {
+    send([&](BarCommands& c) { c.pasteBrowserPage(pageID); });
+}
+
+void BarViewModel::showBrowserPageMenu(const QString& pageID, QPointF globalPosition) {
+    send([&](BarCommands& c) { c.showBrowserPageMenu(pageID, globalPosition.toPoint()); });
+}
+
+void BarViewModel::pasteSelectedBrowserPages() {
+    send([](BarCommands& c) { c.pasteSelectedBrowserPages(); });
+}
+
+void BarViewModel::copySelectedBrowserPages() {
+    send([](BarCommands& c) { c.copySelectedBrowserPages(); });
+}

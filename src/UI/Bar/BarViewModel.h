@@ -62,6 +62,10 @@ public:
     Q_INVOKABLE void endResize(QPointF screenPoint);
     Q_INVOKABLE void cancelResize();
     Q_INVOKABLE void adjustHeight(double step);
+    Q_INVOKABLE void pasteBrowserPage(const QString& pageID);
+    Q_INVOKABLE void showBrowserPageMenu(const QString& pageID, QPointF globalPosition);
+    Q_INVOKABLE void pasteSelectedBrowserPages();
+    Q_INVOKABLE void copySelectedBrowserPages();
 
 Q_SIGNALS:
     void sourceChanged();

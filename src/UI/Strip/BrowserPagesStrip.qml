@@ -1,19 +1,109 @@
 import QtQuick
 import Quillfen
 
-// The Browser section of the Paste Bar. Open pages cannot be read on this platform yet, so the
-// section shows why no page is there.
+// The Browser section of the Paste Bar: the open web pages of the shelf as a row of cards, or why
+// there is none. It reads the browsers when it comes into view with the shelf closed and ends the
+// shelf when it leaves the view.
 Item {
     id: root
 
     property BrowserShelfModel shelf
+    property int colorTheme: 0
+    property string accentHex: ""
+
+    signal pasteRequested(string pageID)
+    signal contextMenuRequested(string pageID, point globalPosition)
+    signal permissionsRequested
+
+    onVisibleChanged: {
+        if (!root.shelf)
+            return;
+        if (visible && !root.shelf.isSessionOpen)
+            root.shelf.refresh();
+        else if (!visible)
+            root.shelf.end();
+    }
+
+    ListView {
+        id: row
+
+        objectName: "browserPages"
+        anchors.fill: parent
+        orientation: ListView.Horizontal
+        spacing: 12
+        leftMargin: 20
+        rightMargin: 20
+        topMargin: 16
+        bottomMargin: 24
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: root.shelf ? root.shelf.pageList : []
+        highlightFollowsCurrentItem: false
+
+        delegate: pageCard
+
+        // Vertical wheel motion scrolls the row sideways.
+        StripWheelSupport {
+            flickable: row
+        }
+    }
+
+    Connections {
+        target: root.shelf
+
+        function onFocusedIDChanged() {
+            const pages = root.shelf.pageList;
+            for (let i = 0; i < pages.length; ++i) {
+                if (pages[i].id === root.shelf.focusedID) {
+                    row.positionViewAtIndex(i, ListView.Center);
+                    return;
+                }
+            }
+        }
+
+        function onQueryChanged() {
+            row.positionViewAtBeginning();
+        }
+
+        function onBrowserFilterChanged() {
+            row.positionViewAtBeginning();
+        }
+    }
 
     Column {
+        objectName: "browserEmptyState"
         anchors.centerIn: parent
+        width: parent.width - 32
         spacing: 10
+        visible: root.shelf && root.shelf.pageCount === 0
 
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.shelf && root.shelf.isLoading
+            text: SymbolIcons.glyph("arrow.clockwise")
+            font: SymbolIcons.symbolFont(16)
+            color: Theme.chromeTextSecondary
+            RotationAnimation on rotation {
+                running: root.shelf && root.shelf.isLoading && root.visible
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+            }
+        }
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.shelf && root.shelf.isLoading
+            text: (Localization.resolvedLanguage, Localization.string("Reading Open Web Pages…"))
+            textFormat: Text.PlainText
+            font: QuillfenTypography.body
+            color: Theme.chromeTextSecondary
+        }
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.shelf && !root.shelf.isLoading
             text: root.shelf ? SymbolIcons.glyph(root.shelf.emptySymbol) : ""
             font: SymbolIcons.symbolFont(34)
             color: Theme.chromeTextTertiary
@@ -21,11 +111,51 @@ Item {
         }
 
         Text {
+            objectName: "browserEmptyTitle"
             anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.shelf && !root.shelf.isLoading
             text: root.shelf ? (Localization.resolvedLanguage, root.shelf.emptyTitle) : ""
             textFormat: Text.PlainText
-            font: QuillfenTypography.system(13)
+            font: QuillfenTypography.body
             color: Theme.chromeTextSecondary
+        }
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.shelf && !root.shelf.isLoading && root.shelf.query.length === 0
+            text: root.shelf ? (Localization.resolvedLanguage, root.shelf.emptyHint) : ""
+            textFormat: Text.PlainText
+            font: QuillfenTypography.caption
+            color: Theme.chromeTextSecondary
+        }
+
+        BarFooterButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.shelf && !root.shelf.isLoading && root.shelf.query.length === 0
+            title: (Localization.resolvedLanguage, Localization.string("Browser Permissions"))
+            onClicked: root.permissionsRequested()
+        }
+    }
+
+    Component {
+        id: pageCard
+
+        BrowserPageCard {
+            required property var modelData
+
+            page: modelData
+            height: 208
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            colors: Theme.cardColorsFor(modelData.bundleID, root.colorTheme, root.accentHex, Theme.dark)
+            onClicked: modifiers => {
+                if (modifiers & Qt.ControlModifier)
+                    root.shelf.toggle(modelData.id);
+                else if (modifiers & Qt.ShiftModifier)
+                    root.shelf.select(modelData.id, true);
+                else
+                    root.pasteRequested(modelData.id);
+            }
+            onContextMenuRequested: position => root.contextMenuRequested(modelData.id, position)
         }
     }
 }

@@ -1,19 +1,8 @@
 #include "BarFilterGroups.h"
 
 #include "ClipboardStore.h"
+#include "LinkBrowser.h"
 #include "Localization.h"
-
-namespace {
-
-struct BrowserName {
-    const char* id;
-    const char* title;
-};
-
-// The browsers the shelf reads, in menu order; their names are not translated.
-constexpr BrowserName browsers[] = {{"safari", "Safari"}, {"chrome", "Chrome"}, {"edge", "Edge"}};
-
-} // namespace
 
 BarFilterGroups::BarFilterGroups(ClipboardStore* store, QObject* parent) : QObject(parent), m_store(store) {
     ClipboardStore& observed = this->store();
@@ -75,8 +64,9 @@ QList<BarFilterOption> BarFilterGroups::dateOptions() {
 
 QList<BarFilterOption> BarFilterGroups::browserOptions() {
     QList<BarFilterOption> options{{QString(), localized(QStringLiteral("All Browsers"))}};
-    for (const BrowserName& browser : browsers)
-        options.append({QString::fromLatin1(browser.id), QString::fromLatin1(browser.title)});
+    // The browsers the shelf reads, in their fixed order; their names are not translated.
+    for (const LinkBrowser browser : LinkBrowsers::all())
+        options.append({LinkBrowsers::rawValue(browser), LinkBrowsers::displayName(browser)});
     return options;
 }
 
@@ -105,10 +95,8 @@ QString BarFilterGroups::dateTitle() const {
 }
 
 QString BarFilterGroups::browserTitle() const {
-    for (const BrowserName& browser : browsers) {
-        if (m_browserID == QLatin1String(browser.id))
-            return QString::fromLatin1(browser.title);
-    }
+    if (const std::optional<LinkBrowser> browser = LinkBrowsers::fromRawValue(m_browserID))
+        return LinkBrowsers::displayName(*browser);
     return localized(QStringLiteral("All Browsers"));
 }
 
@@ -163,13 +151,7 @@ void BarFilterGroups::selectDate(const QString& id) {
 }
 
 void BarFilterGroups::selectBrowser(const QString& id) {
-    for (const BrowserName& browser : browsers) {
-        if (id == QLatin1String(browser.id)) {
-            Q_EMIT browserSelected(id);
-            return;
-        }
-    }
-    Q_EMIT browserSelected(QString());
+    Q_EMIT browserSelected(LinkBrowsers::fromRawValue(id) ? id : QString());
 }
 
 QSizeF BarFilterGroups::buttonSize(const QString& field, bool compact) const {

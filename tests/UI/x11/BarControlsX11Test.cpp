@@ -238,6 +238,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("barOpen");
         QTest::addColumn<bool>("returnPastes");
         QTest::newRow("Browser tab") << "click:browser shown:browser left:history" << true << true;
+        QTest::newRow("Browser tab, Ctrl+R and Ctrl+A") << "click:browser shown:browser ctrl+r ctrl+a" << true << true;
+        QTest::newRow("Browser tab, Return and Ctrl+C without pages")
+            << "click:browser shown:browser Return ctrl+c Left Right" << true << true;
+        QTest::newRow("Browser tab, search typed and cleared")
+            << "click:browser shown:browser type:docs Escape" << true << true;
+        QTest::newRow("Browser tab, Escape") << "click:browser shown:browser Escape" << false << true;
+        QTest::newRow("Browser tab, Ctrl+Left")
+            << "click:browser shown:browser ctrl+Left shown:history" << true << true;
         QTest::newRow("pinboard tab") << "click:pinboard shown:pinboard left:history" << true << true;
         QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
         QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;

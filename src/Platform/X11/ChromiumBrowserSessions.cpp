@@ -1,0 +1,161 @@
+#include "ChromiumBrowserSessions.h"
+
+#include "ProcessInfo.h"
+#include "SnssSessionReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
+
+#include <unistd.h>
+
+namespace {
+
+struct Install {
+    const char* browser;
+    const char* folder;
+    // The Flatpak application that keeps the folder under ~/.var/app/<id>/config.
+    const char* flatpak;
+};
+
+constexpr Install installs[] = {
+    {"chrome", "google-chrome", "com.google.Chrome"},
+    {"chrome", "google-chrome-beta", "com.google.ChromeBeta"},
+    {"chrome", "google-chrome-unstable", "com.google.ChromeDev"},
+    {"chrome", "chromium", "org.chromium.Chromium"},
+    {"edge", "microsoft-edge", "com.microsoft.Edge"},
+    {"edge", "microsoft-edge-beta", "com.microsoft.EdgeBeta"},
+    {"edge", "microsoft-edge-dev", "com.microsoft.EdgeDev"},
+};
+
+constexpr qint64 maximumLocalStateSize = 4 * 1024 * 1024;
+
+bool isPlainName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/'));
+}
+
+} // namespace
+
+ChromiumBrowserSessions::Locations ChromiumBrowserSessions::fromEnvironment() {
+    Locations l;
+    l.home = QDir::homePath();
+    l.configHome = qEnvironmentVariable("CHROME_CONFIG_HOME");
+    if (l.configHome.isEmpty()) {
+        l.configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    }
+    if (l.configHome.isEmpty()) {
+        l.configHome = l.home + QStringLiteral("/.config");
+    }
+    l.hostName = QSysInfo::machineHostName();
+    return l;
+}
+
+ChromiumBrowserSessions::ChromiumBrowserSessions(Locations locations) : locations(std::move(locations)) {}
+
+QStringList ChromiumBrowserSessions::userDataFolders(const QString& browser) const {
+    QStringList folders;
+    for (const Install& install : installs) {
+        if (browser != QLatin1String(install.browser)) {
+            continue;
+        }
+        const QString name = QString::fromLatin1(install.folder);
+        const QString flatpak =
+            QStringLiteral("%1/.var/app/%2/config/%3").arg(locations.home, QString::fromLatin1(install.flatpak), name);
+        for (const QString& folder : {locations.configHome + QLatin1Char('/') + name, flatpak}) {
+            if (QFileInfo(folder).isDir()) {
+                folders.append(folder);
+            }
+        }
+    }
+    return folders;
+}
+
+bool ChromiumBrowserSessions::isLocked(const QString& folder) const {
+    // The lock is a dangling symbolic link whose target reads "<host>-<pid>".
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/SingletonLock"));
+    char target[256];
+    const ssize_t length = ::readlink(path.constData(), target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target)) {
+        return false;
+    }
+    const QString text = QString::fromUtf8(target, length);
+    const qsizetype dash = text.lastIndexOf(QLatin1Char('-'));
+    if (dash <= 0 || text.left(dash) != locations.hostName) {
+        return false;
+    }
+    bool ok = false;
+    const qint64 pid = text.mid(dash + 1).toLongLong(&ok);
+    return ok && ProcessInfo::isRunning(pid);
+}
+
+QStringList ChromiumBrowserSessions::profiles(const QString& folder) {
+    QFile file(folder + QStringLiteral("/Local State"));
+    QStringList names;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= maximumLocalStateSize) {
+        const QJsonObject profile = QJsonDocument::fromJson(file.read(maximumLocalStateSize))
+                                        .object()
+                                        .value(QLatin1String("profile"))
+                                        .toObject();
+        for (const QJsonValue& value : profile.value(QLatin1String("last_active_profiles")).toArray()) {
+            const QString name = value.toString();
+            if (isPlainName(name) && !names.contains(name)) {
+                names.append(name);
+            }
+        }
+    }
+    if (names.isEmpty()) {
+        names.append(QStringLiteral("Default"));
+    }
+    return names;
+}
+
+std::optional<QString> ChromiumBrowserSessions::sessionFile(const QString& profileFolder) {
+    const QDir sessions(profileFolder + QStringLiteral("/Sessions"));
+    std::optional<QString> newest;
+    qulonglong newestStamp = 0;
+    for (const QString& name : sessions.entryList({QStringLiteral("Session_*")}, QDir::Files)) {
+        bool ok = false;
+        const qulonglong stamp = name.mid(8).toULongLong(&ok);
+        if (ok && (!newest || stamp > newestStamp)) {
+            newest = sessions.filePath(name);
+            newestStamp = stamp;
+        }
+    }
+    if (newest) {
+        return newest;
+    }
+    const QString current = profileFolder + QStringLiteral("/Current Session");
+    return QFileInfo(current).isFile() ? std::optional<QString>(current) : std::nullopt;
+}
+
+bool ChromiumBrowserSessions::isRunning(const QString& browser) const {
+    const QStringList folders = userDataFolders(browser);
+    return std::any_of(folders.begin(), folders.end(), [this](const QString& folder) { return isLocked(folder); });
+}
+
+BrowserSessionRead ChromiumBrowserSessions::read(const QString& browser) const {
+    BrowserSessionRead result;
+    for (const QString& folder : userDataFolders(browser)) {
+        if (!isLocked(folder)) {
+            continue;
+        }
+        result.running = true;
+        for (const QString& profile : profiles(folder)) {
+            const std::optional<QString> file = sessionFile(folder + QLatin1Char('/') + profile);
+            if (!file) {
+                continue;
+            }
+            if (const auto windows = SnssSessionReader::readFile(*file)) {
+                result.windows.append(*windows);
+            } else {
+                result.incomplete = true;
+            }
+        }
+    }
+    return result;
+}

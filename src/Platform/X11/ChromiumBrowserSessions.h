@@ -1,0 +1,37 @@
+#pragma once
+
+#include "BrowserSessions.h"
+
+#include <QStringList>
+#include <optional>
+
+// The open pages of Chrome (Google Chrome and Chromium) and Edge on Linux, read from the session
+// files of their user-data folders (plain and Flatpak installs). A folder counts while its
+// SingletonLock names a live process on this host. Safari never runs here.
+class ChromiumBrowserSessions : public BrowserSessions {
+public:
+    struct Locations {
+        // $CHROME_CONFIG_HOME, else $XDG_CONFIG_HOME, else ~/.config.
+        QString configHome;
+        QString home;
+        QString hostName;
+    };
+
+    static Locations fromEnvironment();
+    explicit ChromiumBrowserSessions(Locations locations = fromEnvironment());
+
+    bool isRunning(const QString& browser) const override;
+    BrowserSessionRead read(const QString& browser) const override;
+
+    // The browser's user-data folders that exist, in search order.
+    QStringList userDataFolders(const QString& browser) const;
+    // The folder's lock names a live process of this host.
+    bool isLocked(const QString& folder) const;
+    // The profiles last active in the folder, else "Default".
+    static QStringList profiles(const QString& folder);
+    // The profile's newest "Sessions/Session_<n>", else its "Current Session"; none without either.
+    static std::optional<QString> sessionFile(const QString& profileFolder);
+
+private:
+    Locations locations;
+};

@@ -1,0 +1,238 @@
+#include "BrowserShelfModel.h"
+#include "TestRegistry.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+BrowserPage page(LinkBrowser browser, int window, int tab, const QString& title, const QString& url) {
+    return {QStringLiteral("%1:%2:%3").arg(LinkBrowsers::rawValue(browser)).arg(window).arg(tab), browser, title, url};
+}
+
+// Answers each browser with the pages set for it, or "not running"; can hold a read until released.
+struct FakeBrowsers {
+    QMutex mutex;
+    QHash<LinkBrowser, QList<BrowserPage>> pages;
+    QHash<LinkBrowser, int> codes;
+    QSemaphore* gate = nullptr;
+    QAtomicInt started = 0;
+    QAtomicInt reads = 0;
+
+    BrowserShelfModel::Reader reader() {
+        return [this](LinkBrowser browser) {
+            ++started;
+            if (gate) {
+                gate->acquire();
+            }
+            ++reads;
+            const QMutexLocker lock(&mutex);
+            BrowserPageResult r;
+            r.browser = browser;
+            if (pages.contains(browser)) {
+                r.tabs = pages.value(browser);
+            } else {
+                r.errorMessage = QStringLiteral("not running");
+                r.errorCode = codes.value(browser, -600);
+            }
+            return r;
+        };
+    }
+};
+
+QStringList ids(const QList<BrowserPage>& list) {
+    QStringList result;
+    for (const BrowserPage& p : list) {
+        result.append(p.id);
+    }
+    return result;
+}
+
+QStringList sorted(const QSet<QString>& set) {
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+// The Browser section's model: reads in the background, late answers dropped, filtering and the
+// selection that clicks and keys change.
+class BrowserShelfModelTest : public QObject {
+    Q_OBJECT
+private:
+    FakeBrowsers browsers;
+    std::unique_ptr<BrowserShelfModel> shelf;
+
+    // Safari: s1 s2; Chrome: c1 c2 c3 (c2 about an apple); Edge not running.
+    void readFivePages() {
+        browsers.pages[LinkBrowser::safari] = {page(LinkBrowser::safari, 1, 1, "News", "https://news.example/"),
+                                               page(LinkBrowser::safari, 1, 2, "Mail", "https://mail.example/")};
+        browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "Docs", "https://docs.example/"),
+                                               page(LinkBrowser::chrome, 1, 2, "Apple pie", "https://food.example/"),
+                                               page(LinkBrowser::chrome, 2, 1, "", "https://blank.example/path")};
+        shelf->refresh();
+        QTRY_VERIFY(!shelf->isLoading());
+    }
+
+private Q_SLOTS:
+    void init() {
+        browsers.pages.clear();
+        browsers.codes.clear();
+        browsers.gate = nullptr;
+        browsers.reads = 0;
+        browsers.started = 0;
+        shelf = std::make_unique<BrowserShelfModel>(browsers.reader());
+    }
+
+    void aReadFillsTheShelfAndSelectsTheFirstPage() {
+        QSignalSpy loading(shelf.get(), &BrowserShelfModel::isLoadingChanged);
+        readFivePages();
+        QCOMPARE(loading.size(), 2);
+        QCOMPARE(shelf->results().size(), size_t(3));
+        QCOMPARE(ids(shelf->pages()),
+                 (QStringList{"safari:1:1", "safari:1:2", "chrome:1:1", "chrome:1:2", "chrome:2:1"}));
+        QCOMPARE(shelf->focusedID(), QStringLiteral("safari:1:1"));
+        QCOMPARE(sorted(shelf->selectedIDs()), QStringList{"safari:1:1"});
+        QCOMPARE(BrowserShelfModel::cardTitle(shelf->pages().last()), QStringLiteral("blank.example"));
+    }
+
+    void everyBrowserFailingEndsTheLoading() {
+        browsers.codes[LinkBrowser::safari] = -1743;
+        shelf->refresh();
+        QTRY_VERIFY(!shelf->isLoading());
+        QCOMPARE(shelf->results().size(), size_t(3));
+        QVERIFY(shelf->pages().isEmpty());
+        QCOMPARE(shelf->emptyHint(), QStringLiteral("Allow browser access in Settings to show open pages."));
+        shelf->selectAll();
+        QVERIFY(shelf->selectedIDs().isEmpty());
+        QCOMPARE(shelf->focusedID(), std::nullopt);
+    }
+
+    void answersOfAnEndedOrReplacedReadAreDropped() {
+        QSemaphore gate;
+        browsers.gate = &gate;
+        browsers.pages[LinkBrowser::safari] = {page(LinkBrowser::safari, 1, 1, "News", "https://news.example/")};
+        shelf->refresh();
+        QTRY_COMPARE(browsers.started.loadAcquire(), 1);
+        shelf->end();
+        // The read already under way finishes; the two not yet started never run.
+        gate.release(1);
+        QTRY_COMPARE(browsers.reads.loadAcquire(), 1);
+        QTest::qWait(200);
+        QCOMPARE(browsers.started.loadAcquire(), 1);
+        QVERIFY(shelf->results().empty());
+        QVERIFY(!shelf->isLoading());
+        QVERIFY(!shelf->isOpen());
+
+        // Answers of a read replaced by a newer one are dropped on arrival.
+        browsers.gate = nullptr;
+        shelf->refresh();
+        const quint64 before = shelf->generation();
+        {
+            // The first read may be looking at the pages right now.
+            const QMutexLocker lock(&browsers.mutex);
+            browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "Docs", "https://docs.example/")};
+        }
+        shelf->refresh();
+        QVERIFY(shelf->generation() > before);
+        QTRY_VERIFY(!shelf->isLoading());
+        QTest::qWait(100);
+        QCOMPARE(ids(shelf->pages()), (QStringList{"safari:1:1", "chrome:1:1"}));
+    }
+
+    void queryAndBrowserFilter() {
+        readFivePages();
+        shelf->select(QStringLiteral("chrome:1:2"), false);
+        shelf->setQuery(shelf->query());
+        QCOMPARE(shelf->focusedID(), QStringLiteral("chrome:1:2"));
+        shelf->setQuery(QStringLiteral("  APPLE  food "));
+        QCOMPARE(ids(shelf->pages()), QStringList{"chrome:1:2"});
+        QCOMPARE(shelf->focusedID(), QStringLiteral("chrome:1:2"));
+        shelf->setQuery(QStringLiteral("safari"));
+        QCOMPARE(ids(shelf->pages()), (QStringList{"safari:1:1", "safari:1:2"}));
+        QCOMPARE(shelf->focusedID(), QStringLiteral("safari:1:1"));
+        shelf->setQuery(QString());
+        shelf->setBrowser(LinkBrowser::chrome);
+        QCOMPARE(ids(shelf->pages()), (QStringList{"chrome:1:1", "chrome:1:2", "chrome:2:1"}));
+        QCOMPARE(shelf->focusedID(), QStringLiteral("chrome:1:1"));
+        // Ending keeps the filters; the next read shows the pages through them.
+        shelf->end();
+        QCOMPARE(shelf->browser(), LinkBrowser::chrome);
+        shelf->refresh();
+        QTRY_VERIFY(!shelf->isLoading());
+        QCOMPARE(shelf->pages().size(), 3);
+    }
+
+    void selection_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("range forwards") << QStringList{"select safari:1:2", "extend chrome:1:2"}
+                                        << QStringList{"chrome:1:1", "chrome:1:2", "safari:1:2"} << "chrome:1:2";
+        QTest::newRow("range backwards, anchor kept")
+            << QStringList{"select chrome:1:2", "extend safari:1:1", "extend chrome:1:1"}
+            << QStringList{"chrome:1:1", "chrome:1:2"} << "chrome:1:1";
+        QTest::newRow("extending without an anchor")
+            << QStringList{"clear", "extend chrome:1:2"} << QStringList{"chrome:1:2"} << "chrome:1:2";
+        QTest::newRow("toggle the only page") << QStringList{"toggle safari:1:1"} << QStringList{} << "safari:1:1";
+        QTest::newRow("toggle adds") << QStringList{"toggle chrome:2:1"} << QStringList{"chrome:2:1", "safari:1:1"}
+                                     << "chrome:2:1";
+        QTest::newRow("hidden page changes nothing")
+            << QStringList{"query mail", "toggle safari:1:1", "select chrome:1:1"} << QStringList{"safari:1:2"}
+            << "safari:1:2";
+        QTest::newRow("all") << QStringList{"all"}
+                             << QStringList{"chrome:1:1", "chrome:1:2", "chrome:2:1", "safari:1:1", "safari:1:2"}
+                             << "safari:1:1";
+        QTest::newRow("cleared") << QStringList{"all", "clear"} << QStringList{} << "";
+    }
+    void selection() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, focused);
+        readFivePages();
+        for (const QString& step : steps) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString arg = step.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("select")) {
+                shelf->select(arg, false);
+            } else if (verb == QLatin1String("extend")) {
+                shelf->select(arg, true);
+            } else if (verb == QLatin1String("toggle")) {
+                shelf->toggle(arg);
+            } else if (verb == QLatin1String("query")) {
+                shelf->setQuery(arg);
+            } else if (verb == QLatin1String("all")) {
+                shelf->selectAll();
+            } else if (verb == QLatin1String("clear")) {
+                shelf->clearSelection();
+            }
+        }
+        QCOMPARE(sorted(shelf->selectedIDs()), selected);
+        QCOMPARE(shelf->focusedID().value_or(QString()), focused);
+    }
+
+    void textOfPages() {
+        readFivePages();
+        const QList<BrowserPage> visible = shelf->pages();
+        QCOMPARE(shelf->text({visible.at(3), visible.at(0)}),
+                 QStringLiteral("https://news.example/\nhttps://food.example/"));
+        QCOMPARE(shelf->text({}), std::nullopt);
+        BrowserPage renamed = visible.at(0);
+        renamed.title = QStringLiteral("News, updated");
+        QCOMPARE(shelf->text({renamed}), std::nullopt);
+        shelf->setQuery(QStringLiteral("docs"));
+        QCOMPARE(shelf->text({visible.at(0)}), std::nullopt);
+        shelf->setQuery(QString());
+        // The card's menu acts on the card alone unless the card is selected.
+        shelf->select(visible.at(0).id, false);
+        shelf->toggle(visible.at(1).id);
+        QCOMPARE(ids(shelf->contextPages(visible.at(4).id)), QStringList{visible.at(4).id});
+        QCOMPARE(ids(shelf->contextPages(visible.at(1).id)), (QStringList{visible.at(0).id, visible.at(1).id}));
+    }
+};
+
+QUILLFEN_TEST(BrowserShelfModelTest)
+#include "BrowserShelfModelTest.moc"

@@ -1,0 +1,137 @@
+#include "X11/ChromiumBrowserSessions.h"
+#include "SnssWriter.h"
+#include "TestFiles.h"
+#include "TestRegistry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString host = QStringLiteral("testhost");
+
+QByteArray session(const QByteArray& url) {
+    return SnssWriter().tabWindow(1, 2).navigation(2, 0, url, QStringLiteral("Page")).data;
+}
+
+void lock(const QString& folder, const QString& owner) {
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("/SingletonLock"));
+    QVERIFY(QFile::link(owner, folder + QStringLiteral("/SingletonLock")));
+}
+
+QString ownLock() {
+    return host + QStringLiteral("-") + QString::number(QCoreApplication::applicationPid());
+}
+
+QStringList urls(const BrowserSessionRead& read) {
+    QStringList list;
+    for (const BrowserSessionWindow& window : read.windows) {
+        for (const BrowserSessionTab& tab : window.tabs) {
+            list.append(tab.url);
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+// Which Chromium-family installs count as running and which of their files are read, over a fake
+// configuration folder and a fake home.
+class ChromiumBrowserSessionsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ChromiumBrowserSessions> sessions;
+
+    QString config(const QString& path) const { return dir->filePath(QStringLiteral("config/") + path); }
+
+private Q_SLOTS:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        sessions = std::make_unique<ChromiumBrowserSessions>(ChromiumBrowserSessions::Locations{
+            dir->filePath(QStringLiteral("config")), dir->filePath(QStringLiteral("home")), host});
+    }
+
+    void runningFollowsTheLock_data() {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("this process") << ownLock() << true;
+        QTest::newRow("another host") << QStringLiteral("elsewhere-%1").arg(QCoreApplication::applicationPid())
+                                      << false;
+        QTest::newRow("no such process") << host + QStringLiteral("-999999999") << false;
+        QTest::newRow("not a lock") << QStringLiteral("garbage") << false;
+    }
+    void runningFollowsTheLock() {
+        QFETCH(QString, owner);
+        QFETCH(bool, running);
+        lock(config(QStringLiteral("chromium")), owner);
+        writeFile(config(QStringLiteral("chromium/Default/Sessions/Session_5")), session("https://a.example/"));
+        QCOMPARE(sessions->isRunning(QStringLiteral("chrome")), running);
+        QCOMPARE(sessions->isRunning(QStringLiteral("edge")), false);
+        const BrowserSessionRead read = sessions->read(QStringLiteral("chrome"));
+        QCOMPARE(read.running, running);
+        QCOMPARE(urls(read), running ? QStringList{QStringLiteral("https://a.example/")} : QStringList{});
+    }
+
+    void aProcessThatEndedNoLongerRuns() {
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(sleeper.waitForStarted());
+        lock(config(QStringLiteral("google-chrome")),
+             host + QStringLiteral("-") + QString::number(sleeper.processId()));
+        QVERIFY(sessions->isRunning(QStringLiteral("chrome")));
+        sleeper.kill();
+        QVERIFY(sleeper.waitForFinished());
+        QVERIFY(!sessions->isRunning(QStringLiteral("chrome")));
+    }
+
+    // Every install of a browser adds its windows: the plain folders first, then the Flatpak ones;
+    // in each, the last active profiles in their order, each from its newest session file.
+    void installsProfilesAndFiles() {
+        lock(config(QStringLiteral("microsoft-edge")), ownLock());
+        writeFile(config(QStringLiteral("microsoft-edge/Local State")),
+                  R"({"profile":{"last_active_profiles":["Profile 2","../escape","Default"]}})");
+        writeFile(config(QStringLiteral("microsoft-edge/Profile 2/Sessions/Session_900")),
+                  session("https://new.example/"));
+        writeFile(config(QStringLiteral("microsoft-edge/Profile 2/Sessions/Session_80")),
+                  session("https://old.example/"));
+        writeFile(config(QStringLiteral("microsoft-edge/Profile 2/Current Session")),
+                  session("https://older.example/"));
+        writeFile(config(QStringLiteral("microsoft-edge/Default/Current Session")),
+                  session("https://default.example/"));
+        writeFile(config(QStringLiteral("microsoft-edge/Profile 3/Sessions/Session_1")),
+                  session("https://gone.example/"));
+        const QString flatpak =
+            dir->filePath(QStringLiteral("home/.var/app/com.microsoft.EdgeDev/config/microsoft-edge-dev"));
+        lock(flatpak, ownLock());
+        writeFile(flatpak + QStringLiteral("/Default/Sessions/Session_3"), session("https://flatpak.example/"));
+
+        const BrowserSessionRead read = sessions->read(QStringLiteral("edge"));
+        QVERIFY(read.running);
+        QVERIFY(!read.incomplete);
+        QCOMPARE(urls(read),
+                 (QStringList{QStringLiteral("https://new.example/"), QStringLiteral("https://default.example/"),
+                              QStringLiteral("https://flatpak.example/")}));
+        QVERIFY(!sessions->isRunning(QStringLiteral("chrome")));
+        QVERIFY(!sessions->isRunning(QStringLiteral("safari")));
+    }
+
+    void anUnreadableProfileLeavesTheOthers() {
+        lock(config(QStringLiteral("google-chrome")), ownLock());
+        writeFile(config(QStringLiteral("google-chrome/Local State")),
+                  R"({"profile":{"last_active_profiles":["Default","Work"]}})");
+        writeFile(config(QStringLiteral("google-chrome/Default/Sessions/Session_1")), QByteArray("SNSS\x02\0\0\0", 8));
+        writeFile(config(QStringLiteral("google-chrome/Work/Sessions/Session_1")), session("https://work.example/"));
+        const BrowserSessionRead read = sessions->read(QStringLiteral("chrome"));
+        QVERIFY(read.running);
+        QVERIFY(read.incomplete);
+        QCOMPARE(urls(read), QStringList{QStringLiteral("https://work.example/")});
+    }
+};
+
+QUILLFEN_TEST(ChromiumBrowserSessionsTest)
+#include "ChromiumBrowserSessionsTest.moc"
