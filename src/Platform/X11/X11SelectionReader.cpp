@@ -177,6 +177,7 @@ X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target) {
     while (xcb_generic_event_t* event = nextEvent(deadline)) {
         if (isOwnerChange(event)) {
             stashed.append(event);
+            abandonTransfer();
             return {std::nullopt, false, true};
         }
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
@@ -192,6 +193,7 @@ X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target) {
             return readProperty();
         }
     }
+    abandonTransfer();
     return {std::nullopt, true, false};
 }
 
@@ -235,6 +237,7 @@ X11SelectionReader::Answer X11SelectionReader::readIncrementally(quint32 announc
     while (xcb_generic_event_t* event = nextEvent(deadline)) {
         if (isOwnerChange(event)) {
             stashed.append(event);
+            abandonTransfer();
             return {std::nullopt, false, true};
         }
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -262,6 +265,7 @@ X11SelectionReader::Answer X11SelectionReader::readIncrementally(quint32 announc
         content.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
         deadline.setRemainingTime(answerTimeoutMs);
     }
+    abandonTransfer();
     return {std::nullopt, true, false};
 }
 

@@ -68,8 +68,8 @@ private:
     Answer convert(xcb_atom_t target);
     Answer readProperty();
     Answer readIncrementally(quint32 announcedSize);
-    // Moves later transfers to a property of their own, so that an abandoned owner still writing pieces cannot mix
-    // them into the next answer.
+    // Moves later transfers to a property of their own, so that an owner left behind (over the size limit, silent or
+    // superseded), which may still write its answer or its pieces, cannot mix them into the next answer.
     void abandonTransfer();
     xcb_generic_event_t* nextEvent(const QDeadlineTimer& deadline);
     bool isOwnerChange(const xcb_generic_event_t* event) const;
