@@ -235,7 +235,13 @@ std::optional<QByteArray> ClipboardMonitor::pngData() const {
 }
 
 std::optional<ClipItem> ClipboardMonitor::makeTextItem() const {
-    const std::optional<QByteArray> rtf = env.pasteboard->data(Pasteboard::rtfType);
+    if (const auto plain = env.pasteboard->data(Pasteboard::plainTextType); plain && plain->size() > textByteLimit) {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> rtf = env.pasteboard->data(Pasteboard::rtfType);
+    if (rtf && rtf->size() > rtfByteLimit) {
+        rtf.reset();
+    }
     std::optional<QByteArray> html;
     if (!rtf) {
         html = env.pasteboard->data(Pasteboard::htmlType);

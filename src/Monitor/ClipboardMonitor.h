@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipItem.h"
+#include "FormatConverter.h"
 #include "RunningApplication.h"
 
 #include <QObject>
@@ -41,6 +42,11 @@ public:
     static constexpr int pollIntervalMs = 400;
     // HTML larger than this is not kept with a text clip.
     static constexpr qsizetype htmlByteLimit = 65536;
+    // Plain text larger than this (in UTF-8) is not captured at all: a cut copy would paste as something the user never
+    // copied, and every save would rewrite the whole of it.
+    static constexpr qsizetype textByteLimit = 4 * 1024 * 1024;
+    // RTF larger than this is never read, so a clip keeps only its plain text.
+    static constexpr qsizetype rtfByteLimit = FormatConverter::sizeLimit;
 
     // The platform's pasteboard and workspace, the shared settings, store and file access.
     static Environment defaultEnvironment();

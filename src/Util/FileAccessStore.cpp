@@ -61,36 +61,46 @@ void FileAccessStore::load() {
     if (!read.data) {
         return;
     }
+    if (auto loaded = decode(*read.data)) {
+        bookmarks = std::move(*loaded);
+    }
+}
+
+std::optional<FileAccessStore::Bookmarks> FileAccessStore::decode(const QByteArray& json) {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*read.data, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return;
+        return std::nullopt;
     }
     const QJsonObject object = document.object();
     Bookmarks loaded;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString()) {
-            return;
+            return std::nullopt;
         }
         const auto decoded =
             QByteArray::fromBase64Encoding(it.value().toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) {
-            return;
+            return std::nullopt;
         }
         loaded.insert(it.key(), decoded.decoded);
     }
-    bookmarks = loaded;
+    return loaded;
+}
+
+QByteArray FileAccessStore::encode(const Bookmarks& bookmarks) {
+    QJsonObject object;
+    for (auto it = bookmarks.begin(); it != bookmarks.end(); ++it) {
+        object.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 std::optional<FileAccessError> FileAccessStore::save(const Bookmarks& replacement) {
     if (!LocalFiles::makeOwnerOnlyFolder(QFileInfo(m_storagePath).absolutePath())) {
         return FileAccessError::persistence();
     }
-    QJsonObject object;
-    for (auto it = replacement.begin(); it != replacement.end(); ++it) {
-        object.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
-    }
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QByteArray bytes = encode(replacement);
 
     if (const auto error = LocalFiles::writeAtomically(m_storagePath, bytes, 0600)) {
         qWarning("Quillfen: %s", qUtf8Printable(*error));

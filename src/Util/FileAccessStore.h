@@ -45,9 +45,13 @@ public:
     // pieces and trailing slashes dropped; no link is followed and letter case is kept.
     static QString standardizedPath(const QUrl& url);
 
-private:
+    // Bookmark data by standardized path.
     using Bookmarks = QHash<QString, QByteArray>;
+    // The file's form: a JSON object of Base64 strings. None for anything else, as a whole.
+    static std::optional<Bookmarks> decode(const QByteArray& json);
+    static QByteArray encode(const Bookmarks& bookmarks);
 
+private:
     void load();
     std::optional<FileAccessError> save(const Bookmarks& replacement);
 

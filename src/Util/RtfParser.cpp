@@ -272,7 +272,9 @@ void RtfParser::controlWord(const Word& word) {
         if (!fields.empty()) {
             Field& field = fields.back();
             if (!field.target) {
-                field.target = RtfFieldInstruction::hyperlinkTarget(field.instruction);
+                const std::optional<QString> target = RtfFieldInstruction::hyperlinkTarget(field.instruction);
+                field.target = target ? std::optional<QString>(sharedLink(*target)) : std::nullopt;
+                field.instruction.clear();
             }
             if (*field.target) {
                 state.link = *field.target;
@@ -281,6 +283,13 @@ void RtfParser::controlWord(const Word& word) {
     } else if (RtfControlWords::isSkippedDestination(name)) {
         skipGroup();
     }
+}
+
+QString RtfParser::sharedLink(const QString& target) {
+    if (const auto known = links.constFind(target); known != links.cend()) {
+        return *known;
+    }
+    return *links.insert(target);
 }
 
 void RtfParser::selectFont(int number) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QSet>
 #include <optional>
 #include <vector>
 
@@ -37,7 +38,8 @@ private:
     struct Field {
         qsizetype depth = 0;
         QString instruction;
-        // The instruction's link target, worked out once however many results the field has.
+        // The instruction's link target, worked out at the first result; instruction text after it is ignored, so
+        // however many results a field has, its instruction is read once.
         std::optional<std::optional<QString>> target;
     };
 
@@ -66,6 +68,8 @@ private:
     int codePage() const;
     void flushBytes();
     void appendText(const QString& text);
+    // The one copy of `target` that every run linking to it shares.
+    QString sharedLink(const QString& target);
     TextAttributes attributes() const;
 
     QByteArrayView data;
@@ -81,6 +85,7 @@ private:
     int defaultFont = 0;
     RtfFontTable fonts;
     std::vector<Field> fields;
+    QSet<QString> links;
     RtfCodePages codePages;
     AttributedText result;
 };

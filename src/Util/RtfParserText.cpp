@@ -94,9 +94,8 @@ void RtfParser::appendText(const QString& text) {
         fonts.appendName(text);
         return;
     case Destination::fieldInstruction:
-        if (!fields.empty()) {
+        if (!fields.empty() && !fields.back().target) {
             fields.back().instruction += text;
-            fields.back().target.reset();
         }
         return;
     }

@@ -141,6 +141,46 @@ private Q_SLOTS:
         QCOMPARE(f.captured.first().htmlData.has_value(), kept);
     }
 
+    // A copy over the text limit is skipped whole and the next one is taken as usual; RTF over its limit leaves the
+    // clip its plain text.
+    void capsTextAndRtf_data() {
+        QTest::addColumn<qsizetype>("textBytes");
+        QTest::addColumn<qsizetype>("rtfBytes");
+        QTest::addColumn<bool>("captured");
+        QTest::addColumn<bool>("rtfKept");
+        const qsizetype text = ClipboardMonitor::textByteLimit;
+        const qsizetype rtf = ClipboardMonitor::rtfByteLimit;
+        QTest::newRow("text at the limit") << text << qsizetype(0) << true << false;
+        QTest::newRow("text over the limit") << text + 1 << qsizetype(0) << false << false;
+        QTest::newRow("text over the limit with rtf") << text + 1 << rtf << false << false;
+        QTest::newRow("rtf at the limit") << qsizetype(5) << rtf << true << true;
+        QTest::newRow("rtf over the limit") << qsizetype(5) << rtf + 1 << true << false;
+    }
+    void capsTextAndRtf() {
+        QFETCH(qsizetype, textBytes);
+        QFETCH(qsizetype, rtfBytes);
+        QFETCH(bool, captured);
+        QFETCH(bool, rtfKept);
+        MonitorFixture f;
+        f.make();
+        Forms forms{{Pasteboard::plainTextType, QByteArray(textBytes, 'x')}};
+        if (rtfBytes > 0) {
+            forms.append({Pasteboard::rtfType, "{\\rtf1 " + QByteArray(rtfBytes - 8, 'x') + "}"});
+            QCOMPARE(forms.last().data.size(), rtfBytes);
+        }
+        f.copyAndPoll(forms);
+        QCOMPARE(f.captured.size(), captured ? 1 : 0);
+        if (captured) {
+            const ClipItem& clip = f.captured.first();
+            QCOMPARE(clip.text->size(), textBytes);
+            QCOMPARE(clip.rtfData.has_value(), rtfKept);
+            QCOMPARE(clip.type, rtfKept ? ClipType::richText : ClipType::text);
+        }
+        f.copyAndPoll({{Pasteboard::plainTextType, "next"}});
+        QCOMPARE(f.captured.size(), captured ? 2 : 1);
+        QCOMPARE(f.captured.last().text, QStringLiteral("next"));
+    }
+
     void storesImageWithHash() {
         MonitorFixture f;
         f.make();

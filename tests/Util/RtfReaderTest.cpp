@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -18,6 +19,24 @@ QByteArray fixture(const QString& name) {
 QString readString(const QByteArray& rtf) {
     const std::optional<AttributedText> text = RtfReader::read(rtf);
     return text ? text->string() : QStringLiteral("<none>");
+}
+
+// The memory the runs' links hold: each distinct buffer counted once.
+qsizetype linkBufferUnits(const AttributedText& text, qsizetype* linkedRuns) {
+    QSet<const QChar*> buffers;
+    qsizetype units = 0;
+    *linkedRuns = 0;
+    for (const TextRun& run : text.runs) {
+        if (!run.attributes.link) {
+            continue;
+        }
+        ++*linkedRuns;
+        if (!buffers.contains(run.attributes.link->constData())) {
+            buffers.insert(run.attributes.link->constData());
+            units += run.attributes.link->size();
+        }
+    }
+    return units;
 }
 
 } // namespace
@@ -187,6 +206,45 @@ private Q_SLOTS:
         const std::optional<AttributedText> text = RtfReader::read(rtf);
         QVERIFY(text);
         QCOMPARE(describe(*text), expected);
+    }
+
+    // Repeated fields and results, about a megabyte each: the instruction is read once per field and runs linking to
+    // one target share its text, so time and memory stay linear (this size took minutes and tens of gigabytes when
+    // every result read the grown instruction again and every run held its own copy of the link).
+    void repeatedFieldsStayLinear_data() {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<qsizetype>("resultUnits");
+        QTest::addColumn<qsizetype>("linkedRuns");
+        const int count = 50000;
+        QTest::newRow("instruction and result repeated in one field")
+            << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"https://a.example/" +
+                   QByteArray("\\fldinst x\\fldrslt y").repeated(count) + "}}}"
+            << QStringLiteral("https://a.example/x") << qsizetype(count) << qsizetype(1);
+        QTest::newRow("instruction text between results")
+            << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"https://b.example/" +
+                   QByteArray("{\\fldrslt y} more instruction").repeated(count) + "}}}"
+            << QStringLiteral("https://b.example/") << qsizetype(count) << qsizetype(1);
+        QTest::newRow("many fields to one target")
+            << "{\\rtf1 " +
+                   QByteArray("{\\field{\\*\\fldinst HYPERLINK \"https://c.example/\"}{\\fldrslt y}}{\\b b}")
+                       .repeated(count) +
+                   "}"
+            << QStringLiteral("https://c.example/") << qsizetype(2 * count) << qsizetype(count);
+    }
+
+    void repeatedFieldsStayLinear() {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, link);
+        QFETCH(qsizetype, resultUnits);
+        QFETCH(qsizetype, linkedRuns);
+        const std::optional<AttributedText> text = RtfReader::read(rtf);
+        QVERIFY(text);
+        QCOMPARE(text->string().size(), resultUnits);
+        qsizetype runs = 0;
+        QCOMPARE(linkBufferUnits(*text, &runs), link.size());
+        QCOMPARE(runs, linkedRuns);
+        QCOMPARE(*text->runs.first().attributes.link, link);
     }
 
     void readsFontsAndSizes() {

@@ -13,6 +13,9 @@
 
 namespace {
 
+// One 32-bit unit beyond the form limit tells a form over it; the server deletes a property only when all was read.
+constexpr quint32 limitUnits = quint32(X11SelectionReader::maximumFormBytes / 4 + 1);
+
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
@@ -174,6 +177,7 @@ X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target) {
     while (xcb_generic_event_t* event = nextEvent(deadline)) {
         if (isOwnerChange(event)) {
             stashed.append(event);
+            abandonTransfer();
             return {std::nullopt, false, true};
         }
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
@@ -189,31 +193,51 @@ X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target) {
             return readProperty();
         }
     }
+    abandonTransfer();
     return {std::nullopt, true, false};
 }
 
 X11SelectionReader::Answer X11SelectionReader::readProperty() {
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+        connection, xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, limitUnits),
         nullptr));
     if (!reply) {
         return {};
     }
     if (reply->type == incrAtom) {
-        return readIncrementally();
+        quint32 announced = 0;
+        if (xcb_get_property_value_length(reply.get()) >= int(sizeof(announced))) {
+            std::memcpy(&announced, xcb_get_property_value(reply.get()), sizeof(announced));
+        }
+        return readIncrementally(announced);
+    }
+    const int length = xcb_get_property_value_length(reply.get());
+    if (reply->bytes_after > 0 || length > maximumFormBytes) {
+        xcb_delete_property(connection, window, propertyAtom);
+        return {};
     }
     const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    return {QByteArray(bytes, xcb_get_property_value_length(reply.get())), false, false};
+    return {QByteArray(bytes, length), false, false};
+}
+
+void X11SelectionReader::abandonTransfer() {
+    propertyAtom = atom("QUILLFEN_CLIPBOARD_" + QByteArray::number(++abandonedTransfers));
 }
 
 // The owner hands large content over in pieces, each put on the property once the last was taken; an empty piece
 // ends it. Deleting the property (done by reading it) asked for the first.
-X11SelectionReader::Answer X11SelectionReader::readIncrementally() {
+X11SelectionReader::Answer X11SelectionReader::readIncrementally(quint32 announcedSize) {
+    // The announced size is a lower bound.
+    if (announcedSize > quint32(maximumFormBytes)) {
+        abandonTransfer();
+        return {};
+    }
     QByteArray content;
     QDeadlineTimer deadline(answerTimeoutMs);
     while (xcb_generic_event_t* event = nextEvent(deadline)) {
         if (isOwnerChange(event)) {
             stashed.append(event);
+            abandonTransfer();
             return {std::nullopt, false, true};
         }
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -225,18 +249,23 @@ X11SelectionReader::Answer X11SelectionReader::readIncrementally() {
         }
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection,
-            xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, limitUnits),
             nullptr));
         if (!reply) {
             return {};
         }
         const int length = xcb_get_property_value_length(reply.get());
-        if (length == 0) {
+        if (length == 0 && reply->bytes_after == 0) {
             return {content, false, false};
+        }
+        if (reply->bytes_after > 0 || content.size() + length > maximumFormBytes) {
+            abandonTransfer();
+            return {};
         }
         content.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
         deadline.setRemainingTime(answerTimeoutMs);
     }
+    abandonTransfer();
     return {std::nullopt, true, false};
 }
 

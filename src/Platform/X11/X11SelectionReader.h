@@ -31,6 +31,8 @@ public:
     };
 
     static constexpr int answerTimeoutMs = 1000;
+    // A form larger than this is not read: it counts as not on offer, and the transfer is abandoned.
+    static constexpr qsizetype maximumFormBytes = 64 * 1024 * 1024;
 
     // `headerTargets` are read together with the target list, before an offer is announced. Windows made by the
     // connection whose resource ids are `ownIdBase` under `ownIdMask` are this process's own.
@@ -65,7 +67,10 @@ private:
     bool readForms(const QList<QByteArray>& targets, Forms& forms);
     Answer convert(xcb_atom_t target);
     Answer readProperty();
-    Answer readIncrementally();
+    Answer readIncrementally(quint32 announcedSize);
+    // Moves later transfers to a property of their own, so that an owner left behind (over the size limit, silent or
+    // superseded), which may still write its answer or its pieces, cannot mix them into the next answer.
+    void abandonTransfer();
     xcb_generic_event_t* nextEvent(const QDeadlineTimer& deadline);
     bool isOwnerChange(const xcb_generic_event_t* event) const;
     xcb_atom_t atom(const QByteArray& name);
@@ -81,6 +86,7 @@ private:
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     xcb_atom_t incrAtom = XCB_ATOM_NONE;
     xcb_atom_t propertyAtom = XCB_ATOM_NONE;
+    int abandonedTransfers = 0;
     QHash<QByteArray, xcb_atom_t> atoms;
     QHash<xcb_atom_t, QByteArray> names;
     QSocketNotifier* notifier = nullptr;

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Kills the real application with SIGKILL at random moments while copies arrive, and checks after each kill that
+store.json still parses and that every clip copied longer ago than the save's longest delay (plus a capture
+allowance) is in it. Runs on an Xvfb display of its own with throw-away HOME and XDG folders; xclip is the other
+application. Not a timing test: the figures are for the reader.
+
+    bench/crash-safety.py [--cycles N] [--app build/src/quillfen] [--display :N] [--seed S]
+"""
+import argparse
+import os
+import random
+import sys
+import time
+
+from x11session import Session
+
+SAVE_LONGEST_DELAY = 1.0  # ClipboardStore::saveLongestDelayMs
+CAPTURE_ALLOWANCE = 0.5  # from the copy to the clip in memory, on a loaded machine
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cycles", type=int, default=1000)
+    parser.add_argument("--app", default=os.path.join(os.environ.get("BUILD_DIR", "build"), "src", "quillfen"))
+    parser.add_argument("--display")
+    parser.add_argument("--seed", type=int, default=int(time.time()))
+    parser.add_argument("--longest-run", type=float, default=2.5, help="longest copying time before a kill (s)")
+    args = parser.parse_args()
+    rng = random.Random(args.seed)
+    app = os.path.abspath(args.app)
+    session = Session(args.display)
+
+    corrupt = lost_old = lost_young = copied = not_ready = 0
+    oldest_lost = 0.0
+    started = time.monotonic()
+    try:
+        for cycle in range(args.cycles):
+            if not session.start_app(app, f"ready {cycle}"):
+                not_ready += 1
+            copies = []
+            kill_at = time.monotonic() + rng.uniform(0, args.longest_run)
+            index = 0
+            while time.monotonic() < kill_at:
+                text = f"clip {cycle} {index}"
+                session.copy(text)
+                copies.append((text, time.monotonic()))
+                index += 1
+                time.sleep(rng.uniform(0.02, 0.45))
+            session.stop_app(kill=True)
+            killed = time.monotonic()
+            texts = session.texts()
+            if texts is None:
+                corrupt += 1
+                print(f"cycle {cycle}: store.json does not parse", flush=True)
+                os.replace(session.store, session.store + f".corrupt-{cycle}")
+                continue
+            copied += len(copies)
+            for text, at in copies:
+                if text in texts:
+                    continue
+                age = killed - at
+                if age > SAVE_LONGEST_DELAY + CAPTURE_ALLOWANCE:
+                    lost_old += 1
+                    oldest_lost = max(oldest_lost, age)
+                    print(f"cycle {cycle}: lost '{text}' copied {age:.2f} s before the kill", flush=True)
+                else:
+                    lost_young += 1
+            if (cycle + 1) % 50 == 0:
+                print(f"{cycle + 1} cycles, {copied} copies, {lost_old} old lost, {lost_young} recent lost, "
+                      f"{corrupt} corrupt, {time.monotonic() - started:.0f} s", flush=True)
+    finally:
+        session.close()
+
+    bound = SAVE_LONGEST_DELAY + CAPTURE_ALLOWANCE
+    print(f"seed {args.seed}: {args.cycles} kill cycles, {copied} copies; store.json unparsable after {corrupt}; "
+          f"clips older than {bound:.1f} s lost: {lost_old}" + (f" (oldest {oldest_lost:.2f} s)" if lost_old else "") +
+          f"; younger clips lost: {lost_young}; cycles where the program never saved: {not_ready}")
+    return 1 if corrupt or lost_old or not_ready else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

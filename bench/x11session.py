@@ -1,0 +1,104 @@
+"""A throw-away desktop for driving the real application from bench scripts: HOME and XDG folders of its own, an
+Xvfb display with openbox, xclip as the other application, and store.json read back."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def free_display():
+    for n in range(90, 141):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return f":{n}"
+    sys.exit("no free X display")
+
+
+class Session:
+    def __init__(self, display=None):
+        self.scratch = tempfile.mkdtemp(prefix="quillfen-bench.")
+        self.env = dict(os.environ)
+        for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            self.env[key] = os.path.join(self.scratch, key.lower())
+            os.makedirs(self.env[key], mode=0o700)
+        for key in ("QUILLFEN_SYNC_FOLDER", "QUILLFEN_INFO_OVERRIDE", "QT_QPA_PLATFORM"):
+            self.env.pop(key, None)
+        self.env["DISPLAY"] = display or free_display()
+        self.store = os.path.join(self.env["XDG_DATA_HOME"], "Norvash", "store.json")
+        self.background = [subprocess.Popen(
+            ["Xvfb", self.env["DISPLAY"], "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+        time.sleep(1)
+        self.background.append(subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL))
+        time.sleep(0.5)
+        self.app = None
+
+    def close(self):
+        self.stop_app()
+        for process in reversed(self.background):
+            process.terminate()
+            process.wait()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def copy(self, data, target=None):
+        """Puts `data` (text or bytes) on the clipboard; xclip stays behind in the background to serve it."""
+        command = ["xclip", "-selection", "clipboard", "-i"] + (["-t", target] if target else [])
+        payload = data.encode() if isinstance(data, str) else data
+        subprocess.run(command, input=payload, env=self.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    def copy_file(self, path, target):
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-i", path], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def history(self):
+        """The history's clips, or None when store.json does not parse; no file is an empty history."""
+        try:
+            with open(self.store, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            return []
+        try:
+            history = json.loads(data)["history"]
+            return history if isinstance(history, list) else None
+        except (ValueError, KeyError, TypeError):
+            return None
+
+    def texts(self):
+        history = self.history()
+        return None if history is None else {clip.get("text") for clip in history}
+
+    def wait_for_text(self, text, timeout):
+        """Seconds until a clip with `text` is in store.json; None after `timeout`."""
+        started = time.monotonic()
+        while time.monotonic() - started < timeout:
+            texts = self.texts()
+            if texts and text in texts:
+                return time.monotonic() - started
+            time.sleep(0.02)
+        return None
+
+    def start_app(self, path, ready_prefix="ready", timeout=20):
+        """Starts the application and copies probes until one is saved; False when none is within `timeout`."""
+        self.app = subprocess.Popen([path], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + timeout
+        probe = 0
+        while time.monotonic() < deadline:
+            text = f"{ready_prefix} {probe}"
+            self.copy(text)
+            probe += 1
+            if self.wait_for_text(text, 0.6) is not None:
+                return True
+        return False
+
+    def stop_app(self, kill=False):
+        if self.app and self.app.poll() is None:
+            if kill:
+                self.app.kill()
+            else:
+                self.app.terminate()
+            self.app.wait()
+        self.app = None
