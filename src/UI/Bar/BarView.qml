@@ -97,6 +97,7 @@ Item {
                 anchors.fill: parent
                 visible: !barModel.browser
                 onPasteRequested: clipID => barModel.pasteClip(clipID)
+                onContextMenuRequested: (clipID, position) => barModel.showCardMenu(clipID, root.mapToGlobal(position))
                 marqueeOverlay: Component {
                     MarqueeSelectionView {
                         onShowSelectionMenuRequested: position => barModel.showSelectionMenu(position)
@@ -118,6 +119,12 @@ Item {
             onPasteItemsRequested: clipIDs => root.viewModel.pasteItems(clipIDs)
             onStartSelectionPasteQueueRequested: root.viewModel.startSelectionPasteQueue()
             onAskAISelectionRequested: root.viewModel.askAISelection()
+            shortcutHelpButton: Component {
+                ShortcutHelpButton {
+                    id: help
+                    onClicked: barModel.presentShortcutHelp(help)
+                }
+            }
         }
     }
 
