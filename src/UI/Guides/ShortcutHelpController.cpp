@@ -24,7 +24,8 @@ void ShortcutHelpController::load() {
     if (!m_window) {
         return;
     }
-    m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // Above the bar, which stands above other windows and which the guide overlaps.
+    m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // Clicking elsewhere closes it, as a popover does.
     connect(m_window, &QWindow::activeChanged, this, [this] {
         if (open && m_window && !m_window->isActive() && m_window->property("wasActive").toBool()) {
@@ -33,6 +34,10 @@ void ShortcutHelpController::load() {
             m_window->setProperty("wasActive", true);
         }
     });
+}
+
+QQuickWindow* ShortcutHelpController::window() const {
+    return m_window;
 }
 
 QRect ShortcutHelpController::frame(const QRect& button, const QSize& size, const QRect& available) {
@@ -57,6 +62,7 @@ void ShortcutHelpController::present(QQuickItem* anchor) {
     open = true;
     m_window->setProperty("wasActive", false);
     barWindow = anchor->window();
+    m_window->setTransientParent(barWindow);
     disconnect(barVisibility);
     // The button leaving the screen with its bar closes the guide.
     barVisibility = connect(barWindow, &QWindow::visibleChanged, this, [this](bool visible) {

@@ -34,7 +34,7 @@ public:
     Q_INVOKABLE void closeFromGuide();
     void close();
     bool isOpen() const { return open; }
-    QQuickWindow* window() const { return m_window; }
+    QQuickWindow* window() const;
 
     // The guide's frame above a button at `button` (global), kept inside `available`.
     static QRect frame(const QRect& button, const QSize& size, const QRect& available);

@@ -116,7 +116,8 @@ Window {
 
             ColumnLayout {
                 id: list
-                width: scroller.availableWidth - 4
+                // Clear of the scroll bar.
+                width: scroller.availableWidth - 14
                 spacing: 14
 
                 Heading { text: window.tr("Keyboard") }

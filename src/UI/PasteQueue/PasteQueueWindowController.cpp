@@ -31,6 +31,10 @@ PasteQueueWindowController::~PasteQueueWindowController() {
     delete m_window.data();
 }
 
+QQuickWindow* PasteQueueWindowController::window() const {
+    return m_window;
+}
+
 QPoint PasteQueueWindowController::origin(const QRect& available, const QSize& panel) {
     return QPoint(available.x() + available.width() - panel.width() - cornerInset, available.y() + cornerInset);
 }

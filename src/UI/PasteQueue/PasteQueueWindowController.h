@@ -28,7 +28,7 @@ public:
     void present();
     void orderOut();
 
-    QQuickWindow* window() const { return m_window; }
+    QQuickWindow* window() const;
     PasteQueueViewModel& viewModel() { return model; }
 
     // The window's top left corner on a screen whose available area is `available`.

@@ -5,7 +5,9 @@
 #include "SecondaryWindowController.h"
 
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
 #include <utility>
 
 ClipPreviewController::ClipPreviewController(ClipboardStore& store, Hooks hooks, QObject* parent)
@@ -31,6 +33,12 @@ void ClipPreviewController::show(const ClipItem& item) {
         connect(m_window.get(), &SecondaryWindowController::closed, this, &ClipPreviewController::windowClosed);
         if (QQuickWindow* window = m_window->window()) {
             window->installEventFilter(this);
+            // Centred on the screen the first time; later it opens where it was left.
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                QRect frame(QPoint(), window->size());
+                frame.moveCenter(screen->availableGeometry().center());
+                window->setPosition(frame.topLeft());
+            }
         }
     }
     m_window->setTitle(ClipPreviewModel::windowTitle(item));

@@ -107,10 +107,12 @@ Window {
             Layout.fillHeight: true
             contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             clip: true
 
             Loader {
-                width: scroller.availableWidth
+                // Clear of the scroll bar.
+                width: scroller.availableWidth - 14
                 sourceComponent: {
                     switch (window.preview ? window.preview.body : "text") {
                     case "image": return imageBody;
