@@ -4,8 +4,8 @@
 #include "Localization.h"
 #include "SecondaryWindowController.h"
 
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <utility>

@@ -1,5 +1,5 @@
-#include "Localization.h"
 #include "ShortcutGuide.h"
+#include "Localization.h"
 #include "TestRegistry.h"
 
 #include <QTest>
@@ -27,9 +27,9 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"activate", "navigate", "paste", "askAI", "preview", "search", "filter", "toolbar",
                                    "pinboards", "settings", "quickPaste", "plainPaste", "undo", "delete", "dismiss"}));
         // No macOS key sign reaches the guide; the arrows are the keys' own names.
-        QCOMPARE(keys, (QStringList{"Meta+Shift+V", "←  →", "Return", "Ctrl+Return", "Space", "Ctrl+F",
-                                    "Ctrl+Shift+F", "↑  ← →  ↓", "← →", "Return / Esc", "Ctrl+1–9",
-                                    "Ctrl+Shift+1–9", "Ctrl+Z", "Ctrl+Backspace", "Esc"}));
+        QCOMPARE(keys, (QStringList{"Meta+Shift+V", "←  →", "Return", "Ctrl+Return", "Space", "Ctrl+F", "Ctrl+Shift+F",
+                                    "↑  ← →  ↓", "← →", "Return / Esc", "Ctrl+1–9", "Ctrl+Shift+1–9", "Ctrl+Z",
+                                    "Ctrl+Backspace", "Esc"}));
         QCOMPARE(rows.at(9).title, QStringLiteral("Settings…"));
     }
 
@@ -38,9 +38,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("plainText");
         QTest::addColumn<QString>("quick");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("defaults") << command << shift << "Ctrl+1–9" << "Ctrl+Shift+1–9";
-        QTest::newRow("Option and Shift") << option << shift << "Alt+1–9" << "Alt+Shift+1–9";
-        QTest::newRow("Control and Option") << control << option << "Meta+1–9" << "Meta+Alt+1–9";
+        QTest::newRow("defaults") << command << shift << "Ctrl+1–9"
+                                  << "Ctrl+Shift+1–9";
+        QTest::newRow("Option and Shift") << option << shift << "Alt+1–9"
+                                          << "Alt+Shift+1–9";
+        QTest::newRow("Control and Option") << control << option << "Meta+1–9"
+                                            << "Meta+Alt+1–9";
     }
     void quickPasteRowsFollowTheModifiers() {
         QFETCH(int, quickPaste);

@@ -69,9 +69,8 @@ struct MenuFixture {
             };
         };
         hooks.canPasteItems = [](const QList<ClipItem>& items) {
-            return items.size() == 1 || std::none_of(items.cbegin(), items.cend(), [](const ClipItem& clip) {
-                       return clip.type == ClipType::image;
-                   });
+            return items.size() == 1 || std::none_of(items.cbegin(), items.cend(),
+                                                     [](const ClipItem& clip) { return clip.type == ClipType::image; });
         };
         hooks.pasteItems = recordAll(QStringLiteral("paste"));
         hooks.startPasteQueue = recordAll(QStringLiteral("queue"));
@@ -141,7 +140,8 @@ private Q_SLOTS:
         const QStringList converters{QStringLiteral("More/Paste with Clean Formatting"),
                                      QStringLiteral("More/Paste as Markdown")};
         QTest::newRow("text") << ClipType::text << QStringList{}
-                              << QStringList{QStringLiteral("Copy Text from Image"), QStringLiteral("Select File Again")}
+                              << QStringList{QStringLiteral("Copy Text from Image"),
+                                             QStringLiteral("Select File Again")}
                               << converters;
         QTest::newRow("image") << ClipType::image << QStringList{QStringLiteral("Copy Text from Image")}
                                << QStringList{QStringLiteral("Select File Again")}
@@ -177,7 +177,8 @@ private Q_SLOTS:
         // No writing assistant on this desktop; the file entry sits between Preview and More.
         QVERIFY(!f.entries.contains(QStringLiteral("More/Writing Tools")));
         if (type == ClipType::file) {
-            QCOMPARE(f.order.indexOf(QStringLiteral("Select File Again")), f.order.indexOf(QStringLiteral("Preview")) + 1);
+            QCOMPARE(f.order.indexOf(QStringLiteral("Select File Again")),
+                     f.order.indexOf(QStringLiteral("Preview")) + 1);
         }
         // The bar stays up while the menu is open.
         QCOMPARE(f.suppressed, (QList<bool>{true, false}));
@@ -211,8 +212,8 @@ private Q_SLOTS:
         QTest::newRow("card outside a selection of three")
             << QList<int>{0, 1, 2} << 3 << QStringList{"Paste", "Ask AI", "Delete"} << "queue clip 3";
         QTest::newRow("card inside a selection of three")
-            << QList<int>{0, 1, 2} << 1
-            << QStringList{"Paste Selected Text", "Ask AI (3 Items)", "Delete 3 Items"} << "queue clip 0,clip 1,clip 2";
+            << QList<int>{0, 1, 2} << 1 << QStringList{"Paste Selected Text", "Ask AI (3 Items)", "Delete 3 Items"}
+            << "queue clip 0,clip 1,clip 2";
         QTest::newRow("current clip, no multi-selection")
             << QList<int>{} << 0 << QStringList{"Paste", "Ask AI", "Delete"} << "queue clip 0";
     }
@@ -241,7 +242,8 @@ private Q_SLOTS:
 
     void selectionWithAnImageCannotBePastedTogether() {
         MenuFixture f;
-        const QList<ClipItem> clips{clipOf(ClipType::text, QStringLiteral("a")), clipOf(ClipType::image, QStringLiteral("b"))};
+        const QList<ClipItem> clips{clipOf(ClipType::text, QStringLiteral("a")),
+                                    clipOf(ClipType::image, QStringLiteral("b"))};
         f.store->setHistory(clips);
         f.store->replaceSelection({clips.at(0).id, clips.at(1).id});
         f.open(clips.at(0));
@@ -266,14 +268,22 @@ private Q_SLOTS:
     void commandsGetTheClickedClip_data() {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("call");
-        QTest::newRow("Copy") << "Copy" << "copy first";
-        QTest::newRow("Preview") << "Preview" << "preview first";
-        QTest::newRow("Ask AI") << "Ask AI" << "askAI first";
-        QTest::newRow("Plain text") << "More/Paste as Plain Text" << "paste format 1 first";
-        QTest::newRow("Edit") << "More/Edit" << "edit 0 first";
-        QTest::newRow("Share") << "More/Share" << "share first";
-        QTest::newRow("Delete") << "Delete" << "delete first";
-        QTest::newRow("Escape") << "" << "";
+        QTest::newRow("Copy") << "Copy"
+                              << "copy first";
+        QTest::newRow("Preview") << "Preview"
+                                 << "preview first";
+        QTest::newRow("Ask AI") << "Ask AI"
+                                << "askAI first";
+        QTest::newRow("Plain text") << "More/Paste as Plain Text"
+                                    << "paste format 1 first";
+        QTest::newRow("Edit") << "More/Edit"
+                              << "edit 0 first";
+        QTest::newRow("Share") << "More/Share"
+                               << "share first";
+        QTest::newRow("Delete") << "Delete"
+                                << "delete first";
+        QTest::newRow("Escape") << ""
+                                << "";
     }
     void commandsGetTheClickedClip() {
         QFETCH(QString, choice);

@@ -24,14 +24,12 @@ struct QueueFixture {
     int pastes = 0;
     int ends = 0;
     int menuRebuilds = 0;
-    PasteQueueViewModel model{queue, *settings,
-                              PasteQueueViewModel::Hooks{[this] { ++pastes; }, [this] { ++ends; },
-                                                         [this] { ++menuRebuilds; }}};
+    PasteQueueViewModel model{
+        queue, *settings,
+        PasteQueueViewModel::Hooks{[this] { ++pastes; }, [this] { ++ends; }, [this] { ++menuRebuilds; }}};
 
     // Enabled controls: previous, advance (Reverse, Skip, Paste Next).
-    QString controls() const {
-        return QStringLiteral("%1 %2").arg(model.canGoBack()).arg(model.canAdvance());
-    }
+    QString controls() const { return QStringLiteral("%1 %2").arg(model.canGoBack()).arg(model.canAdvance()); }
 };
 
 } // namespace

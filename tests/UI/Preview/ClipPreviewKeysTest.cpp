@@ -26,15 +26,15 @@ private Q_SLOTS:
             << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << false << Action::pass;
         QTest::newRow("arrows while composing") << int(Qt::Key_Right) << none << false << true << Action::pass;
         QTest::newRow("Space") << int(Qt::Key_Space) << none << false << false << Action::close;
-        QTest::newRow("Shift-Escape")
-            << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << false << Action::close;
+        QTest::newRow("Shift-Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                                      << false << Action::close;
         QTest::newRow("held Space closes once") << int(Qt::Key_Space) << none << true << false << Action::swallow;
         QTest::newRow("Ctrl-Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
                                     << false << Action::pass;
         QTest::newRow("Alt-Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::AltModifier) << false << false
                                     << Action::pass;
-        QTest::newRow("Super-Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::MetaModifier) << false
-                                     << false << Action::pass;
+        QTest::newRow("Super-Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::MetaModifier) << false << false
+                                     << Action::pass;
         QTest::newRow("another key") << int(Qt::Key_A) << none << false << false << Action::pass;
     }
     void keys() {
@@ -49,9 +49,12 @@ private Q_SLOTS:
     void filePathsShowAsStoredWhenNotAddresses_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("path");
-        QTest::newRow("file URL") << "file:///home/me/a%20b.txt" << "/home/me/a b.txt";
-        QTest::newRow("plain path") << "/home/me/notes.txt" << "/home/me/notes.txt";
-        QTest::newRow("not an address") << "notes: see%zz" << "notes: see%zz";
+        QTest::newRow("file URL") << "file:///home/me/a%20b.txt"
+                                  << "/home/me/a b.txt";
+        QTest::newRow("plain path") << "/home/me/notes.txt"
+                                    << "/home/me/notes.txt";
+        QTest::newRow("not an address") << "notes: see%zz"
+                                        << "notes: see%zz";
     }
     void filePathsShowAsStoredWhenNotAddresses() {
         QFETCH(QString, entry);
