@@ -125,8 +125,8 @@ private:
 
     bool isRunning() const { return app && app->state() == QProcess::Running; }
 
-    // A step changed the history's order; the next one starts afresh.
-    bool historyReordered = false;
+    // A step changed the history (its order or a title); the next one starts afresh.
+    bool historyChanged = false;
 
     // The custom titles of the saved history.
     QStringList savedTitles() const {
@@ -153,7 +153,7 @@ private:
     //   queue:<button>  clicks "pasteNext" or "end" in the paste-queue window
     //   pasted:<t>      waits until the test window holds t, then empties it
     //   help            clicks the footer's help button
-    //   reordered       the step changed the history's order
+    //   changed         the step changed the history (its order or a title)
     // In texts, "_" stands for a space.
     bool performWindowStep(const QString& token, const QRect& frame) {
         const QString kind = token.section(QLatin1Char(':'), 0, 0);
@@ -226,8 +226,8 @@ private:
             target.clear();
         } else if (token == QLatin1String("help")) {
             [&] { QVERIFY(clickAt(frame.bottomRight() + QPoint(-33, -21))); }();
-        } else if (token == QLatin1String("reordered")) {
-            historyReordered = true;
+        } else if (token == QLatin1String("changed")) {
+            historyChanged = true;
         } else {
             return false;
         }
@@ -338,8 +338,8 @@ private Q_SLOTS:
     // Each step starts with the program running and none of its windows up; a step that failed and
     // left something behind, or ended the program, gets a fresh start.
     void init() {
-        if (!isRunning() || !appWindows().isEmpty() || historyReordered) {
-            historyReordered = false;
+        if (!isRunning() || !appWindows().isEmpty() || historyChanged) {
+            historyChanged = false;
             QVERIFY(startFreshApp());
         }
         target.clear();
@@ -384,11 +384,11 @@ private Q_SLOTS:
         // The card menu: Paste, Paste in Sequence, Ask AI, Pin to Group, Copy, Preview, More, Delete; in
         // More the disabled conversions are passed over: Paste as Plain Text, Edit, Rename…, Share.
         // Copying makes the clip the newest, so the reopened bar's second clip is another one.
-        QTest::newRow("card menu, Copy") << "card:2 Down Down Down Down Down Return clipboard:second_clip reordered"
+        QTest::newRow("card menu, Copy") << "card:2 Down Down Down Down Down Return clipboard:second_clip changed"
                                          << false << false;
         QTest::newRow("card menu, Rename")
             << "card:2 Down Down Down Down Down Down Down Right Down Down Return question ctrl+a type:Renamed Return "
-               "title:Renamed bar"
+               "title:Renamed bar changed"
             << true << true;
         QTest::newRow("card menu, Escape") << "card:2 Escape bar" << true << true;
         QTest::newRow("preview, arrows, Escape")
