@@ -69,6 +69,14 @@ void AppBarCommands::showSelectionMenu(QPoint globalPosition) {
     controller.clipCommands().showSelectionMenu(globalPosition);
 }
 
+void AppBarCommands::showCardMenu(const QUuid& id, QPoint globalPosition) {
+    controller.showCardMenu(id, globalPosition);
+}
+
+void AppBarCommands::presentShortcutHelp(QQuickItem* anchor) {
+    controller.presentShortcutHelp(anchor);
+}
+
 void AppBarCommands::startSelectionPasteQueue() {
     controller.startSelectionPasteQueue();
 }

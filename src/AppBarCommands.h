@@ -22,6 +22,8 @@ public:
     void toggleICloudSync() override;
     void presentMoreMenu(QQuickItem* anchor) override;
     void showSelectionMenu(QPoint globalPosition) override;
+    void showCardMenu(const QUuid& id, QPoint globalPosition) override;
+    void presentShortcutHelp(QQuickItem* anchor) override;
     void startSelectionPasteQueue() override;
     void askAISelection() override;
     void showBrowserSettings() override;

@@ -133,6 +133,18 @@ void AppBarKeyContext::askAISelection() {
     controller.askAISelection();
 }
 
+void AppBarKeyContext::showPreview(const ClipItem& item) {
+    controller.showPreview(item);
+}
+
+bool AppBarKeyContext::isPreviewVisible() const {
+    return controller.isPreviewVisible();
+}
+
+void AppBarKeyContext::closePreview() {
+    controller.closePreview();
+}
+
 void AppBarKeyContext::copySelected() {
     controller.pasteCommands().copySelected();
 }

@@ -42,9 +42,9 @@ public:
     void pasteItem(const ClipItem& item, PasteFormat format) override;
     void copySelected() override;
     void askAISelection() override;
-    void showPreview(const ClipItem&) override {}
-    bool isPreviewVisible() const override { return false; }
-    void closePreview() override {}
+    void showPreview(const ClipItem& item) override;
+    bool isPreviewVisible() const override;
+    void closePreview() override;
     void deleteEffectiveSelection(bool permanently) override;
     void moveBarSection(int step) override;
     void focusBarFilters(bool backwards) override;

@@ -25,8 +25,12 @@
 #include "Workspace.h"
 
 #include "AppMenuCommands.h"
+#include "ClipCardMenu.h"
 #include "ClipCommands.h"
+#include "ClipPreviewController.h"
 #include "PasteQueue.h"
+#include "PasteQueueWindowController.h"
+#include "ShortcutHelpController.h"
 #include "StatusItemMenu.h"
 #include <QApplication>
 #include <QIcon>

@@ -22,6 +22,11 @@ enum class SettingsTab;
 struct BrowserPage;
 class AppBarKeyContext;
 class AppMenuCommands;
+class ClipCardMenu;
+class ClipPreviewController;
+class PasteQueueWindowController;
+class ShortcutHelpController;
+struct ClipItem;
 class BarEventMonitor;
 class ClipCommands;
 class PasteQueue;
@@ -154,6 +159,20 @@ public:
     bool manualAutoHideSuppression = false;
     bool barHelpPresented = false;
 
+    // A card's context menu at a global position.
+    void showCardMenu(const QUuid& id, const QPoint& globalPosition);
+    // The preview window; the bar comes back when it closes if it was up when the preview opened.
+    void showPreview(const ClipItem& item);
+    bool isPreviewVisible() const;
+    void closePreview();
+    std::optional<QUuid> previewedItemID() const;
+    // The shortcut guide above the footer's help button.
+    void presentShortcutHelp(QQuickItem* anchor);
+    // Follows the guide; once it closes, a bar that lost the keyboard meanwhile hides on the next turn.
+    void setBarHelpPresented(bool presented);
+    void presentPasteQueueWindow();
+    void orderOutPasteQueueWindow();
+
 private:
     AppController();
     void applyAppearance(const QStringList& arguments);
@@ -193,4 +212,13 @@ private:
     std::unique_ptr<AppBarKeyContext> barKeyContext;
     std::unique_ptr<AppBarCommands> barCommands;
     std::unique_ptr<BarKeyHandler> m_barKeys;
+
+    // The card menu and the windows of clips, the paste queue and the shortcut guide.
+    ClipCardMenu& cardMenu();
+    // Rebuilds the status item's menu when there is a status item.
+    void rebuildStatusMenu();
+    std::unique_ptr<ClipCardMenu> m_cardMenu;
+    std::unique_ptr<ClipPreviewController> m_preview;
+    std::unique_ptr<PasteQueueWindowController> m_queueWindow;
+    std::unique_ptr<ShortcutHelpController> m_help;
 };

@@ -192,9 +192,8 @@ PasteQueue& AppController::pasteQueue() {
         }
     };
     hooks.rebuildStatusMenu = [weak] {
-        if (weak && weak->statusItem) {
-            weak->menuCommands().update();
-            weak->statusItem->populate();
+        if (weak) {
+            weak->rebuildStatusMenu();
         }
     };
     hooks.showToast = [weak](const QString& message, const QString& symbol, double seconds) {
@@ -202,8 +201,25 @@ PasteQueue& AppController::pasteQueue() {
             weak->copyToast().show(message, symbol, seconds);
         }
     };
+    hooks.presentWindow = [weak] {
+        if (weak) {
+            weak->presentPasteQueueWindow();
+        }
+    };
+    hooks.orderOutWindow = [weak] {
+        if (weak) {
+            weak->orderOutPasteQueueWindow();
+        }
+    };
     m_pasteQueue = std::make_unique<PasteQueue>(services, std::move(hooks));
     return *m_pasteQueue;
+}
+
+void AppController::rebuildStatusMenu() {
+    if (statusItem) {
+        menuCommands().update();
+        statusItem->populate();
+    }
 }
 
 ClipCommands& AppController::clipCommands() {
@@ -226,6 +242,12 @@ ClipCommands& AppController::clipCommands() {
             weak->pasteQueue().startPasteQueue(items);
         }
     };
+    hooks.showPreview = [weak](const ClipItem& item) {
+        if (weak) {
+            weak->showPreview(item);
+        }
+    };
+    hooks.previewedItemID = [weak] { return weak ? weak->previewedItemID() : std::nullopt; };
     m_clipCommands = std::make_unique<ClipCommands>(services, std::move(hooks));
     return *m_clipCommands;
 }

@@ -12,12 +12,8 @@
 namespace {
 
 // Numbers follow the interface language, not the system's locale.
-QString numberText(int count) {
-    return QLocale(AppLanguages::rawValue(Localization::shared().resolvedLanguage())).toString(count);
-}
-
 QString withCount(const QString& key, int count) {
-    return localized(key).replace(QLatin1String("%d"), numberText(count));
+    return localizedWithCount(key, count);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "UserDefaults.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QQmlEngine>
 
 namespace {
@@ -191,4 +192,9 @@ QStringList Localization::preferredLanguages(const QProcessEnvironment& environm
 
 QString localized(const QString& key) {
     return Localization::shared().string(key);
+}
+
+QString localizedWithCount(const QString& key, qlonglong count) {
+    const QLocale locale(AppLanguages::rawValue(Localization::shared().resolvedLanguage()));
+    return localized(key).replace(QLatin1String("%d"), locale.toString(count));
 }

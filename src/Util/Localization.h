@@ -92,3 +92,5 @@ private:
 
 // Shorthand for Localization::shared().string(key).
 QString localized(const QString& key);
+// The text of `key` with "%d" replaced by `count`, written in the interface language's locale.
+QString localizedWithCount(const QString& key, qlonglong count);

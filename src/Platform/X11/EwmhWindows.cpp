@@ -82,4 +82,25 @@ bool requestActivation(xcb_window_t window) {
     return true;
 }
 
+void showOnAllDesktops(xcb_window_t window) {
+    xcb_connection_t* c = X11Connection::connection();
+    const xcb_atom_t desktopAtom = X11Connection::atom("_NET_WM_DESKTOP");
+    if (!c || window == XCB_WINDOW_NONE || desktopAtom == XCB_ATOM_NONE) {
+        return;
+    }
+    constexpr quint32 allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = desktopAtom;
+    message.data.data32[0] = allDesktops;
+    message.data.data32[1] = 2;
+    xcb_send_event(c, 0, X11Connection::rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
 } // namespace EwmhWindows

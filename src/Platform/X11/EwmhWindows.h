@@ -26,5 +26,8 @@ QList<xcb_window_t> clientList();
 // Asks the window manager to activate the window, as a pager would (source indication 2), at
 // the latest server time seen. True when the request was sent.
 bool requestActivation(xcb_window_t window);
+// Puts the window on every desktop: the property for a window not mapped yet, and the request the
+// window manager follows for a mapped one.
+void showOnAllDesktops(xcb_window_t window);
 
 } // namespace EwmhWindows

@@ -28,6 +28,10 @@ public:
     virtual void toggleICloudSync() = 0;
     virtual void presentMoreMenu(QQuickItem* anchor) = 0;
     virtual void showSelectionMenu(QPoint globalPosition) = 0;
+    // A card's context menu, at a global position.
+    virtual void showCardMenu(const QUuid& id, QPoint globalPosition) = 0;
+    // The footer's shortcut guide, above its button.
+    virtual void presentShortcutHelp(QQuickItem* anchor) = 0;
     virtual void startSelectionPasteQueue() = 0;
     virtual void askAISelection() = 0;
     virtual void beginResize(QPointF screenPoint) = 0;

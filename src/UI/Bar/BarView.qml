@@ -103,6 +103,7 @@ Item {
                 anchors.fill: parent
                 visible: !barModel.browser
                 onPasteRequested: clipID => barModel.pasteClip(clipID)
+                onContextMenuRequested: (clipID, position) => barModel.showCardMenu(clipID, root.mapToGlobal(position))
                 marqueeOverlay: Component {
                     MarqueeSelectionView {
                         onShowSelectionMenuRequested: position => barModel.showSelectionMenu(position)
@@ -134,6 +135,12 @@ Item {
             onCopyBrowserPagesRequested: root.viewModel.copySelectedBrowserPages()
             onPasteBrowserPagesRequested: root.viewModel.pasteSelectedBrowserPages()
             onClearBrowserSelectionRequested: barModel.browserShelf.clearSelection()
+            shortcutHelpButton: Component {
+                ShortcutHelpButton {
+                    id: help
+                    onClicked: barModel.presentShortcutHelp(help)
+                }
+            }
         }
     }
 

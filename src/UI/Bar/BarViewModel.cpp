@@ -120,6 +120,14 @@ void BarViewModel::showSelectionMenu(QPointF globalPosition) {
     send([&](BarCommands& c) { c.showSelectionMenu(globalPosition.toPoint()); });
 }
 
+void BarViewModel::showCardMenu(const QString& clipID, QPointF globalPosition) {
+    send([&](BarCommands& c) { c.showCardMenu(QUuid::fromString(clipID), globalPosition.toPoint()); });
+}
+
+void BarViewModel::presentShortcutHelp(QQuickItem* anchor) {
+    send([&](BarCommands& c) { c.presentShortcutHelp(anchor); });
+}
+
 void BarViewModel::startSelectionPasteQueue() {
     send([](BarCommands& c) { c.startSelectionPasteQueue(); });
 }

@@ -57,6 +57,8 @@ public:
     Q_INVOKABLE void askAISelection();
     Q_INVOKABLE void showBrowserSettings();
     Q_INVOKABLE void showSelectionMenu(QPointF globalPosition);
+    Q_INVOKABLE void showCardMenu(const QString& clipID, QPointF globalPosition);
+    Q_INVOKABLE void presentShortcutHelp(QQuickItem* anchor);
     Q_INVOKABLE void beginResize(QPointF screenPoint);
     Q_INVOKABLE void updateResize(QPointF screenPoint);
     Q_INVOKABLE void endResize(QPointF screenPoint);

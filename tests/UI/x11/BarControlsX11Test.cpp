@@ -125,6 +125,120 @@ private:
 
     bool isRunning() const { return app && app->state() == QProcess::Running; }
 
+    // A step changed the history (its order or a title); the next one starts afresh.
+    bool historyChanged = false;
+
+    // The custom titles of the saved history.
+    QStringList savedTitles() const {
+        QFile file(storeFolder(*home) + QStringLiteral("/store.json"));
+        QStringList titles;
+        if (file.open(QIODevice::ReadOnly)) {
+            const QJsonArray history =
+                QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray();
+            for (const QJsonValue& clip : history) {
+                titles << clip[QStringLiteral("customTitle")].toString();
+            }
+        }
+        return titles;
+    }
+
+    // The steps of the windows a card or the footer opens; false when the token is none of them.
+    //   card:<n>        right-clicks card n and waits for its menu
+    //   shift:<n>       Shift-clicks card n
+    //   clipboard:<t>   waits until the clipboard holds t
+    //   title:<t>       waits until a saved clip has the custom title t
+    //   active:<t>      waits until the window in front is the program's window titled t
+    //   bar             the bar is up
+    //   queue           waits for the paste-queue window, with the test window still in front
+    //   queue:<button>  clicks "pasteNext" or "end" in the paste-queue window
+    //   pasted:<t>      waits until the test window holds t, then empties it
+    //   help            clicks the footer's help button
+    //   changed         the step changed the history (its order or a title)
+    // In texts, "_" stands for a space.
+    bool performWindowStep(const QString& token, const QRect& frame) {
+        const QString kind = token.section(QLatin1Char(':'), 0, 0);
+        const QString text = token.section(QLatin1Char(':'), 1).replace(QLatin1Char('_'), QLatin1Char(' '));
+        const QStringList before = appWindows();
+        const QString testWindow = QString::number(target.winId());
+        if (kind == QLatin1String("card") || kind == QLatin1String("shift")) {
+            const bool menu = kind == QLatin1String("card");
+            [&] {
+                QVERIFY(clickAt(cardCentre(frame.topLeft(), text.toInt()),
+                                menu ? QStringLiteral("3") : QStringLiteral("1"), !menu));
+            }();
+            if (menu) {
+                [&] { QVERIFY2(waitForNewWindow(before), "the card menu did not open"); }();
+                QTest::qWait(300);
+            }
+        } else if (kind == QLatin1String("clipboard")) {
+            [&] {
+                QVERIFY2(waitFor(
+                             [&] {
+                                 return runTool(QStringLiteral("xclip"),
+                                                {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                 QStringLiteral("-o")}) == text.toUtf8();
+                             },
+                             5000),
+                         qPrintable(QStringLiteral("the clipboard does not hold \"%1\"").arg(text)));
+            }();
+        } else if (kind == QLatin1String("title")) {
+            [&] {
+                QVERIFY2(waitFor([&] { return savedTitles().contains(text); }, 5000),
+                         qPrintable(QStringLiteral("no clip titled \"%1\" was saved").arg(text)));
+            }();
+        } else if (kind == QLatin1String("active")) {
+            [&] {
+                QVERIFY2(waitFor(
+                             [&] {
+                                 // Titles are UTF-8.
+                                 return QString::fromUtf8(
+                                            runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"),
+                                                                                QStringLiteral("getwindowname")}))
+                                            .trimmed() == text;
+                             },
+                             5000),
+                         qPrintable(QStringLiteral("\"%1\" is not in front").arg(text)));
+            }();
+            QTest::qWait(300);
+        } else if (token == QLatin1String("bar")) {
+            [&] { QVERIFY2(!visibleBar().isEmpty(), "the bar went away"); }();
+        } else if (token == QLatin1String("queue")) {
+            [&] {
+                QVERIFY2(waitFor([] { return !queueWindow().isEmpty(); }, 5000), "the paste-queue window did not show");
+                QVERIFY2(waitFor([&] { return activeWindow() == testWindow; }, 3000),
+                         "the paste-queue window took the keyboard");
+            }();
+            QTest::qWait(300);
+        } else if (kind == QLatin1String("queue")) {
+            const QRect queue = windowGeometry(queueWindow());
+            const QPoint at =
+                text == QLatin1String("end") ? queue.topRight() + QPoint(-27, 27) : queue.topRight() + QPoint(-50, 108);
+            [&] {
+                QVERIFY(clickAt(at));
+                QTest::qWait(300);
+                QVERIFY2(activeWindow() == testWindow, "a click in the paste-queue window took the keyboard");
+            }();
+            if (text == QLatin1String("end")) {
+                [&] { QVERIFY2(waitFor([] { return queueWindow().isEmpty(); }, 3000), "the queue window stayed"); }();
+            }
+        } else if (kind == QLatin1String("pasted")) {
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), text, 5000); }();
+            target.clear();
+        } else if (token == QLatin1String("help")) {
+            [&] { QVERIFY(clickAt(frame.bottomRight() + QPoint(-33, -21))); }();
+        } else if (token == QLatin1String("changed")) {
+            historyChanged = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static QString queueWindow() {
+        return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("Quillfen Paste Queue")});
+    }
+
     QStringList appWindows() const { return visibleWindowsOfProcess(app->processId()); }
 
     bool focusTarget() { return activateTestWindow(target); }
@@ -155,6 +269,12 @@ private:
         // Every opening shows the history.
         const QRgb shownColour = pillColour(frame.topLeft(), controls.value(QStringLiteral("history")));
         for (const QString& token : action.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (performWindowStep(token, frame)) {
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+                continue;
+            }
             const QString kind = token.section(QLatin1Char(':'), 0, 0);
             const QString name = token.section(QLatin1Char(':'), 1);
             const bool namesControl = token.contains(QLatin1Char(':')) && kind != QLatin1String("type");
@@ -218,7 +338,8 @@ private Q_SLOTS:
     // Each step starts with the program running and none of its windows up; a step that failed and
     // left something behind, or ended the program, gets a fresh start.
     void init() {
-        if (!isRunning() || !appWindows().isEmpty()) {
+        if (!isRunning() || !appWindows().isEmpty() || historyChanged) {
+            historyChanged = false;
             QVERIFY(startFreshApp());
         }
         target.clear();
@@ -268,6 +389,23 @@ private Q_SLOTS:
         // Clear History stands just above Appearance; it asks first, and Return takes the default, Cancel.
         QTest::newRow("More, Clear History, cancelled")
             << "menu:more submenu Left Up Return question Return" << true << true;
+        // The card menu: Paste, Paste in Sequence, Ask AI, Pin to Group, Copy, Preview, More, Delete; in
+        // More the disabled conversions are passed over: Paste as Plain Text, Edit, Rename…, Share.
+        // Copying makes the clip the newest, so the reopened bar's second clip is another one.
+        QTest::newRow("card menu, Copy") << "card:2 Down Down Down Down Down Return clipboard:second_clip changed"
+                                         << false << false;
+        QTest::newRow("card menu, Rename")
+            << "card:2 Down Down Down Down Down Down Down Right Down Down Return question ctrl+a type:Renamed Return "
+               "title:Renamed bar changed"
+            << true << true;
+        QTest::newRow("card menu, Escape") << "card:2 Escape bar" << true << true;
+        QTest::newRow("preview, arrows, Escape")
+            << "space active:Preview_—_first_clip Right active:Preview_—_second_clip Escape active:Quillfen_Paste_Bar"
+            << true << true;
+        QTest::newRow("card menu, Paste in Sequence")
+            << "shift:3 card:2 Down Down Return queue queue:pasteNext pasted:first_clip queue:end" << false << true;
+        QTest::newRow("help, Escape") << "help active:Keyboard_Shortcuts_&_Tips bar Escape active:Quillfen_Paste_Bar"
+                                      << true << true;
     }
     void everyControlLeavesTheBarUsable() {
         QFETCH(QString, action);

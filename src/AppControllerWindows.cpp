@@ -1,0 +1,175 @@
+#include "AppController.h"
+
+#include "BarWindowController.h"
+#include "ClipCardMenu.h"
+#include "ClipCommands.h"
+#include "ClipPreviewController.h"
+#include "ClipboardStore.h"
+#include "FileAccessStore.h"
+#include "PasteCommands.h"
+#include "PasteQueue.h"
+#include "PasteQueueWindowController.h"
+#include "Settings.h"
+#include "ShortcutHelpController.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+
+ClipCardMenu& AppController::cardMenu() {
+    if (m_cardMenu) {
+        return *m_cardMenu;
+    }
+    QPointer<AppController> weak(this);
+    // Each command runs only while the controller is alive.
+    const auto with = [weak](auto action) {
+        return [weak, action](auto&&... args) {
+            if (weak) {
+                action(*weak, args...);
+            }
+        };
+    };
+    ClipCardMenu::Hooks hooks;
+    hooks.canPasteItems = [](const QList<ClipItem>& items) { return PasteCommands::canPasteItems(items); };
+    hooks.pasteItems =
+        with([](AppController& c, const QList<ClipItem>& items) { c.pasteCommands().pasteItems(items); });
+    hooks.startPasteQueue =
+        with([](AppController& c, const QList<ClipItem>& items) { c.pasteQueue().startPasteQueue(items); });
+    hooks.askAI = with([](AppController& c, const ClipItem& item) { c.clipCommands().askAI(item); });
+    hooks.copyItem = with([](AppController& c, const ClipItem& item) { c.pasteCommands().copyItem(item); });
+    hooks.copyImageText = with([](AppController& c, const ClipItem& item) { c.pasteCommands().copyImageText(item); });
+    hooks.showPreview = with([](AppController& c, const ClipItem& item) { c.showPreview(item); });
+    hooks.restoreFileAccess =
+        with([](AppController& c, const ClipItem& item) { c.clipCommands().restoreFileAccess(item, std::nullopt); });
+    hooks.pasteItem = with(
+        [](AppController& c, const ClipItem& item, PasteFormat format) { c.pasteCommands().pasteItem(item, format); });
+    hooks.editItem =
+        with([](AppController& c, const ClipItem& item, bool tools) { c.clipCommands().editItem(item, tools); });
+    hooks.showSharePicker =
+        with([](AppController& c, const ClipItem& item) { c.clipCommands().showSharePicker(item); });
+    hooks.deleteSelection =
+        with([](AppController& c, const ClipItem& item) { c.clipCommands().deleteSelection(item); });
+    hooks.setManualAutoHideSuppression = with([](AppController& c, bool on) { c.manualAutoHideSuppression = on; });
+    m_cardMenu = std::make_unique<ClipCardMenu>(ClipboardStore::shared(), std::move(hooks));
+    return *m_cardMenu;
+}
+
+void AppController::showCardMenu(const QUuid& id, const QPoint& globalPosition) {
+    if (const std::optional<ClipItem> clip = ClipboardStore::shared().item(id)) {
+        cardMenu().show(*clip, globalPosition);
+    }
+}
+
+void AppController::showPreview(const ClipItem& item) {
+    if (!m_preview) {
+        QPointer<AppController> weak(this);
+        ClipPreviewController::Hooks hooks;
+        hooks.isBarUp = [weak] { return weak && weak->isBarUp(); };
+        hooks.showBar = [weak] {
+            if (weak) {
+                weak->showBar();
+            }
+        };
+        hooks.move = [weak](int step) {
+            if (weak) {
+                weak->clipCommands().movePreview(step);
+            }
+        };
+        hooks.model.copyImageText = [weak](const ClipItem& clip) {
+            if (weak) {
+                weak->pasteCommands().copyImageText(clip);
+            }
+        };
+        hooks.model.restoreFileAccess = [weak](const ClipItem& clip, const QString& entry) {
+            if (weak) {
+                weak->clipCommands().restoreFileAccess(clip, entry);
+            }
+        };
+        m_preview = std::make_unique<ClipPreviewController>(ClipboardStore::shared(), std::move(hooks));
+    }
+    m_preview->show(item);
+}
+
+bool AppController::isPreviewVisible() const {
+    return m_preview && m_preview->isVisible();
+}
+
+void AppController::closePreview() {
+    if (m_preview) {
+        m_preview->close();
+    }
+}
+
+std::optional<QUuid> AppController::previewedItemID() const {
+    return m_preview ? m_preview->previewedID() : std::nullopt;
+}
+
+void AppController::presentShortcutHelp(QQuickItem* anchor) {
+    if (!m_help) {
+        QPointer<AppController> weak(this);
+        ShortcutHelpController::Hooks hooks;
+        hooks.setPresented = [weak](bool presented) {
+            if (weak) {
+                weak->setBarHelpPresented(presented);
+            }
+        };
+        hooks.focusBar = [weak] {
+            if (weak && weak->isBarUp() && weak->m_barController->window()) {
+                weak->m_barController->window()->raise();
+                weak->m_barController->window()->requestActivate();
+            }
+        };
+        m_help = std::make_unique<ShortcutHelpController>(std::move(hooks));
+    }
+    m_help->present(anchor);
+}
+
+void AppController::setBarHelpPresented(bool presented) {
+    barHelpPresented = presented;
+    if (presented) {
+        return;
+    }
+    // The bar may have lost the keyboard while the guide was open; it hides now unless it has it back.
+    QPointer<AppController> weak(this);
+    QTimer::singleShot(0, this, [weak] {
+        if (!weak || weak->manualAutoHideSuppression || weak->barHelpPresented ||
+            !Settings::shared().hideOnClickOutside() || !weak->isBarUp()) {
+            return;
+        }
+        const QQuickWindow* bar = weak->m_barController->window();
+        if (bar && !bar->isActive()) {
+            weak->hideBar();
+        }
+    });
+}
+
+void AppController::presentPasteQueueWindow() {
+    if (!m_queueWindow) {
+        QPointer<AppController> weak(this);
+        PasteQueueViewModel::Hooks hooks;
+        hooks.pasteNext = [weak] {
+            if (weak) {
+                weak->pasteQueue().pasteNextInQueue();
+            }
+        };
+        hooks.endQueue = [weak] {
+            if (weak) {
+                weak->pasteQueue().endPasteQueue();
+            }
+        };
+        hooks.rebuildStatusMenu = [weak] {
+            if (weak) {
+                weak->rebuildStatusMenu();
+            }
+        };
+        m_queueWindow =
+            std::make_unique<PasteQueueWindowController>(pasteQueue().session(), Settings::shared(), std::move(hooks));
+    }
+    m_queueWindow->present();
+}
+
+void AppController::orderOutPasteQueueWindow() {
+    if (m_queueWindow) {
+        m_queueWindow->orderOut();
+    }
+}

@@ -1,0 +1,71 @@
+#include "PasteQueueWindowController.h"
+
+#include "CopyToastPlacement.h"
+#include "ModuleWindow.h"
+#include "X11/EwmhWindows.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+PasteQueueWindowController::PasteQueueWindowController(PasteQueueSession& queue, const Settings& settings,
+                                                       PasteQueueViewModel::Hooks hooks, QObject* parent)
+    : QObject(parent), model(queue, settings, std::move(hooks)) {
+    m_window = loadModuleWindow(QStringLiteral("UI/PasteQueue/PasteQueueWindow.qml"),
+                                {{QStringLiteral("queue"), QVariant::fromValue(&model)}});
+    if (!m_window) {
+        return;
+    }
+    // A tool window that never takes the keyboard (the input hint is cleared with it), so the
+    // application receiving the pastes stays active.
+    m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    QSurfaceFormat format = m_window->format();
+    format.setAlphaBufferSize(8);
+    m_window->setFormat(format);
+    m_window->setColor(Qt::transparent);
+}
+
+PasteQueueWindowController::~PasteQueueWindowController() {
+    delete m_window.data();
+}
+
+QQuickWindow* PasteQueueWindowController::window() const {
+    return m_window;
+}
+
+QPoint PasteQueueWindowController::origin(const QRect& available, const QSize& panel) {
+    return QPoint(available.x() + available.width() - panel.width() - cornerInset, available.y() + cornerInset);
+}
+
+void PasteQueueWindowController::present() {
+    if (!m_window) {
+        return;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QRect> frames;
+    for (const QScreen* screen : screens) {
+        frames.append(screen->geometry());
+    }
+    const qsizetype primary = screens.indexOf(QGuiApplication::primaryScreen());
+    const auto index = CopyToastPlacement::screenIndex(frames, QCursor::pos(),
+                                                       primary < 0 ? std::nullopt : std::optional<int>(int(primary)));
+    // Without a screen the window shows where it stands.
+    if (index) {
+        QScreen* screen = screens.at(*index);
+        m_window->setScreen(screen);
+        m_window->setPosition(origin(screen->availableGeometry(), m_window->size()));
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EwmhWindows::showOnAllDesktops(xcb_window_t(m_window->winId()));
+    }
+    m_window->show();
+    m_window->raise();
+}
+
+void PasteQueueWindowController::orderOut() {
+    if (m_window) {
+        m_window->hide();
+    }
+}

@@ -1,0 +1,161 @@
+#include "ClipPreviewModel.h"
+
+#include "ClipImageProvider.h"
+#include "ClipboardStore.h"
+#include "FileAccessPresentationState.h"
+#include "FileAccessStore.h"
+#include "HexColor.h"
+#include "Localization.h"
+
+ClipPreviewModel::ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* parent)
+    : QObject(parent), store(store), hooks(std::move(hooks)) {
+    for (const auto signal :
+         {&ClipboardStore::historyChanged, &ClipboardStore::pinboardsChanged, &ClipboardStore::ocrStatesChanged}) {
+        connect(&store, signal, this, &ClipPreviewModel::changed);
+    }
+    connect(&FileAccessPresentationState::shared(), &FileAccessPresentationState::revisionChanged, this,
+            &ClipPreviewModel::changed);
+    connect(&Localization::shared(), &Localization::languageDidChange, this, &ClipPreviewModel::changed);
+}
+
+void ClipPreviewModel::setItem(const ClipItem& item) {
+    m_item = item;
+    Q_EMIT changed();
+}
+
+ClipItem ClipPreviewModel::current() const {
+    if (!m_item) {
+        return ClipItem{};
+    }
+    return store.item(m_item->id).value_or(*m_item);
+}
+
+QString ClipPreviewModel::body() const {
+    switch (m_item ? m_item->type : ClipType::text) {
+    case ClipType::image:
+        return QStringLiteral("image");
+    case ClipType::file:
+        return QStringLiteral("file");
+    case ClipType::color:
+        return QStringLiteral("color");
+    default:
+        return QStringLiteral("text");
+    }
+}
+
+QString ClipPreviewModel::symbol() const {
+    switch (m_item ? m_item->type : ClipType::text) {
+    case ClipType::text:
+        return QStringLiteral("text.alignleft");
+    case ClipType::richText:
+        return QStringLiteral("doc.richtext");
+    case ClipType::link:
+        return QStringLiteral("link");
+    case ClipType::image:
+        return QStringLiteral("photo");
+    case ClipType::file:
+        return QStringLiteral("doc");
+    case ClipType::color:
+        return QStringLiteral("paintpalette");
+    }
+    return {};
+}
+
+QColor ClipPreviewModel::accent() const {
+    return m_item ? ::accent(m_item->type) : QColor();
+}
+
+QString ClipPreviewModel::title() const {
+    return m_item ? m_item->displayTitle() : QString();
+}
+
+QString ClipPreviewModel::typeLabel() const {
+    return m_item ? label(m_item->type) : QString();
+}
+
+QString ClipPreviewModel::text() const {
+    return m_item ? m_item->text.value_or(QString()) : QString();
+}
+
+QUrl ClipPreviewModel::imageSource() const {
+    // Decoded off the main thread by the image provider; a missing file leaves the image empty.
+    if (!m_item || m_item->type != ClipType::image || !m_item->imageFileName) {
+        return {};
+    }
+    return ClipImageProvider::previewURL(*m_item, FileAccessPresentationState::shared().revision());
+}
+
+QString ClipPreviewModel::recognition() const {
+    if (!m_item) {
+        return QStringLiteral("none");
+    }
+    if (current().ocrText) {
+        return QStringLiteral("text");
+    }
+    return store.ocrStatus(*m_item) == ClipOCRStatus::processing ? QStringLiteral("processing")
+                                                                 : QStringLiteral("none");
+}
+
+QString ClipPreviewModel::recognizedText() const {
+    return current().ocrText.value_or(QString());
+}
+
+QVariantList ClipPreviewModel::files() const {
+    QVariantList rows;
+    if (!m_item || m_item->type != ClipType::file) {
+        return rows;
+    }
+    for (const QString& entry : m_item->fileURLs) {
+        const FileAccessStatus status =
+            hooks.fileStatus ? hooks.fileStatus(entry) : FileAccessStore::shared().status(entry);
+        QString note;
+        if (status == FileAccessStatus::requiresAuthorization) {
+            note = localized(QStringLiteral("Choose the original file to restore access."));
+        } else if (status == FileAccessStatus::missing) {
+            note = localized(QStringLiteral("The file is missing. Copy it again after locating it."));
+        }
+        rows.append(QVariantMap{{QStringLiteral("entry"), entry},
+                                {QStringLiteral("path"), filePath(entry)},
+                                {QStringLiteral("note"), note}});
+    }
+    return rows;
+}
+
+QColor ClipPreviewModel::swatch() const {
+    const std::optional<QColor> color = m_item && m_item->colorHex ? colorFromHex(*m_item->colorHex) : std::nullopt;
+    return color.value_or(QColor(Qt::black));
+}
+
+QString ClipPreviewModel::colorLabel() const {
+    if (m_item && m_item->colorHex) {
+        return *m_item->colorHex;
+    }
+    return localized(QStringLiteral("Color"));
+}
+
+void ClipPreviewModel::copyImageText() {
+    if (m_item && hooks.copyImageText) {
+        hooks.copyImageText(*m_item);
+    }
+}
+
+void ClipPreviewModel::restoreFileAccess(const QString& fileURLString) {
+    if (m_item && hooks.restoreFileAccess) {
+        hooks.restoreFileAccess(*m_item, fileURLString);
+    }
+}
+
+QString ClipPreviewModel::windowTitle(const ClipItem& item) {
+    return localized(QStringLiteral("Preview — %@")).replace(QLatin1String("%@"), item.displayTitle());
+}
+
+QString ClipPreviewModel::filePath(const QString& fileURLString) {
+    const QUrl url(fileURLString, QUrl::StrictMode);
+    if (url.isValid() && url.isLocalFile()) {
+        return url.toLocalFile();
+    }
+    if (url.isValid() && !url.scheme().isEmpty() && !url.path().isEmpty()) {
+        return url.path();
+    }
+    return fileURLString;
+}

@@ -1,0 +1,67 @@
+#include "ClipPreviewKeys.h"
+#include "ClipPreviewModel.h"
+#include "TestRegistry.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(ClipPreviewKeys::Action)
+
+using Action = ClipPreviewKeys::Action;
+
+class ClipPreviewKeysTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<bool>("composing");
+        QTest::addColumn<Action>("action");
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        QTest::newRow("Left") << int(Qt::Key_Left) << none << false << false << Action::previous;
+        QTest::newRow("Right, held down") << int(Qt::Key_Right) << none << true << false << Action::next;
+        QTest::newRow("Right from the keypad")
+            << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << false << Action::next;
+        QTest::newRow("Shift-Left does not move")
+            << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << false << Action::pass;
+        QTest::newRow("arrows while composing") << int(Qt::Key_Right) << none << false << true << Action::pass;
+        QTest::newRow("Space") << int(Qt::Key_Space) << none << false << false << Action::close;
+        QTest::newRow("Shift-Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                                      << false << Action::close;
+        QTest::newRow("held Space closes once") << int(Qt::Key_Space) << none << true << false << Action::swallow;
+        QTest::newRow("Ctrl-Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+                                    << false << Action::pass;
+        QTest::newRow("Alt-Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::AltModifier) << false << false
+                                    << Action::pass;
+        QTest::newRow("Super-Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::MetaModifier) << false << false
+                                     << Action::pass;
+        QTest::newRow("another key") << int(Qt::Key_A) << none << false << false << Action::pass;
+    }
+    void keys() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, repeat);
+        QFETCH(bool, composing);
+        QFETCH(Action, action);
+        QCOMPARE(ClipPreviewKeys::action(key, modifiers, repeat, composing), action);
+    }
+
+    void filePathsShowAsStoredWhenNotAddresses_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("file URL") << "file:///home/me/a%20b.txt"
+                                  << "/home/me/a b.txt";
+        QTest::newRow("plain path") << "/home/me/notes.txt"
+                                    << "/home/me/notes.txt";
+        QTest::newRow("not an address") << "notes: see%zz"
+                                        << "notes: see%zz";
+    }
+    void filePathsShowAsStoredWhenNotAddresses() {
+        QFETCH(QString, entry);
+        QFETCH(QString, path);
+        QCOMPARE(ClipPreviewModel::filePath(entry), path);
+    }
+};
+
+QUILLFEN_TEST(ClipPreviewKeysTest)
+#include "ClipPreviewKeysTest.moc"
