@@ -12,12 +12,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppBarCommands;
 class AppBarKeyContext;
 class AppMenuCommands;
 class BarEventMonitor;
 class ClipCommands;
+class ConversationWindowController;
+struct ConversationDraft;
 class PasteQueue;
 class QQuickItem;
 class StatusItemMenu;
@@ -58,6 +61,10 @@ public:
     void performConversationResultAction(ConversationResultAction action, const QString& answer,
                                          const std::optional<RunningApplication>& target,
                                          std::function<void(bool)> completion);
+    // A conversation window over the chosen clips; the bar goes away first.
+    void openConversation(const ConversationDraft& draft);
+    // One activator per open conversation window, in the order they opened.
+    QList<std::function<void()>> conversationActivators() const;
     // The bar's More menu, under its button.
     void presentMoreMenu(QQuickItem* anchor);
 
@@ -170,4 +177,10 @@ private:
     std::unique_ptr<AppBarKeyContext> barKeyContext;
     std::unique_ptr<AppBarCommands> barCommands;
     std::unique_ptr<BarKeyHandler> m_barKeys;
+
+    // Ask AI
+    void setUpConversations();
+    void removeClosedConversations();
+    void rebuildStatusMenu();
+    std::vector<std::unique_ptr<ConversationWindowController>> conversationWindows;
 };

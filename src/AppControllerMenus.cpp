@@ -96,6 +96,7 @@ void AppController::makeMenuCommands() {
         }
     };
     hooks.startSelectionPasteQueue = call(&AppController::startSelectionPasteQueue);
+    hooks.conversations = [weak] { return weak ? weak->conversationActivators() : QList<std::function<void()>>{}; };
     hooks.askAISelection = call(&AppController::askAISelection);
     hooks.clearHistory = [weak] {
         if (!weak) {
@@ -212,6 +213,11 @@ ClipCommands& AppController::clipCommands() {
     hooks.startPasteQueue = [weak](const QList<ClipItem>& items) {
         if (weak) {
             weak->pasteQueue().startPasteQueue(items);
+        }
+    };
+    hooks.openConversation = [weak](const ConversationDraft& draft) {
+        if (weak) {
+            weak->openConversation(draft);
         }
     };
     m_clipCommands = std::make_unique<ClipCommands>(services, std::move(hooks));
