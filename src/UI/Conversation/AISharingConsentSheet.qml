@@ -21,10 +21,6 @@ Window {
     visible: viewModel !== null && viewModel.awaitingConsent
     width: 460
     height: content.implicitHeight + 48
-    minimumWidth: 460
-    maximumWidth: 460
-    minimumHeight: height
-    maximumHeight: height
     color: Theme.window
     x: transientParent ? transientParent.x + (transientParent.width - width) / 2 : 0
     y: transientParent ? transientParent.y + 80 : 0
