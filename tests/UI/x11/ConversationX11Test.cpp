@@ -40,20 +40,6 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
-// Where a reparented window's own area starts on the screen; xdotool counts the frame differently.
-QPoint clientOrigin(const QString& window) {
-    QPoint origin(-1, -1);
-    for (const QString& line : outputLines(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}))) {
-        const QString value = line.section(QLatin1Char(':'), 1).trimmed();
-        if (line.contains(QLatin1String("Absolute upper-left X"))) {
-            origin.setX(value.toInt());
-        } else if (line.contains(QLatin1String("Absolute upper-left Y"))) {
-            origin.setY(value.toInt());
-        }
-    }
-    return origin;
-}
-
 QString storeText(const QTemporaryDir& home) {
     QFile file(storeFolder(home) + QStringLiteral("/store.json"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
