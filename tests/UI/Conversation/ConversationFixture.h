@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
 #include <memory>
 
 // A conversation's surroundings: a chat service on the loopback server, one enabled model that
@@ -64,3 +65,16 @@ struct ConversationFixture {
         return {QUuid::createUuid(), {material}};
     }
 };
+
+// Delegates of repeaters are found only along the visual tree.
+inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root || root->objectName() == name) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}

@@ -28,19 +28,6 @@ struct Owner {
     }
 };
 
-// Delegates of repeaters are found only along the visual tree.
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (!root || root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // One conversation window: its size, its answer actions through the owner, and its closing.

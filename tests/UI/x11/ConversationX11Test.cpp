@@ -28,18 +28,6 @@ QString visibleWindow(const QString& name) {
     return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
 }
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (!root || root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 QString storeText(const QTemporaryDir& home) {
     QFile file(storeFolder(home) + QStringLiteral("/store.json"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
