@@ -9,6 +9,7 @@
 #include "BrowserShelfModel.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
+#include "ConversationWindowController.h"
 #include "CopyToastController.h"
 #include "HotKeyCenter.h"
 #include "InfoDictionary.h"
@@ -134,6 +135,7 @@ void AppController::start(const QStringList& arguments) {
     hotKeys.start();
 
     makeMenuCommands();
+    setUpConversations();
     setMenuBarIconVisible(settings.showMenuBarIcon());
     if (settings.launchAtLogin()) {
         LaunchAtLogin::set(true);

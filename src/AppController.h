@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppBarCommands;
 class SettingsWindowController;
@@ -29,6 +30,8 @@ class ShortcutHelpController;
 struct ClipItem;
 class BarEventMonitor;
 class ClipCommands;
+class ConversationWindowController;
+struct ConversationDraft;
 class PasteQueue;
 class QQuickItem;
 class StatusItemMenu;
@@ -69,6 +72,10 @@ public:
     void performConversationResultAction(ConversationResultAction action, const QString& answer,
                                          const std::optional<RunningApplication>& target,
                                          std::function<void(bool)> completion);
+    // A conversation window over the chosen clips; the bar goes away first.
+    void openConversation(const ConversationDraft& draft);
+    // One activator per open conversation window, in the order they opened.
+    QList<std::function<void()>> conversationActivators() const;
     // The bar's More menu, under its button.
     void presentMoreMenu(QQuickItem* anchor);
 
@@ -221,4 +228,8 @@ private:
     std::unique_ptr<ClipPreviewController> m_preview;
     std::unique_ptr<PasteQueueWindowController> m_queueWindow;
     std::unique_ptr<ShortcutHelpController> m_help;
+    // Ask AI
+    void setUpConversations();
+    void removeClosedConversations();
+    std::vector<std::unique_ptr<ConversationWindowController>> conversationWindows;
 };

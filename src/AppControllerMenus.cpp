@@ -97,6 +97,7 @@ void AppController::makeMenuCommands() {
         }
     };
     hooks.startSelectionPasteQueue = call(&AppController::startSelectionPasteQueue);
+    hooks.conversations = [weak] { return weak ? weak->conversationActivators() : QList<std::function<void()>>{}; };
     hooks.askAISelection = call(&AppController::askAISelection);
     hooks.clearHistory = [weak] {
         if (!weak) {
@@ -248,6 +249,11 @@ ClipCommands& AppController::clipCommands() {
         }
     };
     hooks.previewedItemID = [weak] { return weak ? weak->previewedItemID() : std::nullopt; };
+    hooks.openConversation = [weak](const ConversationDraft& draft) {
+        if (weak) {
+            weak->openConversation(draft);
+        }
+    };
     m_clipCommands = std::make_unique<ClipCommands>(services, std::move(hooks));
     return *m_clipCommands;
 }

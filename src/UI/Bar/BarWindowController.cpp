@@ -156,6 +156,7 @@ void BarWindowController::show() {
     const QRect frame = BarPlacement::pixelFrame(BarPlacement::frame(visible, settings().barHeight()));
     m_targetVisibleFrame = visible;
     m_resizeSession.reset();
+    m_focusLossHideStartedAt.reset();
     panel->setGeometry(frame);
     panelFrame = frame;
     if (!root)
@@ -238,8 +239,11 @@ void BarWindowController::activeChanged() {
         return;
     }
     // While sliding in, the end of the slide makes this test instead.
-    if (settings().hideOnClickOutside() && m_phase == BarPhase::shown() && activeSinceShow)
+    if (settings().hideOnClickOutside() && m_phase == BarPhase::shown() && activeSinceShow) {
         applyAutoHideRule();
+        if (m_phase.kind == BarPhaseKind::hiding)
+            m_focusLossHideStartedAt = std::chrono::steady_clock::now();
+    }
 }
 
 void BarWindowController::applyAutoHideRule() {

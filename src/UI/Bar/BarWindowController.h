@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,10 @@ public:
     bool isUp() const { return m_phase.isUp(); }
     std::optional<QRect> targetVisibleFrame() const { return m_targetVisibleFrame; }
     std::optional<BarResizeSession> resizeSession() const { return m_resizeSession; }
+    // When the last hide on losing the keyboard began; none since the bar was last shown.
+    std::optional<std::chrono::steady_clock::time_point> focusLossHideStartedAt() const {
+        return m_focusLossHideStartedAt;
+    }
 
     BarSearchFieldBridge& searchBridge() { return m_searchBridge; }
     BarFilterBridge& filterBridge() { return m_filterBridge; }
@@ -126,6 +131,7 @@ private:
     BarToolbarFocus m_toolbarFocus;
     std::optional<QRect> m_targetVisibleFrame;
     std::optional<BarResizeSession> m_resizeSession;
+    std::optional<std::chrono::steady_clock::time_point> m_focusLossHideStartedAt;
     // The frame last given to the window; a window manager may report its own later.
     QRect panelFrame;
     // Window managers may refuse or delay the keyboard: a loss of it means a click elsewhere only

@@ -234,3 +234,18 @@ inline bool activateTestWindow(QWidget& window) {
     window.setFocus();
     return waitFor([&window] { return activeWindow() == QString::number(window.winId()); }, 5000);
 }
+
+// Where a window's own area starts on the screen; for a window the window manager framed, xdotool's
+// geometry counts the frame differently.
+inline QPoint clientOrigin(const QString& window) {
+    QPoint origin(-1, -1);
+    for (const QString& line : outputLines(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}))) {
+        const QString value = line.section(QLatin1Char(':'), 1).trimmed();
+        if (line.contains(QLatin1String("Absolute upper-left X"))) {
+            origin.setX(value.toInt());
+        } else if (line.contains(QLatin1String("Absolute upper-left Y"))) {
+            origin.setY(value.toInt());
+        }
+    }
+    return origin;
+}

@@ -66,6 +66,11 @@ QRgb pillColour(const QPoint& barOrigin, const QRect& pill) {
     return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
 }
 
+QString conversationWindow() {
+    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("New Conversation")});
+}
+
 // Seconds since 2001-01-01 UTC, as the store keeps dates.
 double storeNow() {
     return double(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).secsTo(QDateTime::currentDateTimeUtc()));
@@ -262,6 +267,9 @@ private:
     //   submenu              Down until Right opens a submenu, whichever entries are enabled
     //   type:<text>          types text
     //   question             waits for the confirmation a menu entry asks
+    //   conversation         waits for the conversation window Ask AI opens, with the keyboard
+    //   toggle               clicks the conversation window's clipboard toggle
+    //   closeConversation    closes the conversation window
     // and anything else is a key for xdotool.
     void perform(const QString& action, const QString& bar) {
         const QRect frame = windowGeometry(bar);
@@ -310,6 +318,23 @@ private:
                 QTest::qWait(500);
                 QVERIFY2(waitFor([&] { return !appWindows().isEmpty(); }, 3000), "no question was asked");
                 QTest::qWait(300);
+            } else if (token == QLatin1String("conversation")) {
+                QVERIFY2(waitFor(
+                             [] {
+                                 const QString window = conversationWindow();
+                                 return !window.isEmpty() && activeWindow() == window;
+                             },
+                             10000),
+                         "no conversation window took the keyboard");
+                QTest::qWait(500);
+            } else if (token == QLatin1String("toggle")) {
+                const QString window = conversationWindow();
+                QVERIFY(!window.isEmpty());
+                // In the header's right end, 16 px in, 32 px square, in a 52 px header.
+                QVERIFY(clickAt(clientOrigin(window) + QPoint(windowGeometry(window).width() - 32, 26)));
+            } else if (token == QLatin1String("closeConversation")) {
+                QVERIFY(pressKeys(QStringLiteral("alt+F4")));
+                QVERIFY2(waitFor([] { return conversationWindow().isEmpty(); }, 5000), "the conversation stayed open");
             } else if (kind == QLatin1String("type")) {
                 QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}));
             } else {
@@ -406,6 +431,12 @@ private Q_SLOTS:
             << "shift:3 card:2 Down Down Return queue queue:pasteNext pasted:first_clip queue:end" << false << true;
         QTest::newRow("help, Escape") << "help active:Keyboard_Shortcuts_&_Tips bar Escape active:Quillfen_Paste_Bar"
                                       << true << true;
+        // Ask AI hides the bar; its window's toggle brings the bar back.
+        QTest::newRow("Ask AI, conversation closed") << "ctrl+Return conversation closeConversation" << false << true;
+        QTest::newRow("Ask AI, clipboard toggle") << "ctrl+Return conversation toggle" << true << true;
+        // Pressed while the bar is up: the bar counts as shown at the press, though losing the
+        // keyboard to the click already started its hiding, and stays hidden.
+        QTest::newRow("Ask AI, clipboard toggle twice") << "ctrl+Return conversation toggle toggle" << false << true;
     }
     void everyControlLeavesTheBarUsable() {
         QFETCH(QString, action);

@@ -1,0 +1,280 @@
+#include "AIModelSettings.h"
+#include "ConversationSession.h"
+#include "ConversationWindowController.h"
+#include "InfoDictionary.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "PlatformServices.h"
+#include "SettingsUserDefaults.h"
+#include "TestRegistry.h"
+#include "UI/Conversation/ConversationFixture.h"
+#include "X11/KeychainSecretStore.h"
+
+#include <QCoro/QCoroTask>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using Response = LoopbackHttpServer::Response;
+
+const QString windowTitle = QStringLiteral("Quillfen · New Conversation");
+const QString sheetTitle = QStringLiteral("Send to this AI service?");
+const QString apiKey = QStringLiteral("sk-conversation-4d1e");
+const QString clipText = QStringLiteral("quarterly figures draft 7");
+
+QString visibleWindow(const QString& name) {
+    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
+}
+
+QString storeText(const QTemporaryDir& home) {
+    QFile file(storeFolder(home) + QStringLiteral("/store.json"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QByteArray clipboardText() {
+    return runTool(QStringLiteral("xclip"),
+                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+}
+
+} // namespace
+
+// The real program asks a chat service on the loopback server, with the model's key in a real
+// keyring on the test's private bus. Where the window's controls are comes from a twin of the
+// window made in this process with the same layout, in the same state.
+class ConversationX11Test : public QObject {
+    Q_OBJECT
+private:
+    LoopbackHttpServer service;
+    LoopbackHttpServer imageHost;
+    QTemporaryDir home;
+    QProcess app;
+    QTextEdit target;
+    // Control centres inside the window, by state.
+    QHash<QString, QPoint> at;
+
+    // The twin runs against its own server with consent given in memory: first idle, then sending,
+    // then with one answered one-line question.
+    bool measureTwin() {
+        ConversationFixture fixture;
+        AISharingConsentStore::shared().approve(*AISharingScope::make(fixture.model.configuration, false));
+        ConversationWindowController twin(ConversationFixture::draft(clipText),
+                                          [](auto, const QString&, auto done) { done(false); });
+        QQuickWindow* window = twin.window();
+        window->setFlag(Qt::WindowDoesNotAcceptFocus);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window)) {
+            return false;
+        }
+        const auto centre = [window](const QString& name) {
+            QQuickItem* item = findItem(window->contentItem(), name);
+            return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint(-1, -1);
+        };
+        QTest::qWait(300);
+        at.insert(QStringLiteral("send idle"), centre(QStringLiteral("sendButton")));
+        at.insert(QStringLiteral("editor"), centre(QStringLiteral("questionEditor")));
+        fixture.server->enqueue(Response::cutOff(Response::Ending::stall));
+        twin.viewModel().setQuestion(QStringLiteral("Is it late?"));
+        twin.viewModel().sendOrStop();
+        if (!QTest::qWaitFor([&twin] { return twin.session().isSending(); }, 5000)) {
+            return false;
+        }
+        QTest::qWait(300);
+        at.insert(QStringLiteral("send sending"), centre(QStringLiteral("sendButton")));
+        twin.viewModel().sendOrStop();
+        fixture.answer(QStringLiteral("One line answer."));
+        QTest::qWait(200);
+        twin.viewModel().sendOrStop();
+        if (!QTest::qWaitFor([&twin] { return twin.session().turns().size() == 1; }, 5000)) {
+            return false;
+        }
+        QTest::qWait(300);
+        for (const char* name : {"copyAnswer", "pasteBack", "saveAnswer"}) {
+            at.insert(QString::fromLatin1(name), centre(QString::fromLatin1(name)));
+        }
+        window->hide();
+        return std::all_of(at.cbegin(), at.cend(), [](const QPoint& p) { return p.x() >= 0; });
+    }
+
+    // The model and its key as the program's settings keep them.
+    bool configureModel() {
+        ModelConfiguration configuration;
+        configuration.baseURL = service.url(QStringLiteral("/v1")).toString();
+        configuration.model = QStringLiteral("loopback-model");
+        AIModelSettings settings(
+            std::make_shared<SettingsUserDefaults>(home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"))),
+            ModelKeychain(std::make_shared<KeychainSecretStore>(),
+                          ModelKeychain::serviceName(*Platform::services().infoDictionary)));
+        return !QCoro::waitFor(settings.save({QUuid::createUuid(), configuration, true}, apiKey));
+    }
+
+    void click(const QString& window, const QString& control) {
+        QVERIFY2(at.contains(control), qPrintable(control));
+        QVERIFY(clickAt(clientOrigin(window) + at.value(control)));
+    }
+
+    // Copies a text, opens the bar over the test window and asks AI about the newest clip.
+    QString openConversation(const QString& copied) {
+        if (!activateTestWindow(target) || !copyWithXclip(copied.toUtf8())) {
+            return {};
+        }
+        QTest::qWait(1200);
+        if (openBar().isEmpty() || !pressKeys(QStringLiteral("ctrl+Return"))) {
+            return {};
+        }
+        QString window;
+        waitFor([&window] { return !(window = visibleWindow(windowTitle)).isEmpty() && activeWindow() == window; },
+                10000);
+        // The question editor takes the keyboard once the window is active.
+        QTest::qWait(600);
+        return window;
+    }
+
+    void closeConversation(const QString& window) {
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+        QVERIFY(pressKeys(QStringLiteral("alt+F4")));
+        QVERIFY(waitFor([] { return visibleWindow(windowTitle).isEmpty(); }, 5000));
+    }
+
+    // A loaded machine may drop a click on a window just shown: clicks again until `done` holds.
+    bool clickUntil(const QString& window, const QString& control, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            click(window, control);
+            if (waitFor(done, 4000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Types a one-line question into the editor and presses the send button until `sent` holds.
+    bool ask(const QString& window, const QString& question, const std::function<bool()>& sent) {
+        click(window, QStringLiteral("editor"));
+        QTest::qWait(200);
+        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), question}) &&
+               clickUntil(window, QStringLiteral("send idle"), sent);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (qgetenv("QUILLFEN_TEST_KEYRING") != "running") {
+            QSKIP("needs a keyring on the private bus: run-isolated.sh --x11 --keyring");
+        }
+        QVERIFY(service.listen());
+        QVERIFY(imageHost.listen());
+        QVERIFY(home.isValid());
+        QVERIFY(measureTwin());
+        QVERIFY(configureModel());
+        target.setWindowTitle(QStringLiteral("paste target"));
+        target.resize(480, 160);
+        target.show();
+        QVERIFY(startApp(app, home));
+        QTest::qWait(2500);
+    }
+
+    void cleanupTestCase() {
+        if (app.state() == QProcess::Running) {
+            app.terminate();
+            QVERIFY(app.waitForFinished(10000));
+            QCOMPARE(app.exitCode(), 0);
+        }
+    }
+
+    void consentFirstThenTheAnswerGoesWhereAsked() {
+        const QString window = openConversation(clipText);
+        QVERIFY2(!window.isEmpty(), "Ctrl+Return in the bar opened no conversation window");
+        QVERIFY2(ask(window, QStringLiteral("What is this?"), [] { return !visibleWindow(sheetTitle).isEmpty(); }),
+                 "no consent sheet");
+        QTest::qWait(300);
+        QCOMPARE(service.requests.size(), 0);
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return visibleWindow(sheetTitle).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(service.requests.size(), 0);
+
+        service.enqueue(Response::json(200, ConversationFixture::answerBody(QStringLiteral("One line answer."))));
+        QVERIFY(clickUntil(window, QStringLiteral("send idle"), [] { return !visibleWindow(sheetTitle).isEmpty(); }));
+        QTest::qWait(400);
+        QVERIFY(pressKeys(QStringLiteral("Return")));
+        QVERIFY(waitFor([this] { return service.requests.size() == 1; }, 10000));
+        QTest::qWait(500);
+        QCOMPARE(service.requests.size(), 1);
+        QVERIFY(service.requests.first().body.contains(clipText.toUtf8()));
+        QCOMPARE(service.requests.first().header("Authorization"), "Bearer " + apiKey.toUtf8());
+
+        click(window, QStringLiteral("copyAnswer"));
+        QVERIFY2(waitFor([] { return clipboardText() == "One line answer."; }, 5000), "Copy did not copy the answer");
+
+        click(window, QStringLiteral("saveAnswer"));
+        QVERIFY(waitFor([this] { return storeText(home).count(QStringLiteral("One line answer.")) == 1; }, 5000));
+        click(window, QStringLiteral("saveAnswer"));
+        QTest::qWait(800);
+        QCOMPARE(storeText(home).count(QStringLiteral("One line answer.")), 1);
+
+        target.clear();
+        click(window, QStringLiteral("pasteBack"));
+        QVERIFY2(waitFor([this] { return target.toPlainText() == QLatin1String("One line answer."); }, 8000),
+                 qPrintable(target.toPlainText()));
+        // Pasted back: the window stays out of the way, still open in the tray's list.
+        QVERIFY(visibleWindow(windowTitle).isEmpty());
+    }
+
+    void markupInAnAnswerIsShownAsWritten() {
+        const QString html =
+            QStringLiteral("<img src=\"%1\"> <b>x</b>").arg(imageHost.url(QStringLiteral("/p.png")).toString());
+        service.enqueue(Response::json(200, ConversationFixture::answerBody(html)));
+        const qsizetype before = service.requests.size();
+        const QString window = openConversation(QStringLiteral("markup clip"));
+        QVERIFY(!window.isEmpty());
+        QVERIFY(ask(window, QStringLiteral("Show markup"),
+                    [this, before] { return service.requests.size() == before + 1; }));
+        QTest::qWait(800);
+        click(window, QStringLiteral("copyAnswer"));
+        QVERIFY(waitFor([&html] { return clipboardText() == html.toUtf8(); }, 5000));
+        QCOMPARE(imageHost.requests.size(), 0);
+        closeConversation(window);
+    }
+
+    void aBusyServiceKeepsTheQuestion() {
+        service.enqueue(Response::json(429, "{}"));
+        const qsizetype before = service.requests.size();
+        const QString window = openConversation(QStringLiteral("busy clip"));
+        QVERIFY(!window.isEmpty());
+        QVERIFY(ask(window, QStringLiteral("Are you busy?"),
+                    [this, before] { return service.requests.size() == before + 1; }));
+        QTest::qWait(800);
+        // The question is still in the editor: the send button sends it again.
+        service.enqueue(Response::json(200, ConversationFixture::answerBody(QStringLiteral("Not now."))));
+        QVERIFY(clickUntil(window, QStringLiteral("send idle"),
+                           [this, before] { return service.requests.size() == before + 2; }));
+        QVERIFY(service.requests.last().body.contains("Are you busy?"));
+        closeConversation(window);
+    }
+
+    void stopDuringAStallClosesTheConnection() {
+        service.enqueue(Response::cutOff(Response::Ending::stall));
+        const qsizetype before = service.requests.size();
+        const QString window = openConversation(QStringLiteral("stall clip"));
+        QVERIFY(!window.isEmpty());
+        QVERIFY(ask(window, QStringLiteral("Will you answer?"),
+                    [this, before] { return service.requests.size() == before + 1; }));
+        QTest::qWait(500);
+        const QByteArray clipboard = clipboardText();
+        // Earlier conversations still open may keep idle connections of their own.
+        const int open = service.openConnections();
+        QVERIFY2(clickUntil(window, QStringLiteral("send sending"),
+                            [this, open] { return service.openConnections() < open; }),
+                 "the connection stayed open");
+        // No answer came, so there is nothing to copy where an answer's Copy would be.
+        QTest::qWait(500);
+        click(window, QStringLiteral("copyAnswer"));
+        QTest::qWait(800);
+        QCOMPARE(clipboardText(), clipboard);
+        QVERIFY(app.state() == QProcess::Running);
+        closeConversation(window);
+    }
+};
+
+QUILLFEN_TEST(ConversationX11Test)
+#include "ConversationX11Test.moc"
