@@ -18,22 +18,6 @@ QString settingsWindow(const QString& title) {
                         QStringLiteral("^%1$").arg(title)});
 }
 
-// The top-left of a decorated window's own area on the screen (xdotool reports it off by the
-// title bar).
-QPoint clientOrigin(const QString& window) {
-    QPoint origin;
-    for (const QString& line : outputLines(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}))) {
-        const QString trimmed = line.trimmed();
-        const int value = trimmed.section(QLatin1Char(':'), 1).trimmed().toInt();
-        if (trimmed.startsWith(QLatin1String("Absolute upper-left X:"))) {
-            origin.setX(value);
-        } else if (trimmed.startsWith(QLatin1String("Absolute upper-left Y:"))) {
-            origin.setY(value);
-        }
-    }
-    return origin;
-}
-
 } // namespace
 
 // The settings window in the real program: opened from the bar, its panes cycled with the
