@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QStringList>
 #include <QUuid>
 #include <functional>
@@ -27,6 +28,7 @@ class ClipboardMonitor;
 class ClipboardStore;
 class CopyToastController;
 class PasteCommands;
+class PastePermissionGuideController;
 class QEvent;
 class QKeyEvent;
 class QMenu;
@@ -136,6 +138,10 @@ public:
     bool manualAutoHideSuppression = false;
     bool barHelpPresented = false;
 
+    // Closes the guide and says so once direct paste works; else hides the bar and shows the guide.
+    void showPastePermissionGuide();
+    PastePermissionGuideController* permissionGuideController() const;
+
 private:
     AppController();
     void applyAppearance(const QStringList& arguments);
@@ -170,4 +176,8 @@ private:
     std::unique_ptr<AppBarKeyContext> barKeyContext;
     std::unique_ptr<AppBarCommands> barCommands;
     std::unique_ptr<BarKeyHandler> m_barKeys;
+
+    // The paste-permission guide: its action for the bar's hint, and at launch while it is due.
+    void startPermissionGuide();
+    QPointer<PastePermissionGuideController> permissionGuide;
 };

@@ -1,5 +1,6 @@
 #include "AppController.h"
 #include "AppModalStepHooks.h"
+#include "AppPermissionGuideHooks.h"
 
 #include "ClipCommands.h"
 
@@ -49,6 +50,7 @@ std::unique_ptr<PasteCommands> AppController::makePasteCommands() {
         }
     };
     hooks.checkAccessibility = [] { return Platform::services().accessibilityTrust->isTrusted(false); };
+    setPermissionGuideHooks(hooks, weak);
     return std::make_unique<PasteCommands>(std::move(services), std::move(hooks));
 }
 

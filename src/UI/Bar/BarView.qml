@@ -115,6 +115,7 @@ Item {
             objectName: "footer"
             Layout.fillWidth: true
             model: footerModel
+            permissionHint: PastePermissionBarHint {}
             onPasteItemsRequested: clipIDs => root.viewModel.pasteItems(clipIDs)
             onStartSelectionPasteQueueRequested: root.viewModel.startSelectionPasteQueue()
             onAskAISelectionRequested: root.viewModel.askAISelection()
