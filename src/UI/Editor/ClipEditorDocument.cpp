@@ -11,6 +11,8 @@
 #include <algorithm>
 
 ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(new QTextDocument(this)) {
+    // A document reports its changes only once it has a layout.
+    own->documentLayout();
     attach(own);
     connect(&Localization::shared(), &Localization::languageDidChange, this, [this] {
         Q_EMIT chromeChanged();
