@@ -2,7 +2,10 @@
 
 #include "HexColor.h"
 #include "Localization.h"
+#include "PlatformServices.h"
+#include "RunningApplication.h"
 #include "Theme.h"
+#include "Workspace.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -80,11 +83,29 @@ std::optional<QString> ColorClipEditorDialog::result() const {
     return hexString(m_color);
 }
 
+namespace {
+
+// A program in the background gets the keyboard only through the window manager.
+void runInFront(QDialog& dialog) {
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    if (Workspace* workspace = Platform::services().workspace.get()) {
+        RunningApplication application;
+        application.windowId = quint32(dialog.winId());
+        application.name = dialog.windowTitle();
+        workspace->activate(application);
+    }
+    dialog.exec();
+}
+
+} // namespace
+
 namespace ClipEditorDialogs {
 
 std::optional<QString> editColor(const ClipItem& item) {
     ColorClipEditorDialog dialog(item);
-    dialog.exec();
+    runInFront(dialog);
     return dialog.result();
 }
 
@@ -98,7 +119,7 @@ void showUnsupportedEditor(const ClipItem& item) {
                     localized(QStringLiteral("This clip can't be edited")), QMessageBox::NoButton);
     box.setInformativeText(unsupportedText(item.type));
     box.addButton(localized(QStringLiteral("OK")), QMessageBox::AcceptRole);
-    box.exec();
+    runInFront(box);
 }
 
 } // namespace ClipEditorDialogs

@@ -20,6 +20,11 @@ Window {
     modality: Qt.ApplicationModal
     color: Theme.window
 
+    onActiveChanged: {
+        if (active && !findField.activeFocus)
+            refocus();
+    }
+
     function refocus() {
         textArea.forceActiveFocus();
     }

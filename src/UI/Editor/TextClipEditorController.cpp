@@ -23,7 +23,10 @@ TextClipEditorController::TextClipEditorController(const ClipItem& item, QObject
             [this] { m_window->setTitle(title(this->item.type)); });
 }
 
-TextClipEditorController::~TextClipEditorController() = default;
+TextClipEditorController::~TextClipEditorController() {
+    // The view binds to the document: it goes first.
+    delete m_window;
+}
 
 QString TextClipEditorController::title(ClipType type) {
     return localized(QStringLiteral("Edit %@")).replace(QStringLiteral("%@"), label(type));
