@@ -78,15 +78,18 @@ private:
     // closed afterwards, so a failing step cannot hang the test.
     void edit(const ClipItem& clip, const std::function<void()>& steps) {
         QTimer::singleShot(0, this, [steps] {
-            steps();
-            QTimer::singleShot(8000, [] {
+            auto* sweep = new QTimer;
+            QObject::connect(sweep, &QTimer::timeout, sweep, [sweep] {
                 if (QWidget* modal = QApplication::activeModalWidget()) {
                     modal->close();
-                }
-                if (QQuickWindow* window = editorWindow()) {
+                } else if (QQuickWindow* window = editorWindow()) {
                     window->close();
+                } else {
+                    sweep->deleteLater();
                 }
             });
+            sweep->start(12000);
+            steps();
         });
         AppController::shared().clipCommands().editItem(clip, false);
     }
@@ -99,7 +102,8 @@ private:
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
         }
-        const QJsonArray history = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray();
+        const QJsonArray history =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray();
         for (const QJsonValue& value : history) {
             if (QUuid(value[QStringLiteral("id")].toString()) == id) {
                 return value.toObject();
@@ -109,8 +113,7 @@ private:
     }
 
     static bool waitForEditor() {
-        return waitFor([] { return editorWindow() && editorWindow()->isActive(); }, 10000) &&
-               (QTest::qWait(400), true);
+        return waitFor([] { return editorWindow() && editorWindow()->isActive(); }, 10000) && (QTest::qWait(400), true);
     }
 
 private Q_SLOTS:
@@ -176,20 +179,20 @@ private Q_SLOTS:
         QVERIFY2(rtf.contains("\\b ") || rtf.contains("\\b\\") || rtf.contains("\\b{"), rtf.constData());
     }
 
+    // The colour picker runs its own modal loop inside the click that opens it, so each stage
+    // after a click is queued before the click.
     void colourIsStoredUpperCase() {
         const ClipItem clip = addClip(ClipType::color, std::nullopt, QStringLiteral("#12AB34"));
-        bool drove = false;
-        edit(clip, [&] {
-            QWidget* editor = nullptr;
-            if (!waitFor([&] { return (editor = QApplication::activeModalWidget()) && editor->isActiveWindow(); },
-                         10000)) {
-                return;
-            }
-            QTest::qWait(300);
-            auto* swatch = editor->findChild<QPushButton*>(QStringLiteral("swatch"));
+        bool typed = false;
+        bool saved = false;
+        const auto save = [&saved] {
+            QWidget* editor = QApplication::activeModalWidget();
+            saved = editor && !qobject_cast<QColorDialog*>(editor) && (QTest::qWait(300), true) &&
+                    pressKeys(QStringLiteral("Return"));
+        };
+        const auto typeValue = [&typed, save] {
             QColorDialog* picker = nullptr;
-            if (!swatch || !clickAt(centreOf(swatch)) ||
-                !waitFor([&] { return (picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())); },
+            if (!waitFor([&] { return (picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())); },
                          5000)) {
                 return;
             }
@@ -200,15 +203,26 @@ private Q_SLOTS:
                     html = field;
                 }
             }
-            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("/tmp/f17-col.png")});
-            drove = html && clickAt(centreOf(html)) && pressKeys(QStringLiteral("ctrl+a")) &&
+            typed = html && clickAt(centreOf(html)) && pressKeys(QStringLiteral("ctrl+a")) &&
                     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
                              QStringLiteral("#1a2b3c")}) &&
-                    pressKeys(QStringLiteral("Return")) &&
-                    waitFor([&] { return QApplication::activeModalWidget() == editor; }, 5000) &&
-                    (QTest::qWait(300), pressKeys(QStringLiteral("Return")));
+                    pressKeys(QStringLiteral("Return"));
+            QTimer::singleShot(800, save);
+        };
+        edit(clip, [typeValue] {
+            QWidget* editor = nullptr;
+            if (!waitFor([&] { return (editor = QApplication::activeModalWidget()) && editor->isActiveWindow(); },
+                         10000)) {
+                return;
+            }
+            QTest::qWait(300);
+            if (auto* swatch = editor->findChild<QPushButton*>(QStringLiteral("swatch"))) {
+                QTimer::singleShot(1200, typeValue);
+                clickAt(centreOf(swatch));
+            }
         });
-        QVERIFY(drove);
+        QVERIFY(typed);
+        QVERIFY(saved);
         QCOMPARE(savedClip(clip.id).value(QStringLiteral("colorHex")).toString(), QStringLiteral("#1A2B3C"));
     }
 };
