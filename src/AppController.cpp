@@ -143,6 +143,7 @@ void AppController::start(const QStringList& arguments) {
     if (demoMode) {
         store->seedDemo();
     }
+    startPermissionGuide();
     runFirstLaunchStep();
 }
 
@@ -151,8 +152,7 @@ bool AppController::isDemoLaunch(const QStringList& arguments) {
 }
 
 void AppController::runFirstLaunchStep() {
-    // Direct paste needs no grant to be walked through here, so no permission guide is due: the
-    // demonstration opens the bar on its own, a real launch counts as onboarded.
+    // The demonstration opens the bar on its own, a real launch counts as onboarded.
     if (demoMode) {
         QTimer::singleShot(500, this, [this] { showBar(); });
     } else {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QStringList>
 #include <QUuid>
 #include <functional>
@@ -41,6 +42,7 @@ class ClipboardMonitor;
 class ClipboardStore;
 class CopyToastController;
 class PasteCommands;
+class PastePermissionGuideController;
 class QEvent;
 class QKeyEvent;
 class QMenu;
@@ -179,6 +181,9 @@ public:
     void setBarHelpPresented(bool presented);
     void presentPasteQueueWindow();
     void orderOutPasteQueueWindow();
+    // Closes the guide and says so once direct paste works; else hides the bar and shows the guide.
+    void showPastePermissionGuide();
+    PastePermissionGuideController* permissionGuideController() const;
 
 private:
     AppController();
@@ -232,4 +237,7 @@ private:
     void setUpConversations();
     void removeClosedConversations();
     std::vector<std::unique_ptr<ConversationWindowController>> conversationWindows;
+    // The paste-permission guide: its action for the bar's hint, and at launch while it is due.
+    void startPermissionGuide();
+    QPointer<PastePermissionGuideController> permissionGuide;
 };

@@ -1,4 +1,5 @@
 #include "AppController.h"
+#include "AppEditorHooks.h"
 #include "AppModalStepHooks.h"
 
 #include "AppMenuCommands.h"
@@ -231,6 +232,7 @@ ClipCommands& AppController::clipCommands() {
     ClipCommands::Services services{&ClipboardStore::shared(), &Settings::shared()};
     ClipCommands::Hooks hooks;
     setModalStepHooks(hooks, weak);
+    setEditorHooks(hooks);
     hooks.reselectFile = [](const QString& url) { return FileAccessPrompt::reselect(url); };
     hooks.canPasteItems = [](const QList<ClipItem>& items) { return PasteCommands::canPasteItems(items); };
     hooks.pasteItems = [weak](const QList<ClipItem>& items) {

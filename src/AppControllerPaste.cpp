@@ -1,5 +1,6 @@
 #include "AppController.h"
 #include "AppModalStepHooks.h"
+#include "AppPermissionGuideHooks.h"
 
 #include "ClipCommands.h"
 
@@ -60,6 +61,7 @@ std::unique_ptr<PasteCommands> AppController::makePasteCommands() {
             weak->copyBrowserPages(BrowserShelfModel::shared().selectedPages());
         }
     };
+    setPermissionGuideHooks(hooks, weak);
     return std::make_unique<PasteCommands>(std::move(services), std::move(hooks));
 }
 

@@ -128,6 +128,7 @@ Item {
             objectName: "footer"
             Layout.fillWidth: true
             model: footerModel
+            permissionHint: PastePermissionBarHint {}
             onPasteItemsRequested: clipIDs => root.viewModel.pasteItems(clipIDs)
             onStartSelectionPasteQueueRequested: root.viewModel.startSelectionPasteQueue()
             onAskAISelectionRequested: root.viewModel.askAISelection()

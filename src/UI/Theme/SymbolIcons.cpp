@@ -31,6 +31,7 @@ const QHash<QString, char16_t>& table() {
         {QStringLiteral("checkmark.circle.fill"), 0xe86c},                     // check_circle
         {QStringLiteral("checkmark.icloud.fill"), 0xe2bf},                     // cloud_done
         {QStringLiteral("chevron.down"), 0xe5cf},                              // expand_more
+        {QStringLiteral("chevron.left"), 0xe5cb},                              // chevron_left
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), 0xe86f},   // code
         {QStringLiteral("chevron.right"), 0xe5cc},                             // chevron_right
         {QStringLiteral("circle"), 0xe836},                                    // radio_button_unchecked

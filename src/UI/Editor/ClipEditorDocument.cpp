@@ -1,0 +1,220 @@
+#include "ClipEditorDocument.h"
+
+#include "ClipEditorStats.h"
+#include "FormatConverter.h"
+#include "Localization.h"
+#include "RichText.h"
+
+#include <QQuickTextDocument>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(new QTextDocument(this)) {
+    // A document reports its changes only once it has a layout.
+    own->documentLayout();
+    attach(own);
+    connect(&Localization::shared(), &Localization::languageDidChange, this, [this] {
+        Q_EMIT chromeChanged();
+        Q_EMIT textChanged();
+    });
+}
+
+void ClipEditorDocument::setTextDocument(QQuickTextDocument* document) {
+    if (m_textDocument == document) {
+        return;
+    }
+    m_textDocument = document;
+    attach(&this->document());
+    Q_EMIT textDocumentChanged();
+    Q_EMIT textChanged();
+    Q_EMIT formatsChanged();
+}
+
+QTextDocument& ClipEditorDocument::document() const {
+    return m_textDocument && m_textDocument->textDocument() ? *m_textDocument->textDocument() : *own;
+}
+
+void ClipEditorDocument::attach(QTextDocument* document) {
+    disconnect(contentsConnection);
+    contentsConnection =
+        connect(document, &QTextDocument::contentsChange, this,
+                [this](int position, int removed, int added) { contentsChanged(position, removed, added); });
+}
+
+void ClipEditorDocument::load(const ClipItem& clip) {
+    richKind = clip.type == ClipType::richText;
+    std::optional<AttributedText> rich;
+    if (richKind && FormatConverter::withinLimit(clip.rtfData)) {
+        rich = RichText::fromRTF(*clip.rtfData);
+    }
+    // A clip that came with HTML alone keeps its formatting too.
+    if (richKind && !rich && FormatConverter::withinLimit(clip.htmlData)) {
+        rich = RichText::fromHTML(*clip.htmlData, FormatConverter::htmlLoadTimeout);
+    }
+    QTextDocument& target = document();
+    if (rich) {
+        RichText::toDocument(*rich, target);
+    } else {
+        target.setPlainText(clip.text.value_or(QString()));
+    }
+    target.clearUndoRedoStacks();
+    typingOverride.reset();
+    m_selectionStart = m_selectionEnd = 0;
+    Q_EMIT textChanged();
+    Q_EMIT formatsChanged();
+}
+
+void ClipEditorDocument::setSelection(int start, int end) {
+    const int from = std::min(start, end);
+    const int to = std::max(start, end);
+    if (from == m_selectionStart && to == m_selectionEnd) {
+        return;
+    }
+    m_selectionStart = from;
+    m_selectionEnd = to;
+    if (from != to || from != typingOverridePosition) {
+        typingOverride.reset();
+    }
+    Q_EMIT formatsChanged();
+}
+
+QTextCharFormat ClipEditorDocument::typingFormat() const {
+    if (typingOverride) {
+        return *typingOverride;
+    }
+    const QTextDocument& doc = document();
+    QTextCursor cursor(const_cast<QTextDocument*>(&doc));
+    cursor.setPosition(std::clamp(m_selectionEnd, 0, std::max(0, doc.characterCount() - 1)));
+    return cursor.charFormat();
+}
+
+ClipEditorFormatState ClipEditorDocument::formatState(ClipEditorFormat format) const {
+    return ClipEditorFormats::state(format, document(), m_selectionStart, m_selectionEnd, typingFormat());
+}
+
+QVariantList ClipEditorDocument::formatStates() const {
+    QVariantList states;
+    for (const ClipEditorFormat format : ClipEditorFormats::allCases()) {
+        states.append(int(formatState(format)));
+    }
+    return states;
+}
+
+void ClipEditorDocument::toggle(int format) {
+    const auto& cases = ClipEditorFormats::allCases();
+    if (format >= 0 && format < cases.size()) {
+        toggle(cases.at(format));
+    }
+}
+
+void ClipEditorDocument::toggle(ClipEditorFormat format) {
+    QTextDocument& doc = document();
+    const int length = std::max(0, doc.characterCount() - 1);
+    const int start = std::clamp(m_selectionStart, 0, length);
+    const int end = std::clamp(m_selectionEnd, 0, length);
+    if (start == end) {
+        const QTextCharFormat typing = typingFormat();
+        QTextCharFormat next = typing;
+        next.merge(ClipEditorFormats::toggled(format, !ClipEditorFormats::isEnabled(format, typing)));
+        typingOverride = next;
+        typingOverridePosition = start;
+    } else {
+        QTextCursor first(&doc);
+        first.setPosition(start);
+        first.setPosition(start + 1, QTextCursor::KeepAnchor);
+        const bool on = ClipEditorFormats::isEnabled(format, first.charFormat());
+        QTextCursor cursor(&doc);
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.beginEditBlock();
+        cursor.mergeCharFormat(ClipEditorFormats::toggled(format, !on));
+        cursor.endEditBlock();
+    }
+    m_appliedRichFormatting = true;
+    Q_EMIT formatsChanged();
+}
+
+void ClipEditorDocument::contentsChanged(int position, int, int added) {
+    if (!applyingTyping && typingOverride && added > 0 && position == typingOverridePosition) {
+        applyingTyping = true;
+        QTextCursor cursor(&document());
+        cursor.joinPreviousEditBlock();
+        cursor.setPosition(position);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(*typingOverride);
+        cursor.endEditBlock();
+        typingOverridePosition = position + added;
+        applyingTyping = false;
+    }
+    Q_EMIT textChanged();
+    Q_EMIT formatsChanged();
+}
+
+QVariantList ClipEditorDocument::find(const QString& text, bool backwards) const {
+    if (text.isEmpty()) {
+        return {};
+    }
+    const QTextDocument& doc = document();
+    const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    QTextCursor found = doc.find(text, backwards ? m_selectionStart : m_selectionEnd, flags);
+    if (found.isNull()) {
+        found = doc.find(text, backwards ? doc.characterCount() - 1 : 0, flags);
+    }
+    if (found.isNull()) {
+        return {};
+    }
+    return {found.selectionStart(), found.selectionEnd()};
+}
+
+QString ClipEditorDocument::plainText() const {
+    return RichText::fromDocument(document()).string();
+}
+
+QString ClipEditorDocument::statsText() const {
+    return ClipEditorStats::count(plainText()).line(Localization::shared().resolvedLanguage());
+}
+
+bool ClipEditorDocument::saveEnabled() const {
+    return !plainText().trimmed().isEmpty();
+}
+
+std::optional<ClipCommands::TextEdit> ClipEditorDocument::saveResult() const {
+    const AttributedText text = RichText::fromDocument(document());
+    ClipCommands::TextEdit edit{text.string(), std::nullopt};
+    if (edit.text.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    if (richKind || m_appliedRichFormatting) {
+        edit.richTextData = RichText::toRTF(text, document().defaultFont().family());
+    }
+    return edit;
+}
+
+QStringList ClipEditorDocument::formatSymbols() const {
+    QStringList symbols;
+    for (const ClipEditorFormat format : ClipEditorFormats::allCases()) {
+        symbols << ClipEditorFormats::symbol(format);
+    }
+    return symbols;
+}
+
+QStringList ClipEditorDocument::formatTooltips() const {
+    QStringList tooltips;
+    for (const ClipEditorFormat format : ClipEditorFormats::allCases()) {
+        tooltips << localized(ClipEditorFormats::tooltipKey(format));
+    }
+    return tooltips;
+}
+
+QString ClipEditorDocument::cancelTitle() const {
+    return localized(QStringLiteral("Cancel"));
+}
+
+QString ClipEditorDocument::saveTitle() const {
+    return localized(QStringLiteral("Save"));
+}
+
+QString ClipEditorDocument::saveTooltip() const {
+    return localized(QStringLiteral("Save (⌘↩)"));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ClipCommands.h"
+#include "ClipEditorFormat.h"
+#include "ClipItem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickTextDocument>
+#include <QStringList>
+#include <QTextCharFormat>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class QTextDocument;
+
+// The clip editor's text: what it starts with, the statistics and whether it can be saved, the
+// state of the formatting toggles for the selection or the typing format, the toggles themselves
+// (one undoable step each), finding text, and what Save hands back.
+class ClipEditorDocument : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the clip editor")
+    Q_PROPERTY(QQuickTextDocument* textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
+    // ClipEditorFormatState values in toolbar order.
+    Q_PROPERTY(QVariantList formatStates READ formatStates NOTIFY formatsChanged)
+    Q_PROPERTY(QStringList formatSymbols READ formatSymbols CONSTANT)
+    Q_PROPERTY(QStringList formatTooltips READ formatTooltips NOTIFY chromeChanged)
+    Q_PROPERTY(QString statsText READ statsText NOTIFY textChanged)
+    Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY textChanged)
+    Q_PROPERTY(QString cancelTitle READ cancelTitle NOTIFY chromeChanged)
+    Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY chromeChanged)
+    Q_PROPERTY(QString saveTooltip READ saveTooltip NOTIFY chromeChanged)
+public:
+    explicit ClipEditorDocument(QObject* parent = nullptr);
+
+    QQuickTextDocument* textDocument() const { return m_textDocument; }
+    void setTextDocument(QQuickTextDocument* document);
+    // The document edited: the view's, else one of its own (tests).
+    QTextDocument& document() const;
+
+    // Rich-text clips open with their RTF, else their HTML; every other clip, and rich data that
+    // cannot be read, opens as plain text. The caret goes to the start.
+    void load(const ClipItem& clip);
+
+    // The view's selection; start == end is a caret at that position.
+    Q_INVOKABLE void setSelection(int start, int end);
+    int selectionStart() const { return m_selectionStart; }
+    int selectionEnd() const { return m_selectionEnd; }
+    // The format the next typed character gets.
+    QTextCharFormat typingFormat() const;
+
+    ClipEditorFormatState formatState(ClipEditorFormat format) const;
+    QVariantList formatStates() const;
+    // The first selected character (or the typing format) decides the direction for all of it.
+    Q_INVOKABLE void toggle(int format);
+    void toggle(ClipEditorFormat format);
+    bool appliedRichFormatting() const { return m_appliedRichFormatting; }
+
+    // The next match after the selection (before it when backwards), wrapping around; [start, end]
+    // or empty when there is none.
+    Q_INVOKABLE QVariantList find(const QString& text, bool backwards) const;
+
+    QString plainText() const;
+    QString statsText() const;
+    bool saveEnabled() const;
+    // None for a blank text. RTF of the whole text for a rich-text clip or once a toggle was used.
+    std::optional<ClipCommands::TextEdit> saveResult() const;
+
+    QStringList formatSymbols() const;
+    QStringList formatTooltips() const;
+    QString cancelTitle() const;
+    QString saveTitle() const;
+    QString saveTooltip() const;
+
+Q_SIGNALS:
+    void textDocumentChanged();
+    void formatsChanged();
+    void textChanged();
+    void chromeChanged();
+
+private:
+    void contentsChanged(int position, int removed, int added);
+    void attach(QTextDocument* document);
+
+    QPointer<QQuickTextDocument> m_textDocument;
+    QTextDocument* own = nullptr;
+    QMetaObject::Connection contentsConnection;
+    int m_selectionStart = 0;
+    int m_selectionEnd = 0;
+    bool richKind = false;
+    bool m_appliedRichFormatting = false;
+    // A toggle at a caret: the format the characters typed there get.
+    std::optional<QTextCharFormat> typingOverride;
+    int typingOverridePosition = 0;
+    bool applyingTyping = false;
+};

@@ -1,0 +1,50 @@
+import QtQuick
+import Quillfen
+
+// The start of the bar's footer: "Click to Paste", and while direct paste cannot post keys a
+// button that opens the paste-permission guide. Checks again every two seconds while shown.
+Row {
+    id: hint
+
+    spacing: 6
+
+    Timer {
+        interval: 2000
+        repeat: true
+        running: hint.visible
+        triggeredOnStart: true
+        onTriggered: PastePermissionGuideState.refresh()
+    }
+
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: SymbolIcons.glyph("doc.on.clipboard")
+        textFormat: Text.PlainText
+        font: SymbolIcons.symbolFont(11)
+        color: Theme.chromeTextSecondary
+    }
+
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: Localization.resolvedLanguage, Localization.string("Click to Paste")
+        textFormat: Text.PlainText
+        font: QuillfenTypography.caption
+        color: Theme.chromeTextSecondary
+    }
+
+    QuillfenIconButton {
+        objectName: "enablePaste"
+        anchors.verticalCenter: parent.verticalCenter
+        visible: !PastePermissionGuideState.isGranted
+        size: 20
+        glyphSize: 13
+        symbol: "arrow.up.forward.app"
+        glyphColor: Theme.selection
+        Accessible.name: Localization.string("Enable Paste")
+        onClicked: PastePermissionGuideState.showGuide()
+
+        QuillfenTooltip {
+            text: Localization.resolvedLanguage, Localization.string("Enable Accessibility permission to paste cards directly into the original app.")
+        }
+    }
+}

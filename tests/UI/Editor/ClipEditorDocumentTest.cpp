@@ -1,0 +1,268 @@
+#include "ClipEditorDocument.h"
+#include "ClipEditorDialogs.h"
+#include "ClipEditorStats.h"
+#include "RichText.h"
+#include "TestRegistry.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+Q_DECLARE_METATYPE(ClipItem)
+
+namespace {
+
+ClipItem textClip(const QString& text, ClipType type = ClipType::text) {
+    ClipItem clip;
+    clip.type = type;
+    clip.text = text;
+    return clip;
+}
+
+// Types at the caret the way the text view does: the characters take the format before them.
+void typeAt(ClipEditorDocument& editor, int position, const QString& text) {
+    editor.setSelection(position, position);
+    QTextCursor cursor(&editor.document());
+    cursor.setPosition(position);
+    cursor.insertText(text);
+    editor.setSelection(position + int(text.size()), position + int(text.size()));
+}
+
+bool boldAt(const QTextDocument& document, int position) {
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().fontWeight() >= QFont::DemiBold;
+}
+
+} // namespace
+
+// The editor's document rules: statistics, the toggles' states for a selection or a caret, what a
+// toggle changes, what the editor opens with and what Save hands back.
+class ClipEditorDocumentTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stats_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("characters");
+        QTest::addColumn<qsizetype>("words");
+        QTest::addColumn<qsizetype>("lines");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("empty") << QString() << qsizetype(0) << qsizetype(0) << qsizetype(0)
+                               << "0 characters  ·  0 words  ·  0 lines";
+        QTest::newRow("one character") << "x" << qsizetype(1) << qsizetype(1) << qsizetype(1)
+                                       << "1 character  ·  1 word  ·  1 line";
+        QTest::newRow("trailing line feed")
+            << "a b\n"
+            << qsizetype(4) << qsizetype(2) << qsizetype(2) << "4 characters  ·  2 words  ·  2 lines";
+        // CR LF is one grapheme but two line cuts.
+        QTest::newRow("CR LF") << "a\r\nb" << qsizetype(3) << qsizetype(2) << qsizetype(3)
+                               << "3 characters  ·  2 words  ·  3 lines";
+        QTest::newRow("combining mark, paragraph separator")
+            << QStringLiteral("e\u0301 x\u2029y") << qsizetype(5) << qsizetype(3) << qsizetype(2)
+            << "5 characters  ·  3 words  ·  2 lines";
+    }
+    void stats() {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, characters);
+        QFETCH(qsizetype, words);
+        QFETCH(qsizetype, lines);
+        QFETCH(QString, english);
+        const ClipEditorStats stats = ClipEditorStats::count(text);
+        QCOMPARE(stats.characters, characters);
+        QCOMPARE(stats.words, words);
+        QCOMPARE(stats.lines, lines);
+        QCOMPARE(stats.line(AppLanguage::English), english);
+        // Other languages leave the words out.
+        QVERIFY(!stats.line(AppLanguage::German).contains(QStringLiteral("word")));
+    }
+
+    void caretToggleFormatsWhatIsTypedNext() {
+        ClipEditorDocument editor;
+        editor.load(textClip(QStringLiteral("plain")));
+        editor.setSelection(5, 5);
+        QCOMPARE(editor.formatState(ClipEditorFormat::bold), ClipEditorFormatState::off);
+        editor.toggle(ClipEditorFormat::bold);
+        QCOMPARE(editor.formatState(ClipEditorFormat::bold), ClipEditorFormatState::on);
+        typeAt(editor, 5, QStringLiteral(" more"));
+        QVERIFY(!boldAt(editor.document(), 4));
+        QVERIFY(boldAt(editor.document(), 5));
+        QVERIFY(boldAt(editor.document(), 9));
+        QCOMPARE(editor.formatState(ClipEditorFormat::bold), ClipEditorFormatState::on);
+        // Moving the caret back into plain text reads the plain format again.
+        editor.setSelection(2, 2);
+        QCOMPARE(editor.formatState(ClipEditorFormat::bold), ClipEditorFormatState::off);
+
+        const auto edit = editor.saveResult();
+        QVERIFY(edit && edit->richTextData);
+        QCOMPARE(edit->text, QStringLiteral("plain more"));
+        const auto rich = RichText::fromRTF(*edit->richTextData);
+        QVERIFY(rich);
+        QCOMPARE(rich->runs.size(), 2);
+        QVERIFY(!rich->runs[0].attributes.bold);
+        QVERIFY(rich->runs[1].attributes.bold);
+    }
+
+    void selectionToggles_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("preformatFrom");
+        QTest::addColumn<int>("preformatTo");
+        QTest::addColumn<int>("stateBefore");
+        QTest::addColumn<int>("stateAfter");
+        const int bold = int(ClipEditorFormat::bold);
+        const int underline = int(ClipEditorFormat::underline);
+        const int strike = int(ClipEditorFormat::strikethrough);
+        const int off = int(ClipEditorFormatState::off);
+        const int on = int(ClipEditorFormatState::on);
+        const int mixed = int(ClipEditorFormatState::mixed);
+        // The first selected character decides the direction for the whole selection.
+        QTest::newRow("first bold, rest plain") << bold << 0 << 2 << mixed << off;
+        QTest::newRow("first plain, rest bold") << bold << 2 << 6 << mixed << on;
+        QTest::newRow("all underlined") << underline << 0 << 6 << on << off;
+        QTest::newRow("plain, strikethrough") << strike << -1 << -1 << off << on;
+    }
+    void selectionToggles() {
+        QFETCH(int, format);
+        QFETCH(int, preformatFrom);
+        QFETCH(int, preformatTo);
+        QFETCH(int, stateBefore);
+        QFETCH(int, stateAfter);
+        const ClipEditorFormat which = ClipEditorFormat(format);
+        ClipEditorDocument editor;
+        editor.load(textClip(QStringLiteral("abcdef")));
+        if (preformatFrom >= 0) {
+            editor.setSelection(preformatFrom, preformatTo);
+            editor.toggle(which);
+        }
+        editor.setSelection(0, 6);
+        QCOMPARE(int(editor.formatState(which)), stateBefore);
+        editor.toggle(which);
+        QCOMPARE(int(editor.formatState(which)), stateAfter);
+        // Every character went the same way.
+        for (int position = 0; position < 6; ++position) {
+            editor.setSelection(position, position + 1);
+            QCOMPARE(int(editor.formatState(which)), stateAfter);
+        }
+        QVERIFY(editor.appliedRichFormatting());
+    }
+
+    void aToggleIsOneUndoStep() {
+        ClipEditorDocument editor;
+        editor.load(textClip(QStringLiteral("abcdef")));
+        QVERIFY(!editor.document().isUndoAvailable());
+        editor.setSelection(0, 6);
+        editor.toggle(ClipEditorFormat::italic);
+        QCOMPARE(editor.formatState(ClipEditorFormat::italic), ClipEditorFormatState::on);
+        editor.document().undo();
+        QCOMPARE(editor.formatState(ClipEditorFormat::italic), ClipEditorFormatState::off);
+        QVERIFY(!editor.document().isUndoAvailable());
+    }
+
+    void saveOutcomes_data() {
+        QTest::addColumn<ClipItem>("clip");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("rich");
+        QTest::addColumn<bool>("startsBold");
+        ClipItem rtf = textClip(QStringLiteral("bold plain"), ClipType::richText);
+        rtf.rtfData = QByteArray("{\\rtf1\\ansi {\\b bold} plain}");
+        ClipItem html = textClip(QStringLiteral("bold plain"), ClipType::richText);
+        html.htmlData = QByteArray("<p><b>bold</b> plain</p>");
+        ClipItem unreadable = textClip(QStringLiteral("bold plain"), ClipType::richText);
+        unreadable.rtfData = QByteArray("not rtf");
+        QTest::newRow("plain text unchanged")
+            << textClip(QStringLiteral("  keep  ")) << QString() << true << false << false;
+        QTest::newRow("link") << textClip(QStringLiteral("https://example.org"), ClipType::link) << QString() << true
+                              << false << false;
+        QTest::newRow("blank") << textClip(QStringLiteral("x")) << QStringLiteral(" \n\t ") << false << false << false;
+        QTest::newRow("rich text from RTF") << rtf << QString() << true << true << true;
+        QTest::newRow("rich text from HTML alone") << html << QString() << true << true << true;
+        QTest::newRow("unreadable RTF opens plain") << unreadable << QString() << true << true << false;
+    }
+    void saveOutcomes() {
+        QFETCH(ClipItem, clip);
+        QFETCH(QString, replacement);
+        QFETCH(bool, saved);
+        QFETCH(bool, rich);
+        QFETCH(bool, startsBold);
+        ClipEditorDocument editor;
+        editor.load(clip);
+        QCOMPARE(editor.selectionStart(), 0);
+        QCOMPARE(editor.selectionEnd(), 0);
+        QCOMPARE(boldAt(editor.document(), 0), startsBold);
+        if (!replacement.isNull()) {
+            editor.document().setPlainText(replacement);
+        }
+        QCOMPARE(editor.saveEnabled(), saved);
+        const auto edit = editor.saveResult();
+        QCOMPARE(bool(edit), saved);
+        if (!edit) {
+            return;
+        }
+        // The text as typed, untrimmed.
+        QCOMPARE(edit->text, clip.text.value());
+        QCOMPARE(bool(edit->richTextData), rich);
+        if (rich && startsBold) {
+            const auto read = RichText::fromRTF(*edit->richTextData);
+            QVERIFY(read && read->runs.first().attributes.bold);
+        }
+    }
+
+    void findWrapsAround() {
+        ClipEditorDocument editor;
+        editor.load(textClip(QStringLiteral("one two one")));
+        QCOMPARE(editor.find(QStringLiteral("one"), false), (QVariantList{0, 3}));
+        editor.setSelection(0, 3);
+        QCOMPARE(editor.find(QStringLiteral("one"), false), (QVariantList{8, 11}));
+        editor.setSelection(8, 11);
+        QCOMPARE(editor.find(QStringLiteral("one"), false), (QVariantList{0, 3}));
+        QCOMPARE(editor.find(QStringLiteral("one"), true), (QVariantList{0, 3}));
+        QVERIFY(editor.find(QStringLiteral("three"), false).isEmpty());
+    }
+
+    // Save hands back a colour only when it changed, so an unchanged one keeps its opacity.
+    void colorEditorResult_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("changed") << "#12ab34"
+                                 << "#1a2b3c" << true << "#1A2B3C";
+        QTest::newRow("unchanged with opacity") << "#12AB3480"
+                                                << "" << true << "";
+        QTest::newRow("same colour picked again") << "#12AB3480"
+                                                  << "#12ab34" << true << "";
+        QTest::newRow("cancelled") << "#12AB34"
+                                   << "#000000" << false << "";
+        QTest::newRow("no value starts black") << ""
+                                               << "#FFFFFF" << true << "#FFFFFF";
+    }
+    void colorEditorResult() {
+        QFETCH(QString, stored);
+        QFETCH(QString, chosen);
+        QFETCH(bool, accepted);
+        QFETCH(QString, result);
+        ClipItem clip;
+        clip.type = ClipType::color;
+        if (!stored.isEmpty()) {
+            clip.colorHex = stored;
+        }
+        ColorClipEditorDialog dialog(clip);
+        if (stored.isEmpty()) {
+            QCOMPARE(dialog.color(), QColor(Qt::black));
+        }
+        if (!chosen.isEmpty()) {
+            dialog.setColor(QColor(chosen));
+        }
+        accepted ? dialog.accept() : dialog.reject();
+        QCOMPARE(dialog.result().value_or(QString()), result);
+    }
+
+    void unsupportedClipsNameTheirKind() {
+        QVERIFY(ClipEditorDialogs::unsupportedText(ClipType::image).contains(QStringLiteral(" Image clips")));
+        QVERIFY(ClipEditorDialogs::unsupportedText(ClipType::file).contains(QStringLiteral(" File clips")));
+    }
+};
+
+QUILLFEN_TEST(ClipEditorDocumentTest)
+#include "ClipEditorDocumentTest.moc"

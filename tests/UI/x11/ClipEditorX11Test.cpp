@@ -1,0 +1,231 @@
+#include "AppController.h"
+#include "ClipCommands.h"
+#include "ClipboardStore.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "TestRegistry.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Seconds since 2001-01-01 UTC, as the store keeps dates.
+double storeNow() {
+    return double(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).secsTo(QDateTime::currentDateTimeUtc()));
+}
+
+QQuickWindow* editorWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->title().startsWith(QStringLiteral("Edit "))) {
+            return qobject_cast<QQuickWindow*>(window);
+        }
+    }
+    return nullptr;
+}
+
+// Repeater delegates are found through the visual tree, not the object tree.
+QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
+    if (!item || item->objectName() == objectName) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QPoint centreOf(QQuickWindow* window, const QString& objectName) {
+    QQuickItem* item = window ? findItem(window->contentItem(), objectName) : nullptr;
+    return item ? item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+}
+
+QPoint centreOf(QWidget* widget) {
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+} // namespace
+
+// "Edit" on clips of the store, the editors driven with real keys and clicks: what store.json
+// holds afterwards.
+class ClipEditorX11Test : public QObject {
+    Q_OBJECT
+private:
+    ClipItem addClip(ClipType type, const std::optional<QString>& text, const std::optional<QString>& color = {}) {
+        ClipItem clip;
+        clip.type = type;
+        clip.text = text;
+        clip.colorHex = color;
+        clip.createdAt = TimePoint::now();
+        ClipboardStore& store = ClipboardStore::shared();
+        QList<ClipItem> history = store.history();
+        history.append(clip);
+        store.setHistory(history);
+        return clip;
+    }
+
+    // Runs "Edit" on the clip while `steps` drives the editor; whatever the steps leave open is
+    // closed afterwards, so a failing step cannot hang the test.
+    void edit(const ClipItem& clip, const std::function<void()>& steps) {
+        QTimer::singleShot(0, this, [steps] {
+            auto* sweep = new QTimer;
+            QObject::connect(sweep, &QTimer::timeout, sweep, [sweep] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    modal->close();
+                } else if (QQuickWindow* window = editorWindow()) {
+                    window->close();
+                } else {
+                    sweep->deleteLater();
+                }
+            });
+            sweep->start(12000);
+            steps();
+        });
+        AppController::shared().clipCommands().editItem(clip, false);
+    }
+
+    QJsonObject savedClip(const QUuid& id) {
+        if (!ClipboardStore::shared().saveNow()) {
+            return {};
+        }
+        QFile file(ClipboardStore::shared().storeURL());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const QJsonArray history =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray();
+        for (const QJsonValue& value : history) {
+            if (QUuid(value[QStringLiteral("id")].toString()) == id) {
+                return value.toObject();
+            }
+        }
+        return {};
+    }
+
+    static bool waitForEditor() {
+        return waitFor([] { return editorWindow() && editorWindow()->isActive(); }, 10000) && (QTest::qWait(400), true);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        // The store the program loads at start: empty, so that it trusts the file it writes.
+        const QString folder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvash");
+        QFile file(folder + QStringLiteral("/store.json"));
+        QVERIFY(QDir().mkpath(folder) && file.open(QIODevice::WriteOnly));
+        file.write(R"({"history":[],"pinboards":[]})");
+    }
+
+    void typedTextIsSavedWithCtrlReturn() {
+        const double before = storeNow();
+        const ClipItem clip = addClip(ClipType::text, QStringLiteral("old words"));
+        bool drove = false;
+        edit(clip, [&] {
+            drove = waitForEditor() && pressKeys(QStringLiteral("ctrl+a")) &&
+                    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                             QStringLiteral("new words")}) &&
+                    pressKeys(QStringLiteral("ctrl+Return"));
+        });
+        QVERIFY(drove);
+        QVERIFY(!editorWindow());
+        const QJsonObject saved = savedClip(clip.id);
+        QCOMPARE(saved.value(QStringLiteral("text")).toString(), QStringLiteral("new words"));
+        QCOMPARE(saved.value(QStringLiteral("type")).toString(), QStringLiteral("text"));
+        // Dated now and moved to the front.
+        QVERIFY(saved.value(QStringLiteral("createdAt")).toDouble() >= before - 1);
+        QCOMPARE(ClipboardStore::shared().history().first().id, clip.id);
+    }
+
+    void escapeLeavesTheClipUnchanged() {
+        const ClipItem clip = addClip(ClipType::text, QStringLiteral("keep me"));
+        bool drove = false;
+        edit(clip, [&] {
+            drove = waitForEditor() && pressKeys(QStringLiteral("ctrl+a")) &&
+                    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                             QStringLiteral("gone")}) &&
+                    pressKeys(QStringLiteral("Escape"));
+        });
+        QVERIFY(drove);
+        QVERIFY(!editorWindow());
+        const QJsonObject saved = savedClip(clip.id);
+        QCOMPARE(saved.value(QStringLiteral("text")).toString(), QStringLiteral("keep me"));
+        QCOMPARE(saved.value(QStringLiteral("createdAt")).toDouble(), clip.createdAt.secondsSinceReferenceDate);
+    }
+
+    void boldMakesARichTextClip() {
+        const ClipItem clip = addClip(ClipType::text, QStringLiteral("make this bold"));
+        bool drove = false;
+        edit(clip, [&] {
+            drove = waitForEditor() && pressKeys(QStringLiteral("ctrl+a")) &&
+                    clickAt(centreOf(editorWindow(), QStringLiteral("format_bold"))) &&
+                    (QTest::qWait(300), pressKeys(QStringLiteral("ctrl+Return")));
+        });
+        QVERIFY(drove);
+        const QJsonObject saved = savedClip(clip.id);
+        QCOMPARE(saved.value(QStringLiteral("type")).toString(), QStringLiteral("richText"));
+        QCOMPARE(saved.value(QStringLiteral("text")).toString(), QStringLiteral("make this bold"));
+        const QByteArray rtf = QByteArray::fromBase64(saved.value(QStringLiteral("rtfData")).toString().toLatin1());
+        QVERIFY2(rtf.contains("\\b ") || rtf.contains("\\b\\") || rtf.contains("\\b{"), rtf.constData());
+    }
+
+    // The colour picker runs its own modal loop inside the click that opens it, so each stage
+    // after a click is queued before the click.
+    void colourIsStoredUpperCase() {
+        const ClipItem clip = addClip(ClipType::color, std::nullopt, QStringLiteral("#12AB34"));
+        bool typed = false;
+        bool saved = false;
+        const auto save = [&saved] {
+            QWidget* editor = QApplication::activeModalWidget();
+            saved = editor && !qobject_cast<QColorDialog*>(editor) && (QTest::qWait(300), true) &&
+                    pressKeys(QStringLiteral("Return"));
+        };
+        const auto typeValue = [&typed, save] {
+            QColorDialog* picker = nullptr;
+            if (!waitFor([&] { return (picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())); },
+                         5000)) {
+                return;
+            }
+            QTest::qWait(400);
+            QLineEdit* html = nullptr;
+            for (QLineEdit* field : picker->findChildren<QLineEdit*>()) {
+                if (field->text().startsWith(QLatin1Char('#'))) {
+                    html = field;
+                }
+            }
+            typed = html && clickAt(centreOf(html)) && pressKeys(QStringLiteral("ctrl+a")) &&
+                    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                             QStringLiteral("#1a2b3c")}) &&
+                    pressKeys(QStringLiteral("Return"));
+            QTimer::singleShot(800, save);
+        };
+        edit(clip, [typeValue] {
+            QWidget* editor = nullptr;
+            if (!waitFor([&] { return (editor = QApplication::activeModalWidget()) && editor->isActiveWindow(); },
+                         10000)) {
+                return;
+            }
+            QTest::qWait(300);
+            if (auto* swatch = editor->findChild<QPushButton*>(QStringLiteral("swatch"))) {
+                QTimer::singleShot(1200, typeValue);
+                clickAt(centreOf(swatch));
+            }
+        });
+        QVERIFY(typed);
+        QVERIFY(saved);
+        QCOMPARE(savedClip(clip.id).value(QStringLiteral("colorHex")).toString(), QStringLiteral("#1A2B3C"));
+    }
+};
+
+QUILLFEN_TEST(ClipEditorX11Test)
+#include "ClipEditorX11Test.moc"
