@@ -308,6 +308,10 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
             models = modelsForScript(models, *script);
         }
     }
+    // Detection and loading take no cancel callback: look between the steps.
+    if (stopping) {
+        return cancelled();
+    }
 
     // Read as one block of text, each line stays whole; the automatic layout and the single column
     // split lines at wider gaps, Chinese and Japanese lines at almost every punctuation mark.
@@ -316,6 +320,9 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     if (!api) {
         return Result::failure(
             QStringLiteral("Text recognition could not start for %1.").arg(models.join(QStringLiteral(", "))));
+    }
+    if (stopping) {
+        return cancelled();
     }
     setImage(*api, grey);
     readOnCallingThreadOnly();
