@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quillfen"));
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLFEN_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("quillfen"));
+    QApplication::setDesktopFileName(QStringLiteral("top.tavrine.quillfen"));
     // An accessory: closing a window never ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);

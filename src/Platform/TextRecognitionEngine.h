@@ -48,4 +48,7 @@ public:
     // A missing file, a file that is not an image or an engine that cannot start is a failure;
     // an image without text yields no lines.
     virtual TextRecognitionResult<QStringList> recognize(const QString& imagePath, const QStringList& languages) = 0;
+
+    // For the program's end: running calls stop soon and, like every later one, fail.
+    virtual void shutDown() = 0;
 };

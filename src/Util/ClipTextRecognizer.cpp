@@ -2,6 +2,7 @@
 
 #include "X11/TesseractTextRecognitionEngine.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,15 +19,19 @@ namespace {
 using Result = TextRecognitionResult<QString>;
 
 // Recognition is background work: low-priority threads, at most two at once (the store never
-// runs more). Idle threads end after the pool's expiry time and free their engine state.
+// runs more). A thread idle for the expiry time ends and frees its engine state: the loaded
+// models are hundreds of megabytes.
 struct RecognitionPool : QThreadPool {
     RecognitionPool() {
         setMaxThreadCount(2);
         setThreadPriority(QThread::LowPriority);
+        setExpiryTimeout(ClipTextRecognizer::idleUnloadMilliseconds);
     }
+    // The engines recognitions ran with, stopped when the program quits. Main thread only.
+    QList<std::weak_ptr<TextRecognitionEngine>> engines;
 };
 
-QThreadPool& recognitionPool() {
+RecognitionPool& recognitionPool() {
     static RecognitionPool pool;
     return pool;
 }
@@ -89,9 +94,36 @@ QStringList ClipTextRecognizer::recognitionLanguages(const QStringList& supporte
     return languages;
 }
 
+void ClipTextRecognizer::shutDown() {
+    for (const auto& used : std::as_const(recognitionPool().engines)) {
+        if (const auto engine = used.lock()) {
+            engine->shutDown();
+        }
+    }
+}
+
+void ClipTextRecognizer::noteEngineInUse() const {
+    auto& engines = recognitionPool().engines;
+    if (engines.isEmpty()) {
+        // The pool waits for running work when it is destroyed at exit: stop that work first.
+        if (auto* application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, &ClipTextRecognizer::shutDown);
+        }
+    }
+    engines.removeIf([](const std::weak_ptr<TextRecognitionEngine>& used) { return used.expired(); });
+    const bool known = std::any_of(engines.cbegin(), engines.cend(), [this](const auto& used) {
+        return !used.owner_before(engine) && !engine.owner_before(used);
+    });
+    if (!known) {
+        engines.append(engine);
+    }
+}
+
 QCoro::Task<TextRecognitionResult<QString>> ClipTextRecognizer::recognizeText(QString imagePath) const {
+    noteEngineInUse();
     // The work owns what it uses, so it may outlive this recognizer and the awaiting task.
-    QFuture<Result> future = QtConcurrent::run(&recognitionPool(), &recognizeOffMainThread, engine, imagePath);
+    QFuture<Result> future =
+        QtConcurrent::run(static_cast<QThreadPool*>(&recognitionPool()), &recognizeOffMainThread, engine, imagePath);
     co_await QFuture<void>(future);
     if (future.resultCount() == 0) {
         co_return Result::failure(QStringLiteral("Text recognition did not run."));

@@ -32,6 +32,16 @@ public:
 
     QCoro::Task<TextRecognitionResult<QString>> recognizeText(QString imagePath) const override;
 
+    // How long a recognition thread waits for more work before it ends and its engine state,
+    // the loaded models, is freed.
+    static constexpr int idleUnloadMilliseconds = 30000;
+    // Stops the recognitions of every engine used so far, running and queued ones, so the pool
+    // does not hold up the program's exit. Runs when the application is about to quit.
+    static void shutDown();
+
 private:
+    // Main thread only.
+    void noteEngineInUse() const;
+
     std::shared_ptr<TextRecognitionEngine> engine;
 };

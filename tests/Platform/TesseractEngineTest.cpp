@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "TestRegistry.h"
+#include "TextSamples.h"
 #include "X11/TesseractTextRecognitionEngine.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentMap>
+#include <thread>
 
 namespace {
 
@@ -48,7 +50,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("drawn");
         QTest::addColumn<QStringList>("expected");
         const QStringList twoLines = {QStringLiteral("Hello Quillfen"), QStringLiteral("Second line")};
-        const QStringList twoFragments = {QStringLiteral("Hello Quillfen"), QStringLiteral("Second")};
+        // A line's words stay one line, however wide the gap between them.
+        const QStringList twoFragments = {QStringLiteral("Hello Quillfen"), QStringLiteral("Second line")};
         const QStringList english = {QStringLiteral("en-US")};
         QTest::newRow("English") << english << QColor(Qt::white) << twoLines << twoFragments;
         QTest::newRow("every preferred language") << allPreferred << QColor(Qt::white) << twoLines << twoFragments;
@@ -77,6 +80,93 @@ private Q_SLOTS:
             QVERIFY2(lines.at(i).contains(expected.at(i)), qPrintable(lines.at(i)));
             QVERIFY(!lines.at(i).contains(QLatin1Char('\n')));
         }
+    }
+
+    // A page in each language, read with every preferred language installed as the store asks:
+    // the page's script decides which models read it, and nothing of the text is lost to that.
+    void readsPagesInEachLanguageWithWholeLines_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < TextSamples::all().size(); ++i) {
+            QTest::newRow(qPrintable(TextSamples::all().at(i).name)) << i;
+        }
+    }
+
+    void readsPagesInEachLanguageWithWholeLines() {
+        QFETCH(int, index);
+        const TextSample& sample = TextSamples::all().at(index);
+        TesseractTextRecognitionEngine engine;
+        const QStringList installed = engine.supportedLanguages();
+        if (!installed.contains(sample.language)) {
+            QSKIP("the sample's Tesseract model is not installed");
+        }
+        QStringList languages;
+        for (const QString& code : allPreferred) {
+            if (installed.contains(code)) {
+                languages.append(code);
+            }
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.png"));
+        QVERIFY(TextSamples::render(sample).save(path));
+        const auto result = engine.recognize(path, languages);
+        QVERIFY2(result.hasValue(), qPrintable(result.error()));
+        QCOMPARE(result.value().size(), sample.lines.size());
+        const double errors = TextSamples::characterErrorRate(result.value(), sample.lines);
+        QVERIFY2(errors <= 0.05, qPrintable(QString::number(errors) + QLatin1Char('\n') + result.value().join('\n')));
+    }
+
+    // At the program's end a recognition stops in the middle of the page, and nothing starts after.
+    void shutDownCancelsRunningAndLaterCalls() {
+        QTemporaryDir dir;
+        const QString warmUp = renderLines(dir.filePath(QStringLiteral("small.png")), {QStringLiteral("Hello")});
+        QImage page(2400, 6000, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        const QImage text = TextSamples::render(TextSamples::all().first(), QSize(1200, 600));
+        for (int block = 0; block < 10; ++block) {
+            painter.drawImage(0, block * 600, text);
+            painter.drawImage(1200, block * 600, text);
+        }
+        painter.end();
+        const QString large = dir.filePath(QStringLiteral("large.png"));
+        QVERIFY(page.save(large));
+
+        TesseractTextRecognitionEngine engine;
+        const QStringList english = {QStringLiteral("en-US")};
+        TextRecognitionResult<QStringList> warm;
+        TextRecognitionResult<QStringList> result;
+        std::atomic<bool> reading = false;
+        std::thread worker([&] {
+            warm = engine.recognize(warmUp, english);
+            reading = true;
+            result = engine.recognize(large, english);
+        });
+        QTRY_VERIFY(reading.load());
+        // Well inside the page's reading, which takes many seconds.
+        QTest::qWait(500);
+        engine.shutDown();
+        worker.join();
+        QVERIFY2(warm.hasValue(), qPrintable(warm.error()));
+        QVERIFY(!result.hasValue());
+        QVERIFY(!result.error().isEmpty());
+        QVERIFY(!engine.recognize(warmUp, english).hasValue());
+    }
+
+    // The models go with the thread that loaded them.
+    void modelsUnloadWithTheirThread() {
+        QTemporaryDir dir;
+        const QString path = renderLines(dir.filePath(QStringLiteral("clip.png")), {QStringLiteral("Hello")});
+        const int before = TesseractTextRecognitionEngine::loadedInstanceCount();
+        TesseractTextRecognitionEngine engine;
+        TextRecognitionResult<QStringList> result;
+        int during = 0;
+        std::thread([&] {
+            result = engine.recognize(path, allPreferred);
+            during = TesseractTextRecognitionEngine::loadedInstanceCount();
+        }).join();
+        QVERIFY2(result.hasValue(), qPrintable(result.error()));
+        QVERIFY(during > before);
+        QCOMPARE(TesseractTextRecognitionEngine::loadedInstanceCount(), before);
     }
 
     void recognisesPagesLongerThanTesseractAccepts() {

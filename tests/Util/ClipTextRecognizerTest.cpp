@@ -149,11 +149,33 @@ private Q_SLOTS:
         QTRY_VERIFY(weak.expired());
     }
 
+    // Quitting stops running and queued recognitions, so the pool does not hold up the exit.
+    void shutDownEndsRecognitionsOfEveryEngineUsed() {
+        auto engine = std::make_shared<ScriptedTextRecognitionEngine>();
+        auto other = std::make_shared<ScriptedTextRecognitionEngine>();
+        const QString queuedPath = QStringLiteral("/images/queued.png");
+        for (const auto& scripted : {engine, other}) {
+            scripted->setLines(imagePath, {QStringLiteral("text")});
+            scripted->setLines(queuedPath, {QStringLiteral("more")});
+            scripted->hold(imagePath);
+        }
+        auto first = ClipTextRecognizer(engine).recognizeText(imagePath);
+        auto second = ClipTextRecognizer(other).recognizeText(imagePath);
+        auto queued = ClipTextRecognizer(engine).recognizeText(queuedPath);
+        QTRY_COMPARE(engine->runningCount() + other->runningCount(), 2);
+        ClipTextRecognizer::shutDown();
+        for (auto* task : {&first, &second, &queued}) {
+            const auto result = QCoro::waitFor(*task);
+            QVERIFY(!result.hasValue());
+            QVERIFY(!result.error().isEmpty());
+        }
+    }
+
     void recognisesImageFilesWithTesseract_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("fragments");
         QTest::newRow("two lines") << QStringLiteral("text")
-                                   << QStringList{QStringLiteral("Hello Quillfen"), QStringLiteral("Second")};
+                                   << QStringList{QStringLiteral("Hello Quillfen"), QStringLiteral("Second line")};
         QTest::newRow("blank") << QStringLiteral("blank") << QStringList{};
         QTest::newRow("missing") << QStringLiteral("missing") << QStringList{};
         QTest::newRow("not an image") << QStringLiteral("notImage") << QStringList{};

@@ -20,7 +20,7 @@ TextRecognitionResult<QStringList> ScriptedTextRecognitionEngine::recognize(cons
         QMutexLocker lock(&mutex);
         recorded.append({imagePath, languages, QThread::currentThread(), QThread::currentThread()->priority()});
         ++running;
-        while (held.contains(imagePath)) {
+        while (held.contains(imagePath) && !stopped) {
             released.wait(&mutex);
         }
         wait = delay;
@@ -30,6 +30,9 @@ TextRecognitionResult<QStringList> ScriptedTextRecognitionEngine::recognize(cons
     }
     const QMutexLocker lock(&mutex);
     --running;
+    if (stopped) {
+        return TextRecognitionResult<QStringList>::failure(QStringLiteral("Text recognition was cancelled."));
+    }
     const auto scripted = script.constFind(imagePath);
     if (scripted == script.cend()) {
         return TextRecognitionResult<QStringList>::failure(
@@ -88,4 +91,10 @@ int ScriptedTextRecognitionEngine::callCount() const {
 int ScriptedTextRecognitionEngine::runningCount() const {
     const QMutexLocker lock(&mutex);
     return running;
+}
+
+void ScriptedTextRecognitionEngine::shutDown() {
+    const QMutexLocker lock(&mutex);
+    stopped = true;
+    released.wakeAll();
 }

@@ -26,6 +26,8 @@ public:
 
     QStringList supportedLanguages() const override;
     TextRecognitionResult<QStringList> recognize(const QString& imagePath, const QStringList& languages) override;
+    // Held calls return at once; they and later calls fail.
+    void shutDown() override;
 
     void setSupportedLanguages(QStringList languages);
     void setLines(const QString& imagePath, QStringList lines);
@@ -51,4 +53,5 @@ private:
     QList<Call> recorded;
     std::chrono::milliseconds delay{0};
     int running = 0;
+    bool stopped = false;
 };

@@ -1,12 +1,19 @@
 #include "TesseractTextRecognitionEngine.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
+#include <dlfcn.h>
+#include <initializer_list>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 namespace {
@@ -14,16 +21,19 @@ namespace {
 struct LanguageModel {
     QLatin1StringView code;
     QLatin1StringView model;
+    // The scripts, as orientation and script detection names them, that the model reads.
+    std::initializer_list<std::string_view> scripts;
 };
 
-constexpr LanguageModel languageModels[] = {
-    {QLatin1StringView("zh-Hans"), QLatin1StringView("chi_sim")},
-    {QLatin1StringView("zh-Hant"), QLatin1StringView("chi_tra")},
-    {QLatin1StringView("ja-JP"), QLatin1StringView("jpn")},
-    {QLatin1StringView("en-US"), QLatin1StringView("eng")},
+const LanguageModel languageModels[] = {
+    {QLatin1StringView("zh-Hans"), QLatin1StringView("chi_sim"), {"Han"}},
+    {QLatin1StringView("zh-Hant"), QLatin1StringView("chi_tra"), {"Han"}},
+    {QLatin1StringView("ja-JP"), QLatin1StringView("jpn"), {"Japanese", "Hiragana", "Katakana"}},
+    {QLatin1StringView("en-US"), QLatin1StringView("eng"), {"Latin"}},
 };
 
 const QLatin1StringView modelSuffix(".traineddata");
+const QLatin1StringView scriptModel("osd");
 
 // Tesseract's diagnostics go to stderr unless its global debug file says otherwise; set it once,
 // before any instance starts.
@@ -35,31 +45,57 @@ void silenceDiagnostics() {
     });
 }
 
-// The calling thread's Tesseract instance with the models it was started with.
-struct ThreadInstance {
+// A Tesseract instance with the models it was started with.
+struct Instance {
     std::unique_ptr<tesseract::TessBaseAPI> api;
     QByteArray key;
 };
 
-thread_local ThreadInstance threadInstance;
+std::atomic<int> loadedInstances = 0;
 
-tesseract::TessBaseAPI* instanceFor(const QString& dataPath, const QString& models) {
+// The calling thread's instances: one that detects the script and one that reads. They end with
+// the thread, and the memory they held goes back to the system.
+struct ThreadInstances {
+    Instance script;
+    Instance text;
+
+    ~ThreadInstances() {
+        if (script.api || text.api) {
+            loadedInstances -= (script.api ? 1 : 0) + (text.api ? 1 : 0);
+            script = {};
+            text = {};
+            // The models lived in this thread's malloc arena, which glibc keeps otherwise.
+            malloc_trim(0);
+        }
+    }
+};
+
+thread_local ThreadInstances threadInstances;
+
+tesseract::TessBaseAPI* instanceFor(Instance& instance, const QString& dataPath, const QString& models,
+                                    tesseract::PageSegMode mode) {
     const QByteArray path = QFile::encodeName(dataPath);
     const QByteArray modelList = models.toUtf8();
     const QByteArray key = path + '\n' + modelList;
-    ThreadInstance& instance = threadInstance;
     if (instance.api && instance.key == key) {
         return instance.api.get();
     }
-    instance = {};
+    if (instance.api) {
+        instance = {};
+        --loadedInstances;
+    }
     silenceDiagnostics();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(path.constData(), modelList.constData(), tesseract::OEM_DEFAULT) != 0) {
         return nullptr;
     }
-    // Clip images are screenshots and documents with any layout, not single text blocks.
-    api->SetPageSegMode(tesseract::PSM_AUTO);
+    api->SetPageSegMode(mode);
+    if (mode == tesseract::PSM_OSD_ONLY) {
+        // Tells the script as surely as its default of 50 on the pages we measured, in a third of the time.
+        api->SetVariable("min_characters_to_try", "30");
+    }
     instance = {std::move(api), key};
+    ++loadedInstances;
     return instance.api.get();
 }
 
@@ -84,6 +120,28 @@ QImage greyPixels(QImage image) {
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
+void setImage(tesseract::TessBaseAPI& api, const QImage& grey) {
+    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
+}
+
+// The models among `models` that read the script; those we know nothing about stay. All of them
+// when none of ours reads it, so an unexpected answer costs time, never text.
+QStringList modelsForScript(const QStringList& models, std::string_view script) {
+    QStringList matching;
+    bool known = false;
+    for (const QString& model : models) {
+        const auto entry = std::find_if(std::begin(languageModels), std::end(languageModels),
+                                        [&](const LanguageModel& language) { return model == language.model; });
+        if (entry == std::end(languageModels)) {
+            matching.append(model);
+        } else if (std::find(entry->scripts.begin(), entry->scripts.end(), script) != entry->scripts.end()) {
+            matching.append(model);
+            known = true;
+        }
+    }
+    return known ? matching : models;
+}
+
 QStringList textLines(tesseract::TessBaseAPI& api) {
     QStringList lines;
     const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
@@ -104,6 +162,23 @@ QStringList textLines(tesseract::TessBaseAPI& api) {
         lines.append(line);
     } while (it->Next(tesseract::RIL_TEXTLINE));
     return lines;
+}
+
+// Tesseract splits small steps of each line's reading over OpenMP threads that wait for each other:
+// on a busy machine a page then takes minutes instead of a second, and on an idle one the threads
+// add work for little gain. Nested levels of zero make every OpenMP region run on the calling
+// thread. Looked up at run time: Tesseract may be built without OpenMP.
+void readOnCallingThreadOnly() {
+    using SetMaxActiveLevels = void (*)(int);
+    static const auto setMaxActiveLevels =
+        reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (setMaxActiveLevels) {
+        setMaxActiveLevels(0);
+    }
+}
+
+bool isShutDown(void* engine, int) {
+    return static_cast<const std::atomic<bool>*>(engine)->load();
 }
 
 } // namespace
@@ -148,6 +223,10 @@ QString TesseractTextRecognitionEngine::languageCode(const QString& modelName) {
     return modelName;
 }
 
+int TesseractTextRecognitionEngine::loadedInstanceCount() {
+    return loadedInstances;
+}
+
 QStringList TesseractTextRecognitionEngine::installedModels() const {
     const QStringList files =
         QDir(m_dataPath).entryList({QLatin1String("*") + modelSuffix}, QDir::Files | QDir::Readable, QDir::Name);
@@ -155,7 +234,7 @@ QStringList TesseractTextRecognitionEngine::installedModels() const {
     for (const QString& file : files) {
         const QString model = file.chopped(modelSuffix.size());
         // Orientation and script detection is no recognition language.
-        if (!model.isEmpty() && model != QLatin1String("osd")) {
+        if (!model.isEmpty() && model != scriptModel) {
             models.append(model);
         }
     }
@@ -170,16 +249,43 @@ QStringList TesseractTextRecognitionEngine::supportedLanguages() const {
     return codes;
 }
 
+std::optional<std::string> TesseractTextRecognitionEngine::detectScript(const QImage& grey) const {
+    if (!QFileInfo::exists(m_dataPath + QLatin1Char('/') + scriptModel + modelSuffix)) {
+        return std::nullopt;
+    }
+    tesseract::TessBaseAPI* api = instanceFor(threadInstances.script, m_dataPath, scriptModel, tesseract::PSM_OSD_ONLY);
+    if (!api) {
+        return std::nullopt;
+    }
+    setImage(*api, grey);
+    int orientation = 0;
+    float orientationConfidence = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    // Fails on pages with too little text to tell.
+    const bool detected =
+        api->DetectOrientationScript(&orientation, &orientationConfidence, &script, &scriptConfidence);
+    std::optional<std::string> name;
+    if (detected && script) {
+        name = script;
+    }
+    api->Clear();
+    return name;
+}
+
 TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(const QString& imagePath,
                                                                              const QStringList& languages) {
     using Result = TextRecognitionResult<QStringList>;
+    const auto cancelled = [] { return Result::failure(QStringLiteral("Text recognition was cancelled.")); };
+    if (stopping) {
+        return cancelled();
+    }
     QStringList models;
     for (const QString& code : languages) {
         models.append(modelName(code));
     }
     if (models.isEmpty()) {
-        // Tesseract cannot detect the language; without a wish it reads with one installed model
-        // rather than loading them all.
+        // Without a wish the engine reads with one installed model rather than loading them all.
         const QStringList installed = installedModels();
         if (installed.isEmpty()) {
             return Result::failure(QStringLiteral("No text-recognition language is installed."));
@@ -194,20 +300,48 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     if (image.isNull()) {
         return Result::failure(QStringLiteral("The image could not be read: %1").arg(reader.errorString()));
     }
+    const QImage grey = greyPixels(image);
 
-    tesseract::TessBaseAPI* api = instanceFor(m_dataPath, models.join(QLatin1Char('+')));
+    // Every model more is another full reading of each line: read with those of the page's script.
+    if (models.size() > 1) {
+        if (const auto script = detectScript(grey)) {
+            models = modelsForScript(models, *script);
+        }
+    }
+    // Detection and loading take no cancel callback: look between the steps.
+    if (stopping) {
+        return cancelled();
+    }
+
+    // Read as one block of text, each line stays whole; the automatic layout and the single column
+    // split lines at wider gaps, Chinese and Japanese lines at almost every punctuation mark.
+    tesseract::TessBaseAPI* api =
+        instanceFor(threadInstances.text, m_dataPath, models.join(QLatin1Char('+')), tesseract::PSM_SINGLE_BLOCK);
     if (!api) {
         return Result::failure(
             QStringLiteral("Text recognition could not start for %1.").arg(models.join(QStringLiteral(", "))));
     }
-    const QImage grey = greyPixels(image);
-    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
-    const int status = api->Recognize(nullptr);
-    const QStringList lines = status == 0 ? textLines(*api) : QStringList();
+    if (stopping) {
+        return cancelled();
+    }
+    setImage(*api, grey);
+    readOnCallingThreadOnly();
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &isShutDown;
+    monitor.cancel_this = &stopping;
+    const int status = api->Recognize(&monitor);
+    const QStringList lines = status == 0 && !stopping ? textLines(*api) : QStringList();
     // Drops the page and its results; the loaded models stay for the thread's next call.
     api->Clear();
+    if (stopping) {
+        return cancelled();
+    }
     if (status != 0) {
         return Result::failure(QStringLiteral("Text recognition failed on the image."));
     }
     return Result::success(lines);
+}
+
+void TesseractTextRecognitionEngine::shutDown() {
+    stopping = true;
 }

@@ -2,9 +2,16 @@
 
 #include "TextRecognitionEngine.h"
 
-// Text recognition with Tesseract 5. Each worker thread keeps its own Tesseract instance for the
-// language set it last used (instances are never shared between threads); the instance goes
-// with its thread.
+#include <atomic>
+#include <optional>
+#include <string>
+
+class QImage;
+
+// Text recognition with Tesseract 5. Each worker thread keeps its own Tesseract instances for the
+// language set it last used (instances are never shared between threads); they go with their
+// thread. With several languages, the page's script is detected first (when the orientation and
+// script model is installed) and only the models that read that script are used.
 class TesseractTextRecognitionEngine : public TextRecognitionEngine {
 public:
     // Reads the language models from the given tessdata folder, else from defaultDataPath().
@@ -12,6 +19,7 @@ public:
 
     QStringList supportedLanguages() const override;
     TextRecognitionResult<QStringList> recognize(const QString& imagePath, const QStringList& languages) override;
+    void shutDown() override;
 
     const QString& dataPath() const { return m_dataPath; }
 
@@ -22,9 +30,14 @@ public:
     static QString modelName(const QString& languageCode);
     // The language code of a Tesseract model ("chi_tra" → "zh-Hant"), else the model name.
     static QString languageCode(const QString& modelName);
+    // Tesseract instances with loaded models, over all threads.
+    static int loadedInstanceCount();
 
 private:
     QStringList installedModels() const;
+    // The script most of the page is written in ("Latin", "Han", "Japanese", …), when it can tell.
+    std::optional<std::string> detectScript(const QImage& grey) const;
 
     QString m_dataPath;
+    std::atomic<bool> stopping = false;
 };
