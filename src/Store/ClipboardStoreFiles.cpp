@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 
 namespace {
+
+constexpr qsizetype returnMemoryAfterLoadBytes = 1 << 20;
 
 const QLatin1String historyKey("history");
 const QLatin1String pinboardsKey("pinboards");
@@ -90,9 +93,9 @@ std::optional<ClipboardStore::Snapshot> ClipboardStore::Snapshot::fromJson(const
 ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
     const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path);
     if (!read.data) {
-        return {std::nullopt, read.missing};
+        return {std::nullopt, read.missing, {}, 0};
     }
-    return {Snapshot::fromJson(*read.data), false};
+    return {Snapshot::fromJson(*read.data), false, digest(*read.data), read.data->size()};
 }
 
 bool ClipboardStore::writeOwnerOnly(const QString& path, const QByteArray& data) {
@@ -115,11 +118,16 @@ void ClipboardStore::load() {
         trustedSnapshot = read.missing;
         return;
     }
+    // Decoding a large file leaves megabytes free in the heap that the clips never use again.
+    if (read.size >= returnMemoryAfterLoadBytes) {
+        malloc_trim(0);
+    }
     setHistory(read.snapshot->history);
     setPinboards(read.snapshot->pinboards);
     setRetentionPrunedRecordNames(read.snapshot->retentionPrunedRecordNames.value_or(QSet<QString>()));
     setCloudDeletedRecordNames(read.snapshot->cloudDeletedRecordNames.value_or(QSet<QString>()));
     trustedSnapshot = true;
+    knownStoreDigest = read.digest;
     selectFirst();
 }
 
@@ -168,6 +176,7 @@ void ClipboardStore::scheduleSave() {
 }
 
 bool ClipboardStore::saveNow() {
+    waitForBackgroundSave();
     if (!trustedSnapshot) {
         const SnapshotRead read = readSnapshot(m_storeURL);
         if (!read.snapshot) {
@@ -175,7 +184,10 @@ bool ClipboardStore::saveNow() {
             return false;
         }
         mergeExternal(*read.snapshot, false);
+    } else if (syncMode) {
+        mergeChangedStoreFile();
     }
+    deletePendingImages();
     pruneFilePermissions();
     const QByteArray data = currentSnapshot().toJson();
     m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
@@ -185,13 +197,7 @@ bool ClipboardStore::saveNow() {
     // Everything up to now is on the disk; a pending debounced save has nothing left to do.
     saveTimer.stop();
     saveDeadlineTimer.stop();
-    if (unsavedSnapshotPending) {
-        const QString side = unsavedSnapshotURL();
-        if (QFile::remove(side) || !QFileInfo::exists(side)) {
-            unsavedSnapshotPending = false;
-        }
-    }
-    Q_EMIT storeDidSave();
+    saveWritten(digest(data));
     return true;
 }
 
