@@ -12,11 +12,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <malloc.h>
 
 namespace {
-
-constexpr qsizetype returnMemoryAfterLoadBytes = 1 << 20;
 
 const QLatin1String historyKey("history");
 const QLatin1String pinboardsKey("pinboards");
@@ -117,10 +114,6 @@ void ClipboardStore::load() {
         // A file that exists but does not decode is kept and never written over.
         trustedSnapshot = read.missing;
         return;
-    }
-    // Decoding a large file leaves megabytes free in the heap that the clips never use again.
-    if (read.size >= returnMemoryAfterLoadBytes) {
-        malloc_trim(0);
     }
     setHistory(read.snapshot->history);
     setPinboards(read.snapshot->pinboards);
