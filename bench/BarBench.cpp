@@ -86,6 +86,47 @@ void BM_BarOpenToFirstFrame(benchmark::State& state) {
     state.counters["first_open_ms"] = firstOpen;
 }
 
+// From a key typed into the open bar's search to the next drawn frame, with a history of N clips;
+// the time is per key of "item 12", the worst key a counter.
+void BM_BarTypeCharacter(benchmark::State& state) {
+    Platform::setServices(Platform::makeOfflineServices());
+    fillHistory(int(state.range(0)));
+    AppController& controller = AppController::shared();
+    controller.handleClipboardHotkey();
+    QQuickWindow* window = controller.barController()->window();
+    if (!waitForFrame(window)) {
+        state.SkipWithError("no frame");
+        return;
+    }
+    const QString query = QStringLiteral("item 12");
+    double worst = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            QElapsedTimer timer;
+            timer.start();
+            controller.updateBarSearchText(query.first(length));
+            // A key that changes nothing on screen still costs its frame.
+            window->requestUpdate();
+            if (!waitForFrame(window)) {
+                state.SkipWithError("no frame");
+                return;
+            }
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            total += seconds;
+            worst = std::max(worst, seconds);
+        }
+        state.SetIterationTime(total / double(query.size()));
+        controller.updateBarSearchText(QString());
+        window->requestUpdate();
+        waitForFrame(window);
+    }
+    state.counters["worst_key_ms"] = worst * 1000;
+    controller.barController()->forceHide();
+    controller.stopKeyMonitor();
+}
+
 } // namespace
 
+BENCHMARK(BM_BarTypeCharacter)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BarOpenToFirstFrame)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,76 +1,15 @@
+#include "BenchStore.h"
 #include "ClipboardStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Settings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <map>
-#include <memory>
 
 namespace {
 
-Settings& benchSettings() {
-    static Settings settings(
-        std::make_shared<MemoryUserDefaults>(), [] { return true; }, [] { return true; },
-        Settings::SideEffects{[](bool) {}, [](bool) {}});
-    static const bool configured = [] {
-        settings.setHistoryLimit(100000);
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return settings;
-}
-
-// Text clips of a few lines each; every tenth one is rich text carrying RTF and HTML data.
-QList<ClipItem> makeClips(int count) {
-    QList<ClipItem> clips;
-    clips.reserve(count);
-    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard " + QByteArray(600, 'x') + "}";
-    const QByteArray html = "<html><body><p><b>" + QByteArray(600, 'y') + "</b></p></body></html>";
-    for (int i = 0; i < count; ++i) {
-        ClipItem clip;
-        clip.text = QStringLiteral("Clip number %1\nsecond line with some words about item %2\nthird line")
-                        .arg(i)
-                        .arg(i * 7919 % 10007);
-        clip.sourceBundleID = QStringLiteral("org.example.Editor%1").arg(i % 5);
-        clip.sourceAppName = QStringLiteral("Editor %1").arg(i % 5);
-        clip.createdAt = TimePoint{800000000.0 - i};
-        if (i % 10 == 0) {
-            clip.type = ClipType::richText;
-            clip.rtfData = rtf;
-            clip.htmlData = html;
-        }
-        clips.append(clip);
-    }
-    return clips;
-}
-
-// One data folder per size, written once and kept for the run.
-QString dataFolder(int count) {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-    auto& dir = folders[count];
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        QDir().mkpath(dir->filePath(QStringLiteral("images")));
-        QFile file(dir->filePath(QStringLiteral("store.json")));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(ClipboardStore::Snapshot{makeClips(count), {}, QSet<QString>(), QSet<QString>()}.toJson());
-        }
-    }
-    return dir->path();
-}
-
-std::unique_ptr<ClipboardStore> openStore(int count) {
-    return std::make_unique<ClipboardStore>(dataFolder(count), nullptr, false, nullptr, &benchSettings());
-}
-
 void BM_StoreLoad(benchmark::State& state) {
     const int count = int(state.range(0));
-    dataFolder(count);
+    BenchStore::dataFolder(count);
     for (auto _ : state) {
-        auto store = openStore(count);
+        auto store = BenchStore::open(count);
         benchmark::DoNotOptimize(store->history().size());
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -78,7 +17,7 @@ void BM_StoreLoad(benchmark::State& state) {
 
 void BM_StoreSave(benchmark::State& state) {
     const int count = int(state.range(0));
-    auto store = openStore(count);
+    auto store = BenchStore::open(count);
     for (auto _ : state) {
         benchmark::DoNotOptimize(store->saveNow());
     }
@@ -88,10 +27,12 @@ void BM_StoreSave(benchmark::State& state) {
 // The bar's search over the history: a query matching about one clip in a hundred.
 void BM_StoreSearch(benchmark::State& state) {
     const int count = int(state.range(0));
-    auto store = openStore(count);
+    auto store = BenchStore::open(count);
+    // Two queries that do not extend each other, so every one is a search of the whole history.
+    const QString queries[] = {QStringLiteral("item 12"), QStringLiteral("item 13")};
+    int n = 0;
     for (auto _ : state) {
-        store->setSearchText(QString());
-        store->setSearchText(QStringLiteral("item 12"));
+        store->setSearchText(queries[n++ % 2]);
         benchmark::DoNotOptimize(store->visibleItems().size());
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -99,6 +40,6 @@ void BM_StoreSearch(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_StoreLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreLoad)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreSave)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreSearch)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

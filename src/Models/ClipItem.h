@@ -33,6 +33,11 @@ struct ClipItem {
     std::optional<QString> customTitle;
     TimePoint createdAt = TimePoint::now();
 
+    ClipItem() = default;
+    // For readers that set every field: no fresh identifier is drawn and no clock read.
+    struct Unset {};
+    explicit ClipItem(Unset) : id(), createdAt() {}
+
     // The title shown in cards, menus, the preview and the drag-out.
     QString displayTitle() const;
     // The clip as plain text for pasting, copying and sharing; none for images.

@@ -3,6 +3,8 @@
 #include "JsonObjectReader.h"
 #include "UuidText.h"
 
+#include <QSet>
+
 namespace {
 
 void putOptional(QJsonObject& object, QLatin1String key, const std::optional<QString>& value) {
@@ -40,7 +42,7 @@ QJsonObject ClipItem::toJson() const {
 
 std::optional<ClipItem> ClipItem::fromJson(const QJsonValue& value, QString* error, const QString& where) {
     JsonObjectReader reader(value, where);
-    ClipItem item;
+    ClipItem item{Unset{}};
     item.id = reader.requiredUuid(QLatin1String("id"));
     const QString typeText = reader.requiredString(QLatin1String("type"));
     if (reader.ok()) {
@@ -86,11 +88,20 @@ QJsonArray ClipItem::listToJson(const QList<ClipItem>& items) {
 std::optional<QList<ClipItem>> ClipItem::listFromJson(const QJsonArray& array, QString* error, const QString& where) {
     QList<ClipItem> items;
     items.reserve(array.size());
+    // Most clips come from a handful of applications: their names are kept once, not per clip.
+    QSet<QString> sources;
+    const auto shared = [&sources](std::optional<QString>& value) {
+        if (value) {
+            value = *sources.insert(*value);
+        }
+    };
     for (qsizetype i = 0; i < array.size(); ++i) {
         auto item = fromJson(array.at(i), error, QStringLiteral("%1[%2]").arg(where).arg(i));
         if (!item) {
             return std::nullopt;
         }
+        shared(item->sourceBundleID);
+        shared(item->sourceAppName);
         items.append(std::move(*item));
     }
     return items;

@@ -59,7 +59,7 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
         connect(timer, &QTimer::timeout, this, [this] {
             saveTimer.stop();
             saveDeadlineTimer.stop();
-            saveNow();
+            saveInBackground();
         });
     }
 
@@ -70,7 +70,9 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
     queueMissingImageText(std::nullopt);
 }
 
-ClipboardStore::~ClipboardStore() = default;
+ClipboardStore::~ClipboardStore() {
+    waitForBackgroundSave();
+}
 
 QString ClipboardStore::localBase() {
     return DataFolders::localBase();

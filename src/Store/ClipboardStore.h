@@ -4,6 +4,7 @@
 #include "ClipItem.h"
 #include "ClipOCRStatus.h"
 #include "ClipSearchFilter.h"
+#include "ClipSearchIndex.h"
 #include "ClipSourceApp.h"
 #include "ClipUndoStack.h"
 #include "HistoryRetentionMode.h"
@@ -11,6 +12,7 @@
 #include "TimePoint.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -218,9 +220,15 @@ private:
     struct SnapshotRead {
         std::optional<Snapshot> snapshot;
         bool missing = false;
+        QByteArray digest;
+        qsizetype size = 0;
     };
 
     static SnapshotRead readSnapshot(const QString& path);
+    static QByteArray digest(const QByteArray& data);
+    // The file's snapshot unless it is the content we know (wrote or merged last); any thread.
+    static std::optional<Snapshot> readChangedSnapshot(const QString& path, const QByteArray& knownDigest,
+                                                       QByteArray* readDigest);
     // Atomic replacement, owner read and write only from the first byte on; false (and logged) when
     // any part did not reach the disk, which leaves the previous file in place.
     static bool writeOwnerOnly(const QString& path, const QByteArray& data);
@@ -243,13 +251,19 @@ private:
     // Queues text recognition for image clips without recognised text (all clips when no list).
     void queueMissingImageText(const std::optional<QList<ClipItem>>& items);
     bool isImageFileReferenced(const QString& name) const;
+    // Removes the images set aside in a shared folder that no clip of the merged history names.
+    void deletePendingImages();
     void setSelectionAnchorID(const std::optional<QUuid>& id) { selectionAnchorID = id; }
     void setRetentionPrunedRecordNames(const QSet<QString>& names);
     void setCloudDeletedRecordNames(const QSet<QString>& names);
     void forgetCloudDeletion(const QString& recordName);
     TimePoint now() const { return clock ? clock() : TimePoint::now(); }
+    // The list the bar's source names, without copying it.
+    const QList<ClipItem>& sourceList() const;
 
     QList<ClipItem> m_history;
+    // Asked from const lookups; holds only prepared texts and the last answer.
+    mutable ClipSearchIndex search;
     QList<Pinboard> m_pinboards;
     BarSource m_source;
     BarInputMode m_barInputMode = BarInputMode::cards;
@@ -343,6 +357,28 @@ private:
     QHash<QString, QUuid> ocrTasks;
     QHash<QString, QList<OCRWaiter>> ocrWaiters;
     QHash<QString, ClipOCRStatus> m_ocrStates;
+
+    // Saving. A debounced save serialises a snapshot and writes it on a worker; saveNow() waits for
+    // that worker and writes on the calling thread (quit, sync moves).
+    void saveInBackground();
+    void writeInBackground(quint64 generation);
+    void backgroundSaveEnded();
+    void waitForBackgroundSave();
+    // After store.json holds `writtenDigest`: the side file goes and observers hear of it.
+    void saveWritten(const QByteArray& writtenDigest);
+    // In a shared folder: merges what another machine wrote since we last wrote or read.
+    void mergeChangedStoreFile();
+    QFuture<std::optional<std::pair<Snapshot, QByteArray>>> runningRead;
+    QFuture<std::optional<QByteArray>> runningWrite;
+    bool saveRunning = false;
+    bool saveAgain = false;
+    // Raised by a save on the calling thread: a worker's older result then counts for nothing.
+    quint64 saveGeneration = 0;
+    // SHA-256 of the store.json content memory already holds: a change to that content is our own.
+    QByteArray knownStoreDigest;
+    // Watching a folder shared with other machines.
+    bool syncMode = false;
+    QSet<QString> pendingImageDeletions;
 
     // Demonstration clips.
     // Set once the samples are seeded: such a store never moves to or watches the sync folder.

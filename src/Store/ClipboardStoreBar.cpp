@@ -105,53 +105,46 @@ void ClipboardStore::prepareForBarPresentation() {
 }
 
 QList<ClipItem> ClipboardStore::sourceItems() const {
+    return sourceList();
+}
+
+const QList<ClipItem>& ClipboardStore::sourceList() const {
+    static const QList<ClipItem> none;
     switch (m_source.kind) {
     case BarSource::Kind::history:
         return m_history;
     case BarSource::Kind::browser:
-        return {};
+        return none;
     case BarSource::Kind::pinboard:
         for (const Pinboard& pinboard : m_pinboards) {
             if (pinboard.id == m_source.pinboardID) {
                 return pinboard.items;
             }
         }
-        return {};
+        return none;
     }
-    return {};
+    return none;
 }
 
 QList<ClipItem> ClipboardStore::visibleItems() const {
-    // searchableText() is lower-cased NFC, so the query takes the same form.
-    const QString query = m_searchText.trimmed().toLower().normalized(QString::NormalizationForm_C);
-    const ClipSearchFilter& filter = m_searchFilter;
-    const bool filtersByDate = filter.date != ClipDateFilter::anyTime;
-    const std::optional<DateWindow> window = filtersByDate ? dateWindow(filter.date, now()) : std::nullopt;
-
-    QList<ClipItem> result;
-    for (const ClipItem& clip : sourceItems()) {
-        if (filter.type && *filter.type != clip.type) {
-            continue;
+    ClipVisibilityRule rule;
+    rule.type = m_searchFilter.type;
+    rule.sourceBundleID = m_searchFilter.sourceBundleID;
+    rule.byDate = m_searchFilter.date != ClipDateFilter::anyTime;
+    if (rule.byDate) {
+        if (const auto window = dateWindow(m_searchFilter.date, now())) {
+            rule.window = std::pair{window->first, window->next};
         }
-        if (filter.sourceBundleID && !UnicodeText::equal(filter.sourceBundleID, clip.sourceBundleID)) {
-            continue;
-        }
-        if (filtersByDate && (!window || clip.createdAt < window->first || !(clip.createdAt < window->next))) {
-            continue;
-        }
-        if (!query.isEmpty() && !clip.searchableText().contains(query)) {
-            continue;
-        }
-        result.append(clip);
     }
-    return result;
+    rule.query = ClipVisibilityRule::preparedQuery(m_searchText);
+    return search.visible(sourceList(), rule);
 }
 
 QList<ClipSourceApp> ClipboardStore::searchSourceApps() const {
     // Keyed by the canonical form so equivalent spellings of one identifier make one entry.
     QHash<QString, ClipSourceApp> apps;
     QStringList order;
-    for (const ClipItem& clip : sourceItems()) {
+    for (const ClipItem& clip : sourceList()) {
         if (!clip.sourceBundleID) {
             continue;
         }

@@ -90,9 +90,9 @@ std::optional<ClipboardStore::Snapshot> ClipboardStore::Snapshot::fromJson(const
 ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
     const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path);
     if (!read.data) {
-        return {std::nullopt, read.missing};
+        return {std::nullopt, read.missing, {}, 0};
     }
-    return {Snapshot::fromJson(*read.data), false};
+    return {Snapshot::fromJson(*read.data), false, digest(*read.data), read.data->size()};
 }
 
 bool ClipboardStore::writeOwnerOnly(const QString& path, const QByteArray& data) {
@@ -120,6 +120,7 @@ void ClipboardStore::load() {
     setRetentionPrunedRecordNames(read.snapshot->retentionPrunedRecordNames.value_or(QSet<QString>()));
     setCloudDeletedRecordNames(read.snapshot->cloudDeletedRecordNames.value_or(QSet<QString>()));
     trustedSnapshot = true;
+    knownStoreDigest = read.digest;
     selectFirst();
 }
 
@@ -168,6 +169,7 @@ void ClipboardStore::scheduleSave() {
 }
 
 bool ClipboardStore::saveNow() {
+    waitForBackgroundSave();
     if (!trustedSnapshot) {
         const SnapshotRead read = readSnapshot(m_storeURL);
         if (!read.snapshot) {
@@ -175,7 +177,10 @@ bool ClipboardStore::saveNow() {
             return false;
         }
         mergeExternal(*read.snapshot, false);
+    } else if (syncMode) {
+        mergeChangedStoreFile();
     }
+    deletePendingImages();
     pruneFilePermissions();
     const QByteArray data = currentSnapshot().toJson();
     m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
@@ -185,13 +190,7 @@ bool ClipboardStore::saveNow() {
     // Everything up to now is on the disk; a pending debounced save has nothing left to do.
     saveTimer.stop();
     saveDeadlineTimer.stop();
-    if (unsavedSnapshotPending) {
-        const QString side = unsavedSnapshotURL();
-        if (QFile::remove(side) || !QFileInfo::exists(side)) {
-            unsavedSnapshotPending = false;
-        }
-    }
-    Q_EMIT storeDidSave();
+    saveWritten(digest(data));
     return true;
 }
 

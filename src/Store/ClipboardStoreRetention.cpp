@@ -112,6 +112,11 @@ void ClipboardStore::deleteImageFileNamed(const QString& name) {
     if (!ClipItem::isValidImageFileName(name) || isImageFileReferenced(name)) {
         return;
     }
+    // In a shared folder another machine's clips may still name it: decided after the next merge.
+    if (syncMode) {
+        pendingImageDeletions.insert(name);
+        return;
+    }
     QFile::remove(QDir(m_imagesDir).filePath(name));
 }
 

@@ -27,6 +27,7 @@ void ClipboardStore::setICloudSync(bool enabled) {
         // Written when the folder's file is not already what memory now holds, also when the merge
         // itself changed nothing: the file may lack clips this machine has.
         mergeExternal(*read.snapshot, false);
+        knownStoreDigest = read.digest;
         if (currentSnapshot().toJson() != read.snapshot->toJson()) {
             saveNow();
         }
@@ -46,16 +47,27 @@ void ClipboardStore::startWatching() {
     if (holdsDemoClips) {
         return;
     }
+    syncMode = true;
     auto* watcher = new QFileSystemWatcher(this);
-    if (!watcher->addPath(m_storeURL)) {
+    if (watcher->addPath(m_storeURL)) {
+        connect(watcher, &QFileSystemWatcher::fileChanged, this, &ClipboardStore::storeFileChanged);
+    } else if (watcher->addPath(m_baseDir)) {
+        // No store.json yet (another machine has not written, or the service has not brought it):
+        // the folder tells when it arrives.
+        connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            if (QFileInfo(m_storeURL).isFile()) {
+                storeFileChanged();
+            }
+        });
+    } else {
         delete watcher;
         return;
     }
-    connect(watcher, &QFileSystemWatcher::fileChanged, this, &ClipboardStore::storeFileChanged);
     fileWatch = watcher;
 }
 
 void ClipboardStore::stopWatching() {
+    syncMode = false;
     if (!fileWatch) {
         return;
     }
@@ -66,14 +78,24 @@ void ClipboardStore::stopWatching() {
 }
 
 void ClipboardStore::storeFileChanged() {
-    // Within the window after our own save the change is ours.
-    if (!(now() < m_ignoreWatchUntil)) {
-        if (const SnapshotRead read = readSnapshot(m_storeURL); read.snapshot) {
-            mergeExternal(*read.snapshot, true);
-        }
+    // Our own write, or a file we merged already, has the content we know: only another
+    // machine's change is merged, however soon after our save it comes.
+    QByteArray fileDigest;
+    if (const auto other = readChangedSnapshot(m_storeURL, knownStoreDigest, &fileDigest)) {
+        knownStoreDigest = fileDigest;
+        mergeExternal(*other, true);
     }
     // A replaced store.json is a new file: follow the one now at the path.
     startWatching();
+}
+
+void ClipboardStore::deletePendingImages() {
+    const QSet<QString> names = std::exchange(pendingImageDeletions, {});
+    for (const QString& name : names) {
+        if (!isImageFileReferenced(name)) {
+            QFile::remove(QDir(m_imagesDir).filePath(name));
+        }
+    }
 }
 
 void ClipboardStore::markExplicitCloudDeletions(const QList<QUuid>& ids) {

@@ -226,6 +226,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(savedClips(), qsizetype(changes), 2000);
     }
 
+    // The debounced save is written by a worker; a save on the calling thread (quit) waits for a
+    // running one and writes last, so the file ends with the newest history, owner-only.
+    void workerSaveThenQuitSave() {
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        QSignalSpy saved(&store, &ClipboardStore::storeDidSave);
+        const auto savedClips = [&h] {
+            const auto snapshot = ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()));
+            return snapshot ? snapshot->history.size() : -1;
+        };
+        store.addCaptured(textClip(QStringLiteral("one"), 1));
+        QVERIFY(saved.wait(3000));
+        QCOMPARE(savedClips(), 1);
+        QVERIFY(!(QFileInfo(h.storePath()).permissions() & QFileDevice::Permissions(0x0077)));
+        for (int round = 0; round < 5; ++round) {
+            store.addCaptured(textClip(QStringLiteral("burst %1").arg(round), 10 + round));
+            // Around the moment the debounce hands the snapshot to the worker.
+            QTest::qWait(380 + 10 * round);
+            store.addCaptured(textClip(QStringLiteral("at quit %1").arg(round), 20 + round));
+            QVERIFY(store.saveNow());
+            QCOMPARE(savedClips(), 3 + 2 * round);
+        }
+        QTest::qWait(600);
+        QCOMPARE(savedClips(), 11);
+    }
+
     void exportHasOnlyHistoryAndPinboards() {
         StoreHarness h;
         Pinboard board;

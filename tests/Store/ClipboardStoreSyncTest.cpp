@@ -113,7 +113,7 @@ private Q_SLOTS:
     }
 
     // An untrusted store writes nothing into the sync folder; an unreadable file there is kept
-    // and makes the store untrusted. Without store.json there is nothing to watch.
+    // and makes the store untrusted.
     void untrustedWritesNothing() {
         SyncFolder sync;
         Machine m;
@@ -122,7 +122,14 @@ private Q_SLOTS:
         store.addCaptured(textClip(QStringLiteral("kept aside"), 10));
         store.setICloudSync(true);
         QVERIFY(!QFile::exists(sync.storePath()));
-        QVERIFY(!store.isWatchingStoreFile());
+        // The folder is watched until another machine's store.json arrives; it is then merged and
+        // what was kept aside joins it.
+        QVERIFY(store.isWatchingStoreFile());
+        const ClipItem arriving = textClip(QStringLiteral("from elsewhere"), 20);
+        sync.write(snapshotJson({arriving}));
+        QTRY_VERIFY(idsOf(store.history()).contains(arriving.id));
+        QVERIFY(store.hasTrustedSnapshot());
+        QTRY_COMPARE(sync.read() ? sync.read()->history.size() : 0, 2);
 
         Machine other;
         ClipboardStore& trusted = other.start({textClip(QStringLiteral("x"), 1)});
@@ -200,6 +207,74 @@ private Q_SLOTS:
     }
 
     // Sample clips never move to, watch or write the sync folder.
+    // Two machines writing within moments of each other, with no time to hear of the other's
+    // write: each save reads and merges the file first, so no clip is lost; and a change that
+    // comes right after our own save is still merged, since only our own content is ignored.
+    void machinesWritingTogetherLoseNothing() {
+        SyncFolder sync;
+        Machine a;
+        Machine b;
+        a.start();
+        b.start();
+        a.store().setICloudSync(true);
+        b.store().setICloudSync(true);
+        QList<QUuid> written;
+        for (int round = 0; round < 3; ++round) {
+            for (Machine* m : {&a, &b}) {
+                const ClipItem clip = textClip(QStringLiteral("round %1 on %2").arg(round).arg(m == &a), 10 + round);
+                m->store().addCaptured(clip);
+                QVERIFY(m->store().saveNow());
+                written.append(clip.id);
+            }
+        }
+        const auto file = sync.read();
+        QVERIFY(file);
+        for (const QUuid& id : std::as_const(written)) {
+            QVERIFY(idsOf(file->history).contains(id));
+        }
+        // A saved last in each round before B: B's writes reach A through the watch.
+        QTRY_COMPARE(a.store().history().size(), 6);
+
+        // Debounced saves off the main thread on both machines at once.
+        const ClipItem fromA = textClip(QStringLiteral("together a"), 30);
+        const ClipItem fromB = textClip(QStringLiteral("together b"), 31);
+        a.store().addCaptured(fromA);
+        b.store().addCaptured(fromB);
+        QTRY_VERIFY(sync.read() && idsOf(sync.read()->history).contains(fromA.id) &&
+                    idsOf(sync.read()->history).contains(fromB.id));
+        QTRY_COMPARE(a.store().history().size(), 8);
+        QTRY_COMPARE(b.store().history().size(), 8);
+    }
+
+    // In a shared folder an image file goes only when no clip of the merged history or pinboards
+    // names it: here another machine pinned the image just before our Clear History.
+    void sharedImageStaysWhileNamedElsewhere() {
+        SyncFolder sync;
+        Machine a;
+        ClipboardStore& store = a.start();
+        const auto shared = store.storeImageData(pngBytes());
+        const auto alone = store.storeImageData(pngBytes(0xff112233));
+        QVERIFY(shared && alone);
+        const ClipItem sharedClip = imageClip(*shared, QStringLiteral("aa"), 10);
+        store.addCaptured(sharedClip);
+        store.addCaptured(imageClip(*alone, QStringLiteral("bb"), 11));
+        store.setICloudSync(true);
+
+        Pinboard board;
+        board.name = QStringLiteral("Theirs");
+        ClipItem pinned = sharedClip;
+        pinned.id = QUuid::createUuid();
+        board.items = {pinned};
+        sync.write(snapshotJson(store.history(), {board}));
+        store.clearHistory();
+        store.forgetDeletions();
+        QVERIFY(store.saveNow());
+        QCOMPARE(store.pinboards().size(), 1);
+        QVERIFY(QFile::exists(sync.imagePath(*shared)));
+        QVERIFY(!QFile::exists(sync.imagePath(*alone)));
+        QVERIFY(store.history().isEmpty());
+    }
+
     void demoStoreStaysLocal() {
         SyncFolder sync;
         Machine m;

@@ -67,7 +67,7 @@ QVariant ClipStripModel::data(const QModelIndex& index, int role) const {
     const Row& row = rows.at(index.row());
     switch (role) {
     case ClipIDRole:
-        return UuidText::format(row.item.id);
+        return UuidText::format(row.id);
     case IndexRole:
         return index.row();
     case SelectedRole:
@@ -87,7 +87,7 @@ QList<QUuid> ClipStripModel::ids() const {
     QList<QUuid> ids;
     ids.reserve(rows.size());
     for (const Row& row : rows) {
-        ids.append(row.item.id);
+        ids.append(row.id);
     }
     return ids;
 }
@@ -151,12 +151,17 @@ void ClipStripModel::resetTo(const QList<ClipItem>& next) {
     rows.clear();
     rows.reserve(next.size());
     for (const ClipItem& item : next) {
-        rows.append(Row{item, store && store->isSelected(item.id), 0});
+        rows.append(Row{item.id, store && store->isSelected(item.id), 0});
     }
+    shown = next;
     endResetModel();
 }
 
 void ClipStripModel::applyItems(const QList<ClipItem>& next) {
+    // The store hands out the list it holds: the same list has the same rows.
+    if (next.constData() == shown.constData() && next.size() == shown.size()) {
+        return;
+    }
     const QList<QUuid> oldIDs = ids();
     const QList<QUuid> newIDs = idsOf(next);
     const QSet<QUuid> oldSet(oldIDs.cbegin(), oldIDs.cend());
@@ -169,11 +174,11 @@ void ClipStripModel::applyItems(const QList<ClipItem>& next) {
 
     // Removals, in runs from the end so earlier rows keep their numbers.
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        if (newSet.contains(rows.at(i).item.id)) {
+        if (newSet.contains(rows.at(i).id)) {
             continue;
         }
         qsizetype first = i;
-        while (first > 0 && !newSet.contains(rows.at(first - 1).item.id)) {
+        while (first > 0 && !newSet.contains(rows.at(first - 1).id)) {
             --first;
         }
         beginRemoveRows({}, int(first), int(i));
@@ -195,7 +200,7 @@ void ClipStripModel::applyItems(const QList<ClipItem>& next) {
     }
     // Insertions, in runs of new clips.
     for (qsizetype k = 0; k < next.size();) {
-        if (k < rows.size() && rows.at(k).item.id == newIDs.at(k)) {
+        if (k < rows.size() && rows.at(k).id == newIDs.at(k)) {
             ++k;
             continue;
         }
@@ -205,7 +210,7 @@ void ClipStripModel::applyItems(const QList<ClipItem>& next) {
         }
         beginInsertRows({}, int(k), int(last));
         for (qsizetype n = k; n <= last; ++n) {
-            rows.insert(n, Row{next.at(n), store && store->isSelected(next.at(n).id), 0});
+            rows.insert(n, Row{newIDs.at(n), store && store->isSelected(newIDs.at(n)), 0});
         }
         endInsertRows();
         k = last + 1;
@@ -220,13 +225,19 @@ void ClipStripModel::applyItems(const QList<ClipItem>& next) {
     if (firstShifted < rows.size()) {
         Q_EMIT dataChanged(index(int(firstShifted)), index(int(rows.size()) - 1), {IndexRole});
     }
+    QHash<QUuid, qsizetype> before;
+    before.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        before.insert(shown.at(i).id, i);
+    }
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!(rows.at(i).item == next.at(i))) {
-            rows[i].item = next.at(i);
+        const auto old = before.constFind(rows.at(i).id);
+        if (old != before.cend() && !(shown.at(*old) == next.at(i))) {
             ++rows[i].revision;
             Q_EMIT dataChanged(index(int(i)), index(int(i)), {RevisionRole});
         }
     }
+    shown = next;
 }
 
 bool ClipStripModel::moveKeptRows(const QList<QUuid>& target) {
@@ -256,7 +267,7 @@ void ClipStripModel::updateSelectionFlags() {
     int first = -1;
     int last = -1;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const bool selected = store && store->isSelected(rows.at(i).item.id);
+        const bool selected = store && store->isSelected(rows.at(i).id);
         if (rows.at(i).selected != selected) {
             rows[i].selected = selected;
             first = first < 0 ? int(i) : first;
@@ -294,8 +305,8 @@ void ClipStripModel::selectionMoved() {
     if (!id) {
         return;
     }
-    const std::optional<QUuid> first = rows.isEmpty() ? std::nullopt : std::optional(rows.first().item.id);
-    const std::optional<QUuid> last = rows.isEmpty() ? std::nullopt : std::optional(rows.last().item.id);
+    const std::optional<QUuid> first = rows.isEmpty() ? std::nullopt : std::optional(rows.first().id);
+    const std::optional<QUuid> last = rows.isEmpty() ? std::nullopt : std::optional(rows.last().id);
     switch (ClipStripScroll::scrollToSelected(*id, frameByID, m_viewportWidth, first, last)) {
     case ClipStripScroll::Action::none:
         break;
@@ -307,7 +318,7 @@ void ClipStripModel::selectionMoved() {
         break;
     case ClipStripScroll::Action::toCard:
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows.at(i).item.id == *id) {
+            if (rows.at(i).id == *id) {
                 Q_EMIT scrollToCardRequested(int(i));
                 break;
             }

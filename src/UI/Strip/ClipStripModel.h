@@ -94,7 +94,7 @@ Q_SIGNALS:
 
 private:
     struct Row {
-        ClipItem item;
+        QUuid id;
         bool selected = false;
         // Raised when the clip's content changes under the same identifier.
         int revision = 0;
@@ -112,6 +112,8 @@ private:
     QPointer<ClipboardStore> store;
     QPointer<Settings> settings;
     QList<Row> rows;
+    // The store's list the rows were last made from; shared, never copied clip by clip.
+    QList<ClipItem> shown;
     QString m_selectedID;
     bool m_selectionIsDragging = false;
     int m_barPresentationToken = 0;

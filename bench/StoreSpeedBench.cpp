@@ -1,0 +1,96 @@
+#include "BenchStore.h"
+#include "ClipStripModel.h"
+#include "ClipboardStore.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <time.h>
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What a save after one capture costs the main thread, from the capture to the store's signal that
+// the file is written (the debounce's waiting is not counted, only work).
+void BM_StoreSaveMainThread(benchmark::State& state) {
+    const int count = int(state.range(0));
+    auto store = BenchStore::open(count);
+    int n = 0;
+    for (auto _ : state) {
+        ClipItem clip;
+        clip.text = QStringLiteral("captured while saving %1").arg(n++);
+        store->addCaptured(clip);
+        const double before = threadCpuSeconds();
+        QEventLoop loop;
+        const auto connection = QObject::connect(store.get(), &ClipboardStore::storeDidSave, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(connection);
+        state.SetIterationTime(threadCpuSeconds() - before);
+    }
+}
+
+// Typing "item 12" into the bar's search, one key at a time, with the strip following the store;
+// the time is per key, the worst key a counter.
+void BM_StoreTyping(benchmark::State& state) {
+    const int count = int(state.range(0));
+    auto store = BenchStore::open(count);
+    ClipStripModel strip(*store, BenchStore::settings());
+    const QString query = QStringLiteral("item 12");
+    double worst = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            QElapsedTimer timer;
+            timer.start();
+            store->setSearchText(query.first(length));
+            store->selectFirst();
+            benchmark::DoNotOptimize(strip.count());
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            total += seconds;
+            worst = std::max(worst, seconds);
+        }
+        state.SetIterationTime(total / double(query.size()));
+        state.PauseTiming();
+        store->setSearchText(QString());
+        store->selectFirst();
+        state.ResumeTiming();
+    }
+    state.counters["worst_key_ms"] = worst * 1000;
+}
+
+// Heap in use after loading a store, and what each clip costs of it.
+void BM_StoreHeapAfterLoad(benchmark::State& state) {
+    const int count = int(state.range(0));
+    BenchStore::dataFolder(count);
+    double heap = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        auto store = BenchStore::open(count);
+        heap = double(mallinfo2().uordblks - before);
+        benchmark::DoNotOptimize(store->history().size());
+    }
+    state.counters["heap_MB"] = heap / 1e6;
+    state.counters["bytes_per_clip"] = heap / count;
+}
+
+} // namespace
+
+BENCHMARK(BM_StoreSaveMainThread)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
+BENCHMARK(BM_StoreTyping)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StoreHeapAfterLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);

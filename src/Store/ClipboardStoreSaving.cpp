@@ -1,0 +1,134 @@
+#include "ClipboardStore.h"
+
+#include "LocalFiles.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// One thread, so saves reach the disk in the order they were taken.
+QThreadPool& savePool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+QByteArray ClipboardStore::digest(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+std::optional<ClipboardStore::Snapshot>
+ClipboardStore::readChangedSnapshot(const QString& path, const QByteArray& knownDigest, QByteArray* readDigest) {
+    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path);
+    if (!read.data) {
+        return std::nullopt;
+    }
+    const QByteArray fileDigest = digest(*read.data);
+    if (readDigest) {
+        *readDigest = fileDigest;
+    }
+    if (fileDigest == knownDigest) {
+        return std::nullopt;
+    }
+    return Snapshot::fromJson(*read.data);
+}
+
+void ClipboardStore::mergeChangedStoreFile() {
+    QByteArray fileDigest;
+    if (const auto other = readChangedSnapshot(m_storeURL, knownStoreDigest, &fileDigest)) {
+        mergeExternal(*other, false);
+        knownStoreDigest = fileDigest;
+    }
+}
+
+void ClipboardStore::waitForBackgroundSave() {
+    // Whatever the worker still has in hand is older than what the caller is about to write.
+    ++saveGeneration;
+    runningRead.waitForFinished();
+    runningWrite.waitForFinished();
+}
+
+void ClipboardStore::saveInBackground() {
+    if (!trustedSnapshot) {
+        // Rare, and it decides what may be written at all: on the main thread as before.
+        saveNow();
+        return;
+    }
+    if (saveRunning) {
+        saveAgain = true;
+        return;
+    }
+    saveRunning = true;
+    saveAgain = false;
+    const quint64 generation = saveGeneration;
+    if (!syncMode) {
+        writeInBackground(generation);
+        return;
+    }
+    // In a shared folder another machine may have written since: read, merge, then write.
+    runningRead = QtConcurrent::run(&savePool(), [path = m_storeURL, known = knownStoreDigest] {
+        QByteArray fileDigest;
+        auto snapshot = readChangedSnapshot(path, known, &fileDigest);
+        return snapshot ? std::optional(std::pair{*snapshot, fileDigest}) : std::nullopt;
+    });
+    runningRead.then(this, [this, generation](const std::optional<std::pair<Snapshot, QByteArray>>& other) {
+        if (generation != saveGeneration) {
+            backgroundSaveEnded();
+            return;
+        }
+        if (other) {
+            mergeExternal(other->first, false);
+            knownStoreDigest = other->second;
+        }
+        writeInBackground(generation);
+    });
+}
+
+void ClipboardStore::writeInBackground(quint64 generation) {
+    deletePendingImages();
+    pruneFilePermissions();
+    m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
+    runningWrite = QtConcurrent::run(&savePool(),
+                                     [snapshot = currentSnapshot(), path = m_storeURL]() -> std::optional<QByteArray> {
+                                         const QByteArray data = snapshot.toJson();
+                                         if (!writeOwnerOnly(path, data)) {
+                                             return std::nullopt;
+                                         }
+                                         return digest(data);
+                                     });
+    runningWrite.then(this, [this, generation](const std::optional<QByteArray>& written) {
+        if (generation == saveGeneration && written) {
+            saveWritten(*written);
+        }
+        backgroundSaveEnded();
+    });
+}
+
+void ClipboardStore::backgroundSaveEnded() {
+    saveRunning = false;
+    if (saveAgain) {
+        saveAgain = false;
+        saveInBackground();
+    }
+}
+
+void ClipboardStore::saveWritten(const QByteArray& writtenDigest) {
+    knownStoreDigest = writtenDigest;
+    if (unsavedSnapshotPending) {
+        const QString side = unsavedSnapshotURL();
+        if (QFile::remove(side) || !QFileInfo::exists(side)) {
+            unsavedSnapshotPending = false;
+        }
+    }
+    Q_EMIT storeDidSave();
+}

@@ -1,0 +1,124 @@
+#include "ClipSearchIndex.h"
+#include "TestRegistry.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(QList<int>)
+
+namespace {
+
+ClipItem clip(int n, const QString& text, const QString& app = QString()) {
+    ClipItem item;
+    item.text = text;
+    item.createdAt = TimePoint{800000000.0 - n};
+    if (!app.isEmpty()) {
+        item.sourceAppName = app;
+    }
+    return item;
+}
+
+QList<ClipItem> library() {
+    return {clip(0, QStringLiteral("Grocery list: apples")),
+            clip(1, QStringLiteral("apple pie recipe")),
+            clip(2, QStringLiteral("Meeting at noon"), QStringLiteral("Mail")),
+            clip(3, QStringLiteral("APPLAUSE")),
+            clip(4, QStringLiteral("Cafe\u0301 menu")),
+            clip(5, QStringLiteral("pineapple"), QStringLiteral("Apple Notes"))};
+}
+
+ClipVisibilityRule rule(const QString& typed) {
+    ClipVisibilityRule result;
+    result.query = ClipVisibilityRule::preparedQuery(typed);
+    return result;
+}
+
+QList<int> rowsOf(const QList<ClipItem>& visible, const QList<ClipItem>& all) {
+    QList<int> rows;
+    for (const ClipItem& item : visible) {
+        for (int i = 0; i < all.size(); ++i) {
+            if (all.at(i).id == item.id) {
+                rows.append(i);
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+class ClipSearchIndexTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Typed key by key, each answer is what a fresh index gives for the whole query, and a query
+    // that extends the last one looks only at the last matches.
+    void typingNarrowsToTheSameAnswer_data() {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::addColumn<int>("lastExamined");
+        QTest::newRow("extending") << QStringList{"a", "ap", "app", "appl", "apple"} << QList<int>{0, 1, 5} << 4;
+        QTest::newRow("case and spaces") << QStringList{" A", " AP", " APP "} << QList<int>{0, 1, 3, 5} << 4;
+        QTest::newRow("deleting a key scans again") << QStringList{"apple", "appl"} << QList<int>{0, 1, 3, 5} << 6;
+        QTest::newRow("a new word scans again") << QStringList{"apple", "noon"} << QList<int>{2} << 6;
+        QTest::newRow("source name matches") << QStringList{"n", "no", "not"} << QList<int>{5} << 2;
+        QTest::newRow("canonically equivalent")
+            << QStringList{"caf", QStringLiteral("caf\u00e9")} << QList<int>{4} << 1;
+        QTest::newRow("nothing left") << QStringList{"x", "xy"} << QList<int>{} << 0;
+    }
+    void typingNarrowsToTheSameAnswer() {
+        QFETCH(QStringList, keys);
+        QFETCH(QList<int>, expected);
+        QFETCH(int, lastExamined);
+        const QList<ClipItem> all = library();
+        ClipSearchIndex index;
+        for (const QString& typed : keys) {
+            const QList<ClipItem> visible = index.visible(all, rule(typed));
+            ClipSearchIndex fresh;
+            QCOMPARE(rowsOf(visible, all), rowsOf(fresh.visible(all, rule(typed)), all));
+        }
+        QCOMPARE(rowsOf(index.visible(all, rule(keys.last())), all), expected);
+        index.visible(all, rule(keys.value(keys.size() - 2)));
+        const QList<ClipItem> last = index.visible(all, rule(keys.last()));
+        QCOMPARE(rowsOf(last, all), expected);
+        QCOMPARE(int(index.lastExamined()), lastExamined);
+    }
+
+    // An edited clip is searched by its new text; the same list and rule asked again costs nothing;
+    // a changed list or filter is never narrowed from an answer about another.
+    void editsAndChangesAreSeen() {
+        QList<ClipItem> all = library();
+        ClipSearchIndex index;
+        QCOMPARE(rowsOf(index.visible(all, rule("apple")), all), (QList<int>{0, 1, 5}));
+        QCOMPARE(index.visible(all, rule("apple")).size(), 3);
+        QCOMPARE(index.lastExamined(), 0);
+
+        all[2].text = QStringLiteral("apple crumble");
+        all[0].text = QStringLiteral("Grocery list: pears");
+        QCOMPARE(rowsOf(index.visible(all, rule("apple")), all), (QList<int>{1, 2, 5}));
+        QCOMPARE(rowsOf(index.visible(all, rule("apple c")), all), (QList<int>{2}));
+
+        all[1].customTitle = QStringLiteral("Grandma's");
+        QCOMPARE(rowsOf(index.visible(all, rule("grandma")), all), (QList<int>{1}));
+
+        ClipVisibilityRule byType = rule("apple");
+        byType.type = ClipType::link;
+        QVERIFY(index.visible(all, byType).isEmpty());
+        byType.type.reset();
+        byType.sourceBundleID = QStringLiteral("com.example.none");
+        QVERIFY(index.visible(all, byType).isEmpty());
+        QCOMPARE(index.visible(all, rule("apple")).size(), 3);
+
+        all.removeAt(1);
+        QCOMPARE(rowsOf(index.visible(all, rule("apple")), all), (QList<int>{1, 4}));
+    }
+
+    // With no filter and no query the list itself is the answer.
+    void emptyRuleSharesTheList() {
+        const QList<ClipItem> all = library();
+        ClipSearchIndex index;
+        const QList<ClipItem> visible = index.visible(all, rule("  "));
+        QCOMPARE(visible.constData(), all.constData());
+    }
+};
+
+QUILLFEN_TEST(ClipSearchIndexTest)
+#include "ClipSearchIndexTest.moc"
