@@ -46,13 +46,13 @@ SettingsDetailPage {
         }
     }
 
-    // The paste-permission section goes here.
-    Loader {
-        id: pastePermissionSlot
-        objectName: "pastePermissionSlot"
-        Layout.fillWidth: true
-        active: false
-        visible: active
+    SettingsDetailSection {
+        objectName: "pastePermissionSection"
+        title: pastePermission.title
+        PastePermissionSettingsSection {
+            id: pastePermission
+            Layout.fillWidth: true
+        }
     }
 
     SettingsDetailSection {

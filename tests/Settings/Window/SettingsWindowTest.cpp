@@ -51,7 +51,7 @@ private Q_SLOTS:
         QCOMPARE(controller->window()->minimumSize(), controller->window()->maximumSize());
         QVERIFY(pageName().startsWith(QLatin1String("GeneralPane")));
         for (const char* name : {"activationRecorder", "askAIRecorder", "browserLinksRecorder", "historyBlock",
-                                 "pastePermissionSlot", "browser-permissions"})
+                                 "pastePermissionSection", "browser-permissions"})
             QVERIFY2(controller->window()->findChild<QQuickItem*>(QLatin1String(name)), name);
     }
 
