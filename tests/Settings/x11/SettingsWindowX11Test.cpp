@@ -10,8 +10,9 @@
 namespace {
 
 // Where the Paste Bar shortcut's field sits in the General pane, from the window's top-left: the
-// toolbar, the language card and the Activation title above it, right-aligned in the column.
-const QPoint activationField(434, 228);
+// toolbar, the language card, the Paste section (direct paste available) and the Activation title
+// above it, right-aligned in the column.
+const QPoint activationField(434, 340);
 
 QString settingsWindow(const QString& title) {
     return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
