@@ -43,17 +43,8 @@ void PasteQueueWindowController::present() {
     if (!m_window) {
         return;
     }
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QList<QRect> frames;
-    for (const QScreen* screen : screens) {
-        frames.append(screen->geometry());
-    }
-    const qsizetype primary = screens.indexOf(QGuiApplication::primaryScreen());
-    const auto index = CopyToastPlacement::screenIndex(frames, QCursor::pos(),
-                                                       primary < 0 ? std::nullopt : std::optional<int>(int(primary)));
     // Without a screen the window shows where it stands.
-    if (index) {
-        QScreen* screen = screens.at(*index);
+    if (QScreen* screen = CopyToastPlacement::screenUnderPointer()) {
         m_window->setScreen(screen);
         m_window->setPosition(origin(screen->availableGeometry(), m_window->size()));
     }

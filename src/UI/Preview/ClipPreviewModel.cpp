@@ -1,5 +1,6 @@
 #include "ClipPreviewModel.h"
 
+#include "ClipCardModel.h"
 #include "ClipImageProvider.h"
 #include "ClipboardStore.h"
 #include "FileAccessPresentationState.h"
@@ -44,21 +45,7 @@ QString ClipPreviewModel::body() const {
 }
 
 QString ClipPreviewModel::symbol() const {
-    switch (m_item ? m_item->type : ClipType::text) {
-    case ClipType::text:
-        return QStringLiteral("text.alignleft");
-    case ClipType::richText:
-        return QStringLiteral("doc.richtext");
-    case ClipType::link:
-        return QStringLiteral("link");
-    case ClipType::image:
-        return QStringLiteral("photo");
-    case ClipType::file:
-        return QStringLiteral("doc");
-    case ClipType::color:
-        return QStringLiteral("paintpalette");
-    }
-    return {};
+    return ClipCardModel::typeSymbol(m_item ? m_item->type : ClipType::text);
 }
 
 QColor ClipPreviewModel::accent() const {

@@ -133,10 +133,19 @@ QString ClipCardModel::layout() const {
 
 QString ClipCardModel::typeSymbol() const {
     const ClipType type = m_item ? m_item->type : ClipType::text;
+    if (type == ClipType::text && codeText()) {
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    }
+    if (type == ClipType::file && showsImageCanvas()) {
+        return QStringLiteral("photo");
+    }
+    return typeSymbol(type);
+}
+
+QString ClipCardModel::typeSymbol(ClipType type) {
     switch (type) {
     case ClipType::text:
-        return codeText() ? QStringLiteral("chevron.left.forwardslash.chevron.right")
-                          : QStringLiteral("text.alignleft");
+        return QStringLiteral("text.alignleft");
     case ClipType::richText:
         return QStringLiteral("doc.richtext");
     case ClipType::link:
@@ -144,7 +153,7 @@ QString ClipCardModel::typeSymbol() const {
     case ClipType::image:
         return QStringLiteral("photo");
     case ClipType::file:
-        return showsImageCanvas() ? QStringLiteral("photo") : QStringLiteral("doc");
+        return QStringLiteral("doc");
     case ClipType::color:
         return QStringLiteral("paintpalette");
     }

@@ -116,6 +116,8 @@ public:
     // The text cut after `limit` graphemes.
     static QString previewText(const QString& text, int limit = previewGraphemeLimit);
     static std::optional<QString> trimmed(const std::optional<QString>& text);
+    // The symbol of a clip kind; a card refines it for code and image files.
+    static QString typeSymbol(ClipType type);
 
     // Acts on a click: the selection changes go to the shared store, a paste is asked for.
     Q_INVOKABLE void click(int modifiers);

@@ -65,18 +65,10 @@ QString CopyToastController::symbol() const {
 void CopyToastController::show(const QString& message, const QString& symbol, double linger) {
     dismissTimer.stop();
 
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QList<QRect> frames;
-    for (const QScreen* screen : screens) {
-        frames.append(screen->geometry());
-    }
-    const qsizetype primary = screens.indexOf(QGuiApplication::primaryScreen());
-    const auto index = CopyToastPlacement::screenIndex(frames, QCursor::pos(),
-                                                       primary < 0 ? std::nullopt : std::optional<int>(int(primary)));
-    if (!index || !root) {
+    QScreen* screen = CopyToastPlacement::screenUnderPointer();
+    if (!screen || !root) {
         return;
     }
-    QScreen* screen = screens.at(*index);
 
     root->setProperty("message", message);
     root->setProperty("symbol", symbol);

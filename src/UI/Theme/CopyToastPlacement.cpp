@@ -1,5 +1,8 @@
 #include "CopyToastPlacement.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -38,6 +41,18 @@ int lingerMilliseconds(double lingerSeconds) {
     }
     const double ms = std::round(lingerSeconds * 1000.0);
     return int(std::min(ms, double(std::numeric_limits<int>::max())));
+}
+
+QScreen* screenUnderPointer() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QRect> frames;
+    for (const QScreen* screen : screens) {
+        frames.append(screen->geometry());
+    }
+    const qsizetype primary = screens.indexOf(QGuiApplication::primaryScreen());
+    const auto index =
+        screenIndex(frames, QCursor::pos(), primary < 0 ? std::nullopt : std::optional<int>(int(primary)));
+    return index ? screens.at(*index) : nullptr;
 }
 
 } // namespace CopyToastPlacement

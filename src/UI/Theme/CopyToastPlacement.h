@@ -6,6 +6,8 @@
 #include <QSize>
 #include <optional>
 
+class QScreen;
+
 // Where and for how long the copy toast shows. Pure functions; Qt's screen coordinates (y grows
 // downwards) throughout.
 namespace CopyToastPlacement {
@@ -20,6 +22,8 @@ inline constexpr QSize initialSize{236, 48};
 // The screen to show on: the first whose frame holds the pointer, else the primary one, else the
 // first; none without screens.
 std::optional<int> screenIndex(const QList<QRect>& screenFrames, const QPoint& pointer, std::optional<int> primary);
+// That rule over the live screens and the pointer; null without screens.
+QScreen* screenUnderPointer();
 
 // The capsule's frame: centred horizontally on the available area, its bottom edge `bottomGap`
 // above the available area's bottom.
