@@ -5,9 +5,7 @@
 class AppController;
 class BarWindowController;
 
-// The bar's key handling over the application controller and its bar window controller. Pieces of
-// the bar that the application does not have yet (the preview window, Ask AI, pausing) answer
-// nothing and do nothing.
+// The bar's key handling over the application controller and its bar window controller.
 class AppBarKeyContext : public BarKeyContext {
 public:
     explicit AppBarKeyContext(AppController& controller) : controller(controller) {}
