@@ -54,6 +54,9 @@ Window {
                     focusPolicy: Qt.NoFocus
                     Accessible.name: modelData.label
                     Accessible.role: Accessible.PageTab
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: modelData.label
                     onClicked: root.settings.selectPaneNamed(modelData.raw)
 
                     background: Rectangle {
