@@ -411,6 +411,11 @@ private Q_SLOTS:
         QTest::newRow("More, Appearance Follow System") << "menu:more submenu Return" << true << true;
         QTest::newRow("More, submenu closed, Escape") << "menu:more submenu Left Escape" << true << true;
         QTest::newRow("keyboard walk, Escape") << "Tab Tab Tab Tab Tab Tab Tab Escape" << true << true;
+        // The settings window takes the keyboard; closing it gives the keyboard back to the bar.
+        QTest::newRow("Ctrl+, settings, Escape")
+            << "ctrl+comma active:General Escape active:Quillfen_Paste_Bar" << true << true;
+        QTest::newRow("More, Settings, Escape")
+            << "menu:more Down Return active:General Escape active:Quillfen_Paste_Bar" << true << true;
         // Clear History stands just above Appearance; it asks first, and Return takes the default, Cancel.
         QTest::newRow("More, Clear History, cancelled")
             << "menu:more submenu Left Up Return question Return" << true << true;
