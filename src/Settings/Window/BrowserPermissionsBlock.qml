@@ -26,11 +26,13 @@ ColumnLayout {
 
     Divider {}
 
+    // A fixed count, so a change of the rows updates the delegates in place instead of remaking
+    // them while the layout arranges them.
     Repeater {
-        model: block.model.rows
+        model: 3
         delegate: RowLayout {
-            required property var modelData
             required property int index
+            readonly property var modelData: block.model.rows[index]
             Layout.fillWidth: true
             spacing: 12
             ColumnLayout {
@@ -49,6 +51,9 @@ ColumnLayout {
                     font: QuillfenTypography.caption
                     color: modelData.allowed ? block.granted : Theme.chromeTextSecondary
                 }
+            }
+            Item {
+                Layout.fillWidth: true
             }
             BusyIndicator {
                 visible: modelData.authorizing
@@ -94,6 +99,9 @@ ColumnLayout {
                 font: QuillfenTypography.caption
                 color: block.model.pasteGranted ? block.granted : Theme.chromeTextSecondary
             }
+        }
+        Item {
+            Layout.fillWidth: true
         }
         Button {
             objectName: "browserPasteSettings"

@@ -85,11 +85,12 @@ Window {
             }
         }
 
+        // A fixed count, so new statuses update the lines in place.
         Repeater {
-            model: window.panel.browsers
+            model: 3
             delegate: RowLayout {
-                required property var modelData
                 required property int index
+                readonly property var modelData: window.panel.browsers[index]
                 Layout.fillWidth: true
                 Text {
                     objectName: "browserStatus" + index
@@ -114,7 +115,7 @@ Window {
             Layout.fillHeight: true
             Layout.minimumHeight: 130
             color: Theme.cardBody
-            border.color: Theme.cardBorder
+            border.color: pageList.activeFocus ? Theme.selection : Theme.cardBorder
             radius: 4
 
             ListView {
@@ -214,6 +215,7 @@ Window {
                 text: window.t("Paste Selected Links")
                 font: QuillfenTypography.control
                 enabled: window.panel.canPaste
+                opacity: enabled ? 1 : 0.5
                 palette.button: Theme.selection
                 palette.buttonText: Theme.onAccent
                 onClicked: window.panel.insertSelection()
