@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -285,17 +284,23 @@ inline int storedClips(const QTemporaryDir& home) {
 
 // Starts the program over a fake Chrome and a history of one clip: a configuration folder under
 // `home` whose session file came from Chromium (five pages in two windows) and whose lock names
-// the running process `browser`.
-inline bool startAppOverFakeChrome(QProcess& app, const QTemporaryDir& home, const QProcess& browser) {
+// the running process `browser`. What went wrong, or empty.
+inline QString startAppOverFakeChrome(QProcess& app, const QTemporaryDir& home, const QProcess& browser) {
     const QString chrome = home.filePath(QStringLiteral("chrome-config/google-chrome"));
-    const QString fixture = QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                                            QStringLiteral("/../data/chromium-sessions/two-windows.snss"));
-    if (!QDir().mkpath(chrome + QStringLiteral("/Default/Sessions")) ||
-        !QFile::copy(fixture, chrome + QStringLiteral("/Default/Sessions/Session_13441756129959193")) ||
-        !QFile::link(QSysInfo::machineHostName() + QStringLiteral("-") + QString::number(browser.processId()),
-                     chrome + QStringLiteral("/SingletonLock")) ||
-        !writeStore(home, QJsonArray{historyClip(0, QStringLiteral("text"), QStringLiteral("only clip"))})) {
-        return false;
+    const QString fixture =
+        QDir::cleanPath(QStringLiteral(QUILLFEN_TEST_DATA "/../../Platform/data/chromium-sessions/two-windows.snss"));
+    if (!QDir().mkpath(chrome + QStringLiteral("/Default/Sessions"))) {
+        return QStringLiteral("no profile folder");
+    }
+    if (!QFile::copy(fixture, chrome + QStringLiteral("/Default/Sessions/Session_13441756129959193"))) {
+        return QStringLiteral("no copy of ") + fixture;
+    }
+    if (!QFile::link(QSysInfo::machineHostName() + QStringLiteral("-") + QString::number(browser.processId()),
+                     chrome + QStringLiteral("/SingletonLock"))) {
+        return QStringLiteral("no lock");
+    }
+    if (!writeStore(home, QJsonArray{historyClip(0, QStringLiteral("text"), QStringLiteral("only clip"))})) {
+        return QStringLiteral("no store");
     }
     QProcessEnvironment env = appEnvironment(home);
     env.insert(QStringLiteral("CHROME_CONFIG_HOME"), home.filePath(QStringLiteral("chrome-config")));
@@ -303,8 +308,8 @@ inline bool startAppOverFakeChrome(QProcess& app, const QTemporaryDir& home, con
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(QUILLFEN_APP_PATH));
     if (!app.waitForStarted(5000)) {
-        return false;
+        return QStringLiteral("the program did not start");
     }
     QTest::qWait(2500);
-    return true;
+    return {};
 }

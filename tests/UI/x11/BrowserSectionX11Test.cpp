@@ -63,7 +63,8 @@ private Q_SLOTS:
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         browser.start(QStringLiteral("sleep"), {QStringLiteral("600")});
         QVERIFY(browser.waitForStarted());
-        QVERIFY(startAppOverFakeChrome(app, home, browser));
+        const QString started = startAppOverFakeChrome(app, home, browser);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         target.setWindowTitle(QStringLiteral("paste target"));
         target.resize(480, 160);
         target.show();
