@@ -6,6 +6,7 @@
 #include "BarKeyHandler.h"
 #include "BarViewModel.h"
 #include "BarWindowController.h"
+#include "BrowserLinkWindowController.h"
 #include "BrowserShelfModel.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
@@ -192,6 +193,7 @@ void AppController::shutdown() {
         return;
     }
     didShutdown = true;
+    cancelBrowserLinks();
     // A paste still waiting for its target gives up, and a running queue ends.
     PasteService::advancePasteGeneration();
     if (m_pasteQueue) {
@@ -207,6 +209,7 @@ void AppController::appActivated(const RunningApplication& application) {
     if (isQuillfen(application)) {
         return;
     }
+    closeBrowserLinksForActivation(application);
     lastActiveApp = application;
     if (browserBarTarget && browserBarTarget->pid != application.pid) {
         browserBarTarget.reset();
@@ -223,6 +226,7 @@ void AppController::hideBarAtOnce() {
 
 void AppController::systemDidWake() {
     hideBarAtOnce();
+    cancelBrowserLinks();
     const Settings& settings = Settings::shared();
     HotKeyCenter& hotKeys = HotKeyCenter::shared();
     hotKeys.registration().reload(BarAIShortcut{settings.hotkeyKeyCode(), settings.hotkeyModifiers()});
@@ -247,11 +251,6 @@ void AppController::reopen() {
     if (const auto& showSettings = menuCommands().hooks().showSettings) {
         showSettings();
     }
-}
-
-void AppController::showBrowserLinks(bool fromMenu) {
-    Q_UNUSED(fromMenu);
-    // The Browser Links panel arrives with its own window controller.
 }
 
 bool AppController::isQuillfen(const RunningApplication& application) const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class AppBarCommands;
+class BrowserLinkWindowController;
 class SettingsWindowController;
 namespace SettingsTabs {
 enum class SettingsTab;
@@ -117,6 +118,9 @@ public:
     void showSettings(std::optional<SettingsTabs::SettingsTab> tab = std::nullopt);
     // The General pane, scrolled to the browsers' block.
     void showBrowserSettings();
+    // Closes the Browser Links panel when it is open; null until first shown.
+    void cancelBrowserLinks();
+    BrowserLinkWindowController* browserLinksController() const { return m_browserLinks.get(); }
     SettingsWindowController* settingsWindow() const { return settingsWindowController.get(); }
 
     // Paste Bar orchestration
@@ -240,4 +244,8 @@ private:
     // The paste-permission guide: its action for the bar's hint, and at launch while it is due.
     void startPermissionGuide();
     QPointer<PastePermissionGuideController> permissionGuide;
+    // The Browser Links panel
+    BrowserLinkWindowController& browserLinks();
+    void closeBrowserLinksForActivation(const RunningApplication& application);
+    std::unique_ptr<BrowserLinkWindowController> m_browserLinks;
 };

@@ -90,12 +90,9 @@ SettingsDetailPage {
         SettingsCaption {
             text: pane.t("Browse open pages in the Browser section beside History, or use the shortcut near the pointer. Paste selected links without sending.")
         }
-        // The browsers' permission settings go here.
-        Loader {
-            objectName: "browserPermissionsSlot"
+        BrowserPermissionsBlock {
+            objectName: "browserPermissionsBlock"
             Layout.fillWidth: true
-            active: false
-            visible: active
         }
     }
 
