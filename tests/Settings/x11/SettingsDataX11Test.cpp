@@ -105,7 +105,7 @@ private Q_SLOTS:
     void loweringTheLimitAsksFirst() {
         showPane(SettingsTab::general, QStringLiteral("General"));
         QCOMPARE(Settings::shared().historyLimit(), 100);
-        QCOMPARE(ClipboardStore::shared().history().size(), storedClips);
+        QCOMPARE(ClipboardStore::shared().history().size(), seededClips);
 
         QString asked;
         auto answered = answerNextDialog([&asked](QWidget* dialog) {
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY2(waitFor([answered] { return *answered; }, 10000), "nothing was asked");
         QCOMPARE(asked, QStringLiteral("Remove 30 Clips?"));
         QTest::qWait(300);
-        QCOMPARE(ClipboardStore::shared().history().size(), storedClips);
+        QCOMPARE(ClipboardStore::shared().history().size(), seededClips);
         QCOMPARE(Settings::shared().historyLimit(), 100);
         QCOMPARE(item(QStringLiteral("limitText"))->property("text").toString(), QStringLiteral("100 clips"));
 

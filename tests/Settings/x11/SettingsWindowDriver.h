@@ -23,14 +23,14 @@
 // events: controls are found by object name and wheeled into view like a user scrolls to them.
 namespace SettingsWindowDriver {
 
-constexpr int storedClips = 80;
+constexpr int seededClips = 80;
 
 // The program's data folder in this process.
 inline QString dataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvash");
 }
 
-// Starts the whole program once per process on a history of `storedClips` text clips and one
+// Starts the whole program once per process on a history of `seededClips` text clips and one
 // pinboard, kept to at most 100 clips.
 inline bool startProgram() {
     static bool started = false;
@@ -38,7 +38,7 @@ inline bool startProgram() {
         return true;
     }
     QJsonArray history;
-    for (int n = 0; n < storedClips; ++n) {
+    for (int n = 0; n < seededClips; ++n) {
         history.append(historyClip(n, QStringLiteral("text"), QStringLiteral("clip %1").arg(n)));
     }
     QJsonObject pinboard{{QStringLiteral("id"), QStringLiteral("6A1E0A3C-64D4-4C7B-9F59-2A4C1F3C9E10")},
@@ -58,7 +58,7 @@ inline bool startProgram() {
     started = true;
     // Time to load the history and take the shortcuts.
     QTest::qWait(2000);
-    return ClipboardStore::shared().history().size() == storedClips;
+    return ClipboardStore::shared().history().size() == seededClips;
 }
 
 // The settings window while it is shown, else null.
