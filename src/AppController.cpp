@@ -49,8 +49,8 @@ AppController& AppController::shared() {
 AppController::AppController() {
     ClipboardMonitor::Environment environment = ClipboardMonitor::defaultEnvironment();
     environment.lastActiveApp = [this] { return lastActiveApp; };
-    monitor = std::make_unique<ClipboardMonitor>(
-        std::move(environment), [](const ClipItem& item) { storeCapturedClip(item); });
+    monitor = std::make_unique<ClipboardMonitor>(std::move(environment),
+                                                 [](const ClipItem& item) { storeCapturedClip(item); });
     barCommands = std::make_unique<AppBarCommands>(*this);
     BarViewModel::setCommands(barCommands.get());
     Settings::setStatusItemEffect([this](bool visible) { setMenuBarIconVisible(visible); });

@@ -1,6 +1,6 @@
 // Ask AI: the conversation windows the application keeps, and what they ask of it.
-#include "AppController.h"
 #include "AppAnalyticsHooks.h"
+#include "AppController.h"
 
 #include "AppMenuCommands.h"
 #include "BarWindowController.h"

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,7 +19,7 @@ const QString projectKey = QStringLiteral("phc_012345678901234567890123456789012
 
 // The analytics toggle of the Privacy pane, from the window's top-left: the first card's first row,
 // its switch at the trailing edge of the page column.
-const QPoint analyticsSwitch(486, 124);
+const QPoint analyticsSwitch(507, 117);
 
 QString settingsWindow(const QString& title) {
     return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -50,17 +51,18 @@ QJsonObject body(const LoopbackHttpServer::Request& request) {
     return QJsonDocument::fromJson(request.body).object();
 }
 
+// Distinct events of that name (and flow) the server saw; a retried event counts once.
 int countEvents(const LoopbackHttpServer& server, const QString& name, const QString& flow = {}) {
-    int count = 0;
+    QSet<QString> ids;
     for (const auto& request : server.requests) {
         const QJsonObject json = body(request);
+        const QJsonObject properties = json.value(QStringLiteral("properties")).toObject();
         if (json.value(QStringLiteral("event")).toString() == name &&
-            (flow.isEmpty() ||
-             json.value(QStringLiteral("properties")).toObject().value(QStringLiteral("flow")) == flow)) {
-            ++count;
+            (flow.isEmpty() || properties.value(QStringLiteral("flow")) == flow)) {
+            ids.insert(properties.value(QStringLiteral("$insert_id")).toString());
         }
     }
-    return count;
+    return int(ids.size());
 }
 
 bool anyRequestContains(const LoopbackHttpServer& server, const QByteArray& text) {
