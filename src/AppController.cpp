@@ -1,5 +1,6 @@
 #include "AppController.h"
 
+#include "AppAnalyticsHooks.h"
 #include "AppBarCommands.h"
 #include "AppBarKeyContext.h"
 #include "BarEventMonitor.h"
@@ -49,8 +50,8 @@ AppController& AppController::shared() {
 AppController::AppController() {
     ClipboardMonitor::Environment environment = ClipboardMonitor::defaultEnvironment();
     environment.lastActiveApp = [this] { return lastActiveApp; };
-    monitor = std::make_unique<ClipboardMonitor>(
-        std::move(environment), [](const ClipItem& item) { ClipboardStore::shared().addCaptured(item); });
+    monitor = std::make_unique<ClipboardMonitor>(std::move(environment),
+                                                 [](const ClipItem& item) { storeCapturedClip(item); });
     barCommands = std::make_unique<AppBarCommands>(*this);
     BarViewModel::setCommands(barCommands.get());
     Settings::setStatusItemEffect([this](bool visible) { setMenuBarIconVisible(visible); });
@@ -80,6 +81,7 @@ void AppController::start(const QStringList& arguments) {
     QApplication::setQuitOnLastWindowClosed(false);
     Settings& settings = Settings::shared();
     store = &ClipboardStore::shared();
+    startAnalytics(demoMode);
     applyAppearance(arguments);
 
     QPointer<AppController> weak(this);
@@ -114,6 +116,7 @@ void AppController::start(const QStringList& arguments) {
             weak->pasteCommands().noteBlockedDirectPaste();
         }
     };
+    setPasteAnalytics(pasteEnvironment);
     PasteService::setShared(std::make_unique<PasteService>(std::move(pasteEnvironment)));
     // Commands made before start would still hold the paste service just replaced.
     m_pasteCommands = makePasteCommands();
