@@ -85,7 +85,7 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 ToolTip.text: footer.t("More")
-                onClicked: moreMenu.popup(more, 0, more.height)
+                onClicked: footer.editor.presentMoreMenu(more)
                 contentItem: Text {
                     text: SymbolIcons.glyph("ellipsis")
                     font: SymbolIcons.symbolFont(16)
@@ -97,21 +97,6 @@ Rectangle {
                     radius: 5
                     color: more.hovered ? Theme.hoverSurface : "transparent"
                     border.color: more.activeFocus ? Theme.selection : "transparent"
-                }
-                Menu {
-                    id: moreMenu
-                    MenuItem {
-                        objectName: "saveWithoutTesting"
-                        text: footer.t("Save without testing")
-                        onTriggered: footer.editor.save()
-                    }
-                    MenuItem {
-                        objectName: "removeSavedKey"
-                        visible: !footer.editor.isNew
-                        height: visible ? implicitHeight : 0
-                        text: footer.t("Remove Saved Key")
-                        onTriggered: footer.editor.removeKey()
-                    }
                 }
             }
             Button {

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -132,6 +133,8 @@ public:
     Q_INVOKABLE void test();
     // Stops a running test (its outcome is not shown) and closes the sheet.
     Q_INVOKABLE void cancel();
+    // "Save without testing", and "Remove Saved Key" for a saved model, under `anchor`.
+    Q_INVOKABLE void presentMoreMenu(QQuickItem* anchor);
 
 Q_SIGNALS:
     void changed();

@@ -5,7 +5,9 @@
 #include "Localization.h"
 #include "ModelEditorModel.h"
 
+#include <QMenu>
 #include <QPointer>
+#include <QQuickWindow>
 
 void ModelEditorModel::save() {
     // The keyring may take a while to answer; a second press must not save twice.
@@ -114,4 +116,18 @@ void ModelEditorModel::cancel() {
         testCancellation->cancel();
     }
     Q_EMIT dismissed();
+}
+
+void ModelEditorModel::presentMoreMenu(QQuickItem* anchor) {
+    if (!anchor || !anchor->window() || !canSave()) {
+        return;
+    }
+    QMenu menu;
+    connect(menu.addAction(localized(QStringLiteral("Save without testing"))), &QAction::triggered, this,
+            &ModelEditorModel::save);
+    if (!m_isNew) {
+        connect(menu.addAction(localized(QStringLiteral("Remove Saved Key"))), &QAction::triggered, this,
+                &ModelEditorModel::removeKey);
+    }
+    menu.exec(anchor->mapToGlobal(QPointF(0, anchor->height())).toPoint());
 }

@@ -18,11 +18,11 @@ Window {
     flags: Qt.Dialog
     modality: Qt.WindowModal
     width: 500
-    height: editor.moreOptions ? 540 : 400
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    height: 400
+    minimumWidth: 500
+    maximumWidth: 500
+    minimumHeight: 400
+    maximumHeight: 400
     x: transientParent ? transientParent.x + (transientParent.width - width) / 2 : 0
     y: transientParent ? transientParent.y + 40 : 0
     color: Theme.chat
@@ -38,7 +38,28 @@ Window {
     palette.highlight: Theme.selection
     palette.highlightedText: Theme.onAccent
 
+    // A fixed height that follows "More options"; the limits move first, so the window may follow.
+    function fitHeight() {
+        const wanted = editor.moreOptions ? 540 : 400
+        if (wanted > height) {
+            maximumHeight = wanted
+            minimumHeight = wanted
+        } else {
+            minimumHeight = wanted
+            maximumHeight = wanted
+        }
+        height = wanted
+    }
+    Connections {
+        target: sheet.editor
+        function onChanged() {
+            if (sheet.height !== (sheet.editor.moreOptions ? 540 : 400))
+                sheet.fitHeight()
+        }
+    }
+
     Component.onCompleted: {
+        fitHeight()
         show()
         requestActivate()
         addressField.forceActiveFocus()

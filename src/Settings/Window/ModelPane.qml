@@ -12,7 +12,7 @@ SettingsDetailPage {
     }
 
     ModelPaneModel {
-        id: models
+        id: paneModel
     }
 
     RowLayout {
@@ -28,15 +28,15 @@ SettingsDetailPage {
         }
         Text {
             objectName: "modelCount"
-            text: models.count
+            text: paneModel.count
             font: QuillfenTypography.control
             color: Theme.chromeTextSecondary
         }
         // The editor sheet: a window of its own, made anew for each opening.
         Loader {
-            active: models.editor !== null
+            active: paneModel.editor !== null
             sourceComponent: ModelEditorSheet {
-                editor: models.editor
+                editor: paneModel.editor
                 transientParent: pane.Window.window
             }
         }
@@ -63,13 +63,13 @@ SettingsDetailPage {
                     color: Theme.chromeTextPrimary
                 }
             }
-            onClicked: models.addModel()
+            onClicked: paneModel.addModel()
         }
     }
 
     SettingsDetailCard {
         objectName: "noModels"
-        visible: models.count === 0
+        visible: paneModel.count === 0
 
         Column {
             Layout.fillWidth: true
@@ -105,37 +105,37 @@ SettingsDetailPage {
     }
 
     Repeater {
-        model: models.rows
+        model: paneModel.rows
         delegate: ModelRow {
             required property var modelData
             required property int index
             objectName: "modelRow" + index
             row: modelData
-            models: models
+            models: paneModel
         }
     }
 
     SettingsDetailCard {
         objectName: "defaultModelCard"
-        visible: models.enabledTitles.length > 0 || models.status.length > 0
+        visible: paneModel.enabledTitles.length > 0 || paneModel.status.length > 0
 
         SettingsDetailRow {
-            visible: models.enabledTitles.length > 0
+            visible: paneModel.enabledTitles.length > 0
             title: pane.t("Use model")
             SettingsPicker {
                 objectName: "useModelPicker"
                 implicitWidth: Math.min(260, Math.max(160, implicitContentWidth + 40))
                 accessibleName: pane.t("Use model")
-                model: models.enabledTitles
-                current: models.activeIndex
-                onChosen: index => models.chooseModel(index)
+                model: paneModel.enabledTitles
+                current: paneModel.activeIndex
+                onChosen: index => paneModel.chooseModel(index)
             }
         }
         TextEdit {
             objectName: "modelStatus"
-            visible: models.status.length > 0
+            visible: paneModel.status.length > 0
             Layout.fillWidth: true
-            text: models.status
+            text: paneModel.status
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
             readOnly: true

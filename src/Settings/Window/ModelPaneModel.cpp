@@ -27,7 +27,7 @@ void presentChoices(QQuickItem* anchor, const QList<ModelRowMenus::Choice<T>>& c
     QMenu menu;
     for (const auto& choice : choices) {
         QAction* item = menu.addAction(choice.title);
-        item->setCheckable(true);
+        item->setCheckable(choice.value == current);
         item->setChecked(choice.value == current);
         QObject::connect(item, &QAction::triggered, &menu, [choose, value = choice.value] { choose(value); });
     }
