@@ -109,8 +109,9 @@ private:
              {"enabledSwitch", "modelActions", "thinkingMenuButton", "effortMenuButton", "contextMenuButton"}) {
             at.insert(QString::fromLatin1(name), centre(findItem(firstRow, QString::fromLatin1(name))));
         }
-        auto* pane = root->findChild<ModelPaneModel*>();
+        auto* pane = settingsWindow->findChild<ModelPaneModel*>();
         if (!pane) {
+            qWarning("the twin has no Model pane");
             return false;
         }
         pane->addModel();
@@ -126,6 +127,7 @@ private:
             },
             5000);
         if (!shown) {
+            qWarning("the twin's sheet did not show");
             return false;
         }
         QTest::qWait(300);
@@ -135,7 +137,13 @@ private:
         pane->closeEditor();
         settingsWindow->hide();
         AIModelSettings::setShared(nullptr);
-        return std::all_of(at.cbegin(), at.cend(), [](const QPoint& p) { return p.x() >= 0; });
+        for (auto it = at.cbegin(); it != at.cend(); ++it) {
+            if (it->x() < 0) {
+                qWarning("the twin has no %s", qPrintable(it.key()));
+                return false;
+            }
+        }
+        return true;
     }
 
     bool click(const QString& window, const QString& control) {
