@@ -156,8 +156,13 @@ private:
         if (!settings.isEmpty()) {
             return settings;
         }
-        if (openBar().isEmpty() || !pressKeys(QStringLiteral("ctrl+comma"))) {
-            return {};
+        // A loaded machine may drop the first shortcut of a process just started: tries again.
+        for (int attempt = 0; attempt < 3 && window(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty();
+             ++attempt) {
+            if (!openBar().isEmpty()) {
+                pressKeys(QStringLiteral("ctrl+comma"));
+            }
+            waitFor([] { return !window(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); }, 4000);
         }
         QTest::qWait(800);
         for (int step = 0; step < 5 && (settings = window(QStringLiteral("Model"))).isEmpty(); ++step) {
@@ -290,7 +295,7 @@ private Q_SLOTS:
                                                   << "Down Return"
                                                   << "edit sheet";
         QTest::newRow("actions menu: Remove, then Cancel") << "modelActions"
-                                                           << "Up Return Escape"
+                                                           << "Up Return ?question Escape"
                                                            << "two models";
         QTest::newRow("thinking menu: On") << "thinkingMenuButton"
                                            << "Down Down Return"
@@ -326,6 +331,18 @@ private Q_SLOTS:
             QTest::qWait(700);
         }
         for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            // The removal is asked in an alert of its own, titled with the program's name.
+            if (key == QLatin1String("?question")) {
+                const auto asked = [this] {
+                    const QStringList windows = visibleWindowsOfProcess(app.processId());
+                    return std::any_of(windows.cbegin(), windows.cend(), [](const QString& w) {
+                        return runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w}).trimmed() ==
+                               "Quillfen";
+                    });
+                };
+                QVERIFY2(waitFor(asked, 5000), "no question before removing");
+                continue;
+            }
             QVERIFY(pressKeys(key));
             QTest::qWait(350);
         }
