@@ -133,9 +133,7 @@ Window {
     }
     Component {
         id: modelPane
-        SettingsPlaceholderPane {
-            title: (Localization.resolvedLanguage, Localization.string("Model"))
-        }
+        ModelPane {}
     }
     Component {
         id: updatesPane
