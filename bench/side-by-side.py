@@ -88,12 +88,14 @@ def process_tree(pid):
     return tree
 
 
-def resident_kb(pids):
+def memory_kb(pids, field):
+    """A field of smaps_rollup summed over `pids`: Rss counts pages the processes share once per
+    process, Pss divides them among their sharers."""
     total = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
-                total += sum(int(line.split()[1]) for line in f if line.startswith("Rss:"))
+                total += sum(int(line.split()[1]) for line in f if line.startswith(field + ":"))
         except OSError:
             pass
     return total
@@ -273,7 +275,9 @@ def run_once(app, session, owner_binary, tag, idle_seconds):
 
         time.sleep(2)
         pids = process_tree(process.pid)
-        figures["rss_mb"] = resident_kb(pids) / 1024
+        figures["rss_mb"] = memory_kb(pids, "Rss") / 1024
+        figures["pss_mb"] = memory_kb(pids, "Pss") / 1024
+        figures["processes"] = len(pids)
 
         time.sleep(3)
         pids = process_tree(process.pid)
@@ -369,7 +373,9 @@ def main():
 
 
 def report(results, apps):
-    rows = [("start → ready (s)", "ready_s", "{:.2f}"), ("resident memory after load (MB)", "rss_mb", "{:.0f}"),
+    rows = [("start → ready (s)", "ready_s", "{:.2f}"), ("resident memory after load, Rss (MB)", "rss_mb", "{:.0f}"),
+            ("resident memory after load, Pss (MB)", "pss_mb", "{:.0f}"),
+            ("processes", "processes", "{:.0f}"),
             ("copy → content fetched, median (ms)", "fetch_ms", "{:.1f}"),
             ("copy → content fetched, p95 (ms)", "fetch_p95_ms", "{:.1f}"),
             ("copies fetched of 50 (0.5 s apart)", "fetched_of_50", "{:.0f}"),
