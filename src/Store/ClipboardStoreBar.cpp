@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <climits>
 
@@ -126,7 +127,7 @@ const QList<ClipItem>& ClipboardStore::sourceList() const {
     return none;
 }
 
-QList<ClipItem> ClipboardStore::visibleItems() const {
+ClipVisibilityRule ClipboardStore::visibilityRule() const {
     ClipVisibilityRule rule;
     rule.type = m_searchFilter.type;
     rule.sourceBundleID = m_searchFilter.sourceBundleID;
@@ -137,7 +138,34 @@ QList<ClipItem> ClipboardStore::visibleItems() const {
         }
     }
     rule.query = ClipVisibilityRule::preparedQuery(m_searchText);
-    return search.visible(sourceList(), rule);
+    return rule;
+}
+
+QList<ClipItem> ClipboardStore::visibleItems() const {
+    return search.visibleList(sourceList(), visibilityRule());
+}
+
+VisibleClips ClipboardStore::visibleClips() const {
+    return search.visible(sourceList(), visibilityRule());
+}
+
+void ClipboardStore::prepareSearchInBackground() {
+    if (m_history.isEmpty() && m_pinboards.isEmpty()) {
+        return;
+    }
+    QList<QList<ClipItem>> boards;
+    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+        boards.append(pinboard.items);
+    }
+    // Only the newest preparation counts; any table is harmless, since a changed clip's text is remade.
+    const quint64 generation = ++searchPreparation;
+    preparingSearch = QtConcurrent::run([history = m_history, boards] {
+                          return ClipSearchIndex::prepare(history, boards);
+                      }).then(this, [this, generation](ClipSearchIndex::Table table) {
+        if (generation == searchPreparation) {
+            search.adopt(std::move(table));
+        }
+    });
 }
 
 QList<ClipSourceApp> ClipboardStore::searchSourceApps() const {
