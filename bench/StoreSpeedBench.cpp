@@ -43,11 +43,9 @@ void BM_StoreSaveMainThread(benchmark::State& state) {
 double waitForSearchPreparation(ClipboardStore& store) {
     QElapsedTimer timer;
     timer.start();
-    QFuture<void> prepared = store.searchPrepared();
-    while (!prepared.isFinished()) {
+    while (store.preparingSearch()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    QCoreApplication::processEvents();
     return double(timer.nsecsElapsed()) / 1e6;
 }
 

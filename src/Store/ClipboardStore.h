@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -125,8 +126,8 @@ public:
     QList<ClipItem> visibleItems() const;
     // The same clips as rows of the source's list, without copying any.
     VisibleClips visibleClips() const;
-    // Done once the search texts of the loaded clips, made on a worker, are in the search.
-    QFuture<void> searchPrepared() const { return preparingSearch; }
+    // Until the search texts of the loaded clips, made on a worker, are in the search.
+    bool preparingSearch() const { return searchPending; }
     QList<ClipItem> sourceItems() const;
     QList<ClipSourceApp> searchSourceApps() const;
 
@@ -387,8 +388,9 @@ private:
 
     // The first key typed after loading finds every search text made: a worker makes them.
     void prepareSearchInBackground();
-    QFuture<void> preparingSearch;
-    quint64 searchPreparation = 0;
+    // Owned here, so a store gone before the worker ends hears nothing of it.
+    QFutureWatcher<ClipSearchIndex::Table> searchWatcher;
+    bool searchPending = false;
 
     // Demonstration clips.
     // Set once the samples are seeded: such a store never moves to or watches the sync folder.

@@ -157,15 +157,14 @@ void ClipboardStore::prepareSearchInBackground() {
     for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
         boards.append(pinboard.items);
     }
-    // Only the newest preparation counts; any table is harmless, since a changed clip's text is remade.
-    const quint64 generation = ++searchPreparation;
-    preparingSearch = QtConcurrent::run([history = m_history, boards] {
-                          return ClipSearchIndex::prepare(history, boards);
-                      }).then(this, [this, generation](ClipSearchIndex::Table table) {
-        if (generation == searchPreparation) {
-            search.adopt(std::move(table));
-        }
+    connect(&searchWatcher, &QFutureWatcher<ClipSearchIndex::Table>::finished, this, [this] {
+        // Harmless however late: a text whose clip changed meanwhile is remade when asked for.
+        search.adopt(searchWatcher.result());
+        searchPending = false;
     });
+    searchPending = true;
+    searchWatcher.setFuture(
+        QtConcurrent::run([history = m_history, boards] { return ClipSearchIndex::prepare(history, boards); }));
 }
 
 QList<ClipSourceApp> ClipboardStore::searchSourceApps() const {
