@@ -29,6 +29,10 @@ bool ClipboardStore::writeOwnerOnly(const QString& path, const QByteArray& data)
 void ClipboardStore::prepareDirectories() {
     LocalFiles::makeOwnerOnlyFolder(m_imagesDir);
     LocalFiles::setModeWithoutFollowing(m_baseDir, 0700);
+    // A save cut off by a crash leaves a whole copy of the store behind; an hour is far beyond any write still going.
+    for (const QString& path : {m_storeURL, unsavedSnapshotURL()}) {
+        LocalFiles::removeLeftoverTemporaries(path, std::chrono::hours(1));
+    }
 }
 
 void ClipboardStore::load() {
