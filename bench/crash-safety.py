@@ -10,6 +10,10 @@ save that the disk has not confirmed by the kill holds back every clip that came
 its temporary file beside store.json; a missing clip that came due after that file was written is counted as
 waiting on the disk, not as lost. The temporary files are removed after each check.
 
+A copy whose owner is replaced on the clipboard before it answered the program cannot be read by anyone; every save
+writes the whole history, so a missing copy with a later one of the same cycle in store.json was never captured. Such
+copies are counted as missed, apart from clips lost after capture.
+
     bench/crash-safety.py [--cycles N] [--app build/src/quillfen] [--display :N] [--seed S]
 """
 import argparse
@@ -47,7 +51,7 @@ def main():
     app = os.path.abspath(args.app)
     session = Session(args.display)
 
-    corrupt = lost_old = lost_young = copied = not_ready = on_disk_wait = stalled_cycles = 0
+    corrupt = lost_old = lost_young = copied = not_ready = on_disk_wait = stalled_cycles = missed = 0
     oldest_lost = longest_stall = 0.0
     started = time.monotonic()
     try:
@@ -77,10 +81,14 @@ def main():
                 os.replace(session.store, session.store + f".corrupt-{cycle}")
                 continue
             copied += len(copies)
-            for text, at in copies:
+            newest_kept = max((i for i, (text, _) in enumerate(copies) if text in texts), default=-1)
+            for i, (text, at) in enumerate(copies):
                 if text in texts:
                     continue
                 age = killed - at
+                if i < newest_kept:
+                    missed += 1
+                    continue
                 due = at + SAVE_LONGEST_DELAY + CAPTURE_ALLOWANCE + to_wall
                 if age > SAVE_LONGEST_DELAY + CAPTURE_ALLOWANCE and any(written < due for written in in_flight):
                     on_disk_wait += 1
@@ -92,14 +100,16 @@ def main():
                     lost_young += 1
             if (cycle + 1) % 50 == 0:
                 print(f"{cycle + 1} cycles, {copied} copies, {lost_old} old lost, {on_disk_wait} waiting on the disk, "
-                      f"{lost_young} recent lost, {corrupt} corrupt, {time.monotonic() - started:.0f} s", flush=True)
+                      f"{missed} missed, {lost_young} recent lost, {corrupt} corrupt, "
+                      f"{time.monotonic() - started:.0f} s", flush=True)
     finally:
         session.close()
 
     bound = SAVE_LONGEST_DELAY + CAPTURE_ALLOWANCE
     print(f"seed {args.seed}: {args.cycles} kill cycles, {copied} copies; store.json unparsable after {corrupt}; "
           f"clips older than {bound:.1f} s lost: {lost_old}" + (f" (oldest {oldest_lost:.2f} s)" if lost_old else "") +
-          f"; older clips waiting on a save the disk had not confirmed: {on_disk_wait}; younger clips lost: "
+          f"; older clips waiting on a save the disk had not confirmed: {on_disk_wait}; copies missed (replaced "
+          f"before their owner answered): {missed}; younger clips lost: "
           f"{lost_young}; kills while a save was in flight: {stalled_cycles} (longest {longest_stall:.2f} s after its "
           f"last write); cycles where the program never saved: {not_ready}; load average {os.getloadavg()[0]:.1f}")
     return 1 if corrupt or lost_old or not_ready else 0
