@@ -19,6 +19,7 @@
 #include "PasteService.h"
 #include "PinboardTextPrompt.h"
 #include "PlatformServices.h"
+#include "PrivacySupportWindowController.h"
 #include "QuillfenAppearance.h"
 #include "Settings.h"
 #include "SettingsWindowController.h"
@@ -136,6 +137,7 @@ void AppController::start(const QStringList& arguments) {
 
     makeMenuCommands();
     setUpConversations();
+    setUpPrivacyAndUpdates();
     setMenuBarIconVisible(settings.showMenuBarIcon());
     if (settings.launchAtLogin()) {
         LaunchAtLogin::set(true);

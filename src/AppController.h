@@ -18,6 +18,7 @@
 
 class AppBarCommands;
 class SettingsWindowController;
+class PrivacySupportWindowController;
 namespace SettingsTabs {
 enum class SettingsTab;
 }
@@ -118,6 +119,8 @@ public:
     // The General pane, scrolled to the browsers' block.
     void showBrowserSettings();
     SettingsWindowController* settingsWindow() const { return settingsWindowController.get(); }
+    // The Privacy & Support window on "privacy" or "support"; made on first use.
+    void showPrivacySupport(const QString& page);
 
     // Paste Bar orchestration
     BarWindowController* barController() const { return m_barController.get(); }
@@ -240,4 +243,8 @@ private:
     // The paste-permission guide: its action for the bar's hint, and at launch while it is due.
     void startPermissionGuide();
     QPointer<PastePermissionGuideController> permissionGuide;
+    // The Privacy & Support window, the catalogue's refreshes and the updater.
+    void setUpPrivacyAndUpdates();
+    void setUpUpdates();
+    std::unique_ptr<PrivacySupportWindowController> m_privacySupport;
 };

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Quillfen
+
+// A borderless button drawn as a link in the accent colour.
+AbstractButton {
+    id: link
+
+    property alias font: label.font
+    property color color: Theme.selection
+
+    activeFocusOnTab: true
+    padding: 2
+    Accessible.name: text
+    Accessible.role: Accessible.Link
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+    contentItem: Text {
+        id: label
+        text: link.text
+        textFormat: Text.PlainText
+        font: QuillfenTypography.control
+        color: link.enabled ? link.color : Theme.chromeTextTertiary
+        opacity: link.down ? 0.6 : 1
+        font.underline: link.hovered || link.activeFocus
+    }
+}
