@@ -6,11 +6,11 @@ import Quillfen
 AbstractButton {
     id: link
 
-    property alias font: label.font
     property color color: Theme.selection
 
     activeFocusOnTab: true
     padding: 2
+    font: QuillfenTypography.control
     Accessible.name: text
     Accessible.role: Accessible.Link
     HoverHandler {
@@ -20,9 +20,8 @@ AbstractButton {
         id: label
         text: link.text
         textFormat: Text.PlainText
-        font: QuillfenTypography.control
+        font: link.font
         color: link.enabled ? link.color : Theme.chromeTextTertiary
-        opacity: link.down ? 0.6 : 1
-        font.underline: link.hovered || link.activeFocus
+        opacity: link.down ? 0.6 : link.hovered ? 0.8 : 1
     }
 }

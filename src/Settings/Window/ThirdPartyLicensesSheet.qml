@@ -18,7 +18,7 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: parent
+    anchors.centerIn: Overlay.overlay
     width: Math.min(620, parent ? parent.width - 16 : 620)
     height: Math.min(480, parent ? parent.height - 16 : 480)
     padding: 24

@@ -15,8 +15,8 @@ Window {
         return Localization.resolvedLanguage, Localization.string(key)
     }
 
-    width: PrivacySupportWindowController.width
-    height: PrivacySupportWindowController.height
+    width: 620
+    height: 610
     minimumWidth: 500
     minimumHeight: 420
     color: Theme.chat
