@@ -1,5 +1,6 @@
 #include "AppController.h"
 #include "BarWindowController.h"
+#include "BenchStore.h"
 #include "ClipboardStore.h"
 #include "PlatformServices.h"
 #include "Settings.h"
@@ -27,19 +28,11 @@ double residentKilobytes() {
     return 0;
 }
 
-// The shared store with a history of N text clips; the same store serves every size, because the
-// bar's views keep it for the whole run.
+// The shared store with the benchmarks' history of N clips, whose texts "item 12" matches here and
+// there; the same store serves every size, because the bar's views keep it for the whole run.
 void fillHistory(int count) {
     Settings::shared().setHistoryLimit(100000);
-    QList<ClipItem> clips;
-    clips.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        ClipItem clip;
-        clip.text = QStringLiteral("Clip number %1\nsecond line with a few words").arg(i);
-        clip.createdAt = TimePoint{800000000.0 - i};
-        clips.append(clip);
-    }
-    ClipboardStore::shared().setHistory(clips);
+    ClipboardStore::shared().setHistory(BenchStore::makeClips(count));
 }
 
 // Waits for the bar window's next frame; false when none came within the time.

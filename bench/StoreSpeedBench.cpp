@@ -39,11 +39,22 @@ void BM_StoreSaveMainThread(benchmark::State& state) {
     }
 }
 
+// Until the search texts the store makes on a worker after loading are in; its wall time in ms.
+double waitForSearchPreparation(ClipboardStore& store) {
+    QElapsedTimer timer;
+    timer.start();
+    while (store.preparingSearch()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // Typing "item 12" into the bar's search, one key at a time, with the strip following the store;
-// the time is per key, the worst key a counter.
+// the time is per key, the worst key (the first after loading among them) a counter.
 void BM_StoreTyping(benchmark::State& state) {
     const int count = int(state.range(0));
     auto store = BenchStore::open(count);
+    state.counters["prepare_ms"] = waitForSearchPreparation(*store);
     ClipStripModel strip(*store, BenchStore::settings());
     const QString query = QStringLiteral("item 12");
     double worst = 0;
@@ -68,7 +79,7 @@ void BM_StoreTyping(benchmark::State& state) {
     state.counters["worst_key_ms"] = worst * 1000;
 }
 
-// Heap in use after loading a store, and what each clip costs of it.
+// Heap in use after loading a store, search texts made, and what each clip costs of it.
 void BM_StoreHeapAfterLoad(benchmark::State& state) {
     const int count = int(state.range(0));
     BenchStore::dataFolder(count);
@@ -77,6 +88,7 @@ void BM_StoreHeapAfterLoad(benchmark::State& state) {
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
         auto store = BenchStore::open(count);
+        waitForSearchPreparation(*store);
         heap = double(mallinfo2().uordblks - before);
         benchmark::DoNotOptimize(store->history().size());
     }

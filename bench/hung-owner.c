@@ -5,17 +5,13 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "owner-window.h"
+
 int main(void) {
-    xcb_connection_t* c = xcb_connect(NULL, NULL);
-    if (xcb_connection_has_error(c)) {
-        return 1;
-    }
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      screen->root_visual, 0, NULL);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), NULL);
-    if (!atom) {
+    xcb_window_t window;
+    xcb_connection_t* c = connect_with_window(&window);
+    const xcb_atom_t clipboard = c ? intern_atom(c, "CLIPBOARD") : XCB_NONE;
+    if (clipboard == XCB_NONE) {
         return 1;
     }
     // A real timestamp (from a property change on our window) so that requests name a valid time.
@@ -32,9 +28,9 @@ int main(void) {
         }
         free(e);
     }
-    xcb_set_selection_owner(c, window, atom->atom, time);
+    xcb_set_selection_owner(c, window, clipboard, time);
     xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), NULL);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), NULL);
     if (!owner || owner->owner != window) {
         return 1;
     }

@@ -1,11 +1,13 @@
 #include "AppController.h"
 
+#include "AppAnalyticsHooks.h"
 #include "AppBarCommands.h"
 #include "AppBarKeyContext.h"
 #include "BarEventMonitor.h"
 #include "BarKeyHandler.h"
 #include "BarViewModel.h"
 #include "BarWindowController.h"
+#include "BrowserLinkWindowController.h"
 #include "BrowserShelfModel.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
@@ -49,8 +51,8 @@ AppController& AppController::shared() {
 AppController::AppController() {
     ClipboardMonitor::Environment environment = ClipboardMonitor::defaultEnvironment();
     environment.lastActiveApp = [this] { return lastActiveApp; };
-    monitor = std::make_unique<ClipboardMonitor>(
-        std::move(environment), [](const ClipItem& item) { ClipboardStore::shared().addCaptured(item); });
+    monitor = std::make_unique<ClipboardMonitor>(std::move(environment),
+                                                 [](const ClipItem& item) { storeCapturedClip(item); });
     barCommands = std::make_unique<AppBarCommands>(*this);
     BarViewModel::setCommands(barCommands.get());
     Settings::setStatusItemEffect([this](bool visible) { setMenuBarIconVisible(visible); });
@@ -80,6 +82,7 @@ void AppController::start(const QStringList& arguments) {
     QApplication::setQuitOnLastWindowClosed(false);
     Settings& settings = Settings::shared();
     store = &ClipboardStore::shared();
+    startAnalytics(demoMode);
     applyAppearance(arguments);
 
     QPointer<AppController> weak(this);
@@ -114,6 +117,7 @@ void AppController::start(const QStringList& arguments) {
             weak->pasteCommands().noteBlockedDirectPaste();
         }
     };
+    setPasteAnalytics(pasteEnvironment);
     PasteService::setShared(std::make_unique<PasteService>(std::move(pasteEnvironment)));
     // Commands made before start would still hold the paste service just replaced.
     m_pasteCommands = makePasteCommands();
@@ -194,6 +198,7 @@ void AppController::shutdown() {
         return;
     }
     didShutdown = true;
+    cancelBrowserLinks();
     // A paste still waiting for its target gives up, and a running queue ends.
     PasteService::advancePasteGeneration();
     if (m_pasteQueue) {
@@ -209,6 +214,7 @@ void AppController::appActivated(const RunningApplication& application) {
     if (isQuillfen(application)) {
         return;
     }
+    closeBrowserLinksForActivation(application);
     lastActiveApp = application;
     if (browserBarTarget && browserBarTarget->pid != application.pid) {
         browserBarTarget.reset();
@@ -225,6 +231,7 @@ void AppController::hideBarAtOnce() {
 
 void AppController::systemDidWake() {
     hideBarAtOnce();
+    cancelBrowserLinks();
     const Settings& settings = Settings::shared();
     HotKeyCenter& hotKeys = HotKeyCenter::shared();
     hotKeys.registration().reload(BarAIShortcut{settings.hotkeyKeyCode(), settings.hotkeyModifiers()});
@@ -249,11 +256,6 @@ void AppController::reopen() {
     if (const auto& showSettings = menuCommands().hooks().showSettings) {
         showSettings();
     }
-}
-
-void AppController::showBrowserLinks(bool fromMenu) {
-    Q_UNUSED(fromMenu);
-    // The Browser Links panel arrives with its own window controller.
 }
 
 bool AppController::isQuillfen(const RunningApplication& application) const {

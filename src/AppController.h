@@ -17,6 +17,7 @@
 #include <vector>
 
 class AppBarCommands;
+class BrowserLinkWindowController;
 class SettingsWindowController;
 class PrivacySupportWindowController;
 namespace SettingsTabs {
@@ -118,6 +119,9 @@ public:
     void showSettings(std::optional<SettingsTabs::SettingsTab> tab = std::nullopt);
     // The General pane, scrolled to the browsers' block.
     void showBrowserSettings();
+    // Closes the Browser Links panel when it is open; null until first shown.
+    void cancelBrowserLinks();
+    BrowserLinkWindowController* browserLinksController() const { return m_browserLinks.get(); }
     SettingsWindowController* settingsWindow() const { return settingsWindowController.get(); }
     // The Privacy & Support window on "privacy" or "support"; made on first use.
     void showPrivacySupport(const QString& page);
@@ -247,4 +251,8 @@ private:
     void setUpPrivacyAndUpdates();
     void setUpUpdates();
     std::unique_ptr<PrivacySupportWindowController> m_privacySupport;
+    // The Browser Links panel
+    BrowserLinkWindowController& browserLinks();
+    void closeBrowserLinksForActivation(const RunningApplication& application);
+    std::unique_ptr<BrowserLinkWindowController> m_browserLinks;
 };

@@ -48,7 +48,7 @@ void AppController::hideBar() {
 }
 
 void AppController::showBar() {
-    // The Browser Links panel arrives with its own controller; it is closed here once it exists.
+    cancelBrowserLinks();
     if (const auto front = Platform::services().workspace->frontmostApplication(); !front || isQuillfen(*front)) {
         // Opened from nothing or from this program: keep the applications used before as targets.
         browserBarTarget.reset();

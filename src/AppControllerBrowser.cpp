@@ -2,10 +2,13 @@
 
 #include "AppMenuCommands.h"
 #include "AutoHideSuppression.h"
+#include "BrowserLaunchWatcher.h"
+#include "BrowserLinkWindowController.h"
 #include "BrowserShelfModel.h"
 #include "ClipboardMonitor.h"
 #include "CopyToastController.h"
 #include "Localization.h"
+#include "PasteQueue.h"
 #include "PasteService.h"
 #include "Pasteboard.h"
 #include "PlatformServices.h"
@@ -15,7 +18,8 @@
 #include <QMenu>
 #include <QPointer>
 
-// The controller's commands on the pages of the bar's Browser section.
+// The controller's commands on open browser pages: the Browser Links panel and the pages of the
+// bar's Browser section.
 
 namespace {
 
@@ -92,4 +96,73 @@ void AppController::showBrowserPageMenu(const QString& pageID, QPoint globalPosi
     } else if (chosen == copy) {
         copyBrowserPages(pages);
     }
+}
+
+void AppController::showBrowserLinks(bool fromMenu) {
+    const std::optional<RunningApplication> front = Platform::services().workspace->frontmostApplication();
+    std::optional<RunningApplication> target;
+    if (front && !isQuillfen(*front)) {
+        target = front;
+    } else if (fromMenu) {
+        // The menu was used, so this program is in front: the application before it gets the paste.
+        target = lastActiveApp;
+    }
+    hideBar();
+    pasteQueue().endPasteQueue();
+    browserLinks().show(target);
+}
+
+void AppController::cancelBrowserLinks() {
+    if (m_browserLinks) {
+        m_browserLinks->cancel();
+    }
+}
+
+void AppController::closeBrowserLinksForActivation(const RunningApplication& application) {
+    if (!m_browserLinks) {
+        return;
+    }
+    const BrowserLinkPanelModel& panel = m_browserLinks->model();
+    if (panel.isPresented() && !panel.isPasting() && (!panel.target() || panel.target()->pid != application.pid)) {
+        m_browserLinks->cancel();
+    }
+}
+
+BrowserLinkWindowController& AppController::browserLinks() {
+    if (m_browserLinks) {
+        return *m_browserLinks;
+    }
+    QPointer<AppController> weak(this);
+    BrowserLinkPanelModel::Hooks hooks;
+    hooks.frontmost = [] { return Platform::services().workspace->frontmostApplication(); };
+    hooks.isSelf = [weak](const RunningApplication& application) { return weak && weak->isQuillfen(application); };
+    hooks.isRunning = [](qint64 pid) { return Platform::services().workspace->isRunning(pid); };
+    hooks.paste = [weak](const QString& text, const RunningApplication& target, std::function<void(bool)> done) {
+        if (!weak) {
+            done(false);
+            return;
+        }
+        PasteService::shared().paste(pageClip(text), target, *weak->monitor, PasteFormat::plainText, std::move(done));
+    };
+    hooks.copy = [weak](const QString& text) {
+        if (!weak) {
+            return;
+        }
+        Pasteboard& pasteboard = *Platform::services().pasteboard;
+        const int before = pasteboard.changeCount();
+        const int after = PasteService::shared().copyPrepared(pageClip(text), PasteFormat::plainText, pasteboard);
+        weak->monitor->noteOwnWrite(before, after);
+    };
+    hooks.advancePasteGeneration = [] { PasteService::advancePasteGeneration(); };
+    hooks.openSettings = [weak] {
+        if (weak) {
+            weak->showBrowserSettings();
+        }
+    };
+    m_browserLinks = std::make_unique<BrowserLinkWindowController>(std::move(hooks));
+    // A browser that starts or quits while the panel is open shows up in it.
+    auto* watcher = new BrowserLaunchWatcher(m_browserLinks.get());
+    connect(watcher, &BrowserLaunchWatcher::changed, m_browserLinks.get(),
+            [panel = &m_browserLinks->model()] { panel->refresh(); });
+    return *m_browserLinks;
 }

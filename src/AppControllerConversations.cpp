@@ -1,4 +1,5 @@
 // Ask AI: the conversation windows the application keeps, and what they ask of it.
+#include "AppAnalyticsHooks.h"
 #include "AppController.h"
 
 #include "AppMenuCommands.h"
@@ -81,6 +82,7 @@ void AppController::openConversation(const ConversationDraft& draft) {
             weak->performConversationResultAction(action, answer, target, std::move(completion));
         });
     ConversationWindowController* opened = conversation.get();
+    setConversationAnalytics(opened->session());
     conversationWindows.push_back(std::move(conversation));
     opened->onClose = [weak] {
         if (weak) {

@@ -1,3 +1,4 @@
+#include "AppAnalyticsHooks.h"
 #include "AppController.h"
 #include "AppModalStepHooks.h"
 #include "AppPermissionGuideHooks.h"
@@ -62,6 +63,7 @@ std::unique_ptr<PasteCommands> AppController::makePasteCommands() {
         }
     };
     setPermissionGuideHooks(hooks, weak);
+    setAnalyticsHooks(hooks);
     return std::make_unique<PasteCommands>(std::move(services), std::move(hooks));
 }
 

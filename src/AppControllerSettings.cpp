@@ -100,6 +100,7 @@ void AppController::showSettings(std::optional<SettingsTab> tab) {
 }
 
 void AppController::showBrowserSettings() {
+    cancelBrowserLinks();
     browserBarTarget.reset();
     showSettings(SettingsTab::general);
     SettingsNavigation& navigation = SettingsNavigation::shared();

@@ -1,12 +1,9 @@
 #include "BrowserShelfModel.h"
 
-#include "BrowserPageReader.h"
-#include "BrowserSessions.h"
 #include "ClipStripEmptyState.h"
 #include "Localization.h"
 #include "PlatformServices.h"
 
-#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -18,17 +15,10 @@ bool isPermissionError(const BrowserPageResult& result) {
 
 } // namespace
 
-BrowserShelfModel::BrowserShelfModel(Reader reader, QObject* parent) : QObject(parent), reader(std::move(reader)) {
-    queue.setMaxThreadCount(1);
-    queue.setObjectName(QStringLiteral("quillfen.browser-shelf"));
-}
+BrowserShelfModel::BrowserShelfModel(Reader reader, QObject* parent)
+    : QObject(parent), reader(std::move(reader)), queue(QStringLiteral("quillfen.browser-shelf")) {}
 
-BrowserShelfModel::~BrowserShelfModel() {
-    // Reads not yet started are skipped; one under way is waited for.
-    ++*liveGeneration;
-    queue.clear();
-    queue.waitForDone();
-}
+BrowserShelfModel::~BrowserShelfModel() = default;
 
 BrowserShelfModel& BrowserShelfModel::shared() {
     static BrowserShelfModel* instance = new BrowserShelfModel();
@@ -64,10 +54,9 @@ void BrowserShelfModel::setBrowserFilter(const QString& raw) {
 }
 
 void BrowserShelfModel::refresh() {
-    queue.clear();
     const bool wasOpen = session.isOpen();
     const quint64 generation = session.begin();
-    *liveGeneration = generation;
+    queue.cancel(generation);
     setSelection({}, std::nullopt, std::nullopt);
     Q_EMIT pagesChanged();
     const QList<LinkBrowser> browsers = LinkBrowsers::all();
@@ -76,30 +65,8 @@ void BrowserShelfModel::refresh() {
     if (!wasOpen) {
         Q_EMIT isSessionOpenChanged();
     }
-    Reader read = reader;
-    if (!read) {
-        read = [sessions = Platform::services().browserSessions](LinkBrowser browser) {
-            return BrowserPageReader::read(browser, *sessions);
-        };
-    }
-    QPointer<BrowserShelfModel> weak(this);
-    for (const LinkBrowser browser : browsers) {
-        queue.start([weak, read, browser, generation, live = liveGeneration] {
-            // A read replaced or ended before it started never runs.
-            if (*live != generation) {
-                return;
-            }
-            BrowserPageResult result = read(browser);
-            QMetaObject::invokeMethod(
-                weak.data(),
-                [weak, generation, result = std::move(result)] {
-                    if (weak) {
-                        weak->deliver(generation, result);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
-    }
+    queue.start(generation, reader, this,
+                [this](quint64 readGeneration, const BrowserPageResult& result) { deliver(readGeneration, result); });
 }
 
 void BrowserShelfModel::deliver(quint64 generation, const BrowserPageResult& result) {
@@ -115,10 +82,9 @@ void BrowserShelfModel::deliver(quint64 generation, const BrowserPageResult& res
 }
 
 void BrowserShelfModel::end() {
-    queue.clear();
     const bool wasOpen = session.isOpen();
     session.end();
-    *liveGeneration = session.generation();
+    queue.cancel(session.generation());
     pending.clear();
     setLoading(false);
     setSelection({}, std::nullopt, std::nullopt);

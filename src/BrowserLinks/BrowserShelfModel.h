@@ -1,11 +1,11 @@
 #pragma once
 
 #include "BrowserLinkSession.h"
+#include "BrowserReadQueue.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -34,7 +34,7 @@ class BrowserShelfModel : public QObject {
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY queryChanged)
     Q_PROPERTY(QString emptyHint READ emptyHint NOTIFY pagesChanged)
 public:
-    using Reader = std::function<BrowserPageResult(LinkBrowser)>;
+    using Reader = BrowserReadQueue::Reader;
 
     // Without a reader the platform's browser sessions are read.
     explicit BrowserShelfModel(Reader reader = {}, QObject* parent = nullptr);
@@ -96,9 +96,7 @@ private:
 
     const Reader reader;
     BrowserLinkSession session;
-    // The generation whose reads may still run; older work items skip their read.
-    const std::shared_ptr<std::atomic<quint64>> liveGeneration = std::make_shared<std::atomic<quint64>>(0);
-    QThreadPool queue;
+    BrowserReadQueue queue;
     QSet<LinkBrowser> pending;
     QString m_query;
     std::optional<LinkBrowser> m_browser;

@@ -86,13 +86,12 @@ void ClipCommands::movePreview(int step) {
     if (!previewed) {
         return;
     }
-    const QList<ClipItem> visible = services.store->visibleItems();
-    const auto found =
-        std::find_if(visible.cbegin(), visible.cend(), [&](const ClipItem& clip) { return clip.id == *previewed; });
-    if (found == visible.cend()) {
+    const VisibleClips visible = services.store->visibleClips();
+    const qsizetype found = visible.indexOf(*previewed);
+    if (found < 0) {
         return;
     }
-    const qsizetype next = (found - visible.cbegin()) + step;
+    const qsizetype next = found + step;
     if (next < 0 || next >= visible.size()) {
         return;
     }

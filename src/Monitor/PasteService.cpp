@@ -108,6 +108,14 @@ void PasteService::paste(const ClipItem& item, const std::optional<RunningApplic
     auto pending = std::make_shared<PendingPaste>();
     pending->generation = generation;
     pending->completion = std::move(completion);
+    if (env.trackPaste) {
+        pending->completion = [outcome = env.trackPaste(), done = std::move(pending->completion)](bool success) {
+            outcome(success);
+            if (done) {
+                done(success);
+            }
+        };
+    }
 
     std::optional<QList<QUrl>> fileURLs;
     if (item.type == ClipType::file && format == PasteFormat::asCopied) {

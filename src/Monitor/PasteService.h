@@ -48,6 +48,8 @@ public:
         std::function<void(const QString&, const QString&, double)> showToast;
         // Told when a paste was left on the clipboard for want of permission to post keys.
         std::function<void()> noteBlockedDirectPaste;
+        // Called as each paste starts; the function it returns is told whether the paste was carried out.
+        std::function<std::function<void(bool)>()> trackPaste;
     };
 
     // The format conversions of rich text; a converter that is unset or gives nothing makes the

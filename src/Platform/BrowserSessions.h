@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One open tab as the browser keeps it: the address and title of its current history entry.
 struct BrowserSessionTab {
@@ -31,4 +32,7 @@ public:
 
     virtual bool isRunning(const QString& browser) const = 0;
     virtual BrowserSessionRead read(const QString& browser) const = 0;
+    // Folders whose entries change when a browser starts or quits (its lock appears or goes), and
+    // the folders they would be made in. Main thread.
+    virtual QStringList watchedFolders() const { return {}; }
 };

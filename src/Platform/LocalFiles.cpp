@@ -1,5 +1,7 @@
 #include "LocalFiles.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,6 +27,10 @@ void syncFolder(const QByteArray& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+QString temporaryPrefix(const QString& fileName) {
+    return QLatin1Char('.') + fileName + QLatin1Char('.');
 }
 
 bool createMissingFolders(const QString& path) {
@@ -65,7 +71,7 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& da
     const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(info.path());
     // Hidden, so that a file left by a crash never looks like one of the program's own.
-    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    QByteArray temporary = folder + "/" + QFile::encodeName(temporaryPrefix(info.fileName())) + "XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return failure("create", path, errno);
@@ -109,6 +115,23 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& da
     }
     syncFolder(folder);
     return std::nullopt;
+}
+
+void removeLeftoverTemporaries(const QString& path, std::chrono::seconds age) {
+    const QFileInfo info(path);
+    const QString prefix = temporaryPrefix(info.fileName());
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-age.count());
+    const QStringList names =
+        QDir(info.path()).entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QByteArray leftover = QFile::encodeName(QDir(info.path()).filePath(name));
+        struct stat status {};
+        // Only regular files of our own naming: a link would point at something that is not ours.
+        if (::lstat(leftover.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+            QDateTime::fromSecsSinceEpoch(status.st_mtime, Qt::UTC) < before) {
+            ::unlink(leftover.constData());
+        }
+    }
 }
 
 ReadResult readRegularFile(const QString& path) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,10 @@ struct SystemCalls {
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode = 0600);
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode,
                                        const SystemCalls& calls);
+
+// Removes the temporary files that writes of `path` interrupted by a crash left beside it, once older than `age`: a
+// younger one may belong to a write still running, in this process or on another machine sharing the folder.
+void removeLeftoverTemporaries(const QString& path, std::chrono::seconds age);
 
 struct ReadResult {
     std::optional<QByteArray> data;

@@ -50,9 +50,39 @@ const QString& ClipSearchIndex::searchText(const ClipItem& clip) {
     } else if (found->madeFrom(clip)) {
         return found->searchText;
     }
-    *found = Prepared{clip.customTitle, clip.text,     clip.ocrText,         clip.sourceAppName,
-                      clip.fileURLs,    clip.colorHex, clip.searchableText()};
+    *found = Prepared::of(clip);
     return found->searchText;
+}
+
+ClipSearchIndex::Prepared ClipSearchIndex::Prepared::of(const ClipItem& clip) {
+    return {clip.customTitle, clip.text,     clip.ocrText,         clip.sourceAppName,
+            clip.fileURLs,    clip.colorHex, clip.searchableText()};
+}
+
+ClipSearchIndex::Table ClipSearchIndex::prepare(const QList<ClipItem>& history, const QList<QList<ClipItem>>& more) {
+    Table table;
+    table.reserve(history.size());
+    for (const ClipItem& clip : history) {
+        table.insert(clip.id, Prepared::of(clip));
+    }
+    for (const QList<ClipItem>& clips : more) {
+        for (const ClipItem& clip : clips) {
+            table.insert(clip.id, Prepared::of(clip));
+        }
+    }
+    return table;
+}
+
+void ClipSearchIndex::adopt(Table&& texts) {
+    if (prepared.isEmpty()) {
+        prepared = std::move(texts);
+        return;
+    }
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (!prepared.contains(it.key())) {
+            prepared.insert(it.key(), it.value());
+        }
+    }
 }
 
 void ClipSearchIndex::forgetRemovedClips(const QList<ClipItem>& clips) {
@@ -60,7 +90,7 @@ void ClipSearchIndex::forgetRemovedClips(const QList<ClipItem>& clips) {
     if (prepared.size() <= 2 * clips.size() + 256) {
         return;
     }
-    QHash<QUuid, Prepared> kept;
+    Table kept;
     kept.reserve(clips.size());
     for (const ClipItem& clip : clips) {
         if (const auto found = prepared.constFind(clip.id); found != prepared.cend()) {
@@ -70,15 +100,16 @@ void ClipSearchIndex::forgetRemovedClips(const QList<ClipItem>& clips) {
     prepared = std::move(kept);
 }
 
-QList<ClipItem> ClipSearchIndex::visible(const QList<ClipItem>& clips, const ClipVisibilityRule& rule) {
+VisibleClips ClipSearchIndex::visible(const QList<ClipItem>& clips, const ClipVisibilityRule& rule) {
     if (rule.letsEverythingThrough()) {
         // Nothing to keep: the list itself is the answer, and holding it would make its next change copy it.
         hasLast = false;
         list = {};
         lastRows = {};
         lastVisible = {};
+        lastList.reset();
         examined = 0;
-        return clips;
+        return VisibleClips(clips);
     }
     const bool sameList = hasLast && list.constData() == clips.constData() && list.size() == clips.size();
     const bool sameFilters = sameList && rule.sameFilters(lastRule);
@@ -89,7 +120,6 @@ QList<ClipItem> ClipSearchIndex::visible(const QList<ClipItem>& clips, const Cli
     // Whatever contains the longer query contains the shorter one, so only the last matches can match.
     const bool narrows = sameFilters && rule.query.contains(lastRule.query);
     QList<qsizetype> rows;
-    QList<ClipItem> result;
     const auto matches = [&](const ClipItem& clip) {
         return rule.query.isEmpty() || searchText(clip).contains(rule.query);
     };
@@ -97,7 +127,6 @@ QList<ClipItem> ClipSearchIndex::visible(const QList<ClipItem>& clips, const Cli
         for (const qsizetype row : std::as_const(lastRows)) {
             if (matches(clips.at(row))) {
                 rows.append(row);
-                result.append(clips.at(row));
             }
         }
         examined = lastRows.size();
@@ -107,19 +136,27 @@ QList<ClipItem> ClipSearchIndex::visible(const QList<ClipItem>& clips, const Cli
             const ClipItem& clip = clips.at(row);
             if (rule.passesFilters(clip) && matches(clip)) {
                 rows.append(row);
-                result.append(clip);
             }
         }
         examined = clips.size();
-    }
-    if (result.size() == clips.size()) {
-        // Everything passed: hand out the list itself, which its observers know already.
-        result = clips;
     }
     hasLast = true;
     list = clips;
     lastRule = rule;
     lastRows = std::move(rows);
-    lastVisible = result;
-    return result;
+    // Everything passed: the list itself, which its observers know already.
+    lastVisible = lastRows.size() == clips.size() ? VisibleClips(clips) : VisibleClips(clips, lastRows);
+    lastList.reset();
+    return lastVisible;
+}
+
+QList<ClipItem> ClipSearchIndex::visibleList(const QList<ClipItem>& clips, const ClipVisibilityRule& rule) {
+    const VisibleClips answer = visible(clips, rule);
+    if (answer.showsAll() || !hasLast) {
+        return answer.toList();
+    }
+    if (!lastList) {
+        lastList = answer.toList();
+    }
+    return *lastList;
 }

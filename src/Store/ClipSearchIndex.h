@@ -2,6 +2,7 @@
 
 #include "ClipItem.h"
 #include "TimePoint.h"
+#include "VisibleClips.h"
 
 #include <QHash>
 #include <QList>
@@ -30,15 +31,7 @@ struct ClipVisibilityRule {
 // last result; asking again for the same list and rule costs nothing.
 class ClipSearchIndex {
 public:
-    QList<ClipItem> visible(const QList<ClipItem>& clips, const ClipVisibilityRule& rule);
-    // The clip's search text, made now or kept from before.
-    const QString& searchText(const ClipItem& clip);
-    qsizetype preparedCount() const { return prepared.size(); }
-    // How many clips the last search looked at (tests).
-    qsizetype lastExamined() const { return examined; }
-
-private:
-    // The fields the search text is made from, held (shared, never copied) to tell an edit.
+    // A clip's search text with the fields it is made from, held (shared, never copied) to tell an edit.
     struct Prepared {
         std::optional<QString> customTitle;
         std::optional<QString> text;
@@ -48,17 +41,36 @@ private:
         std::optional<QString> colorHex;
         QString searchText;
 
+        static Prepared of(const ClipItem& clip);
         bool madeFrom(const ClipItem& clip) const;
     };
+    using Table = QHash<QUuid, Prepared>;
 
+    VisibleClips visible(const QList<ClipItem>& clips, const ClipVisibilityRule& rule);
+    // The same answer as whole clips, made once per answer.
+    QList<ClipItem> visibleList(const QList<ClipItem>& clips, const ClipVisibilityRule& rule);
+    // The clip's search text, made now or kept from before.
+    const QString& searchText(const ClipItem& clip);
+    qsizetype preparedCount() const { return prepared.size(); }
+    // How many clips the last search looked at (tests).
+    qsizetype lastExamined() const { return examined; }
+
+    // Search texts made on any thread (a worker after loading), for adopt().
+    static Table prepare(const QList<ClipItem>& history, const QList<QList<ClipItem>>& more = {});
+    // Takes texts made elsewhere for clips without one; a text whose clip changed meanwhile is
+    // remade when asked for, so a late table does no harm.
+    void adopt(Table&& texts);
+
+private:
     void forgetRemovedClips(const QList<ClipItem>& clips);
 
-    QHash<QUuid, Prepared> prepared;
+    Table prepared;
     // The last answer; `list` shares the clips it was made from, so any change to them detaches it.
     bool hasLast = false;
     QList<ClipItem> list;
     ClipVisibilityRule lastRule;
     QList<qsizetype> lastRows;
-    QList<ClipItem> lastVisible;
+    VisibleClips lastVisible;
+    std::optional<QList<ClipItem>> lastList;
     qsizetype examined = 0;
 };

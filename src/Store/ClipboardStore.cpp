@@ -66,6 +66,7 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
     prepareDirectories();
     load();
     recoverUnsavedSnapshot();
+    prepareSearchInBackground();
     pruneFilePermissions();
     queueMissingImageText(std::nullopt);
 }

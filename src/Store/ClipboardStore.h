@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -123,6 +124,10 @@ public:
     void setBarPresentationToken(int token);
     void prepareForBarPresentation();
     QList<ClipItem> visibleItems() const;
+    // The same clips as rows of the source's list, without copying any.
+    VisibleClips visibleClips() const;
+    // Until the search texts of the loaded clips, made on a worker, are in the search.
+    bool preparingSearch() const { return searchPending; }
     QList<ClipItem> sourceItems() const;
     QList<ClipSourceApp> searchSourceApps() const;
 
@@ -136,7 +141,7 @@ public:
     QSet<QUuid> effectiveSelectionIDs() const;
     // The visible clips that are selected, in the order the bar shows them.
     QList<ClipItem> selectedVisibleItems() const;
-    static QList<ClipItem> inVisibleOrder(const QList<ClipItem>& visible, const QSet<QUuid>& selection);
+    static QList<ClipItem> inVisibleOrder(const VisibleClips& visible, const QSet<QUuid>& selection);
     std::optional<ClipItem> selectedItem() const;
     bool isSelected(const QUuid& id) const;
     void selectFirst();
@@ -260,6 +265,7 @@ private:
     TimePoint now() const { return clock ? clock() : TimePoint::now(); }
     // The list the bar's source names, without copying it.
     const QList<ClipItem>& sourceList() const;
+    ClipVisibilityRule visibilityRule() const;
 
     QList<ClipItem> m_history;
     // Asked from const lookups; holds only prepared texts and the last answer.
@@ -379,6 +385,12 @@ private:
     // Watching a folder shared with other machines.
     bool syncMode = false;
     QSet<QString> pendingImageDeletions;
+
+    // The first key typed after loading finds every search text made: a worker makes them.
+    void prepareSearchInBackground();
+    // Owned here, so a store gone before the worker ends hears nothing of it.
+    QFutureWatcher<ClipSearchIndex::Table> searchWatcher;
+    bool searchPending = false;
 
     // Demonstration clips.
     // Set once the samples are seeded: such a store never moves to or watches the sync folder.

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <climits>
 
@@ -126,7 +127,7 @@ const QList<ClipItem>& ClipboardStore::sourceList() const {
     return none;
 }
 
-QList<ClipItem> ClipboardStore::visibleItems() const {
+ClipVisibilityRule ClipboardStore::visibilityRule() const {
     ClipVisibilityRule rule;
     rule.type = m_searchFilter.type;
     rule.sourceBundleID = m_searchFilter.sourceBundleID;
@@ -137,7 +138,33 @@ QList<ClipItem> ClipboardStore::visibleItems() const {
         }
     }
     rule.query = ClipVisibilityRule::preparedQuery(m_searchText);
-    return search.visible(sourceList(), rule);
+    return rule;
+}
+
+QList<ClipItem> ClipboardStore::visibleItems() const {
+    return search.visibleList(sourceList(), visibilityRule());
+}
+
+VisibleClips ClipboardStore::visibleClips() const {
+    return search.visible(sourceList(), visibilityRule());
+}
+
+void ClipboardStore::prepareSearchInBackground() {
+    if (m_history.isEmpty() && m_pinboards.isEmpty()) {
+        return;
+    }
+    QList<QList<ClipItem>> boards;
+    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+        boards.append(pinboard.items);
+    }
+    connect(&searchWatcher, &QFutureWatcher<ClipSearchIndex::Table>::finished, this, [this] {
+        // Harmless however late: a text whose clip changed meanwhile is remade when asked for.
+        search.adopt(searchWatcher.result());
+        searchPending = false;
+    });
+    searchPending = true;
+    searchWatcher.setFuture(
+        QtConcurrent::run([history = m_history, boards] { return ClipSearchIndex::prepare(history, boards); }));
 }
 
 QList<ClipSourceApp> ClipboardStore::searchSourceApps() const {

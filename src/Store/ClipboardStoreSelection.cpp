@@ -4,16 +4,6 @@
 
 namespace {
 
-qsizetype indexOf(const QList<ClipItem>& items, const QUuid& id) {
-    const auto found =
-        std::find_if(items.cbegin(), items.cend(), [&id](const ClipItem& clip) { return clip.id == id; });
-    return found == items.cend() ? -1 : found - items.cbegin();
-}
-
-bool contains(const QList<ClipItem>& items, const QUuid& id) {
-    return indexOf(items, id) >= 0;
-}
-
 // A multi-selection is empty or holds at least two clips.
 QSet<QUuid> multiSelection(const QSet<QUuid>& ids) {
     return ids.size() >= 2 ? ids : QSet<QUuid>();
@@ -57,10 +47,10 @@ QSet<QUuid> ClipboardStore::effectiveSelectionIDs() const {
 
 QList<ClipItem> ClipboardStore::selectedVisibleItems() const {
     const QSet<QUuid> selection = effectiveSelectionIDs();
-    return selection.isEmpty() ? QList<ClipItem>() : inVisibleOrder(visibleItems(), selection);
+    return selection.isEmpty() ? QList<ClipItem>() : inVisibleOrder(visibleClips(), selection);
 }
 
-QList<ClipItem> ClipboardStore::inVisibleOrder(const QList<ClipItem>& visible, const QSet<QUuid>& selection) {
+QList<ClipItem> ClipboardStore::inVisibleOrder(const VisibleClips& visible, const QSet<QUuid>& selection) {
     QList<ClipItem> ordered;
     for (const ClipItem& clip : visible) {
         if (selection.contains(clip.id)) {
@@ -74,8 +64,8 @@ std::optional<ClipItem> ClipboardStore::selectedItem() const {
     if (!m_selectedID) {
         return std::nullopt;
     }
-    const QList<ClipItem> visible = visibleItems();
-    const qsizetype index = indexOf(visible, *m_selectedID);
+    const VisibleClips visible = visibleClips();
+    const qsizetype index = visible.indexOf(*m_selectedID);
     if (index < 0) {
         return std::nullopt;
     }
@@ -90,7 +80,7 @@ bool ClipboardStore::isSelected(const QUuid& id) const {
 }
 
 void ClipboardStore::selectFirst() {
-    const QList<ClipItem> visible = visibleItems();
+    const VisibleClips visible = visibleClips();
     setSelectedID(visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first().id));
     // One clip selected on its own is where the next Shift-click ranges from; a multi-selection
     // keeps its own anchor.
@@ -102,7 +92,7 @@ void ClipboardStore::selectFirst() {
 void ClipboardStore::replaceSelection(const QSet<QUuid>& ids) {
     std::optional<QUuid> first;
     QSet<QUuid> chosen;
-    for (const ClipItem& clip : visibleItems()) {
+    for (const ClipItem& clip : visibleClips()) {
         if (ids.contains(clip.id)) {
             if (!first) {
                 first = clip.id;
@@ -116,7 +106,7 @@ void ClipboardStore::replaceSelection(const QSet<QUuid>& ids) {
 }
 
 void ClipboardStore::toggleSelection(const QUuid& id) {
-    if (!contains(visibleItems(), id)) {
+    if (!visibleClips().contains(id)) {
         return;
     }
     const std::optional<QUuid> anchor = selectionAnchorID;
@@ -137,13 +127,13 @@ void ClipboardStore::toggleSelection(const QUuid& id) {
 }
 
 void ClipboardStore::extendSelection(const QUuid& id) {
-    const QList<ClipItem> visible = visibleItems();
-    const qsizetype target = indexOf(visible, id);
+    const VisibleClips visible = visibleClips();
+    const qsizetype target = visible.indexOf(id);
     if (target < 0) {
         return;
     }
     const std::optional<QUuid> anchor = selectionAnchorID ? selectionAnchorID : m_selectedID;
-    const qsizetype anchorIndex = anchor ? indexOf(visible, *anchor) : -1;
+    const qsizetype anchorIndex = anchor ? visible.indexOf(*anchor) : -1;
     if (anchorIndex < 0) {
         setSelectedID(id);
         setSelectionAnchorID(id);
@@ -163,11 +153,11 @@ void ClipboardStore::extendSelection(const QUuid& id) {
 void ClipboardStore::moveSelection(int step) {
     setMultiSelectedIDs({});
     setSelectionAnchorID(m_selectedID);
-    const QList<ClipItem> visible = visibleItems();
+    const VisibleClips visible = visibleClips();
     if (visible.isEmpty()) {
         return;
     }
-    const qsizetype current = m_selectedID ? indexOf(visible, *m_selectedID) : -1;
+    const qsizetype current = m_selectedID ? visible.indexOf(*m_selectedID) : -1;
     if (current < 0) {
         setSelectedID(visible.first().id);
         return;
@@ -183,7 +173,7 @@ void ClipboardStore::reconcileMultiSelection() {
     if (m_multiSelectedIDs.isEmpty()) {
         return;
     }
-    const QList<ClipItem> visible = visibleItems();
+    const VisibleClips visible = visibleClips();
     QSet<QUuid> visibleIDs;
     for (const ClipItem& clip : visible) {
         visibleIDs.insert(clip.id);
@@ -216,7 +206,7 @@ void ClipboardStore::selectCapturedItemIfVisible(const ClipItem& item) {
     if (!m_multiSelectedIDs.isEmpty()) {
         return;
     }
-    if (m_searchText.isEmpty() && contains(visibleItems(), item.id)) {
+    if (m_searchText.isEmpty() && visibleClips().contains(item.id)) {
         setSelectedID(item.id);
     } else if (!selectedItem()) {
         selectFirst();

@@ -119,7 +119,7 @@ void ClipboardStore::deleteItems(const QList<ClipItem>& items, const BarSource& 
         setMultiSelectedIDs(remaining.size() < 2 ? QSet<QUuid>() : remaining);
     }
     if (selectionDeleted) {
-        const QList<ClipItem> visible = visibleItems();
+        const VisibleClips visible = visibleClips();
         if (firstVisibleIndex < 0 || visible.isEmpty()) {
             selectFirst();
         } else {

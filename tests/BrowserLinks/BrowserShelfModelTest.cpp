@@ -1,4 +1,5 @@
 #include "BrowserShelfModel.h"
+#include "FakeBrowsers.h"
 #include "TestRegistry.h"
 
 #include <QMutex>
@@ -7,40 +8,6 @@
 #include <QTest>
 
 namespace {
-
-BrowserPage page(LinkBrowser browser, int window, int tab, const QString& title, const QString& url) {
-    return {QStringLiteral("%1:%2:%3").arg(LinkBrowsers::rawValue(browser)).arg(window).arg(tab), browser, title, url};
-}
-
-// Answers each browser with the pages set for it, or "not running"; can hold a read until released.
-struct FakeBrowsers {
-    QMutex mutex;
-    QHash<LinkBrowser, QList<BrowserPage>> pages;
-    QHash<LinkBrowser, int> codes;
-    QSemaphore* gate = nullptr;
-    QAtomicInt started = 0;
-    QAtomicInt reads = 0;
-
-    BrowserShelfModel::Reader reader() {
-        return [this](LinkBrowser browser) {
-            ++started;
-            if (gate) {
-                gate->acquire();
-            }
-            ++reads;
-            const QMutexLocker lock(&mutex);
-            BrowserPageResult r;
-            r.browser = browser;
-            if (pages.contains(browser)) {
-                r.tabs = pages.value(browser);
-            } else {
-                r.errorMessage = QStringLiteral("not running");
-                r.errorCode = codes.value(browser, -600);
-            }
-            return r;
-        };
-    }
-};
 
 QStringList ids(const QList<BrowserPage>& list) {
     QStringList result;

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "TestRegistry.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -156,6 +157,36 @@ private Q_SLOTS:
         disk.release();
         QCOMPARE(LocalFiles::writeAtomically(path, QByteArray(20000, 'b')), std::nullopt);
         QCOMPARE(readFile(path).size(), 20000);
+    }
+
+    // What a crash in the middle of a save leaves is removed once it is old; a fresh one may be a write still going, a
+    // link or another file's temporary is not ours to remove.
+    void leftoverTemporariesGoOnceOld() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.json"));
+        writeFile(path, "{}");
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-7200);
+        const auto make = [&dir, &old](const QString& name, bool aged) {
+            const QString made = dir.filePath(name);
+            writeFile(made, "partial");
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(aged ? old : QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime));
+        };
+        make(QStringLiteral(".store.json.a1B2c3"), true);
+        make(QStringLiteral(".store.json.Zz9Yy8"), false);
+        make(QStringLiteral(".images.json.a1B2c3"), true);
+        make(QStringLiteral(".store.json.backup-old"), true);
+        const QString target = dir.filePath(QStringLiteral("elsewhere"));
+        make(QStringLiteral("elsewhere"), true);
+        QVERIFY(QFile::link(target, dir.filePath(QStringLiteral(".store.json.q0q0q0"))));
+
+        LocalFiles::removeLeftoverTemporaries(path, std::chrono::hours(1));
+        QCOMPARE(everythingIn(dir.path()),
+                 (QStringList{QStringLiteral(".images.json.a1B2c3"), QStringLiteral(".store.json.Zz9Yy8"),
+                              QStringLiteral(".store.json.backup-old"), QStringLiteral(".store.json.q0q0q0"),
+                              QStringLiteral("elsewhere"), QStringLiteral("store.json")}));
+        QCOMPARE(readFile(path), QByteArray("{}"));
     }
 
     void readsOnlyRegularFiles() {

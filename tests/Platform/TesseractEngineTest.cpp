@@ -83,7 +83,8 @@ private Q_SLOTS:
     }
 
     // A page in each language, read with every preferred language installed as the store asks:
-    // the page's script decides which models read it, and nothing of the text is lost to that.
+    // the page's script decides which models read it, and nothing of the text is lost to that. A
+    // Chinese page read with the other variant's model, or with both at once, misses the bound.
     void readsPagesInEachLanguageWithWholeLines_data() {
         QTest::addColumn<int>("index");
         for (int i = 0; i < TextSamples::all().size(); ++i) {
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QVERIFY2(result.hasValue(), qPrintable(result.error()));
         QCOMPARE(result.value().size(), sample.lines.size());
         const double errors = TextSamples::characterErrorRate(result.value(), sample.lines);
-        QVERIFY2(errors <= 0.05, qPrintable(QString::number(errors) + QLatin1Char('\n') + result.value().join('\n')));
+        QVERIFY2(errors <= 0.02, qPrintable(QString::number(errors) + QLatin1Char('\n') + result.value().join('\n')));
     }
 
     // At the program's end a recognition stops in the middle of the page, and nothing starts after.

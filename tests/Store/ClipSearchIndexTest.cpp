@@ -32,7 +32,7 @@ ClipVisibilityRule rule(const QString& typed) {
     return result;
 }
 
-QList<int> rowsOf(const QList<ClipItem>& visible, const QList<ClipItem>& all) {
+QList<int> rowsOf(const VisibleClips& visible, const QList<ClipItem>& all) {
     QList<int> rows;
     for (const ClipItem& item : visible) {
         for (int i = 0; i < all.size(); ++i) {
@@ -71,13 +71,13 @@ private Q_SLOTS:
         const QList<ClipItem> all = library();
         ClipSearchIndex index;
         for (const QString& typed : keys) {
-            const QList<ClipItem> visible = index.visible(all, rule(typed));
+            const VisibleClips visible = index.visible(all, rule(typed));
             ClipSearchIndex fresh;
             QCOMPARE(rowsOf(visible, all), rowsOf(fresh.visible(all, rule(typed)), all));
         }
         QCOMPARE(rowsOf(index.visible(all, rule(keys.last())), all), expected);
         index.visible(all, rule(keys.value(keys.size() - 2)));
-        const QList<ClipItem> last = index.visible(all, rule(keys.last()));
+        const VisibleClips last = index.visible(all, rule(keys.last()));
         QCOMPARE(rowsOf(last, all), expected);
         QCOMPARE(int(index.lastExamined()), lastExamined);
     }
@@ -111,12 +111,35 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(index.visible(all, rule("apple")), all), (QList<int>{1, 4}));
     }
 
-    // With no filter and no query the list itself is the answer.
-    void emptyRuleSharesTheList() {
+    // With no filter and no query, or when every clip matches, the list itself is the answer; the
+    // answer as whole clips is made once.
+    void answersShareTheList() {
         const QList<ClipItem> all = library();
         ClipSearchIndex index;
-        const QList<ClipItem> visible = index.visible(all, rule("  "));
-        QCOMPARE(visible.constData(), all.constData());
+        QCOMPARE(index.visibleList(all, rule("  ")).constData(), all.constData());
+        QCOMPARE(index.visibleList(all, rule("e")).constData(), all.constData());
+        const QList<ClipItem> apples = index.visibleList(all, rule("apple"));
+        QCOMPARE(rowsOf(VisibleClips(apples), all), (QList<int>{0, 1, 5}));
+        QCOMPARE(index.visibleList(all, rule("apple")).constData(), apples.constData());
+    }
+
+    // Texts made elsewhere are used as they are, unless their clip changed since.
+    void adoptedTextsAreUsedUntilTheirClipChanges() {
+        const QList<ClipItem> original = library();
+        QList<ClipItem> all = original;
+        ClipSearchIndex::Table table = ClipSearchIndex::prepare(all.first(3), {all.sliced(3)});
+        QCOMPARE(table.size(), all.size());
+        // A made-up text shows whether the adopted one was used.
+        table[all[1].id].searchText = QStringLiteral("zebra");
+        all[2].text = QStringLiteral("zebra crossing");
+        ClipSearchIndex index;
+        index.adopt(std::move(table));
+        QCOMPARE(index.preparedCount(), all.size());
+        QCOMPARE(rowsOf(index.visible(all, rule("zebra")), all), (QList<int>{1, 2}));
+
+        // A late table does not replace texts made since.
+        index.adopt(ClipSearchIndex::prepare(original));
+        QCOMPARE(rowsOf(index.visible(all, rule("zebra")), all), (QList<int>{1, 2}));
     }
 };
 

@@ -159,3 +159,12 @@ BrowserSessionRead ChromiumBrowserSessions::read(const QString& browser) const {
     }
     return result;
 }
+
+QStringList ChromiumBrowserSessions::watchedFolders() const {
+    // The configuration folder tells when a browser makes its user-data folder on first start.
+    QStringList folders{locations.configHome};
+    for (const char* browser : {"chrome", "edge"}) {
+        folders.append(userDataFolders(QString::fromLatin1(browser)));
+    }
+    return folders;
+}

@@ -22,6 +22,7 @@ public:
 
     bool isRunning(const QString& browser) const override;
     BrowserSessionRead read(const QString& browser) const override;
+    QStringList watchedFolders() const override;
 
     // The browser's user-data folders that exist, in search order.
     QStringList userDataFolders(const QString& browser) const;

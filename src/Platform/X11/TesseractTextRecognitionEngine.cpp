@@ -15,6 +15,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
+#include <vector>
 
 namespace {
 
@@ -53,17 +54,19 @@ struct Instance {
 
 std::atomic<int> loadedInstances = 0;
 
-// The calling thread's instances: one that detects the script and one that reads. They end with
-// the thread, and the memory they held goes back to the system.
+// The calling thread's instances: one that detects the script and one per reading of the page.
+// Helper threads read with them while their owner waits; they end with the owner thread, and the
+// memory they held goes back to the system.
 struct ThreadInstances {
     Instance script;
-    Instance text;
+    std::vector<Instance> readers;
 
     ~ThreadInstances() {
-        if (script.api || text.api) {
-            loadedInstances -= (script.api ? 1 : 0) + (text.api ? 1 : 0);
+        const auto loaded = std::count_if(readers.begin(), readers.end(), [](const Instance& i) { return !!i.api; });
+        if (script.api || loaded > 0) {
+            loadedInstances -= (script.api ? 1 : 0) + static_cast<int>(loaded);
             script = {};
-            text = {};
+            readers.clear();
             // The models lived in this thread's malloc arena, which glibc keeps otherwise.
             malloc_trim(0);
         }
@@ -124,8 +127,8 @@ void setImage(tesseract::TessBaseAPI& api, const QImage& grey) {
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
 }
 
-// The models among `models` that read the script; those we know nothing about stay. All of them
-// when none of ours reads it, so an unexpected answer costs time, never text.
+// The models among `models` that read the script; those we know nothing about stay. None when
+// none of ours reads it.
 QStringList modelsForScript(const QStringList& models, std::string_view script) {
     QStringList matching;
     bool known = false;
@@ -139,7 +142,7 @@ QStringList modelsForScript(const QStringList& models, std::string_view script) 
             known = true;
         }
     }
-    return known ? matching : models;
+    return known ? matching : QStringList();
 }
 
 QStringList textLines(tesseract::TessBaseAPI& api) {
@@ -179,6 +182,46 @@ void readOnCallingThreadOnly() {
 
 bool isShutDown(void* engine, int) {
     return static_cast<const std::atomic<bool>*>(engine)->load();
+}
+
+// The mean word confidence from which a reading is taken as it is. On our rendered pages a Chinese
+// model reading its own variant scores 90–93, reading the other variant 70–88.
+constexpr int sureConfidence = 89;
+
+struct Reading {
+    bool started = false;
+    int status = -1;
+    QStringList lines;
+    int confidence = 0;
+};
+
+// Reads the page as one block of text, so each line stays whole; the automatic layout and the
+// single column split lines at wider gaps, Chinese and Japanese lines at almost every punctuation mark.
+Reading readPage(Instance& instance, const QString& dataPath, const QString& models, const QImage& grey,
+                 std::atomic<bool>& stopping) {
+    Reading reading;
+    tesseract::TessBaseAPI* api = instanceFor(instance, dataPath, models, tesseract::PSM_SINGLE_BLOCK);
+    if (!api) {
+        return reading;
+    }
+    reading.started = true;
+    // Loading takes no cancel callback: look after it.
+    if (stopping) {
+        return reading;
+    }
+    setImage(*api, grey);
+    readOnCallingThreadOnly();
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &isShutDown;
+    monitor.cancel_this = &stopping;
+    reading.status = api->Recognize(&monitor);
+    if (reading.status == 0 && !stopping) {
+        reading.lines = textLines(*api);
+        reading.confidence = api->MeanTextConf();
+    }
+    // Drops the page and its results; the loaded models stay for the thread's next call.
+    api->Clear();
+    return reading;
 }
 
 } // namespace
@@ -302,44 +345,55 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     }
     const QImage grey = greyPixels(image);
 
-    // Every model more is another full reading of each line: read with those of the page's script.
+    // Every model more is another full reading of each line: read with those of the page's script,
+    // each on its own, in order of preference. Models of one script read its variants (Simplified
+    // and Traditional Chinese) and each turns the other's characters into its own, so a reading with
+    // both at once is slower and worse than the more confident of two separate ones.
+    QStringList readings = {models.join(QLatin1Char('+'))};
     if (models.size() > 1) {
+        // All of them together when the script is unknown or none of ours reads it, so an
+        // unexpected answer costs time, never text.
         if (const auto script = detectScript(grey)) {
-            models = modelsForScript(models, *script);
+            if (const QStringList matching = modelsForScript(models, *script); !matching.isEmpty()) {
+                readings = matching;
+            }
         }
     }
-    // Detection and loading take no cancel callback: look between the steps.
     if (stopping) {
         return cancelled();
     }
 
-    // Read as one block of text, each line stays whole; the automatic layout and the single column
-    // split lines at wider gaps, Chinese and Japanese lines at almost every punctuation mark.
-    tesseract::TessBaseAPI* api =
-        instanceFor(threadInstances.text, m_dataPath, models.join(QLatin1Char('+')), tesseract::PSM_SINGLE_BLOCK);
-    if (!api) {
-        return Result::failure(
-            QStringLiteral("Text recognition could not start for %1.").arg(models.join(QStringLiteral(", "))));
+    auto& readers = threadInstances.readers;
+    if (readers.size() < static_cast<size_t>(readings.size())) {
+        readers.resize(static_cast<size_t>(readings.size()));
+    }
+    std::vector<Reading> results;
+    for (qsizetype i = 0; i < readings.size() && !stopping; ++i) {
+        results.push_back(readPage(readers[static_cast<size_t>(i)], m_dataPath, readings.at(i), grey, stopping));
+        // A sure reading ends it: the next model would most likely be the other variant.
+        if (results.back().status == 0 && results.back().confidence >= sureConfidence) {
+            break;
+        }
     }
     if (stopping) {
         return cancelled();
     }
-    setImage(*api, grey);
-    readOnCallingThreadOnly();
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = &isShutDown;
-    monitor.cancel_this = &stopping;
-    const int status = api->Recognize(&monitor);
-    const QStringList lines = status == 0 && !stopping ? textLines(*api) : QStringList();
-    // Drops the page and its results; the loaded models stay for the thread's next call.
-    api->Clear();
-    if (stopping) {
-        return cancelled();
+    const Reading* best = nullptr;
+    for (const Reading& reading : results) {
+        // The earlier, more preferred reading wins a tie.
+        if (reading.status == 0 && (!best || reading.confidence > best->confidence)) {
+            best = &reading;
+        }
     }
-    if (status != 0) {
+    if (!best) {
+        const bool started = std::any_of(results.begin(), results.end(), [](const Reading& r) { return r.started; });
+        if (!started) {
+            return Result::failure(
+                QStringLiteral("Text recognition could not start for %1.").arg(models.join(QStringLiteral(", "))));
+        }
         return Result::failure(QStringLiteral("Text recognition failed on the image."));
     }
-    return Result::success(lines);
+    return Result::success(best->lines);
 }
 
 void TesseractTextRecognitionEngine::shutDown() {

@@ -11,7 +11,8 @@ class QImage;
 // Text recognition with Tesseract 5. Each worker thread keeps its own Tesseract instances for the
 // language set it last used (instances are never shared between threads); they go with their
 // thread. With several languages, the page's script is detected first (when the orientation and
-// script model is installed) and only the models that read that script are used.
+// script model is installed) and only the models that read that script are used, one after
+// another until one reads the page with confidence; the most confident reading is kept.
 class TesseractTextRecognitionEngine : public TextRecognitionEngine {
 public:
     // Reads the language models from the given tessdata folder, else from defaultDataPath().

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -88,6 +90,13 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
         return;
     }
     const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+    display = x11->connection();
+    ownIdBase = setup->resource_id_base;
+    ownIdMask = setup->resource_id_mask;
+    if (auto* reply = xcb_intern_atom_reply(display, xcb_intern_atom(display, false, 9, "CLIPBOARD"), nullptr)) {
+        clipboardAtom = reply->atom;
+        std::free(reply);
+    }
     auto selectionReader = std::make_unique<X11SelectionReader>(
         QList<QByteArray>{sourceType.toLatin1(), passwordManagerHintType.toLatin1()}, setup->resource_id_base,
         setup->resource_id_mask);
@@ -238,13 +247,7 @@ void X11Pasteboard::load(const QStringList& mimeTypes, std::function<void()> rea
 }
 
 bool X11Pasteboard::write(const QList<Representation>& written) {
-    if (!clipboard) {
-        return false;
-    }
-    QMimeData* mime = mimeData(written);
-    mime->setProperty(countedProperty, true);
-    clipboard->setMimeData(mime, QClipboard::Clipboard);
-    if (!clipboard->ownsClipboard()) {
+    if (!clipboard || !claim(QClipboard::Clipboard, written)) {
         return false;
     }
     ownContent = true;
@@ -255,9 +258,35 @@ bool X11Pasteboard::write(const QList<Representation>& written) {
 }
 
 bool X11Pasteboard::writePrimarySelection(const QList<Representation>& written) {
-    if (!clipboard || !clipboard->supportsSelection()) {
-        return false;
+    return clipboard && clipboard->supportsSelection() && claim(QClipboard::Selection, written);
+}
+
+bool X11Pasteboard::claim(QClipboard::Mode mode, const QList<Representation>& written) {
+    const auto take = [&] {
+        QMimeData* mime = mimeData(written);
+        mime->setProperty(countedProperty, true);
+        clipboard->setMimeData(mime, mode);
+        return holds(mode);
+    };
+    if (take()) {
+        return true;
     }
-    clipboard->setMimeData(mimeData(written), QClipboard::Selection);
-    return clipboard->ownsSelection();
+    // Qt claims a selection with the time of the last event it handled; a newer copy elsewhere whose announcement is
+    // still queued wins over that claim. Once Qt has seen the announcement, the claim holds.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return take();
+}
+
+// Qt's own answer counts a refused claim as held; the server's does not.
+bool X11Pasteboard::holds(QClipboard::Mode mode) const {
+    const bool qtHolds = mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+    const xcb_atom_t selection = mode == QClipboard::Clipboard ? clipboardAtom : xcb_atom_t(XCB_ATOM_PRIMARY);
+    if (!qtHolds || !display || selection == XCB_ATOM_NONE) {
+        return qtHolds;
+    }
+    auto* reply = xcb_get_selection_owner_reply(display, xcb_get_selection_owner(display, selection), nullptr);
+    const bool held =
+        reply && reply->owner != XCB_WINDOW_NONE && (reply->owner & ~ownIdMask) == (ownIdBase & ~ownIdMask);
+    std::free(reply);
+    return held;
 }

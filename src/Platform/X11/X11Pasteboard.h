@@ -2,11 +2,12 @@
 
 #include "Pasteboard.h"
 
+#include <QClipboard>
 #include <QHash>
 #include <QPointer>
 #include <QThread>
 
-class QClipboard;
+struct xcb_connection_t;
 class X11SelectionReader;
 
 // The CLIPBOARD selection, and PRIMARY for writing only. The program's own writes go through QClipboard and are counted
@@ -32,10 +33,17 @@ public:
 private:
     void stopReader();
     void ownContentChanged();
+    bool claim(QClipboard::Mode mode, const QList<Representation>& forms);
+    bool holds(QClipboard::Mode mode) const;
     // The owner's target that holds a type; empty when it offers none.
     QByteArray targetFor(const QString& mimeType) const;
 
     QPointer<QClipboard> clipboard;
+    // Qt's own display connection, asked who holds CLIPBOARD after a write.
+    xcb_connection_t* display = nullptr;
+    quint32 clipboardAtom = 0;
+    quint32 ownIdBase = 0;
+    quint32 ownIdMask = 0;
     X11SelectionReader* reader = nullptr;
     QThread readerThread;
     int count = 0;

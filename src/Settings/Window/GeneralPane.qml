@@ -90,12 +90,9 @@ SettingsDetailPage {
         SettingsCaption {
             text: pane.t("Browse open pages in the Browser section beside History, or use the shortcut near the pointer. Paste selected links without sending.")
         }
-        // The browsers' permission settings go here.
-        Loader {
-            objectName: "browserPermissionsSlot"
+        BrowserPermissionsBlock {
+            objectName: "browserPermissionsBlock"
             Layout.fillWidth: true
-            active: false
-            visible: active
         }
     }
 
@@ -115,6 +112,7 @@ SettingsDetailPage {
                 onChosen: index => general.chooseQuickPasteModifier(index)
             }
             Text {
+                anchors.verticalCenter: parent.verticalCenter
                 text: "+ 1…9"
                 font: QuillfenTypography.body
                 color: Theme.chromeTextSecondary
@@ -138,26 +136,31 @@ SettingsDetailPage {
     SettingsDetailSection {
         title: pane.t("Behavior")
         SettingsDetailToggle {
+            objectName: "ignoreConcealed"
             title: pane.t("Ignore passwords (concealed clips)")
             checked: pane.settings.ignoreConcealed
             onToggled: on => pane.settings.ignoreConcealed = on
         }
         SettingsDetailToggle {
+            objectName: "promoteOnPaste"
             title: pane.t("Promote pasted clips to the top of history")
             checked: pane.settings.promoteOnPaste
             onToggled: on => pane.settings.promoteOnPaste = on
         }
         SettingsDetailToggle {
+            objectName: "playSound"
             title: pane.t("Play sound on paste")
             checked: pane.settings.playSound
             onToggled: on => pane.settings.playSound = on
         }
         SettingsDetailToggle {
+            objectName: "playSoundOnCopy"
             title: pane.t("Play sound when copying from Quillfen")
             checked: pane.settings.playSoundOnCopy
             onToggled: on => pane.settings.playSoundOnCopy = on
         }
         SettingsDetailToggle {
+            objectName: "hideOnClickOutside"
             title: pane.t("Hide Quillfen when clicking outside")
             checked: pane.settings.hideOnClickOutside
             onToggled: on => pane.settings.hideOnClickOutside = on
@@ -169,6 +172,7 @@ SettingsDetailPage {
             onToggled: on => general.setLaunchAtLogin(on)
         }
         SettingsDetailToggle {
+            objectName: "showMenuBarIcon"
             title: pane.t("Show Quillfen in the menu bar")
             checked: pane.settings.showMenuBarIcon
             onToggled: on => pane.settings.showMenuBarIcon = on
@@ -196,6 +200,7 @@ SettingsDetailPage {
             }
         }
         SettingsDetailToggle {
+            objectName: "showBarResizeHandle"
             title: pane.t("Show resize handle on the Paste Bar")
             checked: pane.settings.showBarResizeHandle
             onToggled: on => pane.settings.showBarResizeHandle = on
@@ -205,6 +210,7 @@ SettingsDetailPage {
     SettingsDetailSection {
         title: pane.t("Clip Colors")
         SettingsSegments {
+            objectName: "colorTheme"
             Layout.fillWidth: true
             accessibleName: pane.t("Color theme")
             titles: [pane.t("Default"), pane.t("Vibrant"), pane.t("Accent shades")]
@@ -218,6 +224,7 @@ SettingsDetailPage {
             visible: general.colorThemeIndex === 2
             title: pane.t("Base color")
             AbstractButton {
+                objectName: "baseColor"
                 implicitWidth: 44
                 implicitHeight: 22
                 Accessible.name: pane.t("Base color")
@@ -267,6 +274,7 @@ SettingsDetailPage {
     SettingsDetailSection {
         title: pane.t("Sync")
         SettingsDetailToggle {
+            objectName: "iCloudSync"
             title: pane.t("Sync clipboard via iCloud Drive")
             checked: pane.settings.iCloudSync
             onToggled: general.toggleICloudSync()
@@ -279,6 +287,7 @@ SettingsDetailPage {
     SettingsDetailSection {
         title: pane.t("Data")
         SettingsDetailToggle {
+            objectName: "deletePermanently"
             title: pane.t("Delete permanently")
             checked: pane.settings.deletePermanently
             onToggled: on => pane.settings.deletePermanently = on

@@ -32,6 +32,7 @@ SettingsDetailSection {
 
         Text {
             objectName: "limitText"
+            anchors.verticalCenter: parent.verticalCenter
             text: retention.limitText
             textFormat: Text.PlainText
             font: QuillfenTypography.body

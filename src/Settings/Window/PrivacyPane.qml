@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen
 
-// The Privacy pane: saved file access and the applications whose copies are never captured.
+// The Privacy pane: the analytics choice, saved file access and the applications whose copies are
+// never captured.
 SettingsDetailPage {
     id: pane
 
@@ -15,12 +16,66 @@ SettingsDetailPage {
         id: privacy
     }
 
-    // The analytics choice goes here.
-    Loader {
-        objectName: "analyticsSlot"
-        Layout.fillWidth: true
-        active: false
-        visible: active
+    PrivacyAnalyticsModel {
+        id: analytics
+    }
+
+    SettingsDetailCard {
+        objectName: "analyticsCard"
+        SettingsDetailToggle {
+            objectName: "analyticsToggle"
+            title: pane.t("Share Beta Diagnostics & Usage")
+            checked: analytics.enabled
+            onToggled: on => analytics.setEnabled(on)
+        }
+        SettingsCaption {
+            text: [pane.t("Website beta: diagnostics and usage reporting start enabled unless you previously turned them off."),
+                   pane.t("Quillfen sends a separate random ID, app and macOS versions, daily activity, feature outcomes and fixed error categories to PostHog EU to investigate problems."),
+                   pane.t("Clipboard content, search text, file paths, AI messages and keys are never included."),
+                   pane.t("Turn this off at any time to stop collection and clear unsent reports.")].join(" ")
+        }
+        TextEdit {
+            objectName: "analyticsIdentifier"
+            visible: analytics.identifier.length > 0
+            Layout.fillWidth: true
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            text: pane.t("Analytics ID") + ": " + analytics.identifier
+            font: QuillfenTypography.caption
+            color: Theme.chromeTextPrimary
+            selectionColor: Theme.selection
+        }
+        SettingsCaption {
+            objectName: "analyticsStorageNotice"
+            visible: analytics.storageFailed
+            text: pane.t("Your analytics choice could not be saved. Collection is paused. Turn analytics off and retry.")
+            color: Theme.warning
+        }
+        Button {
+            objectName: "keepAnalyticsOff"
+            visible: analytics.storageFailed
+            text: pane.t("Keep Analytics Off")
+            font: QuillfenTypography.control
+            onClicked: analytics.keepAnalyticsOff()
+        }
+        SettingsCaption {
+            objectName: "withdrawalNotice"
+            visible: analytics.withdrawalPending
+            text: pane.t("Analytics stopped. Your deletion request will retry when connected. Receipt does not mean deletion is complete.")
+        }
+        TextEdit {
+            objectName: "withdrawalReceipt"
+            visible: analytics.receiptID.length > 0
+            Layout.fillWidth: true
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            text: pane.t("Deletion Request Receipt") + ": " + analytics.receiptID
+            font: QuillfenTypography.caption
+            color: Theme.chromeTextPrimary
+            selectionColor: Theme.selection
+        }
     }
 
     // The AI sending permissions go here.

@@ -10,6 +10,7 @@ SettingsDetailRow {
     signal toggled(bool on)
 
     SettingsSwitch {
+        objectName: "switch"
         value: toggle.checked
         accessibleName: toggle.title
         onFlipped: on => toggle.toggled(on)

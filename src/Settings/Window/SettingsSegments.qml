@@ -32,6 +32,8 @@ Rectangle {
                 required property int index
                 readonly property bool selected: index === segments.current
                 objectName: "segment" + index
+                // Equal shares of the width, whatever the titles' lengths.
+                Layout.preferredWidth: 1
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 activeFocusOnTab: true

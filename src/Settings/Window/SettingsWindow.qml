@@ -13,6 +13,8 @@ Window {
 
     width: 600
     height: 520
+    // A title and a close button only: the window has one fixed size.
+    flags: Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: Theme.chat
     // The stock controls (menus, buttons, sliders) in the program's colours, light or dark.
     palette.window: Theme.chat
@@ -54,6 +56,9 @@ Window {
                     focusPolicy: Qt.NoFocus
                     Accessible.name: modelData.label
                     Accessible.role: Accessible.PageTab
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: modelData.label
                     onClicked: root.settings.selectPaneNamed(modelData.raw)
 
                     background: Rectangle {
@@ -128,9 +133,7 @@ Window {
     }
     Component {
         id: modelPane
-        SettingsPlaceholderPane {
-            title: (Localization.resolvedLanguage, Localization.string("Model"))
-        }
+        ModelPane {}
     }
     Component {
         id: updatesPane

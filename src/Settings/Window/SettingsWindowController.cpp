@@ -6,6 +6,7 @@
 #include "SecondaryWindowController.h"
 #include "SettingsNavigation.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -140,13 +141,28 @@ QQuickWindow* SettingsWindowController::window() const {
 }
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host->window() && event->type() == QEvent::KeyPress) {
+    if (watched == host->window() && event->type() == QEvent::KeyPress && !redeliveringKey) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && pageTakesKey(*key)) {
+            return true;
+        }
         if (handleKey(*key)) {
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool SettingsWindowController::pageTakesKey(const QKeyEvent& event) {
+    // An open menu, list or dialog of the page closes on Escape itself; only an Escape that nothing
+    // took closes the window.
+    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(), event.nativeVirtualKey(),
+                   event.nativeModifiers(), event.text(), event.isAutoRepeat(), event.count());
+    copy.setAccepted(false);
+    redeliveringKey = true;
+    QCoreApplication::sendEvent(host->window(), &copy);
+    redeliveringKey = false;
+    return copy.isAccepted();
 }
 
 void SettingsWindowController::windowDidClose() {

@@ -67,9 +67,12 @@ protected:
 
 private:
     void windowDidClose();
+    // Hands the key to the page first; true when an item of it took the key.
+    bool pageTakesKey(const QKeyEvent& event);
 
     SettingsNavigation* m_navigation;
     std::function<void()> onClose;
     bool closeNotificationDelivered = false;
+    bool redeliveringKey = false;
     std::unique_ptr<SecondaryWindowController> host;
 };

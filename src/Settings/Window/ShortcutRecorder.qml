@@ -56,6 +56,9 @@ Column {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font: QuillfenTypography.system(13, Font.Medium)
+                // Long chords shrink to 80 % before they are cut off.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 color: recorderModel.isSet || recorderModel.recording ? Theme.chromeTextPrimary : Theme.chromeTextSecondary
                 elide: Text.ElideRight
             }

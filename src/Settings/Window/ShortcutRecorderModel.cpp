@@ -23,7 +23,7 @@ const QString usedByBrowserLinks =
     QStringLiteral("This shortcut is used by Browser Links. Choose another combination.");
 const QString usedByAskAI = QStringLiteral("This shortcut is used by Ask AI. Choose another combination.");
 // X servers are often silent, so a refused chord says why in words as well.
-const QString needsModifier = QStringLiteral("Include Ctrl, Alt or Super in the shortcut.");
+const QString needsModifier = QStringLiteral("Include Command, Option or Control in the shortcut.");
 
 BarAIShortcut activationShortcut(const Settings& settings) {
     return {settings.hotkeyKeyCode(), settings.hotkeyModifiers()};

@@ -226,7 +226,7 @@ bool BarKeyHandler::quickPaste(int digit, Qt::KeyboardModifiers modifiers) {
         }
         return true;
     }
-    const QList<ClipItem> visible = store.visibleItems();
+    const VisibleClips visible = store.visibleClips();
     if (visible.size() >= digit) {
         const int quick = settings.quickPasteModifier();
         const int plain = settings.plainTextModifier();

@@ -42,7 +42,7 @@ QString BarSelectionBarModel::countText() const {
 }
 
 QList<ClipItem> BarSelectionBarModel::orderedSelection(const QList<ClipItem>& visible, const QSet<QUuid>& selection) {
-    return ClipboardStore::inVisibleOrder(visible, selection);
+    return ClipboardStore::inVisibleOrder(VisibleClips(visible), selection);
 }
 
 QList<ClipItem> BarSelectionBarModel::orderedSelection() const {

@@ -12,13 +12,19 @@
 
 namespace {
 
-QList<QUuid> idsOf(const QList<ClipItem>& items) {
-    QList<QUuid> ids;
-    ids.reserve(items.size());
-    for (const ClipItem& item : items) {
-        ids.append(item.id);
+bool sameList(const QList<ClipItem>& a, const QList<ClipItem>& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// Runs of consecutive entries for which `pick` holds.
+template <typename Pick> qsizetype runsOf(qsizetype count, Pick pick) {
+    qsizetype runs = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (pick(i) && (i == 0 || !pick(i - 1))) {
+            ++runs;
+        }
     }
-    return ids;
+    return runs;
 }
 
 } // namespace
@@ -35,7 +41,7 @@ ClipStripModel::ClipStripModel(ClipboardStore& store, Settings& settings, QObjec
     connect(&Localization::shared(), &Localization::languageDidChange, this, &ClipStripModel::updateState);
     m_barPresentationToken = store.barPresentationToken();
     m_selectionIsDragging = store.selectionIsDragging();
-    resetTo(store.visibleItems());
+    resetTo(store.visibleClips());
     updateState();
 }
 
@@ -138,7 +144,7 @@ void ClipStripModel::refresh() {
         return;
     }
     const int before = count();
-    applyItems(store->visibleItems());
+    applyItems(store->visibleClips());
     updateSelectionFlags();
     updateState();
     if (count() != before) {
@@ -146,7 +152,7 @@ void ClipStripModel::refresh() {
     }
 }
 
-void ClipStripModel::resetTo(const QList<ClipItem>& next) {
+void ClipStripModel::resetTo(const VisibleClips& next) {
     beginResetModel();
     rows.clear();
     rows.reserve(next.size());
@@ -157,92 +163,144 @@ void ClipStripModel::resetTo(const QList<ClipItem>& next) {
     endResetModel();
 }
 
-void ClipStripModel::applyItems(const QList<ClipItem>& next) {
-    // The store hands out the list it holds: the same list has the same rows.
-    if (next.constData() == shown.constData() && next.size() == shown.size()) {
+void ClipStripModel::applyItems(const VisibleClips& next) {
+    // The store hands out the answer it holds: the same answer has the same rows.
+    if (next.isSameAs(shown)) {
         return;
     }
-    const QList<QUuid> oldIDs = ids();
-    const QList<QUuid> newIDs = idsOf(next);
-    const QSet<QUuid> oldSet(oldIDs.cbegin(), oldIDs.cend());
-    const QSet<QUuid> newSet(newIDs.cbegin(), newIDs.cend());
-    const bool unrelated = !oldSet.isEmpty() && !newSet.isEmpty() && !oldSet.intersects(newSet);
-    if (unrelated || newSet.size() != newIDs.size() || oldSet.size() != oldIDs.size()) {
+    // Every row gets a number: its row in the store's list when both answers come from the same
+    // list (then no clip changed either), otherwise the old row of its identifier or a new number.
+    const bool sameSource = sameList(shown.source(), next.source());
+    QList<qsizetype> keys(rows.size());
+    QList<qsizetype> nextKeys(next.size());
+    qsizetype keyCount = 0;
+    if (sameSource) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            keys[i] = shown.sourceRow(i);
+        }
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            nextKeys[i] = next.sourceRow(i);
+        }
+        keyCount = next.source().size();
+    } else {
+        QHash<QUuid, qsizetype> keyOf;
+        keyOf.reserve(rows.size() + next.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            keys[i] = keyOf.size();
+            keyOf.insert(rows.at(i).id, keys[i]);
+        }
+        const qsizetype oldKeys = keyOf.size();
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            nextKeys[i] = keyOf.value(next.at(i).id, keyOf.size());
+            keyOf.insert(next.at(i).id, nextKeys[i]);
+        }
+        // Repeated identifiers have no row difference to follow.
+        if (oldKeys != rows.size()) {
+            resetTo(next);
+            return;
+        }
+        keyCount = keyOf.size();
+    }
+    std::vector<char> inOld(size_t(keyCount), 0);
+    std::vector<char> inNext(size_t(keyCount), 0);
+    for (const qsizetype key : std::as_const(keys)) {
+        inOld[size_t(key)] = 1;
+    }
+    bool shared = false;
+    bool repeated = false;
+    for (const qsizetype key : std::as_const(nextKeys)) {
+        repeated = repeated || inNext[size_t(key)];
+        inNext[size_t(key)] = 1;
+        shared = shared || inOld[size_t(key)];
+    }
+    if (repeated || (!shared && !rows.isEmpty() && !next.isEmpty())) {
         resetTo(next);
         return;
+    }
+    // Rows past the head count as new, so the rest goes out and comes back in one piece each.
+    qsizetype head = next.size();
+    const auto removed = [&](qsizetype i) { return !inNext[size_t(keys.at(i))]; };
+    const auto fresh = [&](qsizetype n) { return n >= head || !inOld[size_t(nextKeys.at(n))]; };
+    if (runsOf(rows.size(), removed) + runsOf(next.size(), fresh) > runLimit) {
+        head = std::min<qsizetype>(head, headRows);
+        for (qsizetype n = head; n < next.size(); ++n) {
+            inNext[size_t(nextKeys.at(n))] = 0;
+        }
     }
 
     // Removals, in runs from the end so earlier rows keep their numbers.
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        if (newSet.contains(rows.at(i).id)) {
+        if (!removed(i)) {
             continue;
         }
         qsizetype first = i;
-        while (first > 0 && !newSet.contains(rows.at(first - 1).id)) {
+        while (first > 0 && removed(first - 1)) {
             --first;
         }
         beginRemoveRows({}, int(first), int(i));
         rows.remove(first, i - first + 1);
+        keys.remove(first, i - first + 1);
         endRemoveRows();
         i = first;
     }
 
     // The clips both lists hold, in their new order.
-    QList<QUuid> kept;
-    for (const QUuid& id : newIDs) {
-        if (oldSet.contains(id)) {
-            kept.append(id);
+    QList<qsizetype> kept;
+    for (qsizetype n = 0; n < next.size(); ++n) {
+        if (!fresh(n)) {
+            kept.append(nextKeys.at(n));
         }
     }
-    if (!moveKeptRows(kept)) {
+    if (!moveKeptRows(keys, kept)) {
         resetTo(next);
         return;
     }
     // Insertions, in runs of new clips.
     for (qsizetype k = 0; k < next.size();) {
-        if (k < rows.size() && rows.at(k).id == newIDs.at(k)) {
+        if (!fresh(k)) {
             ++k;
             continue;
         }
         qsizetype last = k;
-        while (last + 1 < next.size() && !oldSet.contains(newIDs.at(last + 1))) {
+        while (last + 1 < next.size() && fresh(last + 1)) {
             ++last;
         }
-        beginInsertRows({}, int(k), int(last));
+        QList<Row> block;
+        block.reserve(last - k + 1);
         for (qsizetype n = k; n <= last; ++n) {
-            rows.insert(n, Row{newIDs.at(n), store && store->isSelected(newIDs.at(n)), 0});
+            block.append(Row{next.at(n).id, store && store->isSelected(next.at(n).id), 0});
         }
+        beginInsertRows({}, int(k), int(last));
+        rows = rows.first(k) + block + rows.sliced(k);
         endInsertRows();
         k = last + 1;
     }
 
     // From the first place where the order differs on, clips may stand at another position.
     qsizetype firstShifted = 0;
-    while (firstShifted < newIDs.size() && firstShifted < oldIDs.size() &&
-           newIDs.at(firstShifted) == oldIDs.at(firstShifted)) {
+    while (firstShifted < nextKeys.size() && firstShifted < shown.size() &&
+           nextKeys.at(firstShifted) == (sameSource ? shown.sourceRow(firstShifted) : firstShifted)) {
         ++firstShifted;
     }
     if (firstShifted < rows.size()) {
         Q_EMIT dataChanged(index(int(firstShifted)), index(int(rows.size()) - 1), {IndexRole});
     }
-    QHash<QUuid, qsizetype> before;
-    before.reserve(shown.size());
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        before.insert(shown.at(i).id, i);
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const auto old = before.constFind(rows.at(i).id);
-        if (old != before.cend() && !(shown.at(*old) == next.at(i))) {
-            ++rows[i].revision;
-            Q_EMIT dataChanged(index(int(i)), index(int(i)), {RevisionRole});
+    if (!sameSource) {
+        // A kept clip's number is its old row there.
+        for (qsizetype i = 0; i < head; ++i) {
+            const qsizetype old = nextKeys.at(i);
+            if (old < shown.size() && !(shown.at(old) == next.at(i))) {
+                ++rows[i].revision;
+                Q_EMIT dataChanged(index(int(i)), index(int(i)), {RevisionRole});
+            }
         }
     }
     shown = next;
 }
 
-bool ClipStripModel::moveKeptRows(const QList<QUuid>& target) {
+bool ClipStripModel::moveKeptRows(QList<qsizetype>& keys, const QList<qsizetype>& target) {
     // Plans the moves first, so a change that needs too many resets instead of half-moving.
-    QList<QUuid> current = ids();
+    QList<qsizetype> current = keys;
     QList<std::pair<int, int>> moves;
     for (qsizetype i = 0; i < target.size(); ++i) {
         if (current.at(i) == target.at(i)) {
@@ -260,6 +318,7 @@ bool ClipStripModel::moveKeptRows(const QList<QUuid>& target) {
         rows.move(from, to);
         endMoveRows();
     }
+    keys = current;
     return true;
 }
 

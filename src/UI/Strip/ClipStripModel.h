@@ -2,6 +2,7 @@
 
 #include "ClipItem.h"
 #include "ClipStripEmptyState.h"
+#include "VisibleClips.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -16,7 +17,9 @@ class Settings;
 
 // The cards of the Paste Bar's strip: one row per clip the store lets through, in its order. Rows
 // follow the store by insertion, removal and move, so cards keep their state and animate; only a
-// list that shares nothing with the last one (or needs many moves) is reset. It also carries the
+// list that shares nothing with the last one (or needs many moves) is reset. A change of many
+// scattered rows (a search over a long history) follows precisely only in the first rows, where
+// the cards are seen, and replaces the rest in one piece. It also carries the
 // strip's scroll decisions: back to the start when the bar is presented, and after the selection.
 class ClipStripModel : public QAbstractListModel {
     Q_OBJECT
@@ -42,6 +45,9 @@ public:
 
     // More moves than this in one change reset the list instead.
     static constexpr int moveLimit = 32;
+    // More runs of removed and inserted rows than this follow precisely only in the first `headRows`.
+    static constexpr int runLimit = 32;
+    static constexpr int headRows = 32;
 
     // Over the shared store and settings.
     explicit ClipStripModel(QObject* parent = nullptr);
@@ -101,9 +107,9 @@ private:
     };
 
     void connectStore();
-    void applyItems(const QList<ClipItem>& next);
-    void resetTo(const QList<ClipItem>& next);
-    bool moveKeptRows(const QList<QUuid>& target);
+    void applyItems(const VisibleClips& next);
+    void resetTo(const VisibleClips& next);
+    bool moveKeptRows(QList<qsizetype>& keys, const QList<qsizetype>& target);
     void updateSelectionFlags();
     void updateState();
     void selectionMoved();
@@ -112,8 +118,8 @@ private:
     QPointer<ClipboardStore> store;
     QPointer<Settings> settings;
     QList<Row> rows;
-    // The store's list the rows were last made from; shared, never copied clip by clip.
-    QList<ClipItem> shown;
+    // The store's answer the rows were last made from; shared, never copied clip by clip.
+    VisibleClips shown;
     QString m_selectedID;
     bool m_selectionIsDragging = false;
     int m_barPresentationToken = 0;

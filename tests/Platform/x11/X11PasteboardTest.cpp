@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -209,6 +211,12 @@ private Q_SLOTS:
     // A copy made in the program without the pasteboard, as a text field's, is a change like another client's.
     void copyThroughQtElsewhereInTheProgramIsCounted() {
         X11Pasteboard pasteboard;
+        // A text field copies after the user's key press, which Qt has handled; by then Qt has also handled the
+        // announcement of the last copy elsewhere, so its claim is not older than that copy.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11);
+        std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+        QCoreApplication::processEvents();
         const int before = pasteboard.changeCount();
         auto* mime = new QMimeData;
         mime->setText(QStringLiteral("from a text field"));
@@ -249,6 +257,22 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
         QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
         QCOMPARE(pasteboard.string(), QStringLiteral("after the frozen owner"));
+    }
+
+    // Another client took the selection a moment ago and the program has not yet seen its announcement: the write
+    // must still take the selection, not leave the other client's content in place while reporting success.
+    void writeRightAfterAnotherClientsCopyTakesTheSelection() {
+        X11Pasteboard pasteboard;
+        // Qt has handled an earlier copy, so its last event time is set and older than the next copy.
+        const int before = pasteboard.changeCount();
+        QVERIFY(copyWithXclip("earlier"));
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
+        QTest::qWait(50);
+        FrozenOwner other;
+        QThread::msleep(20);
+        QVERIFY(other.take());
+        QVERIFY(pasteboard.write({{Pasteboard::plainTextType, "ours after theirs"}}));
+        QCOMPARE(readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("ours after theirs"));
     }
 
     void colourAndFilesReachOtherClients() {

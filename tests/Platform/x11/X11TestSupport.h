@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -248,4 +249,67 @@ inline QPoint clientOrigin(const QString& window) {
         }
     }
     return origin;
+}
+
+// The Browser Links panel while it is mapped, else empty.
+inline QString visibleBrowserLinks() {
+    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Browser Links$")});
+}
+
+// Opens the Browser Links panel with its default shortcut and waits until it has the keyboard; the
+// panel's window, or empty.
+inline QString openBrowserLinks() {
+    if (!pressKeys(QStringLiteral("ctrl+super+alt+l"))) {
+        return {};
+    }
+    QString panel;
+    const bool keyed = waitFor(
+        [&panel] {
+            panel = visibleBrowserLinks();
+            return !panel.isEmpty() && activeWindow() == panel;
+        },
+        10000);
+    QTest::qWait(300);
+    return keyed ? panel : QString();
+}
+
+// How many clips the program's store under `home` holds; -1 when it cannot be read.
+inline int storedClips(const QTemporaryDir& home) {
+    QFile file(storeFolder(home) + QStringLiteral("/store.json"));
+    return file.open(QIODevice::ReadOnly)
+               ? int(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray().size())
+               : -1;
+}
+
+// Starts the program over a fake Chrome and a history of one clip: a configuration folder under
+// `home` whose session file came from Chromium (five pages in two windows) and whose lock names
+// the running process `browser`. What went wrong, or empty.
+inline QString startAppOverFakeChrome(QProcess& app, const QTemporaryDir& home, const QProcess& browser) {
+    const QString chrome = home.filePath(QStringLiteral("chrome-config/google-chrome"));
+    const QString fixture =
+        QDir::cleanPath(QStringLiteral(QUILLFEN_TEST_DATA "/../../Platform/data/chromium-sessions/two-windows.snss"));
+    if (!QDir().mkpath(chrome + QStringLiteral("/Default/Sessions"))) {
+        return QStringLiteral("no profile folder");
+    }
+    if (!QFile::copy(fixture, chrome + QStringLiteral("/Default/Sessions/Session_13441756129959193"))) {
+        return QStringLiteral("no copy of ") + fixture;
+    }
+    if (!QFile::link(QSysInfo::machineHostName() + QStringLiteral("-") + QString::number(browser.processId()),
+                     chrome + QStringLiteral("/SingletonLock"))) {
+        return QStringLiteral("no lock");
+    }
+    if (!writeStore(home, QJsonArray{historyClip(0, QStringLiteral("text"), QStringLiteral("only clip"))})) {
+        return QStringLiteral("no store");
+    }
+    QProcessEnvironment env = appEnvironment(home);
+    env.insert(QStringLiteral("CHROME_CONFIG_HOME"), home.filePath(QStringLiteral("chrome-config")));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(QUILLFEN_APP_PATH));
+    if (!app.waitForStarted(5000)) {
+        return QStringLiteral("the program did not start");
+    }
+    QTest::qWait(2500);
+    return {};
 }

@@ -33,7 +33,7 @@ private Q_SLOTS:
         const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
         QTest::newRow("Ctrl+Alt+K opens the bar") << 0 << int(Qt::Key_K) << ctrlAlt << 40 << 2304 << "";
         QTest::newRow("a bare Shift chord says why") << 0 << int(Qt::Key_K) << int(Qt::ShiftModifier) << 9 << 4608
-                                                     << "Include Ctrl, Alt or Super in the shortcut.";
+                                                     << "Include Command, Option or Control in the shortcut.";
         QTest::newRow("Ask AI's chord is taken") << 0 << int(Qt::Key_Return) << int(Qt::ControlModifier) << 9 << 4608
                                                  << "This shortcut is used by Ask AI. Choose another combination.";
         QTest::newRow("keypad Enter counts as Return")

@@ -90,8 +90,7 @@ private Q_SLOTS:
             const QString page = pageName();
             QVERIFY2(!page.isEmpty(), qPrintable(SettingsTabs::rawValue(tab)));
             const bool placeholder = page.startsWith(QLatin1String("SettingsPlaceholderPane"));
-            QCOMPARE(placeholder,
-                     tab == SettingsTab::model || tab == SettingsTab::updates || tab == SettingsTab::about);
+            QCOMPARE(placeholder, tab == SettingsTab::updates || tab == SettingsTab::about);
         }
     }
 

@@ -1,52 +1,77 @@
-#include "Platform/x11/X11TestSupport.h"
+#include "Settings/x11/SettingsWindowDriver.h"
 #include "TestRegistry.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QMetaProperty>
+
+using namespace SettingsWindowDriver;
 
 namespace {
 
-// Where the Paste Bar shortcut's field sits in the General pane, from the window's top-left: the
-// toolbar, the language card, the Paste section (direct paste available) and the Activation title
-// above it, right-aligned in the column.
-const QPoint activationField(434, 340);
-
-QString settingsWindow(const QString& title) {
+QString mappedSettingsWindow(const QString& title) {
     return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                         QStringLiteral("^%1$").arg(title)});
 }
 
+// A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut.
+QVariant setting(const QString& name) {
+    const QVariant value = Settings::shared().property(qPrintable(name.section(QLatin1Char('.'), 0, 0)));
+    const QString field = name.section(QLatin1Char('.'), 1);
+    if (field.isEmpty()) {
+        return value;
+    }
+    const QMetaObject* gadget = QMetaType(value.metaType()).metaObject();
+    const int index = gadget ? gadget->indexOfProperty(qPrintable(field)) : -1;
+    return index < 0 ? QVariant() : gadget->property(index).readOnGadget(value.constData());
+}
+
 } // namespace
 
-// The settings window in the real program: opened from the bar, its panes cycled with the
-// keyboard, and a recorded Paste Bar shortcut that takes over from the old one at once.
+// The settings window of the program, opened from the bar, its panes cycled with the keyboard,
+// a recorded Paste Bar shortcut that takes over at once, and every control clicked the way a user
+// clicks it, with the window still usable afterwards.
 class SettingsWindowX11Test : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir home;
-    QProcess app;
-
-    bool isRunning() const { return app.state() == QProcess::Running; }
-
-    QVariant stored(const QString& key) const {
-        const QSettings conf(home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf")), QSettings::IniFormat);
-        return conf.value(key);
+    // Runs the steps of a row:
+    //   click:<path>     scrolls to the item and clicks it
+    //   right:<path>     the same with the right button
+    //   dialog:<keys>    the next click opens a dialog, which these keys answer ("," between keys)
+    // and anything else is a key for xdotool.
+    void perform(const QString& steps) {
+        std::shared_ptr<bool> answered;
+        for (const QString& token : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString kind = token.section(QLatin1Char(':'), 0, 0);
+            const QString path = token.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("click") || kind == QLatin1String("right")) {
+                QVERIFY2(clickItem(path, kind == QLatin1String("right") ? QStringLiteral("3") : QStringLiteral("1")),
+                         qPrintable(token));
+                if (answered) {
+                    QVERIFY2(waitFor([answered] { return *answered; }, 10000), "no dialog asked");
+                    answered.reset();
+                }
+            } else if (kind == QLatin1String("dialog")) {
+                answered = answerNextDialog([path](QWidget*) {
+                    for (const QString& key : path.split(QLatin1Char(','))) {
+                        pressKeys(key);
+                        QTest::qWait(150);
+                    }
+                });
+            } else {
+                QVERIFY(pressKeys(token));
+            }
+            QTest::qWait(300);
+        }
     }
 
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(startApp(app, home));
-        QTest::qWait(2500);
+        QVERIFY(startProgram());
     }
 
     void cleanupTestCase() {
-        if (isRunning()) {
-            app.terminate();
-            QVERIFY(app.waitForFinished(10000));
+        if (QQuickWindow* window = shownWindow()) {
+            window->close();
         }
     }
 
@@ -82,26 +107,24 @@ private Q_SLOTS:
         }
         if (title.isEmpty()) {
             QVERIFY(waitFor(
-                [] { return settingsWindow(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
+                [] { return mappedSettingsWindow(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
                 3000));
             QVERIFY2(waitFor([] { return !visibleBar().isEmpty() && activeWindow() == visibleBar(); }, 5000),
                      "the bar did not come back");
         } else {
-            QVERIFY2(waitFor([&] { return !settingsWindow(title).isEmpty(); }, 5000), qPrintable(title));
+            QVERIFY2(waitFor([&] { return !mappedSettingsWindow(title).isEmpty(); }, 5000), qPrintable(title));
         }
-        QVERIFY(isRunning());
     }
 
     void recordedShortcutReplacesTheOldOne() {
-        const QString window = settingsWindow(QStringLiteral("General"));
-        QVERIFY2(!window.isEmpty(), "the settings window is not open on General");
-        QVERIFY(clickAt(clientOrigin(window) + activationField));
+        QCOMPARE(shownTitle(), QStringLiteral("General"));
+        QVERIFY(clickItem(QStringLiteral("activationRecorder/recorderField")));
         QTest::qWait(400);
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
-        QVERIFY(waitFor([this] { return stored(QStringLiteral("hotkeyKeyCode")).toInt() == 40; }, 3000));
-        QCOMPARE(stored(QStringLiteral("hotkeyModifiers")).toInt(), 2304);
+        QVERIFY(waitFor([] { return Settings::shared().hotkeyKeyCode() == 40; }, 3000));
+        QCOMPARE(Settings::shared().hotkeyModifiers(), 2304);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([&] { return settingsWindow(QStringLiteral("General")).isEmpty(); }, 3000));
+        QVERIFY(waitFor([] { return !shownWindow(); }, 3000));
 
         // The bar comes back as the window closes; Escape puts it away.
         QVERIFY(waitFor([] { return !visibleBar().isEmpty(); }, 5000));
@@ -114,7 +137,99 @@ private Q_SLOTS:
         QVERIFY2(visibleBar().isEmpty(), "the old shortcut still opens the bar");
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
         QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the recorded shortcut does not open the bar");
-        QVERIFY(isRunning());
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
+    }
+
+    // Each control clicked (and its menu or dialog answered): afterwards the window is still up on
+    // the pane named, has the keyboard, and the setting named holds the value expected: "flip" for
+    // the opposite of before, "by+50" for a change by that much, nothing for no change, else the
+    // value itself.
+    void everyControlLeavesTheWindowUsable_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const char* steps, const char* title, const char* setting,
+                            const char* expected) { QTest::newRow(name) << steps << title << setting << expected; };
+        row("Privacy in the toolbar", "click:pane-privacy", "Privacy", "", "");
+        row("Clear Saved File Access", "click:clearFileAccess", "Privacy", "", "");
+        row("Add App, cancelled", "dialog:Escape click:addApp", "Privacy", "ignoredSourceAppBundleIDs", "");
+        row("General in the toolbar", "click:pane-general", "General", "", "");
+        row("Language menu, English", "click:languagePicker Down Down Return", "General", "", "");
+        row("Paste Bar shortcut, recording ended by Escape", "click:activationRecorder/recorderField Escape", "General",
+            "hotkeyKeyCode", "");
+        row("Ask AI shortcut, clear", "click:askAIRecorder/clear", "General", "askAIShortcut.keyCode", "-1");
+        row("Ask AI shortcut, restore", "click:askAIRecorder/restore", "General", "askAIShortcut.keyCode", "36");
+        row("Browser Links shortcut, clear", "click:browserLinksRecorder/clear", "General",
+            "browserLinksShortcut.keyCode", "-1");
+        row("Browser Links shortcut, restore", "click:browserLinksRecorder/restore", "General",
+            "browserLinksShortcut.keyCode", "37");
+        row("Browser Links shortcut menu, Escape", "right:browserLinksRecorder/recorderField Escape", "General",
+            "browserLinksShortcut.keyCode", "37");
+        row("Keep at most, plus", "click:limitUp", "General", "historyLimit", "by+50");
+        row("Keep at most, minus", "click:limitDown", "General", "historyLimit", "by-50");
+        // The stored clips are months old: limiting by age asks first, and Return takes Cancel.
+        row("Age of clips, cancelled", "dialog:Return click:retentionMode/segment1", "General", "historyRetentionMode",
+            "0");
+        row("Paste items 1-9 menu, Alt", "click:quickPastePicker Down Return", "General", "quickPasteModifier", "2048");
+        row("Paste as plain text menu, Ctrl", "click:plainTextPicker Up Up Up Return", "General", "plainTextModifier",
+            "256");
+        row("Ignore passwords switch", "click:ignoreConcealed/switch", "General", "ignoreConcealed", "flip");
+        row("Promote pasted clips switch", "click:promoteOnPaste/switch", "General", "promoteOnPaste", "flip");
+        row("Play sound switch", "click:playSound/switch", "General", "playSound", "flip");
+        row("Play sound when copying switch", "click:playSoundOnCopy/switch", "General", "playSoundOnCopy", "flip");
+        row("Hide when clicking outside switch", "click:hideOnClickOutside/switch", "General", "hideOnClickOutside",
+            "flip");
+        row("Tray icon switch, off", "click:showMenuBarIcon/switch", "General", "showMenuBarIcon", "flip");
+        row("Tray icon switch, on", "click:showMenuBarIcon/switch", "General", "showMenuBarIcon", "flip");
+        row("Bar height slider, middle", "click:barHeightSlider", "General", "barHeight", "510");
+        row("Resize handle switch", "click:showBarResizeHandle/switch", "General", "showBarResizeHandle", "flip");
+        row("Vibrant colours", "click:colorTheme/segment1", "General", "clipColorTheme", "1");
+        row("Accent shades", "click:colorTheme/segment2", "General", "clipColorTheme", "2");
+        row("Base colour, Escape", "click:baseColor Escape", "General", "clipColorAccentHex", "");
+        row("Default colours", "click:colorTheme/segment0", "General", "clipColorTheme", "0");
+        // Without a sync folder turning sync on explains why it cannot, and stays off.
+        row("Sync switch without a folder", "dialog:Return click:iCloudSync/switch", "General", "iCloudSync", "false");
+        row("Delete permanently switch", "click:deletePermanently/switch", "General", "deletePermanently", "flip");
+        row("Clear Clipboard History, cancelled", "dialog:Return click:clearHistory", "General", "", "");
+    }
+    void everyControlLeavesTheWindowUsable() {
+        QFETCH(QString, steps);
+        QFETCH(QString, title);
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        if (!shownWindow()) {
+            AppController::shared().showSettings(SettingsTab::general);
+            QVERIFY(waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 5000));
+            QTest::qWait(400);
+        }
+        const QVariant before = setting.isEmpty() ? QVariant() : ::setting(setting);
+        const qsizetype clips = ClipboardStore::shared().history().size();
+        perform(steps);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTest::qWait(300);
+        QVERIFY2(waitFor([&] { return shownTitle() == title; }, 3000), qPrintable(shownTitle()));
+        QVERIFY2(waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 3000),
+                 "the window lost the keyboard");
+        QCOMPARE(ClipboardStore::shared().history().size(), clips);
+        if (setting.isEmpty()) {
+            return;
+        }
+        const QVariant after = ::setting(setting);
+        if (expected == QLatin1String("flip")) {
+            QCOMPARE(after.toBool(), !before.toBool());
+        } else if (expected.startsWith(QLatin1String("by"))) {
+            QCOMPARE(after.toInt() - before.toInt(), expected.mid(2).toInt());
+        } else if (expected.isEmpty()) {
+            QCOMPARE(after, before);
+        } else if (bool number = false; expected.toInt(&number), number) {
+            QCOMPARE(after.toInt(), expected.toInt());
+        } else {
+            QCOMPARE(after.toString(), expected);
+        }
     }
 };
 

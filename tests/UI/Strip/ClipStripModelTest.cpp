@@ -114,6 +114,59 @@ private Q_SLOTS:
         }
     }
 
+    // A search over a long history changes rows all over the strip: the first rows, where cards are
+    // seen, follow one by one and keep their cards; the rest goes out and comes back in one piece.
+    void scatteredChangesKeepTheFirstRows_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        // Every third clip is "even"; the history is 300 clips long.
+        QTest::newRow("narrowing") << QString() << QStringLiteral("even");
+        QTest::newRow("widening") << QStringLiteral("even") << QString();
+        QTest::newRow("another word") << QStringLiteral("even") << QStringLiteral("clip 1");
+    }
+    void scatteredChangesKeepTheFirstRows() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        StoreHarness harness;
+        ClipboardStore& store = harness.make();
+        QList<ClipItem> clips = textClips(300, 800000000);
+        for (qsizetype i = 0; i < clips.size(); ++i) {
+            clips[i].text = *clips[i].text + (i % 3 == 0 ? QStringLiteral(" even") : QStringLiteral(" odd"));
+        }
+        store.setHistory(clips);
+        store.setSearchText(from);
+        ClipStripModel model(store, *harness.settings);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QList<QUuid> before = model.ids();
+        QList<QPersistentModelIndex> heads;
+        for (int row = 0; row < ClipStripModel::headRows / 2; ++row) {
+            heads.append(model.index(row));
+        }
+        RowSignals spies(model);
+
+        store.setSearchText(to);
+
+        const QList<QUuid> after = idsOf(store.visibleItems());
+        QCOMPARE(model.ids(), after);
+        QCOMPARE(spies.reset.size(), 0);
+        QVERIFY(spies.removed.size() + spies.inserted.size() <= 2 * ClipStripModel::headRows + 2);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QCOMPARE(model.index(row).data(ClipStripModel::IndexRole).toInt(), row);
+        }
+        // A clip seen before and among the first rows after kept its row, so its card.
+        int kept = 0;
+        for (qsizetype i = 0; i < heads.size(); ++i) {
+            const QPersistentModelIndex& head = heads.at(i);
+            const qsizetype now = after.indexOf(before.at(i));
+            QCOMPARE(head.isValid(), now >= 0 && now < ClipStripModel::headRows);
+            if (head.isValid()) {
+                QCOMPARE(head.row(), int(now));
+                ++kept;
+            }
+        }
+        QVERIFY(kept > 0);
+    }
+
     void capturedClipIsOneInsertAtTheFront() {
         StoreHarness harness;
         ClipboardStore& store = harness.make();

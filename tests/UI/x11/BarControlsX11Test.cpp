@@ -270,6 +270,8 @@ private:
     //   conversation         waits for the conversation window Ask AI opens, with the keyboard
     //   toggle               clicks the conversation window's clipboard toggle
     //   closeConversation    closes the conversation window
+    //   panel                opens the Browser Links panel with its shortcut, with the keyboard
+    //   panelClosed          waits until the Browser Links panel is gone
     // and anything else is a key for xdotool.
     void perform(const QString& action, const QString& bar) {
         const QRect frame = windowGeometry(bar);
@@ -335,6 +337,11 @@ private:
             } else if (token == QLatin1String("closeConversation")) {
                 QVERIFY(pressKeys(QStringLiteral("alt+F4")));
                 QVERIFY2(waitFor([] { return conversationWindow().isEmpty(); }, 5000), "the conversation stayed open");
+            } else if (token == QLatin1String("panel")) {
+                QVERIFY2(!openBrowserLinks().isEmpty(), "the Browser Links panel did not take the keyboard");
+            } else if (token == QLatin1String("panelClosed")) {
+                QVERIFY2(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000),
+                         "the Browser Links panel stayed open");
             } else if (kind == QLatin1String("type")) {
                 QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}));
             } else {
@@ -411,6 +418,11 @@ private Q_SLOTS:
         QTest::newRow("More, Appearance Follow System") << "menu:more submenu Return" << true << true;
         QTest::newRow("More, submenu closed, Escape") << "menu:more submenu Left Escape" << true << true;
         QTest::newRow("keyboard walk, Escape") << "Tab Tab Tab Tab Tab Tab Tab Escape" << true << true;
+        // The settings window takes the keyboard; closing it gives the keyboard back to the bar.
+        QTest::newRow("Ctrl+, settings, Escape")
+            << "ctrl+comma active:General Escape active:Quillfen_Paste_Bar" << true << true;
+        QTest::newRow("More, Settings, Escape")
+            << "menu:more Down Return active:General Escape active:Quillfen_Paste_Bar" << true << true;
         // Clear History stands just above Appearance; it asks first, and Return takes the default, Cancel.
         QTest::newRow("More, Clear History, cancelled")
             << "menu:more submenu Left Up Return question Return" << true << true;
@@ -437,6 +449,13 @@ private Q_SLOTS:
         // Pressed while the bar is up: the bar counts as shown at the press, though losing the
         // keyboard to the click already started its hiding, and stays hidden.
         QTest::newRow("Ask AI, clipboard toggle twice") << "ctrl+Return conversation toggle toggle" << false << true;
+        // The Browser Links shortcut closes the bar and opens the panel; its shortcut closes it again.
+        QTest::newRow("Browser Links, Escape") << "panel Escape panelClosed" << false << true;
+        QTest::newRow("Browser Links, shortcut again") << "panel ctrl+super+alt+l panelClosed" << false << true;
+        QTest::newRow("Browser Links, search typed, Down, Up, Return")
+            << "panel type:docs Down Up Return ctrl+a BackSpace Escape panelClosed" << false << true;
+        QTest::newRow("Browser Links, Refresh and Cancel by keyboard")
+            << "panel Tab Tab space Tab space panelClosed" << false << true;
     }
     void everyControlLeavesTheBarUsable() {
         QFETCH(QString, action);

@@ -39,16 +39,6 @@ private:
     QProcess browser;
     QTextEdit target;
 
-    int storedClips() const {
-        QFile file(storeFolder(home) + QStringLiteral("/store.json"));
-        return file.open(QIODevice::ReadOnly) ? int(QJsonDocument::fromJson(file.readAll())
-                                                        .object()
-                                                        .value(QStringLiteral("history"))
-                                                        .toArray()
-                                                        .size())
-                                              : -1;
-    }
-
     // Opens the bar over the target and moves to its Browser section with Ctrl+Right.
     QString openBrowserSection() {
         if (!activateTestWindow(target)) {
@@ -73,22 +63,8 @@ private Q_SLOTS:
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         browser.start(QStringLiteral("sleep"), {QStringLiteral("600")});
         QVERIFY(browser.waitForStarted());
-        const QString chrome = home.filePath(QStringLiteral("chrome-config/google-chrome"));
-        QVERIFY(QDir().mkpath(chrome + QStringLiteral("/Default/Sessions")));
-        QVERIFY(
-            QFile::copy(QStringLiteral(QUILLFEN_TEST_DATA "/../../Platform/data/chromium-sessions/two-windows.snss"),
-                        chrome + QStringLiteral("/Default/Sessions/Session_13441756129959193")));
-        QVERIFY(QFile::link(QSysInfo::machineHostName() + QStringLiteral("-") + QString::number(browser.processId()),
-                            chrome + QStringLiteral("/SingletonLock")));
-        QVERIFY(writeStore(home, QJsonArray{historyClip(0, QStringLiteral("text"), QStringLiteral("only clip"))}));
-
-        QProcessEnvironment env = appEnvironment(home);
-        env.insert(QStringLiteral("CHROME_CONFIG_HOME"), home.filePath(QStringLiteral("chrome-config")));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(QStringLiteral(QUILLFEN_APP_PATH));
-        QVERIFY(app.waitForStarted(5000));
-        QTest::qWait(2500);
+        const QString started = startAppOverFakeChrome(app, home, browser);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         target.setWindowTitle(QStringLiteral("paste target"));
         target.resize(480, 160);
         target.show();
@@ -115,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
         // The paste was the program's own write: the history stays as it was.
         QTest::qWait(2500);
-        QCOMPARE(storedClips(), 1);
+        QCOMPARE(storedClips(home), 1);
         QVERIFY(app.state() == QProcess::Running);
     }
 

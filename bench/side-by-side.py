@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""Quillfen beside CopyQ under one Xvfb + openbox, each with a history of 10,000 and 50,000 clips:
+start to ready (the first new copy fetched and kept), resident memory after load, copy to content
+fetched (50 copies 0.5 s apart), copies kept when 100 arrive 0.1 s and 0.2 s apart, and idle wake-ups.
+A clipboard owner of our own (logging-owner.c) serves every copy and logs when its content is
+fetched, so both programs are timed the same way from outside. CopyQ columns are left out when it
+is not installed. Build first (scripts/build app).
+  bench/side-by-side.py [--runs 3] [--sizes 10000,50000] [--display :N] [--json out.json]
+Figures are medians over the runs; the load average is printed with them (the machine may be shared).
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11session  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RTF = "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard " + "x" * 600 + "}"
+HTML = "<html><body><p><b>" + "y" * 600 + "</b></p></body></html>"
+
+
+def clip_text(i):
+    """The benchmark store's clips: a few lines each; every tenth is rich text."""
+    return f"Clip number {i}\nsecond line with some words about item {i * 7919 % 10007}\nthird line"
+
+
+class Owner:
+    """logging-owner.c as the other application: copies on demand, fetch times read back."""
+
+    def __init__(self, binary, env):
+        self.process = subprocess.Popen([binary], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True, bufsize=1)
+        self.owned, self.fetched = {}, {}
+        self.lock = threading.Lock()
+        self.count = 0
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            parts = line.split()
+            if len(parts) == 3 and parts[0] in ("owned", "fetch"):
+                with self.lock:
+                    (self.owned if parts[0] == "owned" else self.fetched)[int(parts[1])] = int(parts[2]) / 1e9
+
+    def copy(self, text):
+        """Takes the clipboard with `text`; returns the copy's number."""
+        self.count += 1
+        self.process.stdin.write("copy " + text.replace("\n", " ") + "\n")
+        self.process.stdin.flush()
+        return self.count
+
+    def times(self, number):
+        with self.lock:
+            return self.owned.get(number), self.fetched.get(number)
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def process_tree(pid):
+    """`pid` and all its descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(ppid, []).append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    tree, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        tree.append(current)
+        todo.extend(children.get(current, []))
+    return tree
+
+
+def memory_kb(pids, field):
+    """A field of smaps_rollup summed over `pids`: Rss counts pages the processes share once per
+    process, Pss divides them among their sharers."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                total += sum(int(line.split()[1]) for line in f if line.startswith(field + ":"))
+        except OSError:
+            pass
+    return total
+
+
+def switches_and_ticks(pids):
+    """Context switches of every thread (each is a wake-up) and CPU clock ticks, summed over `pids`."""
+    switches = ticks = 0
+    for pid in pids:
+        try:
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/status") as f:
+                    switches += sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return switches, ticks
+
+
+class Quillfen:
+    name = "Quillfen"
+
+    def __init__(self, binary):
+        self.binary = binary
+
+    def seed(self, session, count):
+        clips = []
+        for i in range(count):
+            clip = {"id": str(uuid.uuid4()).upper(), "type": "text", "text": clip_text(i), "fileURLs": [],
+                    "sourceBundleID": f"org.example.Editor{i % 5}", "sourceAppName": f"Editor {i % 5}",
+                    "createdAt": 800000000.0 - i}
+            if i % 10 == 0:
+                clip.update(type="richText", rtfData=base64.b64encode(RTF.encode()).decode(),
+                            htmlData=base64.b64encode(HTML.encode()).decode())
+            clips.append(clip)
+        self.seeded = json.dumps({"history": clips, "pinboards": []}, separators=(",", ":"))
+        config = os.path.join(session.env["XDG_CONFIG_HOME"], "Quillfen")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "Quillfen.conf"), "w") as f:
+            f.write(f"[General]\nhistoryLimit={max(count * 2, 100000)}\n")
+        return None
+
+    def restore(self, session):
+        os.makedirs(os.path.dirname(session.store), mode=0o700, exist_ok=True)
+        with open(session.store, "w") as f:
+            f.write(self.seeded)
+        os.chmod(session.store, 0o600)
+
+    def start(self, session):
+        return subprocess.Popen([self.binary], env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def texts(self, session, newest):
+        history = session.history() or []
+        return {clip.get("text") for clip in history[:newest]}
+
+    def stop(self, session, process):
+        process.terminate()
+        process.wait()
+
+
+class CopyQ:
+    name = "CopyQ"
+
+    def __init__(self, binary):
+        self.binary = binary
+
+    def command(self, session, *args, timeout=600):
+        return subprocess.run([self.binary, *args], env=session.env, capture_output=True, text=True,
+                              timeout=timeout)
+
+    def seed(self, session, count):
+        self.clear(session)
+        server = self.start(session)
+        wait_until(lambda: self.command(session, "eval", "1").returncode == 0, 30)
+        accepted = self.command(session, "config", "maxitems", str(max(count * 2, 100000))).stdout.strip()
+        if accepted.isdigit() and int(accepted) < count:
+            self.stop(session, server)
+            return f"CopyQ keeps at most {int(accepted):,} clips in a tab"
+        # Oldest first, each added on top, so the first row is "Clip number 0" as in Quillfen's store.
+        # CopyQ turns backslash escapes in its arguments into characters, so the script spells none.
+        rtf = "'" + RTF.replace("\\", "' + b + '") + "'"
+        script = (f"var b = String.fromCharCode(92), nl = String.fromCharCode(10), rtf = {rtf}, html = '{HTML}';"
+                  f"for (var i = {count - 1}; i >= 0; --i) {{"
+                  "  var t = 'Clip number ' + i + nl + 'second line with some words about item ' + (i * 7919 % 10007)"
+                  "          + nl + 'third line';"
+                  "  if (i % 10 == 0) write(0, 'text/plain', t, 'text/html', html, 'text/rtf', rtf); else add(t);"
+                  "}")
+        self.command(session, "eval", script)
+        self.stop(session, server)
+        self.seeded = tempfile.mkdtemp(prefix="copyq-seed.", dir=session.scratch)
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            source = os.path.join(session.env[key], "copyq")
+            if os.path.isdir(source):
+                shutil.copytree(source, os.path.join(self.seeded, key))
+        return None
+
+    def clear(self, session):
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            shutil.rmtree(os.path.join(session.env[key], "copyq"), ignore_errors=True)
+
+    def restore(self, session):
+        self.clear(session)
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            saved = os.path.join(self.seeded, key)
+            if os.path.isdir(saved):
+                shutil.copytree(saved, os.path.join(session.env[key], "copyq"))
+
+    def start(self, session):
+        return subprocess.Popen([self.binary], env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def texts(self, session, newest):
+        result = self.command(session, "eval",
+                              f"var r = []; for (var i = 0; i < Math.min(size(), {newest}); ++i) r.push(str(read(i)));"
+                              "print(JSON.stringify(r))", timeout=60)
+        try:
+            return set(json.loads(result.stdout))
+        except ValueError:
+            return set()
+
+    def stop(self, session, process):
+        self.command(session, "exit", timeout=60)
+        try:
+            process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def wait_until(condition, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return False
+
+
+def kept(app, session, texts, timeout=15):
+    """How many of `texts` the history holds once it stops changing (Quillfen writes its file a little later)."""
+    wanted, last, stable_since = set(texts), -1, time.monotonic()
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        count = len(wanted & app.texts(session, len(texts) + 50))
+        if count != last:
+            last, stable_since = count, time.monotonic()
+        elif count == len(wanted) or time.monotonic() - stable_since > 2:
+            break
+        time.sleep(0.3)
+    return last
+
+
+def run_once(app, session, owner_binary, tag, idle_seconds):
+    app.restore(session)
+    owner = Owner(owner_binary, session.env)
+    figures = {"load": os.getloadavg()[0]}
+    process = None
+    try:
+        started = time.monotonic()
+        process = app.start(session)
+        probes, first_fetch = {}, None
+        # A program may read what is on the clipboard as it starts without keeping it: copy on for a
+        # while after the first fetch, and count from the first copy that was kept.
+        while time.monotonic() - started < 60 and (first_fetch is None or time.monotonic() - first_fetch < 1.5):
+            text = f"ready {tag} {len(probes)}"
+            probes[owner.copy(text)] = text
+            time.sleep(0.05)
+            if first_fetch is None and any(owner.times(n)[1] for n in probes):
+                first_fetch = time.monotonic()
+        fetched = {text: owner.times(n)[1] for n, text in probes.items() if owner.times(n)[1]}
+        captured = set()
+        # Quillfen writes its file a moment after the capture.
+        wait_until(lambda: captured.update(app.texts(session, len(probes) + 50)) or captured & fetched.keys(), 15, 0.3)
+        fetches = [at for text, at in fetched.items() if text in captured]
+        figures["ready_s"] = min(fetches) - started if fetches else None
+
+        time.sleep(2)
+        pids = process_tree(process.pid)
+        figures["rss_mb"] = memory_kb(pids, "Rss") / 1024
+        figures["pss_mb"] = memory_kb(pids, "Pss") / 1024
+        figures["processes"] = len(pids)
+
+        time.sleep(3)
+        pids = process_tree(process.pid)
+        switches, ticks = switches_and_ticks(pids)
+        time.sleep(idle_seconds)
+        later_switches, later_ticks = switches_and_ticks(pids)
+        figures["wakeups_per_s"] = (later_switches - switches) / idle_seconds
+        figures["idle_cpu_s_per_min"] = (later_ticks - ticks) / os.sysconf("SC_CLK_TCK") * 60 / idle_seconds
+
+        delays = []
+        for i in range(50):
+            number = owner.copy(f"latency {tag} {i}")
+            time.sleep(0.5)
+            owned, fetched = owner.times(number)
+            if owned and fetched:
+                delays.append((fetched - owned) * 1000)
+        delays.sort()
+        figures["fetched_of_50"] = len(delays)
+        figures["fetch_ms"] = statistics.median(delays) if delays else None
+        figures["fetch_p95_ms"] = delays[min(len(delays) - 1, int(len(delays) * 0.95))] if delays else None
+
+        for gap in (0.1, 0.2):
+            texts = [f"burst {gap} {tag} {i}" for i in range(100)]
+            numbers = []
+            for text in texts:
+                numbers.append(owner.copy(text))
+                time.sleep(gap)
+            time.sleep(1)
+            figures[f"kept_{gap}"] = kept(app, session, texts)
+            figures[f"fetched_{gap}"] = sum(1 for n in numbers if owner.times(n)[1])
+        app.stop(session, process)
+    finally:
+        if process and process.poll() is None:
+            process.kill()
+            process.wait()
+        owner.close()
+    return figures
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--sizes", default="10000,50000")
+    parser.add_argument("--display")
+    parser.add_argument("--idle", type=float, default=20, help="seconds of idle measured (default 20)")
+    parser.add_argument("--app", default=os.path.join(ROOT, os.environ.get("BUILD_DIR", "build-app"), "src", "quillfen"))
+    parser.add_argument("--json", help="also write every run's figures here")
+    args = parser.parse_args()
+    # Ends like an interrupt, so the display and the programs go too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    if not os.access(args.app, os.X_OK):
+        sys.exit(f"{args.app} is missing: build it first (scripts/build app)")
+    apps = [Quillfen(args.app)]
+    copyq = shutil.which("copyq")
+    if copyq:
+        apps.append(CopyQ(copyq))
+    else:
+        print("CopyQ is not installed (apt install copyq): its columns are left out.")
+
+    scratch = tempfile.mkdtemp(prefix="side-by-side.")
+    owner_binary = os.path.join(scratch, "logging-owner")
+    subprocess.run(["cc", "-O1", "-o", owner_binary, os.path.join(ROOT, "bench", "logging-owner.c")] +
+                   subprocess.run(["pkg-config", "--cflags", "--libs", "xcb"], capture_output=True, text=True,
+                                  check=True).stdout.split(), check=True)
+    results = {}
+    session = x11session.Session(args.display)
+    try:
+        for size in [int(s) for s in args.sizes.split(",")]:
+            seeded = []
+            for app in apps:
+                reason = app.seed(session, size)
+                if reason:
+                    print(f"{app.name} left out at {size:,} clips: {reason}.", flush=True)
+                else:
+                    seeded.append(app)
+            for run in range(args.runs):
+                for app in seeded:
+                    figures = run_once(app, session, owner_binary, f"{size}-{run}", args.idle)
+                    results.setdefault(f"{app.name} {size}", []).append(figures)
+                    print(f"{app.name} {size} run {run + 1}: {json.dumps(figures)}", flush=True)
+    finally:
+        session.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    report(results, apps)
+
+
+def report(results, apps):
+    rows = [("start → ready (s)", "ready_s", "{:.2f}"), ("resident memory after load, Rss (MB)", "rss_mb", "{:.0f}"),
+            ("resident memory after load, Pss (MB)", "pss_mb", "{:.0f}"),
+            ("processes", "processes", "{:.0f}"),
+            ("copy → content fetched, median (ms)", "fetch_ms", "{:.1f}"),
+            ("copy → content fetched, p95 (ms)", "fetch_p95_ms", "{:.1f}"),
+            ("copies fetched of 50 (0.5 s apart)", "fetched_of_50", "{:.0f}"),
+            ("copies kept of 100, 0.1 s apart", "kept_0.1", "{:.0f}"),
+            ("copies kept of 100, 0.2 s apart", "kept_0.2", "{:.0f}"),
+            ("copies fetched of 100, 0.1 s apart", "fetched_0.1", "{:.0f}"),
+            ("copies fetched of 100, 0.2 s apart", "fetched_0.2", "{:.0f}"),
+            ("idle wake-ups per second", "wakeups_per_s", "{:.2f}"),
+            ("idle CPU (s per minute)", "idle_cpu_s_per_min", "{:.3f}"),
+            ("load average (1 min) during runs", "load", "{:.1f}")]
+    sizes = sorted({int(key.split()[-1]) for key in results})
+    for size in sizes:
+        print(f"\n{size:,} clips (median of {len(results.get(f'Quillfen {size}', []))} runs)")
+        names = [app.name for app in apps]
+        print("| | " + " | ".join(names) + (" | Quillfen ÷ CopyQ |" if len(names) > 1 else " |"))
+        print("|---" * (len(names) + 1 + (len(names) > 1)) + "|")
+        for label, key, form in rows:
+            values = [median([run.get(key) for run in results.get(f"{name} {size}", [])]) for name in names]
+            cells = [form.format(v) if v is not None else "–" for v in values]
+            if len(values) > 1:
+                ratio = values[0] / values[1] if values[0] is not None and values[1] else None
+                cells.append(f"{ratio:.2f}×" if ratio is not None and key != "load" else "")
+            print(f"| {label} | " + " | ".join(cells) + " |")
+
+
+if __name__ == "__main__":
+    main()

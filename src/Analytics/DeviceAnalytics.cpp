@@ -1,0 +1,255 @@
+#include "DeviceAnalytics.h"
+
+#include "AIHttpSession.h"
+#include "InfoDictionary.h"
+#include "PlatformServices.h"
+#include "UserDefaults.h"
+
+#include <QJSEngine>
+#include <QNetworkRequest>
+#include <QTimeZone>
+
+namespace {
+
+std::unique_ptr<DeviceAnalytics>& sharedInstance() {
+    static std::unique_ptr<DeviceAnalytics> instance;
+    return instance;
+}
+
+} // namespace
+
+DeviceAnalytics& DeviceAnalytics::shared() {
+    auto& instance = sharedInstance();
+    if (!instance) {
+        Platform::Services& platform = Platform::services();
+        Options options;
+        options.endpoints = AnalyticsEndpoints::from(*platform.infoDictionary);
+        instance = std::make_unique<DeviceAnalytics>(*platform.userDefaults, std::move(options));
+    }
+    return *instance;
+}
+
+void DeviceAnalytics::setShared(std::unique_ptr<DeviceAnalytics> replacement) {
+    sharedInstance() = std::move(replacement);
+}
+
+DeviceAnalytics* DeviceAnalytics::create(QQmlEngine*, QJSEngine*) {
+    DeviceAnalytics* instance = &shared();
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}
+
+DeviceAnalytics::DeviceAnalytics(UserDefaults& defaults, Options options, QObject* parent)
+    : QObject(parent),
+      fileStore(options.storageURL.isEmpty() ? DeviceAnalyticsFileStore::applicationURL() : options.storageURL,
+                DeviceAnalyticsStore(defaults)),
+      writer(std::make_unique<DeviceAnalyticsWriter>(fileStore)), endpoints(options.endpoints),
+      now(options.now ? options.now : [] { return TimePoint::now(); }), session(std::make_unique<AIHttpSession>()) {
+    session->resourceTimeout = std::chrono::milliseconds(AnalyticsRequest::timeoutMs);
+    const std::optional<DeviceAnalyticsState> loaded = fileStore.load();
+    const bool isTest = qEnvironmentVariable(testVariable.toLatin1().constData()) == QLatin1String("1");
+
+    DeviceAnalyticsCoordinator::Services services;
+    services.persist = [this](DeviceAnalyticsState state) { return writer->save(std::move(state)); };
+    services.persistDenial = [this](const QByteArray& data) { return fileStore.saveDenial(data); };
+    services.clearDenial = [this] { return fileStore.clearDenial(); };
+    if (options.send) {
+        services.send = std::move(options.send);
+    } else {
+        services.send = [this](AnalyticsRequest request, QPointer<AIRequestCancellation> cancellation) {
+            return sendOverHttp(std::move(request), std::move(cancellation));
+        };
+    }
+    services.now = now;
+    m_coordinator = std::make_unique<DeviceAnalyticsCoordinator>(
+        loaded.value_or(DeviceAnalyticsState{}), endpoints,
+        DeviceAnalyticsState::Metadata::current(*Platform::services().infoDictionary), isTest, std::move(services));
+    if (m_coordinator->state().choice == DeviceAnalyticsState::Choice::defaultEnabled) {
+        m_coordinator->withdraw(DeviceAnalyticsState::makeIdentifier());
+    }
+
+    retryTimer.setInterval(options.retryInterval);
+    connect(&retryTimer, &QTimer::timeout, this, [this] { scheduleDelivery(); });
+    searchTimer.setSingleShot(true);
+    searchTimer.setTimerType(Qt::PreciseTimer);
+    searchTimer.setInterval(options.searchDelay);
+    connect(&searchTimer, &QTimer::timeout, this, [this] { searchPaused(); });
+
+    refresh();
+    if (!loaded && !m_storageFailed) {
+        m_storageFailed = true;
+        m_enabled = false;
+    }
+}
+
+DeviceAnalytics::~DeviceAnalytics() {
+    if (deliveryCancellation) {
+        deliveryCancellation->cancel();
+    }
+}
+
+QString DeviceAnalytics::utcDay(const QDateTime& moment) {
+    return moment.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString DeviceAnalytics::today() const {
+    return utcDay(now().toDateTime());
+}
+
+void DeviceAnalytics::refresh() {
+    const DeviceAnalyticsState& state = m_coordinator->state();
+    const bool healthy = m_coordinator->storageHealthy();
+    const auto assign = [this](auto& field, const auto& value, void (DeviceAnalytics::*changed)()) {
+        if (field != value) {
+            field = value;
+            Q_EMIT(this->*changed)();
+        }
+    };
+    assign(m_enabled, state.isEnabled() && healthy, &DeviceAnalytics::enabledChanged);
+    assign(m_storageFailed, !healthy, &DeviceAnalytics::storageFailedChanged);
+    assign(m_withdrawalPending, !state.pendingWithdrawals.isEmpty(), &DeviceAnalytics::withdrawalPendingChanged);
+    assign(m_receiptID, state.lastReceiptID.value_or(QString()), &DeviceAnalytics::receiptIDChanged);
+    assign(m_identifier, state.identifier.value_or(QString()), &DeviceAnalytics::identifierChanged);
+}
+
+void DeviceAnalytics::start() {
+    if (retryTimer.isActive()) {
+        return;
+    }
+    if (!m_storageFailed) {
+        m_coordinator->enableBetaDefault();
+        refresh();
+    }
+    scheduleDelivery();
+    retryTimer.start();
+}
+
+void DeviceAnalytics::scheduleDelivery() {
+    ++deliveryRevision;
+    if (delivering) {
+        return;
+    }
+    if (m_storageFailed && !m_withdrawalPending) {
+        return;
+    }
+    delivering = true;
+    deliveryCancellation = new AIRequestCancellation(this);
+    deliver(QPointer<DeviceAnalytics>(this), deliveryCancellation);
+}
+
+QCoro::Task<> DeviceAnalytics::deliver(QPointer<DeviceAnalytics> self, QPointer<AIRequestCancellation> cancellation) {
+    const quint64 startRevision = self->deliveryRevision;
+    co_await self->m_coordinator->pump(self->today(), cancellation);
+    if (!self) {
+        co_return;
+    }
+    self->refresh();
+    self->delivering = false;
+    if (cancellation) {
+        cancellation->deleteLater();
+    }
+    if (self->deliveryRevision != startRevision) {
+        self->scheduleDelivery();
+    }
+}
+
+void DeviceAnalytics::setEnabled(bool on) {
+    if (deliveryCancellation) {
+        deliveryCancellation->cancel();
+    }
+    searchTimer.stop();
+    if (on) {
+        if (m_storageFailed) {
+            return;
+        }
+        m_coordinator->allow(DeviceAnalyticsState::makeIdentifier());
+    } else {
+        m_coordinator->withdraw(DeviceAnalyticsState::makeIdentifier());
+    }
+    refresh();
+    scheduleDelivery();
+}
+
+void DeviceAnalytics::recordSearch(bool nonempty) {
+    searchTimer.stop();
+    const std::optional<QString>& identifier = m_coordinator->state().identifier;
+    if (!nonempty || !m_enabled || m_storageFailed || !identifier) {
+        return;
+    }
+    searchIdentifier = identifier;
+    searchTimer.start();
+}
+
+void DeviceAnalytics::searchPaused() {
+    if (!m_enabled || !m_coordinator->state().identifier || m_coordinator->state().identifier != searchIdentifier) {
+        return;
+    }
+    const std::optional<QString> operationID = m_coordinator->begin(QStringLiteral("search"), today());
+    refresh();
+    if (operationID) {
+        scheduleDelivery();
+    }
+    finish(QStringLiteral("search"), operationID, QStringLiteral("success"));
+}
+
+std::optional<QString> DeviceAnalytics::begin(const QString& flow) {
+    const std::optional<QString> operationID = m_coordinator->begin(flow, today());
+    refresh();
+    if (operationID) {
+        scheduleDelivery();
+    }
+    return operationID;
+}
+
+void DeviceAnalytics::finish(const QString& flow, const std::optional<QString>& operationID, const QString& result) {
+    const bool queued = m_coordinator->finish(flow, operationID, result, today());
+    if (result == QLatin1String("success")) {
+        recordUsage();
+    }
+    refresh();
+    if (queued) {
+        scheduleDelivery();
+    }
+}
+
+void DeviceAnalytics::recordUsage() {
+    if (m_storageFailed) {
+        return;
+    }
+    const bool queued = m_coordinator->recordUsage(today());
+    refresh();
+    if (queued) {
+        scheduleDelivery();
+    }
+}
+
+void DeviceAnalytics::recordDiagnostic(DiagnosticArea area, DiagnosticCode code) {
+    if (m_storageFailed) {
+        return;
+    }
+    if (m_coordinator->recordDiagnostic(area, code, today())) {
+        refresh();
+        scheduleDelivery();
+    }
+}
+
+QCoro::Task<bool> DeviceAnalytics::sendOverHttp(AnalyticsRequest request,
+                                                QPointer<AIRequestCancellation> cancellation) {
+    const bool configured =
+        request.kind == AnalyticsRequest::Kind::capture ? endpoints.canCapture() : endpoints.canWithdraw();
+    if (sendingDisabled || !configured || !request.url.isValid() || request.url.host().isEmpty()) {
+        co_return false;
+    }
+    QNetworkRequest http(request.url);
+    http.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    http.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto& [name, value] : request.headers) {
+        http.setRawHeader(name, value);
+    }
+    const AIHttpResponse response = co_await session->post(
+        http, request.body, std::chrono::milliseconds(AnalyticsRequest::timeoutMs), cancellation);
+    if (response.failure || !response.status || response.bodyTooLarge) {
+        co_return false;
+    }
+    co_return DeviceAnalyticsRequests::accepted(request.kind, *response.status, response.body);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "DeviceAnalyticsCoordinator.h"
+#include "DeviceAnalyticsStore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class AIHttpSession;
+class QJSEngine;
+class QQmlEngine;
+class UserDefaults;
+
+// Product analytics for the rest of the program: the user's choice, usage flows, searches, daily
+// activity and diagnostics, with delivery one request at a time and a retry every minute once
+// started. Main thread only. With no hosts configured nothing leaves the machine.
+class DeviceAnalytics : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Analytics is on: the state is enabled and its storage healthy.
+    Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool storageFailed READ storageFailed NOTIFY storageFailedChanged)
+    Q_PROPERTY(bool withdrawalPending READ withdrawalPending NOTIFY withdrawalPendingChanged)
+    // Empty when no withdrawal has been accepted yet.
+    Q_PROPERTY(QString receiptID READ receiptID NOTIFY receiptIDChanged)
+    // The identifier events are sent under; empty when there is none.
+    Q_PROPERTY(QString identifier READ identifier NOTIFY identifierChanged)
+public:
+    static inline const QString testVariable = QStringLiteral("QUILLFEN_ANALYTICS_TEST");
+
+    struct Options {
+        // The state file; without one the data folder's.
+        QString storageURL;
+        AnalyticsEndpoints endpoints;
+        // Replaces the HTTP sender.
+        DeviceAnalyticsCoordinator::Send send;
+        std::function<TimePoint()> now;
+        std::chrono::milliseconds retryInterval{60'000};
+        std::chrono::milliseconds searchDelay{350};
+    };
+
+    DeviceAnalytics(UserDefaults& defaults, Options options, QObject* parent = nullptr);
+    ~DeviceAnalytics() override;
+
+    static DeviceAnalytics& shared();
+    static void setShared(std::unique_ptr<DeviceAnalytics> replacement);
+    static DeviceAnalytics* create(QQmlEngine*, QJSEngine*);
+
+    bool enabled() const { return m_enabled; }
+    bool storageFailed() const { return m_storageFailed; }
+    bool withdrawalPending() const { return m_withdrawalPending; }
+    QString receiptID() const { return m_receiptID; }
+    QString identifier() const { return m_identifier; }
+    const DeviceAnalyticsCoordinator& coordinator() const { return *m_coordinator; }
+    bool isStarted() const { return retryTimer.isActive(); }
+    bool isDelivering() const { return delivering; }
+
+    // At launch: switches an undecided user on, delivers, and retries every minute from then on.
+    void start();
+    // The user's switch. Off withdraws the identifier used so far.
+    Q_INVOKABLE void setEnabled(bool on);
+    // The bar's search text changed; reported once typing pauses.
+    void recordSearch(bool nonempty);
+    std::optional<QString> begin(const QString& flow);
+    void finish(const QString& flow, const std::optional<QString>& operationID, const QString& result);
+    void recordUsage();
+    void recordDiagnostic(DiagnosticArea area, DiagnosticCode code);
+    // A run that must send nothing (the demonstration): requests fail without any I/O.
+    void setSendingDisabled(bool disabled) { sendingDisabled = disabled; }
+
+    static QString utcDay(const QDateTime& moment);
+
+Q_SIGNALS:
+    void enabledChanged();
+    void storageFailedChanged();
+    void withdrawalPendingChanged();
+    void receiptIDChanged();
+    void identifierChanged();
+
+private:
+    QString today() const;
+    void refresh();
+    void scheduleDelivery();
+    static QCoro::Task<> deliver(QPointer<DeviceAnalytics> self, QPointer<AIRequestCancellation> cancellation);
+    QCoro::Task<bool> sendOverHttp(AnalyticsRequest request, QPointer<AIRequestCancellation> cancellation);
+    void searchPaused();
+
+    DeviceAnalyticsFileStore fileStore;
+    std::unique_ptr<DeviceAnalyticsWriter> writer;
+    AnalyticsEndpoints endpoints;
+    std::function<TimePoint()> now;
+    std::unique_ptr<AIHttpSession> session;
+    std::unique_ptr<DeviceAnalyticsCoordinator> m_coordinator;
+    bool delivering = false;
+    QPointer<AIRequestCancellation> deliveryCancellation;
+    quint64 deliveryRevision = 0;
+    QTimer retryTimer;
+    QTimer searchTimer;
+    std::optional<QString> searchIdentifier;
+    bool sendingDisabled = false;
+
+    bool m_enabled = false;
+    bool m_storageFailed = false;
+    bool m_withdrawalPending = false;
+    QString m_receiptID;
+    QString m_identifier;
+};

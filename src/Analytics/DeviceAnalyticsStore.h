@@ -1,0 +1,61 @@
+#pragma once
+
+#include "DeviceAnalyticsState.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QThreadPool>
+#include <optional>
+
+class UserDefaults;
+
+// The state as earlier versions kept it in the user defaults; read only.
+class DeviceAnalyticsStore {
+public:
+    static inline const QString legacyKey = QStringLiteral("quillfen.device-analytics.v1");
+
+    explicit DeviceAnalyticsStore(UserDefaults& defaults) : defaults(&defaults) {}
+
+    // The empty state when nothing is stored; none when what is stored does not decode.
+    std::optional<DeviceAnalyticsState> load() const;
+
+    UserDefaults* defaults;
+};
+
+// The state file, the withdrawal barrier beside the legacy value, and the order they are read in.
+class DeviceAnalyticsFileStore {
+public:
+    static inline const QString barrierKey = QStringLiteral("quillfen.device-analytics.withdrawal-barrier.v1");
+    static inline const QString fileName = QStringLiteral("device-analytics.json");
+    // Far above 200 queued events; a larger file is not ours to read.
+    static constexpr qint64 maximumFileBytes = 1'048'576;
+
+    DeviceAnalyticsFileStore(QString url, DeviceAnalyticsStore legacy) : url(std::move(url)), legacy(legacy) {}
+
+    // device-analytics.json in the data folder.
+    static QString applicationURL();
+
+    // The barrier's declined state when it exists, else the file, else the legacy value; none when
+    // the state that counts cannot be read.
+    std::optional<DeviceAnalyticsState> load() const;
+    // True when the barrier is stored, flushed and reads back equal.
+    bool saveDenial(const QByteArray& data) const;
+    // True when the barrier is gone.
+    bool clearDenial() const;
+
+    QString url;
+    DeviceAnalyticsStore legacy;
+};
+
+// The only writer of the state file. Writes run one at a time on a thread of their own.
+class DeviceAnalyticsWriter {
+public:
+    explicit DeviceAnalyticsWriter(DeviceAnalyticsFileStore store);
+
+    // True when the file now holds exactly the state's encoding; then the legacy value is removed.
+    QCoro::Task<bool> save(DeviceAnalyticsState state);
+
+private:
+    DeviceAnalyticsFileStore store;
+    QThreadPool pool;
+};

@@ -1,0 +1,43 @@
+#include "BrowserLaunchWatcher.h"
+
+#include "BrowserSessions.h"
+#include "PlatformServices.h"
+#include "Workspace.h"
+
+#include <QFileInfo>
+
+BrowserLaunchWatcher::BrowserLaunchWatcher(QObject* parent, BrowserSessions* sessions, Workspace* workspace)
+    : QObject(parent), sessions(sessions ? sessions : Platform::services().browserSessions.get()) {
+    settle.setSingleShot(true);
+    settle.setInterval(settleMs);
+    connect(&settle, &QTimer::timeout, this, [this] {
+        // A user-data folder made by a first start is watched from then on.
+        watchFolders();
+        Q_EMIT changed();
+    });
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, &settle, qOverload<>(&QTimer::start));
+    if (!workspace) {
+        workspace = Platform::services().workspace.get();
+    }
+    if (workspace) {
+        connect(workspace, &Workspace::applicationActivated, &settle, qOverload<>(&QTimer::start));
+        connect(workspace, &Workspace::applicationTerminated, &settle, qOverload<>(&QTimer::start));
+    }
+    watchFolders();
+}
+
+void BrowserLaunchWatcher::watchFolders() {
+    if (!sessions) {
+        return;
+    }
+    QStringList missing;
+    const QStringList watched = watcher.directories();
+    for (const QString& folder : sessions->watchedFolders()) {
+        if (!watched.contains(folder) && QFileInfo(folder).isDir()) {
+            missing.append(folder);
+        }
+    }
+    if (!missing.isEmpty()) {
+        watcher.addPaths(missing);
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "BrowserLinkSession.h"
+#include "BrowserReadQueue.h"
+#include "RunningApplication.h"
+
+#include <QObject>
+#include <QSet>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+// What the Browser Links panel shows and does: the pages of one showing read anew from every
+// browser, the search text, the selected pages, each browser's status line and the paste or copy of
+// the chosen addresses. The window follows it through `windowRequested`. Main thread only; a read
+// or a paste completion of an earlier showing is dropped by the session's generation.
+class BrowserLinkPanelModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the panel's controller.")
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // Per visible page: id, title, detail, selected.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY rowsChanged)
+    // Per browser: label, showSettings.
+    Q_PROPERTY(QVariantList browsers READ browsers NOTIFY statusChanged)
+    Q_PROPERTY(QString message READ message NOTIFY statusChanged)
+    Q_PROPERTY(bool isReading READ isReading NOTIFY statusChanged)
+    Q_PROPERTY(bool canCopy READ canCopy NOTIFY statusChanged)
+    Q_PROPERTY(bool canPaste READ canPaste NOTIFY statusChanged)
+    Q_PROPERTY(bool isPasting READ isPasting NOTIFY statusChanged)
+public:
+    struct Hooks {
+        // Empty: the platform's browser sessions.
+        BrowserReadQueue::Reader reader;
+        std::function<std::optional<RunningApplication>()> frontmost;
+        std::function<bool(const RunningApplication&)> isSelf;
+        std::function<bool(qint64 pid)> isRunning;
+        // Pastes the text as plain text into the target; the completion says whether it was posted.
+        std::function<void(const QString&, const RunningApplication&, std::function<void(bool)>)> paste;
+        // Writes the text as plain text, kept out of the history.
+        std::function<void(const QString&)> copy;
+        std::function<void()> advancePasteGeneration;
+        std::function<void()> openSettings;
+    };
+    enum class Window { front, orderOut };
+    Q_ENUM(Window)
+
+    explicit BrowserLinkPanelModel(Hooks hooks, QObject* parent = nullptr);
+
+    bool isPresented() const { return m_isPresented; }
+    bool isPasting() const { return m_isPasting; }
+    const std::optional<RunningApplication>& target() const { return m_target; }
+    const BrowserLinkSession& session() const { return m_session; }
+    const QSet<QString>& selectedPageIDs() const { return m_selected; }
+    QList<BrowserPage> pages() const { return m_session.pages(); }
+
+    // Opens a showing for the target, or closes the open one (the shortcut toggles).
+    void show(const std::optional<RunningApplication>& target);
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void insertSelection();
+    Q_INVOKABLE void copySelection();
+    Q_INVOKABLE void openSettings();
+    // The window lost the keyboard to another window.
+    Q_INVOKABLE void resignedKey();
+    // A click on a row: alone, Ctrl toggles it, Shift extends from the last clicked row.
+    Q_INVOKABLE void clickRow(int row, int modifiers);
+    // Up and Down: the row before or after the current one, alone.
+    Q_INVOKABLE void moveSelection(int step);
+    Q_INVOKABLE void selectAll();
+    // A browser line that is still being read, and the browser lines for QML.
+    QString browserLabel(LinkBrowser browser) const;
+    bool showsSettings(LinkBrowser browser) const;
+
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    QVariantList rows() const;
+    int currentRow() const;
+    QVariantList browsers() const;
+    QString message() const;
+    bool isReading() const { return !pending.isEmpty(); }
+    bool canCopy() const { return !m_isPasting && !m_selected.isEmpty(); }
+    bool canPaste() const { return canCopy() && m_target.has_value(); }
+
+Q_SIGNALS:
+    void searchTextChanged();
+    void rowsChanged();
+    void statusChanged();
+    void windowRequested(BrowserLinkPanelModel::Window window);
+
+private:
+    void deliver(quint64 generation, const BrowserPageResult& result);
+    void reloadRows();
+    void setSelection(const QSet<QString>& ids);
+    void forgetTarget();
+    QString selectedText() const;
+
+    const Hooks hooks;
+    BrowserLinkSession m_session;
+    BrowserReadQueue queue;
+    std::optional<RunningApplication> m_target;
+    QSet<LinkBrowser> pending;
+    bool m_isPasting = false;
+    bool m_isPresented = false;
+    QSet<QString> m_selected;
+    QString anchorID;
+    QString m_searchText;
+};

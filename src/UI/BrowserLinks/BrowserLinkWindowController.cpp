@@ -1,0 +1,68 @@
+#include "BrowserLinkWindowController.h"
+
+#include "CopyToastPlacement.h"
+#include "SecondaryWindowController.h"
+#include "X11/EwmhWindows.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QScreen>
+
+BrowserLinkWindowController::BrowserLinkWindowController(BrowserLinkPanelModel::Hooks hooks, QObject* parent)
+    : QObject(parent), panel(std::move(hooks)) {
+    connect(&panel, &BrowserLinkPanelModel::windowRequested, this, &BrowserLinkWindowController::follow);
+}
+
+BrowserLinkWindowController::~BrowserLinkWindowController() = default;
+
+QPoint BrowserLinkWindowController::origin(QPoint pointer, const QRect& available, QSize size) {
+    const QRect area = available.isValid() ? available : QRect(0, 0, 1200, 800);
+    const int right = area.x() + area.width();
+    const int bottom = area.y() + area.height();
+    const int x = std::max(area.x(), std::min(right - size.width(), pointer.x() + 12));
+    const int y = std::min(bottom - size.height(), std::max(area.y(), pointer.y() + 10));
+    return {x, y};
+}
+
+void BrowserLinkWindowController::follow(BrowserLinkPanelModel::Window request) {
+    if (request == BrowserLinkPanelModel::Window::front) {
+        present();
+    } else if (m_window) {
+        m_window->close();
+    }
+}
+
+void BrowserLinkWindowController::present() {
+    if (!m_window) {
+        SecondaryWindowController::Options options;
+        options.source = SecondaryWindowController::moduleUrl(QStringLiteral("UI/BrowserLinks/BrowserLinksWindow.qml"));
+        options.title = windowTitle;
+        options.properties.insert(QStringLiteral("panel"), QVariant::fromValue(&panel));
+        m_window = std::make_unique<SecondaryWindowController>(options);
+        // The window manager's close button ends the showing like Esc.
+        connect(m_window.get(), &SecondaryWindowController::closed, &panel, [this] {
+            if (panel.isPresented() && !panel.isPasting()) {
+                panel.cancel();
+            }
+        });
+        if (QQuickWindow* window = m_window->window()) {
+            window->setFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+            window->resize(panelSize);
+        }
+    }
+    QQuickWindow* window = m_window->window();
+    if (!window) {
+        return;
+    }
+    const QPoint pointer = QCursor::pos();
+    QScreen* screen = CopyToastPlacement::screenUnderPointer();
+    if (screen) {
+        window->setScreen(screen);
+    }
+    window->setPosition(origin(pointer, screen ? screen->availableGeometry() : QRect(), window->size()));
+    m_window->present();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EwmhWindows::showOnAllDesktops(xcb_window_t(window->winId()));
+    }
+}

@@ -1,0 +1,180 @@
+#include "LoopbackHttpServer.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "TestRegistry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray capturePath = "/i/v0/e/";
+const QByteArray withdrawalPath = "/api/privacy/withdrawals";
+const QString projectKey = QStringLiteral("phc_0123456789012345678901234567890123456789abcd");
+
+// The analytics toggle of the Privacy pane, from the window's top-left: the first card's first row,
+// its switch at the trailing edge of the page column.
+const QPoint analyticsSwitch(507, 117);
+
+QString settingsWindow(const QString& title) {
+    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^%1$").arg(title)});
+}
+
+// Starts the program with a deployment's values laid over its information dictionary.
+bool startConfigured(QProcess& app, const QTemporaryDir& home, const QJsonObject& values) {
+    const QString path = home.filePath(QStringLiteral("info-override.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(values).toJson()) < 0) {
+        return false;
+    }
+    file.close();
+    QProcessEnvironment env = appEnvironment(home);
+    env.insert(QStringLiteral("QUILLFEN_INFO_OVERRIDE"), path);
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(QUILLFEN_APP_PATH), {});
+    return app.waitForStarted(5000);
+}
+
+QJsonObject stateFile(const QTemporaryDir& home) {
+    QFile file(home.filePath(QStringLiteral("data/Norvash/device-analytics.json")));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+QJsonObject body(const LoopbackHttpServer::Request& request) {
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+// Distinct events of that name (and flow) the server saw; a retried event counts once.
+int countEvents(const LoopbackHttpServer& server, const QString& name, const QString& flow = {}) {
+    QSet<QString> ids;
+    for (const auto& request : server.requests) {
+        const QJsonObject json = body(request);
+        const QJsonObject properties = json.value(QStringLiteral("properties")).toObject();
+        if (json.value(QStringLiteral("event")).toString() == name &&
+            (flow.isEmpty() || properties.value(QStringLiteral("flow")) == flow)) {
+            ids.insert(properties.value(QStringLiteral("$insert_id")).toString());
+        }
+    }
+    return int(ids.size());
+}
+
+bool anyRequestContains(const LoopbackHttpServer& server, const QByteArray& text) {
+    return std::any_of(server.requests.cbegin(), server.requests.cend(), [&](const auto& request) {
+        return request.body.contains(text) || request.target.contains(text);
+    });
+}
+
+void stop(QProcess& app) {
+    if (app.state() == QProcess::Running) {
+        app.terminate();
+        app.waitForFinished(10000);
+    }
+}
+
+} // namespace
+
+// Analytics in the real program: what reaches a capture service on loopback, the switch in the
+// Privacy pane, and a deployment without values that sends nothing.
+class AnalyticsX11Test : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void withoutProjectKeyNothingIsSent() {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.fallback = LoopbackHttpServer::Response::json(200, R"({"status":1})");
+        QTemporaryDir home;
+        QProcess app;
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        QVERIFY(startConfigured(app, home, {{QStringLiteral("QuillfenAnalyticsHost"), host}}));
+        QVERIFY(waitFor([&] { return stateFile(home).contains(QStringLiteral("identifier")); }, 8000));
+        QVERIFY(copyWithXclip("nothing leaves"));
+        QVERIFY(waitFor([&] { return stateFile(home).value(QStringLiteral("pendingEvents")).toArray().size() >= 3; },
+                        5000));
+        QTest::qWait(1000);
+        QVERIFY(server.requests.isEmpty());
+        QCOMPARE(server.openConnections(), 0);
+        stop(app);
+    }
+
+    void copiesReachTheServerUntilSwitchedOff() {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.route(capturePath, LoopbackHttpServer::Response::json(200, R"({"status":1})"));
+        server.route(withdrawalPath, LoopbackHttpServer::Response::json(202, R"({"status":"received"})"));
+        QTemporaryDir home;
+        QProcess app;
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        QVERIFY(startConfigured(app, home,
+                                {{QStringLiteral("QuillfenAnalyticsHost"), host},
+                                 {QStringLiteral("QuillfenAnalyticsProjectKey"), projectKey},
+                                 {QStringLiteral("QuillfenPrivacyServiceHost"), host}}));
+
+        // The first start switches an undecided user on, under a fresh lower-case identifier.
+        QVERIFY(waitFor([&] { return countEvents(server, QStringLiteral("app_first_observed")) == 1; }, 10000));
+        const QString identifier = stateFile(home).value(QStringLiteral("identifier")).toString();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}$")).match(identifier).hasMatch());
+
+        const QByteArray secret = "canary copied text 7731";
+        QVERIFY(copyWithXclip(secret));
+        QVERIFY(waitFor(
+            [&] {
+                return countEvents(server, QStringLiteral("business_flow_completed"), QStringLiteral("clipboard")) == 1;
+            },
+            5000));
+        QVERIFY(!anyRequestContains(server, secret));
+        QVERIFY(!anyRequestContains(server, "canary"));
+
+        // A failing service keeps the events; the next report's pass delivers them.
+        server.route(capturePath, LoopbackHttpServer::Response::json(500, R"({"status":1})"));
+        QVERIFY(copyWithXclip("second copy"));
+        QVERIFY(waitFor(
+            [&] {
+                return countEvents(server, QStringLiteral("business_flow_started"), QStringLiteral("clipboard")) >= 2;
+            },
+            5000));
+        QTest::qWait(500);
+        QVERIFY(stateFile(home).value(QStringLiteral("pendingEvents")).toArray().size() >= 2);
+        server.route(capturePath, LoopbackHttpServer::Response::json(200, R"({"status":1})"));
+        QVERIFY(copyWithXclip("third copy"));
+        QVERIFY(
+            waitFor([&] { return stateFile(home).value(QStringLiteral("pendingEvents")).toArray().isEmpty(); }, 8000));
+        QCOMPARE(countEvents(server, QStringLiteral("business_flow_completed"), QStringLiteral("clipboard")), 3);
+
+        // Off through the Privacy pane: one withdrawal for the identifier used so far.
+        QVERIFY2(!openBar().isEmpty(), "the bar did not open");
+        QVERIFY(pressKeys(QStringLiteral("ctrl+comma")));
+        QVERIFY(waitFor([] { return !settingsWindow(QStringLiteral("General")).isEmpty(); }, 5000));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+shift+Tab")));
+        QTest::qWait(300);
+        QVERIFY(pressKeys(QStringLiteral("ctrl+shift+Tab")));
+        QVERIFY(waitFor([] { return !settingsWindow(QStringLiteral("Privacy")).isEmpty(); }, 5000));
+        QTest::qWait(500);
+        const qsizetype before = server.requests.size();
+        QVERIFY(clickAt(clientOrigin(settingsWindow(QStringLiteral("Privacy"))) + analyticsSwitch));
+        QVERIFY(waitFor([&] { return server.requests.size() > before; }, 5000));
+        QTest::qWait(500);
+        QCOMPARE(server.requests.size(), before + 1);
+        QCOMPARE(server.requests.last().path(), withdrawalPath);
+        QCOMPARE(body(server.requests.last()).value(QStringLiteral("distinct_id")).toString(), identifier);
+        QVERIFY(waitFor([&] { return stateFile(home).contains(QStringLiteral("lastReceiptID")); }, 5000));
+        QCOMPARE(stateFile(home).value(QStringLiteral("choice")).toString(), QStringLiteral("declined"));
+
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QTest::qWait(500);
+        QVERIFY(copyWithXclip("after switching off"));
+        QTest::qWait(1500);
+        QCOMPARE(server.requests.size(), before + 1);
+        QVERIFY(app.state() == QProcess::Running);
+        stop(app);
+    }
+};
+
+QUILLFEN_TEST(AnalyticsX11Test)
+#include "AnalyticsX11Test.moc"

@@ -1,0 +1,277 @@
+#include "BrowserLinkPanelModel.h"
+#include "FakeBrowsers.h"
+#include "TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+RunningApplication app(qint64 pid, const QString& name) {
+    RunningApplication a;
+    a.pid = pid;
+    a.name = name;
+    return a;
+}
+
+constexpr qint64 ownPid = 1;
+const QString placeCursor = QStringLiteral("Place the cursor in an input field and press the shortcut again to paste.");
+
+} // namespace
+
+// The Browser Links panel's model: one showing's reads, the status lines, the selection and what a
+// paste or a copy does with the target and the window.
+class BrowserLinkPanelModelTest : public QObject {
+    Q_OBJECT
+private:
+    FakeBrowsers browsers;
+    std::unique_ptr<BrowserLinkPanelModel> panel;
+    std::optional<RunningApplication> front;
+    QList<qint64> ended;
+    QStringList pasted;
+    QStringList copied;
+    std::function<void(bool)> pasteDone;
+    int generationMoves = 0;
+    int settingsOpened = 0;
+    QList<BrowserLinkPanelModel::Window> requests;
+
+    BrowserLinkPanelModel::Hooks hooks() {
+        BrowserLinkPanelModel::Hooks h;
+        h.reader = browsers.reader();
+        h.frontmost = [this] { return front; };
+        h.isSelf = [](const RunningApplication& a) { return a.pid == ownPid; };
+        h.isRunning = [this](qint64 pid) { return !ended.contains(pid); };
+        h.paste = [this](const QString& text, const RunningApplication&, std::function<void(bool)> done) {
+            pasted.append(text);
+            pasteDone = std::move(done);
+        };
+        h.copy = [this](const QString& text) { copied.append(text); };
+        h.advancePasteGeneration = [this] { ++generationMoves; };
+        h.openSettings = [this] { ++settingsOpened; };
+        return h;
+    }
+
+    // Chrome: three pages, one about apples; Edge: one page; Safari never runs here.
+    void openOver(const std::optional<RunningApplication>& target) {
+        browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "Docs", "https://docs.example/"),
+                                               page(LinkBrowser::chrome, 1, 2, "Apple pie", "https://food.example/"),
+                                               page(LinkBrowser::chrome, 2, 1, "", "https://blank.example/")};
+        browsers.pages[LinkBrowser::edge] = {page(LinkBrowser::edge, 1, 1, "Apples", "https://apples.example/")};
+        front = target;
+        panel->show(target);
+        QTRY_VERIFY(!panel->isReading());
+    }
+
+private Q_SLOTS:
+    void init() {
+        browsers.pages.clear();
+        browsers.codes.clear();
+        browsers.gate = nullptr;
+        browsers.started = 0;
+        ended.clear();
+        pasted.clear();
+        copied.clear();
+        pasteDone = {};
+        generationMoves = 0;
+        settingsOpened = 0;
+        requests.clear();
+        panel = std::make_unique<BrowserLinkPanelModel>(hooks());
+        connect(panel.get(), &BrowserLinkPanelModel::windowRequested, this,
+                [this](BrowserLinkPanelModel::Window w) { requests.append(w); });
+    }
+
+    void browserLines_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("withMessage");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("settingsButton");
+        QTest::newRow("not asked") << -1744 << true << "Chrome · Permission needed" << true;
+        QTest::newRow("refused") << -1743 << true << "Chrome · Permission denied" << true;
+        QTest::newRow("not running") << -600 << true << "Chrome · Not running" << false;
+        QTest::newRow("a session file unreadable") << 0 << true << "Chrome · Some pages could not be read" << false;
+        QTest::newRow("another code") << -1728 << false << "Chrome · Some pages could not be read" << false;
+        QTest::newRow("read") << 0 << false << "Chrome · 2 pages" << false;
+    }
+
+    void browserLines() {
+        QFETCH(int, code);
+        QFETCH(bool, withMessage);
+        QFETCH(QString, line);
+        QFETCH(bool, settingsButton);
+        BrowserLinkPanelModel::Hooks h = hooks();
+        h.reader = [code, withMessage](LinkBrowser browser) {
+            BrowserPageResult r;
+            r.browser = browser;
+            if (code == 0 && browser == LinkBrowser::chrome) {
+                r.tabs = {page(browser, 1, 1, "A", "https://a.example/"),
+                          page(browser, 1, 2, "B", "https://b.example/")};
+            }
+            if (code != 0) {
+                r.errorCode = code;
+            }
+            if (withMessage) {
+                r.errorMessage = QStringLiteral("failed");
+            }
+            return r;
+        };
+        panel = std::make_unique<BrowserLinkPanelModel>(h);
+        panel->show(app(7, "Editor"));
+        QCOMPARE(panel->browserLabel(LinkBrowser::chrome), QStringLiteral("Chrome · Reading…"));
+        QVERIFY(!panel->showsSettings(LinkBrowser::chrome));
+        QTRY_VERIFY(!panel->isReading());
+        QCOMPARE(panel->browserLabel(LinkBrowser::chrome), line);
+        QCOMPARE(panel->showsSettings(LinkBrowser::chrome), settingsButton);
+    }
+
+    void theShortcutTogglesAndEachShowingReadsAnew() {
+        openOver(app(7, "Editor"));
+        QCOMPARE(panel->browserLabel(LinkBrowser::safari), QStringLiteral("Safari · Not running"));
+        QCOMPARE(panel->browserLabel(LinkBrowser::edge), QStringLiteral("Edge · 1 pages"));
+        QCOMPARE(panel->pages().size(), 4);
+        panel->setSearchText(QStringLiteral("apple"));
+        QCOMPARE(panel->pages().size(), 2);
+        panel->show(app(7, "Editor"));
+        QVERIFY(!panel->isPresented());
+        QCOMPARE(requests.last(), BrowserLinkPanelModel::Window::orderOut);
+        QVERIFY(!panel->session().isOpen());
+        const int readsBefore = browsers.started.loadAcquire();
+        openOver(app(7, "Editor"));
+        QCOMPARE(panel->searchText(), QString());
+        QCOMPARE(panel->pages().size(), 4);
+        QCOMPARE(browsers.started.loadAcquire(), readsBefore + 3);
+        // Opening abandons a paste waiting anywhere.
+        QCOMPARE(generationMoves, 2);
+    }
+
+    void aReadOfAnEarlierShowingIsDropped() {
+        QSemaphore gate;
+        browsers.gate = &gate;
+        browsers.pages[LinkBrowser::safari] = {page(LinkBrowser::safari, 1, 1, "Old", "https://old.example/")};
+        panel->show(app(7, "Editor"));
+        QTRY_COMPARE(browsers.started.loadAcquire(), 1);
+        panel->cancel();
+        panel->show(app(7, "Editor"));
+        gate.release(1);
+        QTest::qWait(100);
+        QVERIFY(panel->pages().isEmpty());
+        QCOMPARE(panel->browserLabel(LinkBrowser::safari), QStringLiteral("Safari · Reading…"));
+        gate.release(10);
+        QTRY_VERIFY(!panel->isReading());
+        QCOMPARE(panel->pages().size(), 1);
+    }
+
+    void typingSelectsTheFirstVisiblePageAndArrowsStopAtTheEnds() {
+        openOver(app(7, "Editor"));
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chrome:1:1"});
+        panel->clickRow(2, Qt::ControlModifier);
+        QCOMPARE(panel->selectedPageIDs().size(), 2);
+        panel->setSearchText(QStringLiteral("apple"));
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chrome:1:2"});
+        panel->moveSelection(-1);
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chrome:1:2"});
+        panel->moveSelection(1);
+        panel->moveSelection(1);
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"edge:1:1"});
+        panel->clickRow(0, Qt::ShiftModifier);
+        QCOMPARE(panel->selectedPageIDs().size(), 2);
+        panel->setSearchText(QStringLiteral("nothing like it"));
+        QVERIFY(panel->selectedPageIDs().isEmpty());
+        QVERIFY(!panel->canCopy());
+        QCOMPARE(panel->message(), QStringLiteral("No matching web pages. Open a page or manage access in Settings."));
+        panel->moveSelection(1);
+        QVERIFY(panel->selectedPageIDs().isEmpty());
+    }
+
+    void copyingTwoPagesWritesTwoLinesAndCloses() {
+        openOver(app(7, "Editor"));
+        panel->clickRow(1, 0);
+        panel->clickRow(0, Qt::ControlModifier);
+        panel->copySelection();
+        QCOMPARE(copied, QStringList{"https://docs.example/\nhttps://food.example/"});
+        QVERIFY(!panel->isPresented());
+        QVERIFY(pasted.isEmpty());
+    }
+
+    void aPasteNeedsTheTargetInFront_data() {
+        QTest::addColumn<bool>("hasTarget");
+        QTest::addColumn<qint64>("frontPid");
+        QTest::addColumn<bool>("targetEnded");
+        QTest::addColumn<bool>("pastes");
+        QTest::newRow("target in front") << true << qint64(7) << false << true;
+        QTest::newRow("this program in front") << true << ownPid << false << true;
+        QTest::newRow("a third application in front") << true << qint64(9) << false << false;
+        QTest::newRow("target ended") << true << qint64(7) << true << false;
+        QTest::newRow("no target") << false << qint64(7) << false << false;
+    }
+
+    void aPasteNeedsTheTargetInFront() {
+        QFETCH(bool, hasTarget);
+        QFETCH(qint64, frontPid);
+        QFETCH(bool, targetEnded);
+        QFETCH(bool, pastes);
+        openOver(hasTarget ? std::optional(app(7, "Editor")) : std::nullopt);
+        front = app(frontPid, "front");
+        if (targetEnded) {
+            ended.append(7);
+        }
+        panel->insertSelection();
+        QCOMPARE(pasted.size(), pastes ? 1 : 0);
+        QCOMPARE(panel->isPasting(), pastes);
+        if (!pastes) {
+            QVERIFY(panel->isPresented());
+            QVERIFY(!panel->target());
+            QVERIFY(!panel->canPaste());
+            QVERIFY(panel->canCopy());
+            QCOMPARE(panel->message(), placeCursor);
+        }
+    }
+
+    void aPasteThatFailsBringsThePanelBackWithoutATarget() {
+        openOver(app(7, "Editor"));
+        panel->insertSelection();
+        QCOMPARE(pasted, QStringList{"https://docs.example/"});
+        QCOMPARE(requests.last(), BrowserLinkPanelModel::Window::orderOut);
+        // Losing the keyboard to the target is part of the paste.
+        panel->resignedKey();
+        QVERIFY(panel->isPresented());
+        QVERIFY(!panel->canCopy());
+        pasteDone(false);
+        QVERIFY(panel->isPresented());
+        QCOMPARE(requests.last(), BrowserLinkPanelModel::Window::front);
+        QCOMPARE(panel->message(), placeCursor);
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chrome:1:1"});
+        panel->insertSelection();
+        QCOMPARE(pasted.size(), 1);
+    }
+
+    void aPasteThatWorksClosesAndOneAfterCancelIsIgnored() {
+        openOver(app(7, "Editor"));
+        panel->insertSelection();
+        pasteDone(true);
+        QVERIFY(!panel->isPresented());
+
+        openOver(app(7, "Editor"));
+        panel->insertSelection();
+        const int moves = generationMoves;
+        // The shortcut while the paste waits closes the panel and abandons the paste.
+        panel->show(app(7, "Editor"));
+        QVERIFY(!panel->isPresented());
+        QCOMPARE(generationMoves, moves + 1);
+        pasteDone(false);
+        QVERIFY(!panel->isPresented());
+        QCOMPARE(requests.last(), BrowserLinkPanelModel::Window::orderOut);
+    }
+
+    void losingTheKeyboardOrTheSettingsButtonCloses() {
+        openOver(app(7, "Editor"));
+        panel->resignedKey();
+        QVERIFY(!panel->isPresented());
+        openOver(app(7, "Editor"));
+        panel->openSettings();
+        QVERIFY(!panel->isPresented());
+        QCOMPARE(settingsOpened, 1);
+    }
+};
+
+QUILLFEN_TEST(BrowserLinkPanelModelTest)
+#include "BrowserLinkPanelModelTest.moc"

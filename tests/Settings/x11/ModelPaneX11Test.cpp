@@ -1,0 +1,380 @@
+#include "AIModelSettings.h"
+#include "InfoDictionary.h"
+#include "LoopbackHttpServer.h"
+#include "ModelPaneModel.h"
+#include "Offline/MemorySecretStore.h"
+#include "Offline/MemoryUserDefaults.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "PlatformServices.h"
+#include "SettingsNavigation.h"
+#include "SettingsWindowController.h"
+#include "TestRegistry.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+using Response = LoopbackHttpServer::Response;
+
+QString window(const QString& title) {
+    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^%1$").arg(title)});
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root || root->objectName() == name) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QPoint centre(QQuickItem* item) {
+    return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint(-1, -1);
+}
+
+QByteArray answerBody() {
+    return R"({"choices":[{"message":{"role":"assistant","content":"ok"}}]})";
+}
+
+} // namespace
+
+// The Model pane and its editor sheet in the real program: a model added through a connection
+// test against the loopback service, its key in a real keyring on the test's private bus, and
+// every control of the pane and the sheet used once. Where the controls are comes from a twin of
+// the window made in this process with the same layout and as many models.
+class ModelPaneX11Test : public QObject {
+    Q_OBJECT
+private:
+    LoopbackHttpServer service;
+    QTemporaryDir home;
+    QProcess app;
+    // Control centres inside their window.
+    QHash<QString, QPoint> at;
+
+    QString confPath() const { return home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf")); }
+
+    ModelLibrary library() const {
+        QSettings conf(confPath(), QSettings::IniFormat);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(conf.value(QString(ModelLibrary::defaultsKey)).toByteArray());
+        return ModelLibrary::fromJson(document.object()).value_or(ModelLibrary{});
+    }
+
+    QString account() const { return service.url(QStringLiteral("/v1/chat/completions")).toString(QUrl::FullyEncoded); }
+
+    QByteArray storedKey() const {
+        return runTool(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
+                                                       ModelKeychain::serviceName(*Platform::services().infoDictionary),
+                                                       QStringLiteral("user"), account()});
+    }
+
+    // The twin window with two models, then its sheet opened on a new model.
+    bool measureTwin() {
+        auto memory = std::make_unique<AIModelSettings>(std::make_shared<MemoryUserDefaults>(),
+                                                        ModelKeychain(std::make_shared<MemorySecretStore>(), {}));
+        ModelLibrary twoModels;
+        for (const char* name : {"one", "two"}) {
+            ModelConfiguration configuration;
+            configuration.baseURL = service.url(QStringLiteral("/v1")).toString();
+            configuration.model = QString::fromLatin1(name);
+            twoModels.models.append({QUuid::createUuid(), configuration, true});
+        }
+        memory->commit(twoModels);
+        AIModelSettings::setShared(std::move(memory));
+        SettingsNavigation navigation;
+        navigation.setTab(SettingsTab::model);
+        SettingsWindowController twin(&navigation);
+        QQuickWindow* settingsWindow = twin.window();
+        settingsWindow->setFlag(Qt::WindowDoesNotAcceptFocus);
+        settingsWindow->show();
+        if (!QTest::qWaitForWindowExposed(settingsWindow)) {
+            return false;
+        }
+        QTest::qWait(400);
+        QQuickItem* root = settingsWindow->contentItem();
+        at.insert(QStringLiteral("addModel"), centre(findItem(root, QStringLiteral("addModel"))));
+        at.insert(QStringLiteral("useModelPicker"), centre(findItem(root, QStringLiteral("useModelPicker"))));
+        QQuickItem* firstRow = findItem(root, QStringLiteral("modelRow0"));
+        for (const char* name :
+             {"enabledSwitch", "modelActions", "thinkingMenuButton", "effortMenuButton", "contextMenuButton"}) {
+            at.insert(QString::fromLatin1(name), centre(findItem(firstRow, QString::fromLatin1(name))));
+        }
+        auto* pane = settingsWindow->findChild<ModelPaneModel*>();
+        if (!pane) {
+            qWarning("the twin has no Model pane");
+            return false;
+        }
+        pane->addModel();
+        QQuickWindow* sheet = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&sheet] {
+                for (QWindow* w : QGuiApplication::topLevelWindows()) {
+                    if (w->title() == QLatin1String("Add Model") && w->isExposed()) {
+                        sheet = qobject_cast<QQuickWindow*>(w);
+                    }
+                }
+                return sheet != nullptr;
+            },
+            5000);
+        if (!shown) {
+            qWarning("the twin's sheet did not show");
+            return false;
+        }
+        QTest::qWait(300);
+        for (const char* name : {"showKey", "moreOptions", "cancelEditor", "validateAndSave"}) {
+            at.insert(QString::fromLatin1(name), centre(findItem(sheet->contentItem(), QString::fromLatin1(name))));
+        }
+        pane->closeEditor();
+        settingsWindow->hide();
+        AIModelSettings::setShared(nullptr);
+        for (auto it = at.cbegin(); it != at.cend(); ++it) {
+            if (it->x() < 0) {
+                qWarning("the twin has no %s", qPrintable(it.key()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool click(const QString& window, const QString& control) {
+        return !window.isEmpty() && at.contains(control) && clickAt(clientOrigin(window) + at.value(control));
+    }
+
+    // The settings window on the Model pane, opened from the bar as a user would.
+    QString modelPane() {
+        QString settings = window(QStringLiteral("Model"));
+        if (!settings.isEmpty()) {
+            return settings;
+        }
+        // A loaded machine may drop the first shortcut of a process just started: tries again.
+        for (int attempt = 0; attempt < 3 && window(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty();
+             ++attempt) {
+            if (!openBar().isEmpty()) {
+                pressKeys(QStringLiteral("ctrl+comma"));
+            }
+            waitFor([] { return !window(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); }, 4000);
+        }
+        QTest::qWait(800);
+        for (int step = 0; step < 5 && (settings = window(QStringLiteral("Model"))).isEmpty(); ++step) {
+            pressKeys(QStringLiteral("ctrl+Tab"));
+            QTest::qWait(400);
+        }
+        return settings;
+    }
+
+    // Opens the sheet with "Add Model" and types into its first three fields; Return saves.
+    QString addModel(const QString& address, const QString& name, const QString& key) {
+        const QString settings = modelPane();
+        QString sheet;
+        for (int attempt = 0; attempt < 3 && sheet.isEmpty(); ++attempt) {
+            click(settings, QStringLiteral("addModel"));
+            waitFor([&sheet] { return !(sheet = window(QStringLiteral("Add Model"))).isEmpty(); }, 4000);
+        }
+        if (sheet.isEmpty()) {
+            return {};
+        }
+        QTest::qWait(600);
+        const auto type = [](const QString& text) {
+            return text.isEmpty() ||
+                   xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+        };
+        return type(address) && pressKeys(QStringLiteral("Tab")) && type(name) && pressKeys(QStringLiteral("Tab")) &&
+                       type(key) && pressKeys(QStringLiteral("Return"))
+                   ? sheet
+                   : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (qgetenv("QUILLFEN_TEST_KEYRING") != "running") {
+            QSKIP("needs a keyring on the private bus: run-isolated.sh --x11 --keyring");
+        }
+        QVERIFY(service.listen());
+        QVERIFY(home.isValid());
+        QVERIFY(measureTwin());
+        QVERIFY(startApp(app, home));
+        QTest::qWait(2500);
+    }
+
+    void cleanupTestCase() {
+        if (app.state() == QProcess::Running) {
+            app.terminate();
+            QVERIFY(app.waitForFinished(10000));
+            QCOMPARE(app.exitCode(), 0);
+        }
+    }
+
+    void aTestedModelIsSavedWithItsKeyInTheKeyring() {
+        service.enqueue(Response::json(200, answerBody()));
+        // Blanks around the key, and the line break is the Return that saves.
+        const QString sheet = addModel(service.url(QStringLiteral("/v1")).toString(), QStringLiteral("loop-model"),
+                                       QStringLiteral(" sk-t1 "));
+        QVERIFY2(!sheet.isEmpty(), "no Add Model sheet");
+        QVERIFY(waitFor([this] { return service.requests.size() == 1; }, 10000));
+        QCOMPARE(service.requests.first().header("Authorization"), QByteArray("Bearer sk-t1"));
+        QVERIFY2(waitFor([] { return window(QStringLiteral("Add Model")).isEmpty(); }, 8000), "the sheet stayed open");
+        QCOMPARE(storedKey(), QByteArray("sk-t1"));
+        QCOMPARE(library().models.size(), 1);
+        QCOMPARE(library().models.first().configuration.model, QStringLiteral("loop-model"));
+        QFile conf(confPath());
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(!conf.readAll().contains("sk-t1"));
+        QTest::qWait(300);
+        QCOMPARE(service.requests.size(), 1);
+    }
+
+    void aRejectedKeyKeepsTheSheetAndTheKeyring() {
+        service.enqueue(Response::json(401, "{}"));
+        const QString sheet = addModel(service.url(QStringLiteral("/v1")).toString(), QStringLiteral("second-model"),
+                                       QStringLiteral("sk-wrong"));
+        QVERIFY(!sheet.isEmpty());
+        QVERIFY(waitFor([this] { return service.requests.size() == 2; }, 10000));
+        QCOMPARE(service.requests.last().header("Authorization"), QByteArray("Bearer sk-wrong"));
+        QTest::qWait(1000);
+        QVERIFY2(!window(QStringLiteral("Add Model")).isEmpty(), "a 401 closed the sheet");
+        QCOMPARE(storedKey(), QByteArray("sk-t1"));
+        QCOMPARE(library().models.size(), 1);
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return window(QStringLiteral("Add Model")).isEmpty(); }, 5000));
+    }
+
+    void plainHttpOffThisMachineIsRefusedWithoutConnecting() {
+        const QString sheet =
+            addModel(QStringLiteral("http://example.com/v1"), QStringLiteral("remote-model"), QStringLiteral("sk-x"));
+        QVERIFY(!sheet.isEmpty());
+        QTest::qWait(1500);
+        QVERIFY2(!window(QStringLiteral("Add Model")).isEmpty(), "the sheet closed");
+        QCOMPARE(service.requests.size(), 2);
+        QCOMPARE(library().models.size(), 1);
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return window(QStringLiteral("Add Model")).isEmpty(); }, 5000));
+    }
+
+    // A second model at the same address is tested with the saved key: both share it.
+    void aBlankKeyUsesTheSavedOne() {
+        service.enqueue(Response::json(200, answerBody()));
+        QVERIFY(!addModel(service.url(QStringLiteral("/v1")).toString(), QStringLiteral("second-model"), QString())
+                     .isEmpty());
+        QVERIFY(waitFor([this] { return service.requests.size() == 3; }, 10000));
+        QCOMPARE(service.requests.last().header("Authorization"), QByteArray("Bearer sk-t1"));
+        QVERIFY(waitFor([this] { return library().models.size() == 2; }, 8000));
+        QCOMPARE(storedKey(), QByteArray("sk-t1"));
+    }
+
+    // Each control once, with what must hold afterwards; the program keeps running throughout.
+    void controls_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("expect");
+        QTest::newRow("sheet: show key") << "addModel showKey"
+                                         << ""
+                                         << "sheet 400";
+        QTest::newRow("sheet: More options grows it") << "moreOptions"
+                                                      << ""
+                                                      << "sheet 540";
+        QTest::newRow("sheet: More options again") << "moreOptions"
+                                                   << ""
+                                                   << "sheet 400";
+        QTest::newRow("sheet: Cancel") << "cancelEditor"
+                                       << ""
+                                       << "no sheet";
+        QTest::newRow("actions menu, Escape") << "modelActions"
+                                              << "Escape"
+                                              << "no sheet";
+        QTest::newRow("actions menu: Edit Model") << "modelActions"
+                                                  << "Down Return"
+                                                  << "edit sheet";
+        QTest::newRow("actions menu: Remove, then Cancel") << "modelActions"
+                                                           << "Up Return ?question Escape"
+                                                           << "two models";
+        QTest::newRow("thinking menu: On") << "thinkingMenuButton"
+                                           << "Down Down Return"
+                                           << "thinking enabled";
+        QTest::newRow("effort menu: High") << "effortMenuButton"
+                                           << "Down Down Down Down Down Return"
+                                           << "effort high";
+        QTest::newRow("context menu: 32K") << "contextMenuButton"
+                                           << "Down Down Down Down Return"
+                                           << "context 32768";
+        QTest::newRow("Use model: the second") << "useModelPicker"
+                                               << "Down Return"
+                                               << "selected second-model";
+        QTest::newRow("Use model: the first") << "useModelPicker"
+                                              << "Up Return"
+                                              << "selected loop-model";
+        QTest::newRow("disabling the model in use moves the choice") << "enabledSwitch"
+                                                                     << ""
+                                                                     << "selected second-model";
+        QTest::newRow("enabling it again") << "enabledSwitch"
+                                           << ""
+                                           << "selected second-model";
+    }
+    void controls() {
+        QFETCH(QString, control);
+        QFETCH(QString, keys);
+        QFETCH(QString, expect);
+        const QString settings = modelPane();
+        QVERIFY2(!settings.isEmpty(), "the Model pane is not open");
+        for (const QString& name : control.split(QLatin1Char(' '))) {
+            const QString sheet = window(QStringLiteral("(Add|Edit) Model"));
+            QVERIFY(click(sheet.isEmpty() ? settings : sheet, name));
+            QTest::qWait(700);
+        }
+        for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            // The removal is asked in an alert of its own, titled with the program's name.
+            if (key == QLatin1String("?question")) {
+                const auto asked = [this] {
+                    const QStringList windows = visibleWindowsOfProcess(app.processId());
+                    return std::any_of(windows.cbegin(), windows.cend(), [](const QString& w) {
+                        return runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), w}).trimmed() ==
+                               "Quillfen";
+                    });
+                };
+                QVERIFY2(waitFor(asked, 5000), "no question before removing");
+                continue;
+            }
+            QVERIFY(pressKeys(key));
+            QTest::qWait(350);
+        }
+        QTest::qWait(500);
+        const QStringList what = expect.split(QLatin1Char(' '));
+        const QString sheet = window(QStringLiteral("(Add|Edit) Model"));
+        if (what[0] == QLatin1String("sheet")) {
+            QVERIFY(!sheet.isEmpty());
+            QVERIFY(waitFor([&] { return windowGeometry(sheet).height() == what[1].toInt(); }, 3000));
+        } else if (what[0] == QLatin1String("edit")) {
+            QVERIFY2(!window(QStringLiteral("Edit Model")).isEmpty(), "Edit Model did not open");
+            QVERIFY(pressKeys(QStringLiteral("Escape")));
+            QVERIFY(waitFor([] { return window(QStringLiteral("Edit Model")).isEmpty(); }, 5000));
+        } else {
+            QVERIFY2(sheet.isEmpty(), "a sheet is open");
+            const ModelLibrary stored = library();
+            QCOMPARE(stored.models.size(), 2);
+            const ModelConfiguration& first = stored.models.first().configuration;
+            if (what[0] == QLatin1String("thinking")) {
+                QCOMPARE(ModelOptions::rawValue(first.thinking), what[1]);
+            } else if (what[0] == QLatin1String("effort")) {
+                QCOMPARE(ModelOptions::rawValue(first.reasoningEffort), what[1]);
+            } else if (what[0] == QLatin1String("context")) {
+                QCOMPARE(first.contextTokens, std::optional<qint64>(what[1].toLongLong()));
+            } else if (what[0] == QLatin1String("selected")) {
+                QVERIFY(stored.activeModel());
+                QCOMPARE(stored.activeModel()->configuration.model, what[1]);
+            }
+        }
+        QVERIFY(app.state() == QProcess::Running);
+    }
+};
+
+QUILLFEN_TEST(ModelPaneX11Test)
+#include "ModelPaneX11Test.moc"

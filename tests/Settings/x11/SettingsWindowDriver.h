@@ -1,0 +1,195 @@
+#pragma once
+
+#include "AppController.h"
+#include "ClipboardStore.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "Settings.h"
+#include "SettingsWindowController.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+// Drives the settings window of the program running in this process with real pointer and key
+// events: controls are found by object name and wheeled into view like a user scrolls to them.
+namespace SettingsWindowDriver {
+
+constexpr int seededClips = 80;
+
+// The program's data folder in this process.
+inline QString dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvash");
+}
+
+// Starts the whole program once per process on a history of `seededClips` text clips and one
+// pinboard, kept to at most 100 clips.
+inline bool startProgram() {
+    static bool started = false;
+    if (started) {
+        return true;
+    }
+    QJsonArray history;
+    for (int n = 0; n < seededClips; ++n) {
+        history.append(historyClip(n, QStringLiteral("text"), QStringLiteral("clip %1").arg(n)));
+    }
+    QJsonObject pinboard{{QStringLiteral("id"), QStringLiteral("6A1E0A3C-64D4-4C7B-9F59-2A4C1F3C9E10")},
+                         {QStringLiteral("name"), QStringLiteral("Work")},
+                         {QStringLiteral("colorHex"), QStringLiteral("#34C759")},
+                         {QStringLiteral("items"), QJsonArray()}};
+    QFile file(dataFolder() + QStringLiteral("/store.json"));
+    if (!QDir().mkpath(dataFolder()) || !file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("history"), history},
+                                         {QStringLiteral("pinboards"), QJsonArray{pinboard}}})
+                   .toJson(QJsonDocument::Compact));
+    file.close();
+    Settings::shared().setHistoryLimit(100);
+    AppController::shared().start({});
+    started = true;
+    // Time to load the history and take the shortcuts.
+    QTest::qWait(2000);
+    return ClipboardStore::shared().history().size() == seededClips;
+}
+
+// The settings window while it is shown, else null.
+inline QQuickWindow* shownWindow() {
+    SettingsWindowController* settings = AppController::shared().settingsWindow();
+    QQuickWindow* window = settings ? settings->window() : nullptr;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+inline QString shownTitle() {
+    QQuickWindow* window = shownWindow();
+    return window ? window->title() : QString();
+}
+
+// Repeater delegates are found through the visual tree, not the object tree.
+inline QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
+    if (!item || (item->objectName() == objectName && item->isVisible())) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// An item of the shown window by a path of object names, each one below the one before:
+// "activationRecorder/recorderField".
+inline QQuickItem* item(const QString& path) {
+    QQuickWindow* window = shownWindow();
+    QQuickItem* at = window ? window->contentItem() : nullptr;
+    for (const QString& name : path.split(QLatin1Char('/'))) {
+        QQuickItem* found = nullptr;
+        for (QQuickItem* child : at ? at->childItems() : QList<QQuickItem*>()) {
+            if ((found = findItem(child, name))) {
+                break;
+            }
+        }
+        if (!(at = found)) {
+            return nullptr;
+        }
+    }
+    return at;
+}
+
+inline QQuickItem* scrollingAreaOf(QQuickItem* item) {
+    for (QQuickItem* at = item ? item->parentItem() : nullptr; at; at = at->parentItem()) {
+        if (at->inherits("QQuickFlickable")) {
+            return at;
+        }
+    }
+    return nullptr;
+}
+
+// Turns the mouse wheel over the page's margin (where no slider or menu takes the wheel) until the
+// item is wholly in view and near the middle, so that a menu it opens has room on both sides; false
+// when it never gets there.
+inline bool scrollIntoView(const QString& path) {
+    for (int turn = 0; turn < 80; ++turn) {
+        QQuickItem* target = item(path);
+        QQuickItem* area = scrollingAreaOf(target);
+        if (!target || !area) {
+            return target != nullptr;
+        }
+        const QRectF shown = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+        const QRectF at = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        const bool down = at.center().y() > shown.center().y();
+        const bool inView = at.top() >= shown.top() && at.bottom() <= shown.bottom();
+        const bool centred = std::abs(at.center().y() - shown.center().y()) <= shown.height() / 4;
+        if (inView && (centred || area->property(down ? "atYEnd" : "atYBeginning").toBool())) {
+            return waitFor([area] { return !area->property("moving").toBool(); }, 3000);
+        }
+        const QPoint margin = area->mapToGlobal(QPointF(12, area->height() / 2)).toPoint();
+        if (!xdotool({QStringLiteral("mousemove"), QString::number(margin.x()), QString::number(margin.y())}) ||
+            !xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")})) {
+            return false;
+        }
+        QTest::qWait(120);
+    }
+    return false;
+}
+
+// Scrolls to the item and clicks its centre with `button`.
+inline bool clickItem(const QString& path, const QString& button = QStringLiteral("1")) {
+    if (!scrollIntoView(path)) {
+        return false;
+    }
+    QQuickItem* target = item(path);
+    return target && clickAt(target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2)).toPoint(), button);
+}
+
+// The click that opens a modal dialog returns only once the dialog has closed, so the answer is
+// set up before the click: `answer` runs with the dialog once it is up and has the keyboard.
+// Whatever the answer leaves open is closed, so a failing step cannot hang the run. The result
+// turns true once the answer has run.
+inline std::shared_ptr<bool> answerNextDialog(std::function<void(QWidget*)> answer) {
+    auto answered = std::make_shared<bool>(false);
+    auto* poll = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(20000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answered, deadline, answer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible()) {
+            if (deadline->hasExpired()) {
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        waitFor([dialog] { return dialog->isActiveWindow(); }, 5000);
+        QTest::qWait(300);
+        answer(dialog);
+        *answered = true;
+        if (waitFor([dialog] { return !dialog->isVisible(); }, 3000)) {
+            return;
+        }
+        dialog->close();
+    });
+    poll->start(100);
+    return answered;
+}
+
+// A dialog's push button by its text.
+inline QPushButton* dialogButton(QWidget* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace SettingsWindowDriver

@@ -1,0 +1,32 @@
+#include "BrowserLinkWindowController.h"
+#include "TestRegistry.h"
+
+#include <QTest>
+
+// Where the Browser Links panel opens: beside the pointer, inside the screen's available area.
+class BrowserLinkPlacementTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void thePanelLiesInsideTheScreenNearThePointer_data() {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("origin");
+        const QRect screen(0, 30, 1920, 1050);
+        QTest::newRow("room below right") << QPoint(100, 100) << screen << QPoint(112, 110);
+        QTest::newRow("bottom-right corner") << QPoint(1910, 1070) << screen << QPoint(1300, 580);
+        QTest::newRow("above the top edge") << QPoint(100, 0) << screen << QPoint(112, 30);
+        QTest::newRow("second screen") << QPoint(2000, 200) << QRect(1920, 0, 1280, 1024) << QPoint(2012, 210);
+        QTest::newRow("no screen") << QPoint(5000, 5000) << QRect() << QPoint(580, 300);
+        QTest::newRow("screen smaller than the panel") << QPoint(50, 50) << QRect(0, 0, 500, 400) << QPoint(0, -100);
+    }
+
+    void thePanelLiesInsideTheScreenNearThePointer() {
+        QFETCH(QPoint, pointer);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, origin);
+        QCOMPARE(BrowserLinkWindowController::origin(pointer, available), origin);
+    }
+};
+
+QUILLFEN_TEST(BrowserLinkPlacementTest)
+#include "BrowserLinkPlacementTest.moc"

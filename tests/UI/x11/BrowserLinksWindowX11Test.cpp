@@ -1,0 +1,145 @@
+#include "BrowserLinkWindowController.h"
+#include "BrowserPageReader.h"
+#include "ChromiumBrowserSessions.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "SecondaryWindowController.h"
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+    if (!item) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The Browser Links panel's own window on a real X server, over Chrome's files: it opens beside the
+// pointer with the keyboard in its search field, tells which browsers run and which could not be
+// read, and goes away when another window takes the keyboard.
+class BrowserLinksWindowX11Test : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir config;
+    QProcess browser;
+    std::unique_ptr<ChromiumBrowserSessions> sessions;
+    std::unique_ptr<BrowserLinkWindowController> controller;
+    QTextEdit other;
+
+    QQuickWindow* window() const { return controller->window() ? controller->window()->window() : nullptr; }
+
+    QString text(const QString& name) const {
+        QQuickItem* item = window() ? findItem(window()->contentItem(), name) : nullptr;
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    QString openAt(QPoint pointer) {
+        if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())})) {
+            return {};
+        }
+        QTest::qWait(100);
+        controller->show(std::nullopt);
+        QString panel;
+        waitFor(
+            [&panel] {
+                panel = visibleBrowserLinks();
+                return !panel.isEmpty() && activeWindow() == panel;
+            },
+            10000);
+        return waitFor([this] { return !controller->model().isReading(); }, 5000) ? panel : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        browser.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(browser.waitForStarted());
+        const QString chrome = config.filePath(QStringLiteral("google-chrome"));
+        QVERIFY(QDir().mkpath(chrome + QStringLiteral("/Default/Sessions")));
+        QFile garbage(chrome + QStringLiteral("/Default/Sessions/Session_13441756129959193"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(900, '\x17'));
+        garbage.close();
+        QVERIFY(QFile::link(QSysInfo::machineHostName() + QStringLiteral("-") + QString::number(browser.processId()),
+                            chrome + QStringLiteral("/SingletonLock")));
+        sessions = std::make_unique<ChromiumBrowserSessions>(
+            ChromiumBrowserSessions::Locations{config.path(), config.path(), QSysInfo::machineHostName()});
+        BrowserLinkPanelModel::Hooks hooks;
+        hooks.reader = [this](LinkBrowser b) { return BrowserPageReader::read(b, *sessions); };
+        hooks.advancePasteGeneration = [] {};
+        controller = std::make_unique<BrowserLinkWindowController>(hooks);
+        other.setWindowTitle(QStringLiteral("other window"));
+        other.resize(300, 120);
+        other.move(900, 700);
+        other.show();
+    }
+
+    void cleanupTestCase() {
+        controller.reset();
+        browser.kill();
+        browser.waitForFinished();
+    }
+
+    void itOpensBesideThePointerAndSaysWhatItCouldRead() {
+        const QString panel = openAt(QPoint(300, 200));
+        QVERIFY2(!panel.isEmpty(), "the panel did not take the keyboard");
+        const QPoint origin = clientOrigin(panel);
+        QVERIFY2(qAbs(origin.x() - 312) <= 2 && qAbs(origin.y() - 210) <= 2,
+                 qPrintable(QStringLiteral("placed at %1,%2").arg(origin.x()).arg(origin.y())));
+        QCOMPARE(text(QStringLiteral("browserStatus0")), QStringLiteral("Safari · Not running"));
+        QCOMPARE(text(QStringLiteral("browserStatus1")), QStringLiteral("Chrome · Some pages could not be read"));
+        QCOMPARE(text(QStringLiteral("browserStatus2")), QStringLiteral("Edge · Not running"));
+        QCOMPARE(text(QStringLiteral("message")),
+                 QStringLiteral("Place the cursor in an input field and press the shortcut again to paste."));
+        // The search field has the keyboard.
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("abc")}));
+        QTRY_COMPARE(controller->model().searchText(), QStringLiteral("abc"));
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(!controller->model().isPresented());
+    }
+
+    void aBrowserWhoseLockProcessEndedIsNotRunning() {
+        browser.kill();
+        QVERIFY(browser.waitForFinished());
+        QVERIFY(!openAt(QPoint(1800, 1000)).isEmpty());
+        QCOMPARE(text(QStringLiteral("browserStatus1")), QStringLiteral("Chrome · Not running"));
+        QCOMPARE(text(QStringLiteral("message")),
+                 QStringLiteral("Place the cursor in an input field and press the shortcut again to paste."));
+        // Near the bottom-right corner the whole panel stays on the screen.
+        const QRect frame(clientOrigin(visibleBrowserLinks()), BrowserLinkWindowController::panelSize);
+        QVERIFY2(QRect(0, 0, 1920, 1080).contains(frame),
+                 qPrintable(QStringLiteral("at %1,%2").arg(frame.x()).arg(frame.y())));
+    }
+
+    void anotherWindowTakingTheKeyboardClosesIt() {
+        QVERIFY(controller->model().isPresented());
+        QVERIFY(activateTestWindow(other));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(!controller->model().isPresented());
+    }
+};
+
+QUILLFEN_TEST(BrowserLinksWindowX11Test)
+#include "BrowserLinksWindowX11Test.moc"
