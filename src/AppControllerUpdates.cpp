@@ -1,6 +1,7 @@
 #include "AppController.h"
 
 #include "AppMenuCommands.h"
+#include "DeviceAnalytics.h"
 #include "FeedUpdateDriver.h"
 #include "InfoDictionary.h"
 #include "Localization.h"
@@ -71,6 +72,12 @@ FeedUpdateDriver::Interface dialogs() {
     return ui;
 }
 
+void recordUpdaterDiagnostic(const QString& raw) {
+    if (const auto code = Diagnostics::codeFromRaw(raw)) {
+        DeviceAnalytics::shared().recordDiagnostic(DiagnosticArea::updater, *code);
+    }
+}
+
 } // namespace
 
 void AppController::setUpUpdates() {
@@ -78,10 +85,17 @@ void AppController::setUpUpdates() {
     const QString installed = info.value(QStringLiteral("CFBundleVersion")).toString();
     UpdateSettings::setShared(std::make_unique<UpdateSettings>(
         DistributionChannel::direct, info, [installed](const DirectUpdateConfiguration& configuration) {
-            return std::make_unique<FeedUpdateDriver>(
+            auto driver = std::make_unique<FeedUpdateDriver>(
                 configuration, installed, Platform::services().userDefaults.get(), dialogs(),
                 QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+            driver->aborted = [](const UpdaterError& error) {
+                if (const auto code = FeedUpdateDriver::diagnosticCode(error)) {
+                    recordUpdaterDiagnostic(*code);
+                }
+            };
+            return driver;
         }));
+    UpdateSettings::shared().recordDiagnostic = recordUpdaterDiagnostic;
     AppMenuCommands::Hooks& hooks = menuCommands().hooks();
     hooks.checkForUpdates = [] { UpdateSettings::shared().check(); };
     hooks.canCheckForUpdates = [] { return UpdateSettings::shared().canCheck(); };

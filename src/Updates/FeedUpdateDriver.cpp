@@ -23,6 +23,16 @@ QString archiveName(const UpdateFeedItem& item) {
     return name;
 }
 
+// Requests and futures are made outside the coroutine: GCC 12 destroys temporaries and lambda
+// captures inside a co_await expression twice.
+QCoro::Task<CappedHttp::Result> fetch(QNetworkAccessManager* network, const QUrl& url, qint64 cap) {
+    return CappedHttp::send(network, QNetworkRequest(url), "GET", {}, cap, std::chrono::seconds(30));
+}
+
+QFuture<bool> verifyOffThread(const QByteArray& body, const QByteArray& signature, const QByteArray& key) {
+    return QtConcurrent::run([=] { return UpdateFeed::verify(body, signature, key); });
+}
+
 UpdaterError transferError(const CappedHttp::Result& result) {
     if (result.error != QNetworkReply::NoError) {
         return {UpdaterError::transfer, result.error};
@@ -127,17 +137,16 @@ QCoro::Task<std::optional<UpdaterError>> FeedUpdateDriver::run(bool userInitiate
         }
         return error;
     };
-    const auto timeout = std::chrono::seconds(30);
-    const CappedHttp::Result feed = co_await CappedHttp::send(network, QNetworkRequest(configuration.feedURL), "GET",
-                                                              {}, maximumFeedBytes, timeout);
+    QCoro::Task<CappedHttp::Result> feedFetch = fetch(network, configuration.feedURL, maximumFeedBytes);
+    const CappedHttp::Result feed = co_await std::move(feedFetch);
     if (!self) {
         co_return std::nullopt;
     }
     if (!feed.ok()) {
         co_return finish(transferError(feed));
     }
-    const CappedHttp::Result signature = co_await CappedHttp::send(
-        network, QNetworkRequest(UpdateFeed::signatureURL(configuration.feedURL)), "GET", {}, 1024, timeout);
+    QCoro::Task<CappedHttp::Result> signatureFetch = fetch(network, UpdateFeed::signatureURL(configuration.feedURL), 1024);
+    const CappedHttp::Result signature = co_await std::move(signatureFetch);
     if (!self) {
         co_return std::nullopt;
     }
@@ -166,8 +175,8 @@ QCoro::Task<std::optional<UpdaterError>> FeedUpdateDriver::run(bool userInitiate
     if (!download) {
         co_return finish(UpdaterError{UpdaterError::declined, std::nullopt});
     }
-    const CappedHttp::Result archive =
-        co_await CappedHttp::send(network, QNetworkRequest(item->archiveURL), "GET", {}, item->length, timeout);
+    QCoro::Task<CappedHttp::Result> archiveFetch = fetch(network, item->archiveURL, item->length);
+    const CappedHttp::Result archive = co_await std::move(archiveFetch);
     if (!self) {
         co_return std::nullopt;
     }
@@ -175,10 +184,8 @@ QCoro::Task<std::optional<UpdaterError>> FeedUpdateDriver::run(bool userInitiate
         co_return finish(archive.error != QNetworkReply::NoError ? transferError(archive)
                                                                  : UpdaterError{UpdaterError::feedRefused, {}});
     }
-    const bool valid =
-        co_await QtConcurrent::run([body = archive.body, signatureBytes = item->signature, key = publicKey] {
-            return UpdateFeed::verify(body, signatureBytes, key);
-        });
+    QFuture<bool> verifying = verifyOffThread(archive.body, item->signature, publicKey);
+    const bool valid = co_await verifying;
     if (!self) {
         co_return std::nullopt;
     }
