@@ -145,7 +145,8 @@ QCoro::Task<std::optional<UpdaterError>> FeedUpdateDriver::run(bool userInitiate
     if (!feed.ok()) {
         co_return finish(transferError(feed));
     }
-    QCoro::Task<CappedHttp::Result> signatureFetch = fetch(network, UpdateFeed::signatureURL(configuration.feedURL), 1024);
+    QCoro::Task<CappedHttp::Result> signatureFetch =
+        fetch(network, UpdateFeed::signatureURL(configuration.feedURL), 1024);
     const CappedHttp::Result signature = co_await std::move(signatureFetch);
     if (!self) {
         co_return std::nullopt;

@@ -202,16 +202,13 @@ SettingsDetailPage {
 
     ColumnLayout {
         Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 2
         spacing: 18
-        Flow {
+        RowLayout {
             id: footerLinks
-            // Side by side when they fit; otherwise one under another.
-            readonly property bool stacked: rowWidth > parent.width
-            readonly property real rowWidth: policyLink.implicitWidth + helpLink.implicitWidth + licencesLink.implicitWidth + 32
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: stacked ? Math.max(policyLink.implicitWidth, helpLink.implicitWidth, licencesLink.implicitWidth) : rowWidth
-            spacing: stacked ? 10 : 16
+            spacing: 16
             SettingsLinkButton {
                 id: policyLink
                 objectName: "privacyPolicy"
