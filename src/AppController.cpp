@@ -21,6 +21,7 @@
 #include "PasteService.h"
 #include "PinboardTextPrompt.h"
 #include "PlatformServices.h"
+#include "PrivacySupportWindowController.h"
 #include "QuillfenAppearance.h"
 #include "Settings.h"
 #include "SettingsWindowController.h"
@@ -140,6 +141,7 @@ void AppController::start(const QStringList& arguments) {
 
     makeMenuCommands();
     setUpConversations();
+    setUpPrivacyAndUpdates();
     setMenuBarIconVisible(settings.showMenuBarIcon());
     if (settings.launchAtLogin()) {
         LaunchAtLogin::set(true);

@@ -19,6 +19,7 @@
 class AppBarCommands;
 class BrowserLinkWindowController;
 class SettingsWindowController;
+class PrivacySupportWindowController;
 namespace SettingsTabs {
 enum class SettingsTab;
 }
@@ -122,6 +123,8 @@ public:
     void cancelBrowserLinks();
     BrowserLinkWindowController* browserLinksController() const { return m_browserLinks.get(); }
     SettingsWindowController* settingsWindow() const { return settingsWindowController.get(); }
+    // The Privacy & Support window on "privacy" or "support"; made on first use.
+    void showPrivacySupport(const QString& page);
 
     // Paste Bar orchestration
     BarWindowController* barController() const { return m_barController.get(); }
@@ -244,6 +247,10 @@ private:
     // The paste-permission guide: its action for the bar's hint, and at launch while it is due.
     void startPermissionGuide();
     QPointer<PastePermissionGuideController> permissionGuide;
+    // The Privacy & Support window, the catalogue's refreshes and the updater.
+    void setUpPrivacyAndUpdates();
+    void setUpUpdates();
+    std::unique_ptr<PrivacySupportWindowController> m_privacySupport;
     // The Browser Links panel
     BrowserLinkWindowController& browserLinks();
     void closeBrowserLinksForActivation(const RunningApplication& application);

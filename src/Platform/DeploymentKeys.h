@@ -13,9 +13,11 @@ inline constexpr QLatin1StringView analyticsProjectKey{"AnalyticsProjectKey"};
 // The maker's web service that receives privacy withdrawals.
 inline constexpr QLatin1StringView privacyServiceHost{"PrivacyServiceHost"};
 inline constexpr QLatin1StringView publicConfigContainer{"PublicConfigContainerIdentifier"};
-// "development" or "production".
+// "Development" or "Production".
 inline constexpr QLatin1StringView publicConfigEnvironment{"PublicConfigEnvironment"};
 inline constexpr QLatin1StringView publicConfigToken{"PublicConfigAPIToken"};
+// The root of the cloud database's web service, when not the usual one.
+inline constexpr QLatin1StringView publicConfigService{"PublicConfigServiceURL"};
 // "direct" lets the program update itself from the feed.
 inline constexpr QLatin1StringView distributionChannel{"DistributionChannel"};
 inline constexpr QLatin1StringView websiteHost{"WebsiteHost"};

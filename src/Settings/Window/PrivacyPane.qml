@@ -228,4 +228,20 @@ SettingsDetailPage {
             }
         }
     }
+
+    RowLayout {
+        objectName: "privacyLinks"
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 16
+        SettingsLinkButton {
+            objectName: "privacyPolicy"
+            text: pane.t("Privacy Policy")
+            onClicked: privacy.showPrivacySupport("privacy")
+        }
+        SettingsLinkButton {
+            objectName: "helpSupport"
+            text: pane.t("Help & Support")
+            onClicked: privacy.showPrivacySupport("support")
+        }
+    }
 }

@@ -70,6 +70,12 @@ void PrivacySettingsModel::addApplicationFiles(const QStringList& paths) {
     }
 }
 
+void PrivacySettingsModel::showPrivacySupport(const QString& page) {
+    if (const auto& show = SettingsEnvironment::shared().showPrivacySupport) {
+        show(page);
+    }
+}
+
 void PrivacySettingsModel::removeApp(const QString& id) {
     settings.removeIgnoredSourceApp(id);
 }

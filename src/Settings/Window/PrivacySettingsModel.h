@@ -30,6 +30,8 @@ public:
     // Excludes the applications of these desktop files; the program's own is skipped.
     void addApplicationFiles(const QStringList& paths);
     Q_INVOKABLE void removeApp(const QString& id);
+    // The Privacy & Support window on "privacy" or "support".
+    Q_INVOKABLE void showPrivacySupport(const QString& page);
 
     // The desktop-file id of a file below one of the application folders (subfolders joined with
     // "-"), else its base name; nothing for a file that is not a desktop file.

@@ -31,6 +31,10 @@ struct SettingsEnvironment {
     std::function<std::optional<QString>(const QString&)> applicationName;
     // Asks to confirm a destructive change: title, message, confirming button; true to go ahead.
     std::function<bool(const QString&, const QString&, const QString&)> confirmRemoval;
+    // The Privacy & Support window on "privacy" or "support".
+    std::function<void(const QString& page)> showPrivacySupport;
+    // The program's normal termination.
+    std::function<void()> quit;
 
     static SettingsEnvironment& shared();
     Settings& settingsObject() const;

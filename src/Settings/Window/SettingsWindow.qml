@@ -137,14 +137,10 @@ Window {
     }
     Component {
         id: updatesPane
-        SettingsPlaceholderPane {
-            title: (Localization.resolvedLanguage, Localization.string("Updates"))
-        }
+        UpdatesPane {}
     }
     Component {
         id: aboutPane
-        SettingsPlaceholderPane {
-            title: (Localization.resolvedLanguage, Localization.string("About"))
-        }
+        AboutPane {}
     }
 }

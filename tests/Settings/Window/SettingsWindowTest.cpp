@@ -82,15 +82,13 @@ private Q_SLOTS:
         QCOMPARE(controller->window()->isVisible(), true);
     }
 
-    void everyPaneLoadsAndPlaceholdersSayNotYet() {
+    void everyPaneLoads() {
         controller->present();
         for (const SettingsTab tab : SettingsTabs::allCases()) {
             controller->selectPane(tab);
             QCOMPARE(controller->window()->title(), SettingsTabs::labelKey(tab));
             const QString page = pageName();
             QVERIFY2(!page.isEmpty(), qPrintable(SettingsTabs::rawValue(tab)));
-            const bool placeholder = page.startsWith(QLatin1String("SettingsPlaceholderPane"));
-            QCOMPARE(placeholder, tab == SettingsTab::updates || tab == SettingsTab::about);
         }
     }
 

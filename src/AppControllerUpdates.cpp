@@ -1,0 +1,107 @@
+#include "AppController.h"
+
+#include "AppMenuCommands.h"
+#include "DeviceAnalytics.h"
+#include "FeedUpdateDriver.h"
+#include "InfoDictionary.h"
+#include "Localization.h"
+#include "PlatformServices.h"
+#include "UpdateSettings.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+QString filled(const QString& key, const QStringList& values) {
+    QString text = localized(key);
+    for (const QString& value : values) {
+        text.replace(text.indexOf(QLatin1StringView("%@")), 2, value);
+    }
+    return text;
+}
+
+QString failureMessage(const UpdaterError& error) {
+    switch (error.code) {
+    case UpdaterError::feedSignatureInvalid:
+    case UpdaterError::archiveSignatureInvalid:
+        return localized(QStringLiteral("The update could not be verified, so nothing was saved."));
+    case UpdaterError::archiveNotSaved:
+        return localized(QStringLiteral("The update could not be saved to your Downloads folder."));
+    case UpdaterError::transfer:
+        return localized(QStringLiteral("The update server could not be reached. Try again later."));
+    default:
+        return localized(QStringLiteral("The update information could not be read. Try again later."));
+    }
+}
+
+// The updater's dialogs: plain alerts, so the user always sees what was found and where it went.
+FeedUpdateDriver::Interface dialogs() {
+    FeedUpdateDriver::Interface ui;
+    ui.upToDate = [](const QString&) {
+        QMessageBox box(QMessageBox::Information, localized(QStringLiteral("Software Update")),
+                        localized(QStringLiteral("You're up to date!")));
+        box.setInformativeText(localized(QStringLiteral("Quillfen is currently the newest version available.")));
+        box.exec();
+    };
+    ui.offer = [](const UpdateFeedItem& item, const QString& installed) {
+        QMessageBox box(QMessageBox::Question, localized(QStringLiteral("Update Available")),
+                        localized(QStringLiteral("A new version of Quillfen is available!")));
+        box.setInformativeText(
+            filled(QStringLiteral("Quillfen %@ is now available; you have %@. Download it to your Downloads folder?"),
+                   {item.displayVersion, installed}));
+        QPushButton* download = box.addButton(localized(QStringLiteral("Download")), QMessageBox::AcceptRole);
+        box.addButton(localized(QStringLiteral("Not Now")), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == download;
+    };
+    ui.downloaded = [](const QString& path) {
+        QMessageBox box(QMessageBox::Information, localized(QStringLiteral("Update Downloaded")),
+                        localized(QStringLiteral("The verified update is in your Downloads folder.")));
+        box.setInformativeText(path);
+        box.exec();
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    };
+    ui.failed = [](const UpdaterError& error) {
+        QMessageBox box(QMessageBox::Warning, localized(QStringLiteral("Update Error")), failureMessage(error));
+        box.exec();
+    };
+    return ui;
+}
+
+void recordUpdaterDiagnostic(const QString& raw) {
+    if (const auto code = Diagnostics::codeFromRaw(raw)) {
+        DeviceAnalytics::shared().recordDiagnostic(DiagnosticArea::updater, *code);
+    }
+}
+
+} // namespace
+
+void AppController::setUpUpdates() {
+    const QVariantMap info = Platform::services().infoDictionary->dictionary();
+    const QString installed = info.value(QStringLiteral("CFBundleVersion")).toString();
+    UpdateSettings::setShared(std::make_unique<UpdateSettings>(
+        DistributionChannel::direct, info, [installed](const DirectUpdateConfiguration& configuration) {
+            auto driver = std::make_unique<FeedUpdateDriver>(
+                configuration, installed, Platform::services().userDefaults.get(), dialogs(),
+                QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+            driver->aborted = [](const UpdaterError& error) {
+                if (const auto code = FeedUpdateDriver::diagnosticCode(error)) {
+                    recordUpdaterDiagnostic(*code);
+                }
+            };
+            return driver;
+        }));
+    UpdateSettings::shared().recordDiagnostic = recordUpdaterDiagnostic;
+    AppMenuCommands::Hooks& hooks = menuCommands().hooks();
+    hooks.checkForUpdates = [] { UpdateSettings::shared().check(); };
+    hooks.canCheckForUpdates = [] { return UpdateSettings::shared().canCheck(); };
+    connect(&UpdateSettings::shared(), &UpdateSettings::canCheckChanged, this, [this] { menuCommands().update(); });
+    menuCommands().update();
+    if (!demoMode) {
+        UpdateSettings::shared().startIfNeeded();
+    }
+}

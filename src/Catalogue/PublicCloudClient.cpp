@@ -1,0 +1,201 @@
+#include "PublicCloudClient.h"
+
+#include "BrandConfiguration.h"
+#include "CappedHttp.h"
+#include "DeploymentKeys.h"
+#include "InfoDictionary.h"
+#include "PlatformServices.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <cmath>
+
+namespace {
+
+const QString recordType = QStringLiteral("PublicAppConfig");
+const QString configKey = QStringLiteral("public-catalog-v1");
+constexpr int recordsWanted = 2;
+
+std::optional<QString> text(const QVariantMap& info, QLatin1StringView key) {
+    const auto value = BrandConfiguration::value(key, info);
+    if (!value || value->typeId() != QMetaType::QString || value->toString().isEmpty()) {
+        return std::nullopt;
+    }
+    return value->toString();
+}
+
+PublicFetchResult failed(PublicConfigurationError error) {
+    return {std::nullopt, {error, std::nullopt}};
+}
+
+// The service's retry hint: a number in its error object, else the Retry-After header in seconds.
+std::optional<double> retryHint(const QJsonObject& error, const QByteArray& header) {
+    const QJsonValue value = error.value(QLatin1StringView("retryAfter"));
+    if (value.isDouble() && std::isfinite(value.toDouble())) {
+        return value.toDouble();
+    }
+    bool ok = false;
+    const double seconds = header.trimmed().toDouble(&ok);
+    return ok && std::isfinite(seconds) ? std::optional<double>(seconds) : std::nullopt;
+}
+
+// A field's value as sent, or undefined when the record lacks it.
+QJsonValue field(const QJsonObject& fields, const char* name) {
+    const QJsonValue entry = fields.value(QLatin1StringView(name));
+    return entry.isObject() ? entry.toObject().value(QLatin1StringView("value")) : QJsonValue(QJsonValue::Undefined);
+}
+
+std::optional<qint64> integerField(const QJsonObject& fields, const char* name) {
+    const QJsonValue value = field(fields, name);
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong) {
+        return variant.toLongLong();
+    }
+    const double number = value.toDouble();
+    if (number != std::floor(number) || std::abs(number) >= 9.2233720368547758e18) {
+        return std::nullopt;
+    }
+    return qint64(number);
+}
+
+} // namespace
+
+QString PublicCloudSettings::identity() const {
+    return containerIdentifier + QLatin1Char('|') + environment + QLatin1Char('|') + configKey;
+}
+
+std::optional<PublicCloudSettings> PublicCloudSettings::fromInfo(const QVariantMap& info) {
+    static const QRegularExpression pattern(QStringLiteral("\\AiCloud\\.[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+\\z"));
+    const auto container = text(info, DeploymentKeys::publicConfigContainer);
+    const auto environment = text(info, DeploymentKeys::publicConfigEnvironment);
+    const auto token = text(info, DeploymentKeys::publicConfigToken);
+    if (!container || !environment || !token || !pattern.match(*container).hasMatch() ||
+        (*environment != QLatin1StringView("Development") && *environment != QLatin1StringView("Production"))) {
+        return std::nullopt;
+    }
+    QUrl service(QStringLiteral("https://api.apple-cloudkit.com"));
+    if (const auto custom = text(info, DeploymentKeys::publicConfigService)) {
+        service = QUrl(*custom, QUrl::StrictMode);
+        if (!service.isValid() || service.host().isEmpty() || !CappedHttp::allowedScheme(service)) {
+            return std::nullopt;
+        }
+    }
+    return PublicCloudSettings{*container, *environment, *token, service};
+}
+
+std::optional<PublicCloudSettings> PublicCloudSettings::current() {
+    const auto& info = Platform::services().infoDictionary;
+    return info ? fromInfo(info->dictionary()) : std::nullopt;
+}
+
+QUrl PublicCloudClient::queryURL() const {
+    QUrl url = settings.serviceURL;
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/'))) {
+        path += QLatin1Char('/');
+    }
+    url.setPath(path + QStringLiteral("database/1/%1/%2/public/records/query")
+                           .arg(settings.containerIdentifier, settings.environment.toLower()));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("ckAPIToken"), settings.apiToken);
+    url.setQuery(query);
+    return url;
+}
+
+QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(QNetworkAccessManager* network) const {
+    using Error = PublicConfigurationError;
+    QList<QJsonObject> records;
+    QJsonValue marker;
+    do {
+        QJsonObject body{
+            {QStringLiteral("zoneID"), QJsonObject{{QStringLiteral("zoneName"), QStringLiteral("_defaultZone")}}},
+            {QStringLiteral("resultsLimit"), recordsWanted - int(records.size())},
+            {QStringLiteral("desiredKeys"),
+             QJsonArray{QStringLiteral("configKey"), QStringLiteral("schemaVersion"), QStringLiteral("revision"),
+                        QStringLiteral("authorName"), QStringLiteral("authorBioZh"), QStringLiteral("authorBioEn"),
+                        QStringLiteral("websiteURL"), QStringLiteral("productsJSON")}},
+            {QStringLiteral("query"),
+             QJsonObject{
+                 {QStringLiteral("recordType"), recordType},
+                 {QStringLiteral("filterBy"),
+                  QJsonArray{QJsonObject{{QStringLiteral("comparator"), QStringLiteral("EQUALS")},
+                                         {QStringLiteral("fieldName"), QStringLiteral("configKey")},
+                                         {QStringLiteral("fieldValue"),
+                                          QJsonObject{{QStringLiteral("value"), configKey},
+                                                      {QStringLiteral("type"), QStringLiteral("STRING")}}}}}}}}};
+        if (marker.isString()) {
+            body.insert(QStringLiteral("continuationMarker"), marker);
+        }
+        QNetworkRequest request(queryURL());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        const CappedHttp::Result answer =
+            co_await CappedHttp::send(network, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                      maximumResponseBytes, std::chrono::seconds(30));
+        const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
+        if (!answer.ok()) {
+            co_return PublicFetchResult{std::nullopt, {std::nullopt, retryHint(reply, answer.retryAfter)}};
+        }
+        const QJsonValue list = reply.value(QLatin1StringView("records"));
+        if (!list.isArray()) {
+            co_return failed(Error::invalidData);
+        }
+        for (const QJsonValue& entry : list.toArray()) {
+            const QJsonObject record = entry.toObject();
+            if (record.contains(QLatin1StringView("serverErrorCode"))) {
+                co_return PublicFetchResult{std::nullopt, {std::nullopt, retryHint(record, {})}};
+            }
+            records.append(record);
+        }
+        marker = reply.value(QLatin1StringView("continuationMarker"));
+    } while (marker.isString() && records.size() < recordsWanted);
+    if (records.size() != 1) {
+        co_return failed(Error::missingOrDuplicateRecord);
+    }
+    co_return fromRecord(records.constFirst());
+}
+
+PublicFetchResult PublicCloudClient::fromRecord(const QJsonObject& record) {
+    using Error = PublicConfigurationError;
+    const QJsonObject fields = record.value(QLatin1StringView("fields")).toObject();
+    if (record.value(QLatin1StringView("recordType")).toString() != recordType ||
+        field(fields, "configKey") != QJsonValue(configKey) || !field(fields, "authorName").isString() ||
+        !field(fields, "productsJSON").isString() ||
+        field(fields, "productsJSON").toString().toUtf8().size() > maximumProductsBytes) {
+        return failed(Error::invalidData);
+    }
+    const auto schema = integerField(fields, "schemaVersion");
+    if (!schema) {
+        return failed(Error::invalidData);
+    }
+    if (*schema != 1) {
+        return failed(Error::unsupportedSchema);
+    }
+    const auto revision = integerField(fields, "revision");
+    if (!revision || *revision < 1) {
+        return failed(Error::invalidData);
+    }
+    QStringList optional;
+    for (const char* name : {"authorBioZh", "authorBioEn", "websiteURL"}) {
+        const QJsonValue value = field(fields, name);
+        if (!value.isUndefined() && !value.isString()) {
+            return failed(Error::invalidData);
+        }
+        optional.append(value.toString());
+    }
+    const QJsonDocument products = QJsonDocument::fromJson(field(fields, "productsJSON").toString().toUtf8());
+    auto list = PublicConfiguration::productsFromJson(products.isArray() ? QJsonValue(products.array()) : QJsonValue());
+    if (!list) {
+        return failed(Error::invalidData);
+    }
+    PublicConfiguration configuration{
+        1, *revision, field(fields, "authorName").toString(), optional[0], optional[1], optional[2], std::move(*list)};
+    if (const auto error = configuration.validate()) {
+        return failed(*error);
+    }
+    return {std::move(configuration), {}};
+}

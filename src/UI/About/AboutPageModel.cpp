@@ -1,0 +1,131 @@
+#include "AboutPageModel.h"
+
+#include "AppMenuCommands.h"
+#include "ExternalLinks.h"
+#include "InfoDictionary.h"
+#include "Localization.h"
+#include "PlatformServices.h"
+#include "PublicConfigurationStore.h"
+#include "SettingsEnvironment.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QStringDecoder>
+
+AboutPageModel::AboutPageModel(QObject* parent, PublicConfigurationStore* store)
+    : QObject(parent), store(store ? store : &PublicConfigurationStore::shared()) {
+    for (auto signal : {&PublicConfigurationStore::valueChanged, &PublicConfigurationStore::lastUpdatedChanged,
+                        &PublicConfigurationStore::isRefreshingChanged, &PublicConfigurationStore::statusChanged}) {
+        connect(this->store, signal, this, &AboutPageModel::changed);
+    }
+    connect(&Localization::shared(), &Localization::resolvedLanguageChanged, this, &AboutPageModel::changed);
+}
+
+QString AboutPageModel::installedVersion() const {
+    const auto& info = Platform::services().infoDictionary;
+    return info ? AppMenuCommands::appVersion(*info) : QString();
+}
+
+QString AboutPageModel::versionText() const {
+    QString text = localized(QStringLiteral("Version %@"));
+    return text.replace(QLatin1StringView("%@"), installedVersion());
+}
+
+QString AboutPageModel::authorName() const {
+    return store->value().authorName;
+}
+
+QString AboutPageModel::authorBio() const {
+    return store->value().authorBio(Localization::shared().resolvedLanguage());
+}
+
+QString AboutPageModel::websiteURL() const {
+    const auto url = PublicConfiguration::webURL(store->value().websiteURL);
+    return url ? store->value().websiteURL : QString();
+}
+
+QVariantList AboutPageModel::products() const {
+    QVariantList list;
+    const AppLanguage language = Localization::shared().resolvedLanguage();
+    for (const PublicProduct& product : store->value().visibleProducts(QStringLiteral("quillfen"))) {
+        list.append(QVariantMap{{QStringLiteral("id"), product.id},
+                                {QStringLiteral("name"), product.name},
+                                {QStringLiteral("summary"), product.summary(language)},
+                                {QStringLiteral("url"), product.url}});
+    }
+    return list;
+}
+
+bool AboutPageModel::showsRefresh() const {
+    return store->settings().has_value();
+}
+
+bool AboutPageModel::isRefreshing() const {
+    return store->isRefreshing();
+}
+
+QString AboutPageModel::lastUpdatedText() const {
+    const auto time = store->lastUpdated();
+    if (!time) {
+        return {};
+    }
+    const QLocale locale(AppLanguages::rawValue(Localization::shared().resolvedLanguage()));
+    return locale.toString(time->toLocalTime(), QLocale::ShortFormat);
+}
+
+QString AboutPageModel::statusText() const {
+    switch (store->status().value_or(PublicConfigurationStore::Status::saved)) {
+    case PublicConfigurationStore::Status::failed:
+        return localized(QStringLiteral("Refresh failed. Showing previously available information."));
+    case PublicConfigurationStore::Status::waiting:
+        return localized(QStringLiteral("Please wait before refreshing again."));
+    case PublicConfigurationStore::Status::saved:
+        break;
+    }
+    return {};
+}
+
+void AboutPageModel::refresh(bool force) {
+    store->requestRefresh(force);
+}
+
+void AboutPageModel::openLink(const QString& url) {
+    // Only what the catalogue check accepts, and then only https.
+    if (const auto checked = PublicConfiguration::webURL(url)) {
+        ExternalLinks::open(*checked);
+    }
+}
+
+void AboutPageModel::showPrivacyPolicy() {
+    if (const auto& show = SettingsEnvironment::shared().showPrivacySupport) {
+        show(QStringLiteral("privacy"));
+    }
+}
+
+void AboutPageModel::showHelp() {
+    if (const auto& show = SettingsEnvironment::shared().showPrivacySupport) {
+        show(QStringLiteral("support"));
+    }
+}
+
+void AboutPageModel::quit() {
+    if (const auto& quit = SettingsEnvironment::shared().quit) {
+        quit();
+    }
+}
+
+QString AboutPageModel::readNotices(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(file.readAll());
+        if (!decoder.hasError()) {
+            return text;
+        }
+    }
+    return localized(QStringLiteral("The license document is missing from this application bundle."));
+}
+
+QString AboutPageModel::licenseText() const {
+    return readNotices(QStringLiteral(":/resources/ThirdPartyNotices.txt"));
+}

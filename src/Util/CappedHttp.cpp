@@ -1,0 +1,100 @@
+#include "CappedHttp.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroSignal>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+};
+
+struct LaterDeleter {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+namespace CappedHttp {
+
+QNetworkAccessManager* makeNetwork(QObject* parent) {
+    auto* network = new QNetworkAccessManager(parent);
+    network->setCookieJar(new NoCookies(network));
+    network->setCache(nullptr);
+    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return network;
+}
+
+bool allowedScheme(const QUrl& url) {
+    if (url.scheme() == QLatin1StringView("https")) {
+        return true;
+    }
+    const QHostAddress host(url.host());
+    return url.scheme() == QLatin1StringView("http") &&
+           (host.isLoopback() || url.host() == QLatin1StringView("localhost"));
+}
+
+QCoro::Task<Result> send(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb, QByteArray body,
+                         qint64 cap, std::chrono::milliseconds idleTimeout) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(int(idleTimeout.count()));
+    auto* upload = new QBuffer();
+    upload->setData(body);
+    upload->open(QIODevice::ReadOnly);
+    std::unique_ptr<QNetworkReply, LaterDeleter> owned(network->sendCustomRequest(request, verb, upload));
+    QNetworkReply* reply = owned.get();
+    // The reply reads the body until it is gone, so the body goes with it.
+    upload->setParent(reply);
+    auto result = std::make_shared<Result>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, result, cap] {
+        if (result->tooLarge) {
+            reply->skip(reply->bytesAvailable());
+            return;
+        }
+        // Counted after decompression, so a small compressed body cannot grow past the cap.
+        result->body += reply->readAll();
+        if (result->body.size() > cap) {
+            result->tooLarge = true;
+            result->body.clear();
+            QTimer::singleShot(0, reply, [reply] {
+                if (!reply->isFinished()) {
+                    reply->abort();
+                }
+            });
+        }
+    });
+    if (!reply->isFinished()) {
+        co_await qCoro(reply, &QNetworkReply::finished);
+    }
+    if (!result->tooLarge) {
+        result->body += reply->readAll();
+        if (result->body.size() > cap) {
+            result->tooLarge = true;
+            result->body.clear();
+        }
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        result->status = status.toInt();
+    }
+    result->retryAfter = reply->rawHeader("Retry-After");
+    // An HTTP error status is told by the status; a broken transfer by the error.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool success = result->status && *result->status >= 200 && *result->status <= 299;
+    if (!result->tooLarge && (!result->status || success || error < QNetworkReply::ContentAccessDenied)) {
+        result->error = error;
+    }
+    co_return *result;
+}
+
+} // namespace CappedHttp

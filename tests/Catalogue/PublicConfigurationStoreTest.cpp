@@ -1,0 +1,235 @@
+#include "PublicConfigurationStore.h"
+#include "TestRegistry.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(PublicConfiguration)
+
+namespace {
+
+const PublicCloudSettings production{QStringLiteral("iCloud.top.example.app"), QStringLiteral("Production"),
+                                     QStringLiteral("token"), QUrl(QStringLiteral("https://ck.example"))};
+
+PublicConfiguration catalogue(qint64 revision, const QString& author = QStringLiteral("Fetched Author")) {
+    return {1, revision, author, QString(), QStringLiteral("Bio"), QString(), {}};
+}
+
+const QDateTime start(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+
+// A clock the test moves, and a loader that answers from a queue and counts its calls.
+struct Harness {
+    QTemporaryDir dir;
+    QDateTime now = start;
+    int loads = 0;
+    QList<PublicFetchResult> answers;
+
+    QString cacheFile() const { return dir.filePath(QStringLiteral("Norvash/public-configuration.json")); }
+
+    std::unique_ptr<PublicConfigurationStore> make(std::optional<PublicCloudSettings> settings = production) {
+        return std::make_unique<PublicConfigurationStore>(
+            settings, cacheFile(), [this] { return now; },
+            [this]() -> QCoro::Task<PublicFetchResult> {
+                ++loads;
+                co_return answers.isEmpty() ? PublicFetchResult{} : answers.takeFirst();
+            });
+    }
+
+    void writeCache(const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(cacheFile()).absolutePath());
+        QFile file(cacheFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray cacheBytes(const QString& identity, double fetchedAt, const PublicConfiguration& value) {
+        return QJsonDocument(QJsonObject{{QStringLiteral("identity"), identity},
+                                         {QStringLiteral("fetchedAt"), fetchedAt},
+                                         {QStringLiteral("value"), value.toJson()}})
+            .toJson(QJsonDocument::Compact);
+    }
+};
+
+double referenceSeconds(const QDateTime& time) {
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).msecsTo(time) / 1000.0;
+}
+
+void refresh(PublicConfigurationStore& store, bool force) {
+    QCoro::waitFor(store.refresh(force));
+}
+
+} // namespace
+
+class PublicConfigurationStoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void withoutSettingsNothingIsReadOrFetched() {
+        Harness h;
+        h.writeCache(Harness::cacheBytes(production.identity(), referenceSeconds(start.addSecs(-60)), catalogue(3)));
+        auto store = h.make(std::nullopt);
+        refresh(*store, true);
+        QCOMPARE(h.loads, 0);
+        QCOMPARE(store->value(), PublicConfiguration::bundled());
+        QVERIFY(!store->status());
+    }
+
+    void cacheIsAcceptedOnlyWhenItFits_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        const double hourAgo = referenceSeconds(start.addSecs(-3600));
+        const QByteArray good = Harness::cacheBytes(production.identity(), hourAgo, catalogue(3));
+        QTest::newRow("good") << good << true;
+        // Padded with spaces, which JSON allows, to the exact limit and one past it.
+        QTest::newRow("262144 bytes") << good + QByteArray(262144 - good.size(), ' ') << true;
+        QTest::newRow("262145 bytes") << good + QByteArray(262145 - good.size(), ' ') << false;
+        QTest::newRow("other environment")
+            << Harness::cacheBytes(QStringLiteral("iCloud.top.example.app|Development|public-catalog-v1"), hourAgo,
+                                   catalogue(3))
+            << false;
+        QTest::newRow("one second ahead")
+            << Harness::cacheBytes(production.identity(), referenceSeconds(start.addSecs(1)), catalogue(3)) << false;
+        QTest::newRow("revision 0") << Harness::cacheBytes(production.identity(), hourAgo, catalogue(0)) << false;
+        QTest::newRow("invalid catalogue")
+            << Harness::cacheBytes(production.identity(), hourAgo, catalogue(3, QStringLiteral(" "))) << false;
+        QTest::newRow("not json") << QByteArray("{") << false;
+    }
+    void cacheIsAcceptedOnlyWhenItFits() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        Harness h;
+        h.writeCache(bytes);
+        auto store = h.make();
+        QCOMPARE(store->value().revision, accepted ? 3 : 0);
+        QCOMPARE(store->lastUpdated().has_value(), accepted);
+    }
+
+    void aFreshCacheIsNotRefetchedUnlessForced() {
+        Harness h;
+        h.writeCache(Harness::cacheBytes(production.identity(), referenceSeconds(start.addSecs(-7200)), catalogue(3)));
+        auto store = h.make();
+        refresh(*store, false);
+        QCOMPARE(h.loads, 0);
+        QVERIFY(!store->status());
+        h.answers = {{catalogue(4), {}}};
+        refresh(*store, true);
+        QCOMPARE(h.loads, 1);
+        QCOMPARE(store->status(), std::optional(PublicConfigurationStore::Status::saved));
+        QCOMPARE(store->value().revision, 4);
+    }
+
+    void aSuccessIsWrittenOwnerOnlyAndReadByTheNextStart() {
+        Harness h;
+        h.answers = {{catalogue(1), {}}};
+        auto store = h.make();
+        QSignalSpy values(store.get(), &PublicConfigurationStore::valueChanged);
+        refresh(*store, false);
+        QCOMPARE(values.size(), 1);
+        QCOMPARE(store->value().authorName, QStringLiteral("Fetched Author"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(h.cacheFile()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        h.now = start.addSecs(3600);
+        auto next = h.make();
+        QCOMPARE(next->value(), catalogue(1));
+        QCOMPARE(next->lastUpdated(), std::optional(start));
+        refresh(*next, false);
+        QCOMPARE(h.loads, 1);
+    }
+
+    void forcedRequestsWithinAMinuteWait() {
+        Harness h;
+        h.answers = {{catalogue(1), {}}};
+        auto store = h.make();
+        refresh(*store, true);
+        h.now = start.addSecs(30);
+        refresh(*store, false);
+        QCOMPARE(store->status(), std::optional(PublicConfigurationStore::Status::saved));
+        refresh(*store, true);
+        QCOMPARE(store->status(), std::optional(PublicConfigurationStore::Status::waiting));
+        QCOMPARE(h.loads, 1);
+    }
+
+    void failuresBackOff() {
+        Harness h;
+        auto store = h.make();
+        const QList<qint64> expected{60, 120, 240, 480, 960, 1920, 3600, 3600};
+        for (qint64 delay : expected) {
+            refresh(*store, true);
+            QCOMPARE(store->status(), std::optional(PublicConfigurationStore::Status::failed));
+            const int loads = h.loads;
+            h.now = h.now.addSecs(delay - 1);
+            refresh(*store, true);
+            QCOMPARE(h.loads, loads);
+            h.now = h.now.addSecs(1);
+        }
+        // A success resets the count: the next failure waits a minute again.
+        h.answers = {{catalogue(1), {}}};
+        refresh(*store, true);
+        QCOMPARE(store->status(), std::optional(PublicConfigurationStore::Status::saved));
+        h.now = h.now.addSecs(60);
+        refresh(*store, true);
+        h.now = h.now.addSecs(60);
+        const int loads = h.loads;
+        refresh(*store, true);
+        QCOMPARE(h.loads, loads + 1);
+    }
+
+    void theServiceRetryHintLengthensTheWait() {
+        Harness h;
+        h.answers = {{std::nullopt, {std::nullopt, 7200.0}}};
+        auto store = h.make();
+        refresh(*store, true);
+        h.now = start.addSecs(7199);
+        refresh(*store, true);
+        QCOMPARE(h.loads, 1);
+        h.now = start.addSecs(7200);
+        refresh(*store, true);
+        QCOMPARE(h.loads, 2);
+    }
+
+    void revisionRule_data() {
+        QTest::addColumn<PublicConfiguration>("fetched");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("older") << catalogue(5) << false;
+        QTest::newRow("same, identical") << catalogue(6) << true;
+        QTest::newRow("same, changed") << catalogue(6, QStringLiteral("Other")) << false;
+        QTest::newRow("newer") << catalogue(7) << true;
+    }
+    void revisionRule() {
+        QFETCH(PublicConfiguration, fetched);
+        QFETCH(bool, saved);
+        Harness h;
+        h.writeCache(Harness::cacheBytes(production.identity(), referenceSeconds(start.addSecs(-90000)), catalogue(6)));
+        h.answers = {{fetched, {}}};
+        auto store = h.make();
+        QSignalSpy values(store.get(), &PublicConfigurationStore::valueChanged);
+        refresh(*store, false);
+        QCOMPARE(store->status(), std::optional(saved ? PublicConfigurationStore::Status::saved
+                                                      : PublicConfigurationStore::Status::failed));
+        QCOMPARE(store->value(), saved ? fetched : catalogue(6));
+        QCOMPARE(values.size(), saved && fetched.revision != 6 ? 1 : 0);
+    }
+
+    void anUnwritableCacheFailsTheRefresh() {
+        Harness h;
+        // A file where the folder should be.
+        QFile blocker(h.dir.filePath(QStringLiteral("Norvash")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        h.answers = {{catalogue(1), {}}};
+        auto store = h.make();
+        refresh(*store, false);
+        QCOMPARE(store->status(), std::optional(PublicConfigurationStore::Status::failed));
+        QCOMPARE(store->value(), PublicConfiguration::bundled());
+    }
+};
+
+QUILLFEN_TEST(PublicConfigurationStoreTest)
+#include "PublicConfigurationStoreTest.moc"
