@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
         if (!only.isEmpty() && only != QLatin1String(entry.name)) {
             continue;
         }
+        if (entry.needsKeyring && qgetenv("QUILLFEN_TEST_KEYRING") != "running") {
+            qInfo("%s left out: needs a keyring on the private bus (run-isolated.sh --keyring)", entry.name);
+            ++ran;
+            continue;
+        }
         auto test = entry.make();
         failures += QTest::qExec(test.get(), args);
         ++ran;

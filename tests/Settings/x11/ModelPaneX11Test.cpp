@@ -196,9 +196,6 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        if (qgetenv("QUILLFEN_TEST_KEYRING") != "running") {
-            QSKIP("needs a keyring on the private bus: run-isolated.sh --x11 --keyring");
-        }
         QVERIFY(service.listen());
         QVERIFY(home.isValid());
         QVERIFY(measureTwin());
@@ -376,5 +373,5 @@ private Q_SLOTS:
     }
 };
 
-QUILLFEN_TEST(ModelPaneX11Test)
+QUILLFEN_KEYRING_TEST(ModelPaneX11Test)
 #include "ModelPaneX11Test.moc"

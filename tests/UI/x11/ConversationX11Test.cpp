@@ -158,9 +158,6 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        if (qgetenv("QUILLFEN_TEST_KEYRING") != "running") {
-            QSKIP("needs a keyring on the private bus: run-isolated.sh --x11 --keyring");
-        }
         QVERIFY(service.listen());
         QVERIFY(imageHost.listen());
         QVERIFY(home.isValid());
@@ -276,5 +273,5 @@ private Q_SLOTS:
     }
 };
 
-QUILLFEN_TEST(ConversationX11Test)
+QUILLFEN_KEYRING_TEST(ConversationX11Test)
 #include "ConversationX11Test.moc"
