@@ -60,13 +60,13 @@ private:
         QTest::qWait(100);
         controller->show(std::nullopt);
         QString panel;
-        waitFor(
+        const bool keyed = waitFor(
             [&panel] {
                 panel = visibleBrowserLinks();
                 return !panel.isEmpty() && activeWindow() == panel;
             },
             10000);
-        return waitFor([this] { return !controller->model().isReading(); }, 5000) ? panel : QString();
+        return keyed && waitFor([this] { return !controller->model().isReading(); }, 5000) ? panel : QString();
     }
 
 private Q_SLOTS:
@@ -92,6 +92,9 @@ private Q_SLOTS:
         other.resize(300, 120);
         other.move(900, 700);
         other.show();
+        // Mapped and given the keyboard before the panel first opens, so a late map of this window
+        // cannot take the keyboard from the panel.
+        QVERIFY(activateTestWindow(other));
     }
 
     void cleanupTestCase() {
