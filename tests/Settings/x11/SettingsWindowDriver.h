@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "ClipboardStore.h"
 #include "Platform/x11/X11TestSupport.h"
+#include "QuickItems.h"
 #include "Settings.h"
 #include "SettingsWindowController.h"
 
@@ -73,19 +74,6 @@ inline QString shownTitle() {
     return window ? window->title() : QString();
 }
 
-// Repeater delegates are found through the visual tree, not the object tree.
-inline QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
-    if (!item || (item->objectName() == objectName && item->isVisible())) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // An item of the shown window by a path of object names, each one below the one before:
 // "activationRecorder/recorderField".
 inline QQuickItem* item(const QString& path) {
@@ -94,7 +82,7 @@ inline QQuickItem* item(const QString& path) {
     for (const QString& name : path.split(QLatin1Char('/'))) {
         QQuickItem* found = nullptr;
         for (QQuickItem* child : at ? at->childItems() : QList<QQuickItem*>()) {
-            if ((found = findItem(child, name))) {
+            if ((found = findItem(child, name, ItemVisibility::shownOnly))) {
                 break;
             }
         }
@@ -148,7 +136,7 @@ inline bool clickItem(const QString& path, const QString& button = QStringLitera
         return false;
     }
     QQuickItem* target = item(path);
-    return target && clickAt(target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2)).toPoint(), button);
+    return target && clickAt(screenCentre(target), button);
 }
 
 // The click that opens a modal dialog returns only once the dialog has closed, so the answer is

@@ -7,11 +7,6 @@ using namespace SettingsWindowDriver;
 
 namespace {
 
-QString mappedSettingsWindow(const QString& title) {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^%1$").arg(title)});
-}
-
 // A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut.
 QVariant setting(const QString& name) {
     const QVariant value = Settings::shared().property(qPrintable(name.section(QLatin1Char('.'), 0, 0)));
@@ -107,12 +102,12 @@ private Q_SLOTS:
         }
         if (title.isEmpty()) {
             QVERIFY(waitFor(
-                [] { return mappedSettingsWindow(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
+                [] { return visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
                 3000));
             QVERIFY2(waitFor([] { return !visibleBar().isEmpty() && activeWindow() == visibleBar(); }, 5000),
                      "the bar did not come back");
         } else {
-            QVERIFY2(waitFor([&] { return !mappedSettingsWindow(title).isEmpty(); }, 5000), qPrintable(title));
+            QVERIFY2(waitFor([&] { return !visibleWindowTitled(title).isEmpty(); }, 5000), qPrintable(title));
         }
     }
 
