@@ -91,17 +91,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("keyCode");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
-        QTest::newRow("default activation") << 9 << shift + ctrl << QStringLiteral("Meta+Shift+V");
+        QTest::newRow("default activation") << 9 << shift + ctrl << QStringLiteral("Super+Shift+V");
         QTest::newRow("terminal paste chord") << 9 << shift + cmd << QStringLiteral("Ctrl+Shift+V");
         QTest::newRow("all four, Qt's order")
-            << 37 << ctrl + opt + shift + cmd << QStringLiteral("Meta+Ctrl+Alt+Shift+L");
-        QTest::newRow("browser links default") << 37 << ctrl + opt + cmd << QStringLiteral("Meta+Ctrl+Alt+L");
+            << 37 << ctrl + opt + shift + cmd << QStringLiteral("Super+Ctrl+Alt+Shift+L");
+        QTest::newRow("browser links default") << 37 << ctrl + opt + cmd << QStringLiteral("Super+Ctrl+Alt+L");
         QTest::newRow("Ask AI default") << 36 << cmd << QStringLiteral("Ctrl+Return");
         QTest::newRow("keypad Enter") << 76 << cmd << QStringLiteral("Ctrl+Enter");
         QTest::newRow("unknown key keeps modifiers") << 50 << cmd + opt << QStringLiteral("Ctrl+Alt+?");
         QTest::newRow("keypad digit") << 83 << 0 << QStringLiteral("?");
         QTest::newRow("not set") << -1 << 0 << QStringLiteral("?");
-        QTest::newRow("Space") << 49 << ctrl << QStringLiteral("Meta+Space");
+        QTest::newRow("Space") << 49 << ctrl << QStringLiteral("Super+Space");
         QTest::newRow("digit") << 18 << cmd << QStringLiteral("Ctrl+1");
         QTest::newRow("zero") << 29 << 0 << QStringLiteral("0");
         QTest::newRow("F1") << 122 << 0 << QStringLiteral("F1");
