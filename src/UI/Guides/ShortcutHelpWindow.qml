@@ -11,7 +11,7 @@ Window {
 
     property QtObject controller
 
-    title: tr("Keyboard Shortcuts & Tips")
+    title: "Keyboard Shortcuts & Tips"
     width: 350
     height: content.implicitHeight + 40
     color: Theme.window

@@ -10,7 +10,7 @@ Window {
 
     property PasteQueueViewModel queue
 
-    title: (Localization.resolvedLanguage, Localization.string("Quillfen Paste Queue"))
+    title: "Quillfen Paste Queue"
     width: 410
     height: 158
 
