@@ -1,8 +1,11 @@
 #include "BarAIShortcut.h"
 #include "HotKeyCenter.h"
+#include "Localization.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "TestRegistry.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -125,6 +128,25 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(QString, text);
         QCOMPARE(HotKeyCenter::describe(keyCode, modifiers), text);
+    }
+
+    // The modifier names are the interface language's; one the table lacks is the English one.
+    void describeNamesModifiersInTheInterfaceLanguage() {
+        QTemporaryDir tables;
+        const auto write = [&tables](const char* name, const QByteArray& json) {
+            QFile file(tables.filePath(QString::fromLatin1(name)));
+            return file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
+        };
+        QVERIFY(write("en.json", R"({"⌃": "Super", "⌥": "Alt", "⇧": "Shift"})"));
+        QVERIFY(write("de.json", R"({"⌃": "Win", "⇧": "Umschalt"})"));
+        const auto localization = [](const QString& language, const QString& folder) {
+            return std::make_unique<Localization>(
+                std::make_shared<MemoryUserDefaults>(), [language] { return QStringList{language}; }, folder);
+        };
+        Localization::setShared(localization(QStringLiteral("de-DE"), tables.path()));
+        const QString text = HotKeyCenter::describe(9, ctrl + shift + opt);
+        Localization::setShared(localization(QStringLiteral("en-US"), QString(Localization::tableFolder)));
+        QCOMPARE(text, QStringLiteral("Win+Alt+Umschalt+V"));
     }
 
     // Every key of the table has its own name; the letters are the upper-case letters.
