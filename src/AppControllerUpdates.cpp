@@ -51,7 +51,7 @@ FeedUpdateDriver::Interface dialogs() {
         QMessageBox box(QMessageBox::Question, localized(QStringLiteral("Update Available")),
                         localized(QStringLiteral("A new version of Quillfen is available!")));
         box.setInformativeText(
-            filled(QStringLiteral("Quillfen %@ is now available; you have %@. Download it to your Downloads folder?"),
+            filled(LOCALIZABLE("Quillfen %@ is now available; you have %@. Download it to your Downloads folder?"),
                    {item.displayVersion, installed}));
         QPushButton* download = box.addButton(localized(QStringLiteral("Download")), QMessageBox::AcceptRole);
         box.addButton(localized(QStringLiteral("Not Now")), QMessageBox::RejectRole);

@@ -7,7 +7,7 @@
 
 #include <QGuiApplication>
 
-const QString PastePermissionGuideController::windowTitleKey = QStringLiteral("Quillfen · Paste Permission");
+const QString PastePermissionGuideController::windowTitleKey = LOCALIZABLE("Quillfen · Paste Permission");
 
 PastePermissionGuideController::PastePermissionGuideController(PastePermissionGuideState& state, Options options,
                                                                QObject* parent)
