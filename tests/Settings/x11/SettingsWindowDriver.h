@@ -225,19 +225,25 @@ inline QMenu* trayMenu() {
 }
 
 // Opens the tray's menu where the pointer is, as a click on the icon does (no panel shows the icon
-// under Xvfb), and clicks the command's entry. False when the menu did not open.
-inline bool chooseFromTrayMenu(AppMenuCommands::Command command) {
+// under Xvfb); null when it did not open.
+inline QMenu* openTrayMenu() {
     QMenu* menu = trayMenu();
     if (!menu) {
-        return false;
+        return nullptr;
     }
     menu->popup(QCursor::pos());
     if (!waitFor([menu] { return menu->isVisible(); }, 3000)) {
-        return false;
+        return nullptr;
     }
     QTest::qWait(300);
+    return menu;
+}
+
+// Opens the tray's menu and clicks the command's entry; false when the menu did not open.
+inline bool chooseFromTrayMenu(AppMenuCommands::Command command) {
+    QMenu* menu = openTrayMenu();
     QAction* entry = AppController::shared().menuCommands().action(command);
-    return clickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
+    return menu && clickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
 }
 
 // The screen, saved as `name`.png into QUILLFEN_SCREENSHOT_DIR when a run asks for screenshots.

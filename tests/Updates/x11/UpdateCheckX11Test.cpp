@@ -89,6 +89,7 @@ private:
                                !waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 5000))) {
             return false;
         }
+        QTest::qWait(400);
         const bool shown =
             clickItem(QStringLiteral("pane-") + pane) && waitFor([&] { return shownTitle() == title; }, 3000);
         QTest::qWait(300);
