@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 using namespace SettingsWindowDriver;
 
@@ -112,6 +113,10 @@ private Q_SLOTS:
         QVERIFY(!item(hidden, window));
         QVERIFY(item(QStringLiteral("contact"), window));
         QVERIFY2(shownWindow(), "the settings window closed");
+        // Made centred on the screen, and shown again where it was.
+        const QPoint offCentre = window->geometry().center() - window->screen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         screenshot(QStringLiteral("privacy-support-") + shown);
     }
 
