@@ -22,17 +22,18 @@ QQuickWindow* privacySupportWindow() {
 
 } // namespace
 
-// The Privacy pane's "Privacy Policy" and "Help & Support" open the one Privacy & Support window on
-// that page, in front; its contact links reach the browser or mail program only through the
+// The Privacy and About panes' "Privacy Policy" and "Help & Support" open the one Privacy & Support
+// window on that page, in front; its contact links reach the browser or mail program only through the
 // program's link opener, and its help buttons open their settings panes beside it.
 class PrivacyLinksX11Test : public QObject {
     Q_OBJECT
 private:
     QList<QUrl> opened;
 
-    // Clicks a link of the Privacy pane, the Privacy & Support window put away first as a user
-    // would, since it stands over the settings window; that window once it has the keyboard.
-    static QQuickWindow* followPaneLink(const QString& link) {
+    // Clicks a link of a settings pane ("privacy" by default), the Privacy & Support window put away
+    // first as a user would, since it stands over the settings window; that window once it has the
+    // keyboard.
+    static QQuickWindow* followPaneLink(const QString& link, const QString& pane = QStringLiteral("privacy")) {
         if (QQuickWindow* shown = privacySupportWindow()) {
             shown->requestActivate();
             if (!waitFor([shown] { return shown->isActive(); }, 3000) || !pressKeys(QStringLiteral("Escape")) ||
@@ -48,8 +49,9 @@ private:
             return nullptr;
         }
         QTest::qWait(400);
-        if (!clickItem(QStringLiteral("pane-privacy")) ||
-            !waitFor([] { return shownTitle() == QLatin1String("Privacy"); }, 3000) || !clickItem(link)) {
+        const QString title = pane.left(1).toUpper() + pane.mid(1);
+        if (!clickItem(QStringLiteral("pane-") + pane) || !waitFor([&] { return shownTitle() == title; }, 3000) ||
+            !clickItem(link)) {
             return nullptr;
         }
         QQuickWindow* window = nullptr;
@@ -84,29 +86,36 @@ private Q_SLOTS:
     }
 
     void paneLinksOpenTheirPage_data() {
+        QTest::addColumn<QString>("pane");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("hidden");
-        QTest::newRow("Privacy Policy") << "privacyPolicy"
-                                        << "Quillfen Privacy Policy"
-                                        << "policy"
-                                        << "help";
-        QTest::newRow("Help & Support") << "helpSupport"
-                                        << "Help & Support"
-                                        << "help"
-                                        << "policy";
-        QTest::newRow("Privacy Policy again") << "privacyPolicy"
-                                              << "Quillfen Privacy Policy"
-                                              << "policy"
-                                              << "help";
+        const QString policyTitle = QStringLiteral("Quillfen Privacy Policy");
+        const QString help = QStringLiteral("Help & Support");
+        QTest::newRow("Privacy, Privacy Policy") << "privacy"
+                                                 << "privacyPolicy" << policyTitle << "policy"
+                                                 << "help";
+        QTest::newRow("Privacy, Help & Support") << "privacy"
+                                                 << "helpSupport" << help << "help"
+                                                 << "policy";
+        QTest::newRow("Privacy, Privacy Policy again") << "privacy"
+                                                       << "privacyPolicy" << policyTitle << "policy"
+                                                       << "help";
+        QTest::newRow("About, Help & Support") << "about"
+                                               << "helpSupport" << help << "help"
+                                               << "policy";
+        QTest::newRow("About, Privacy Policy") << "about"
+                                               << "privacyPolicy" << policyTitle << "policy"
+                                               << "help";
     }
     void paneLinksOpenTheirPage() {
+        QFETCH(QString, pane);
         QFETCH(QString, link);
         QFETCH(QString, title);
         QFETCH(QString, shown);
         QFETCH(QString, hidden);
-        QQuickWindow* window = followPaneLink(link);
+        QQuickWindow* window = followPaneLink(link, pane);
         QVERIFY2(window, "the Privacy & Support window did not come to the front");
         QCOMPARE(window->title(), title);
         QVERIFY(item(shown, window));
@@ -117,7 +126,7 @@ private Q_SLOTS:
         const QPoint offCentre = window->geometry().center() - window->screen()->availableGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 2,
                  qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
-        screenshot(QStringLiteral("privacy-support-") + shown);
+        screenshot(QStringLiteral("privacy-support-%1-%2").arg(pane, shown));
     }
 
     void contactLinksGoThroughTheLinkOpener_data() {
