@@ -66,6 +66,14 @@ private Q_SLOTS:
         for (const char* control : {"checkForUpdates", "automaticChecks", "automaticDownloads"}) {
             QVERIFY2(item(QLatin1String(control)) && !item(QLatin1String(control))->isEnabled(), control);
         }
+        // A button that does nothing looks it: its label is not drawn in the enabled text colour.
+        const auto colour = [](QObject* object, const char* name) { return object->property(name).value<QColor>(); };
+        const auto palette = [](QObject* object, const char* group) {
+            return object->property("palette").value<QObject*>()->property(group).value<QObject*>();
+        };
+        QObject* label = item(QStringLiteral("checkForUpdates"))->property("contentItem").value<QObject*>();
+        QVERIFY(label);
+        QVERIFY(colour(label, "color") != colour(palette(shownWindow(), "active"), "buttonText"));
         QVERIFY(clickItem(QStringLiteral("checkForUpdates")));
         screenshot(QStringLiteral("updates-unconfigured-pane"));
         QTest::qWait(1500);
