@@ -150,6 +150,12 @@ private Q_SLOTS:
         row("Privacy in the toolbar", "click:pane-privacy", "Privacy", "", "");
         row("Clear Saved File Access", "click:clearFileAccess", "Privacy", "", "");
         row("Add App, cancelled", "dialog:Escape click:addApp", "Privacy", "ignoredSourceAppBundleIDs", "");
+        // This build names no update feed: the pane's controls are there but do nothing.
+        row("Updates in the toolbar", "click:pane-updates", "Updates", "", "");
+        row("Automatic checks switch, no feed", "click:automaticChecks", "Updates", "", "");
+        row("Automatic downloads switch, no feed", "click:automaticDownloads", "Updates", "", "");
+        row("Check for Updates, no feed", "click:checkForUpdates", "Updates", "", "");
+        row("About in the toolbar", "click:pane-about", "About", "", "");
         row("General in the toolbar", "click:pane-general", "General", "", "");
         row("Language menu, English", "click:languagePicker Down Down Return", "General", "", "");
         row("Paste Bar shortcut, recording ended by Escape", "click:activationRecorder/recorderField Escape", "General",
