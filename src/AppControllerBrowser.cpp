@@ -33,7 +33,7 @@ ClipItem pageClip(const QString& text) {
 }
 
 const QString placeCursorMessage =
-    QStringLiteral("Place the cursor in an input field and press the shortcut again to paste.");
+    LOCALIZABLE("Place the cursor in an input field and press the shortcut again to paste.");
 
 } // namespace
 

@@ -39,7 +39,8 @@ QString failureMessage(const UpdaterError& error) {
 }
 
 // The updater's dialogs: plain alerts, so the user always sees what was found and where it went.
-FeedUpdateDriver::Interface dialogs() {
+// The installed release is named as people know it, not by the build number the feed compares.
+FeedUpdateDriver::Interface dialogs(const QString& shownVersion) {
     FeedUpdateDriver::Interface ui;
     ui.upToDate = [](const QString&) {
         QMessageBox box(QMessageBox::Information, localized(QStringLiteral("Software Update")),
@@ -47,12 +48,12 @@ FeedUpdateDriver::Interface dialogs() {
         box.setInformativeText(localized(QStringLiteral("Quillfen is currently the newest version available.")));
         box.exec();
     };
-    ui.offer = [](const UpdateFeedItem& item, const QString& installed) {
+    ui.offer = [shownVersion](const UpdateFeedItem& item, const QString&) {
         QMessageBox box(QMessageBox::Question, localized(QStringLiteral("Update Available")),
                         localized(QStringLiteral("A new version of Quillfen is available!")));
         box.setInformativeText(
-            filled(QStringLiteral("Quillfen %@ is now available; you have %@. Download it to your Downloads folder?"),
-                   {item.displayVersion, installed}));
+            filled(LOCALIZABLE("Quillfen %@ is now available; you have %@. Download it to your Downloads folder?"),
+                   {item.displayVersion, shownVersion}));
         QPushButton* download = box.addButton(localized(QStringLiteral("Download")), QMessageBox::AcceptRole);
         box.addButton(localized(QStringLiteral("Not Now")), QMessageBox::RejectRole);
         box.exec();
@@ -83,10 +84,11 @@ void recordUpdaterDiagnostic(const QString& raw) {
 void AppController::setUpUpdates() {
     const QVariantMap info = Platform::services().infoDictionary->dictionary();
     const QString installed = info.value(QStringLiteral("CFBundleVersion")).toString();
+    const QString shown = info.value(QStringLiteral("CFBundleShortVersionString"), installed).toString();
     UpdateSettings::setShared(std::make_unique<UpdateSettings>(
-        DistributionChannel::direct, info, [installed](const DirectUpdateConfiguration& configuration) {
+        DistributionChannel::direct, info, [installed, shown](const DirectUpdateConfiguration& configuration) {
             auto driver = std::make_unique<FeedUpdateDriver>(
-                configuration, installed, Platform::services().userDefaults.get(), dialogs(),
+                configuration, installed, Platform::services().userDefaults.get(), dialogs(shown),
                 QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
             driver->aborted = [](const UpdaterError& error) {
                 if (const auto code = FeedUpdateDriver::diagnosticCode(error)) {

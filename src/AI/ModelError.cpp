@@ -5,38 +5,37 @@
 QString englishMessage(ModelError error) {
     switch (error) {
     case ModelError::invalidConfiguration:
-        return QStringLiteral("Enter a model name and a valid HTTPS API address. Localhost may use HTTP.");
+        return LOCALIZABLE("Enter a model name and a valid HTTPS API address. Localhost may use HTTP.");
     case ModelError::keychain:
-        return QStringLiteral("The API key could not be saved or read. Check Keychain access and retry.");
+        return LOCALIZABLE("The API key could not be saved or read. Check Keychain access and retry.");
     case ModelError::unauthorized:
-        return QStringLiteral("Authentication failed. Check the API key and model access.");
+        return LOCALIZABLE("Authentication failed. Check the API key and model access.");
     case ModelError::rateLimited:
-        return QStringLiteral("The service is busy or the quota is exhausted. Retry later.");
+        return LOCALIZABLE("The service is busy or the quota is exhausted. Retry later.");
     case ModelError::server:
-        return QStringLiteral("The model service returned an error. Check the address and retry.");
+        return LOCALIZABLE("The model service returned an error. Check the address and retry.");
     case ModelError::invalidResponse:
-        return QStringLiteral("The service did not return a supported chat response.");
+        return LOCALIZABLE("The service did not return a supported chat response.");
     case ModelError::imagesUnsupported:
-        return QStringLiteral(
-            "This model is not configured for images. Enable image support or select text materials.");
+        return LOCALIZABLE("This model is not configured for images. Enable image support or select text materials.");
     case ModelError::tooLarge:
-        return QStringLiteral("The selected materials are too large. Select fewer items and retry.");
+        return LOCALIZABLE("The selected materials are too large. Select fewer items and retry.");
     case ModelError::invalidParameters:
-        return QStringLiteral(
+        return LOCALIZABLE(
             "Check model parameters: use valid ranges and choose either thinking effort or a thinking budget.");
     case ModelError::contextExceeded:
-        return QStringLiteral("The current question and materials exceed the context budget. Increase the budget "
-                              "or select fewer materials.");
+        return LOCALIZABLE("The current question and materials exceed the context budget. Increase the budget "
+                           "or select fewer materials.");
     case ModelError::unsupportedParameters:
-        return QStringLiteral("The service rejected this configuration. Check the model name and supported "
-                              "parameters, or use service defaults.");
+        return LOCALIZABLE("The service rejected this configuration. Check the model name and supported "
+                           "parameters, or use service defaults.");
     case ModelError::outputBudgetExhausted:
-        return QStringLiteral("The model reached its output limit before returning an answer. Increase the output "
-                              "limit or reduce thinking effort.");
+        return LOCALIZABLE("The model reached its output limit before returning an answer. Increase the output "
+                           "limit or reduce thinking effort.");
     case ModelError::modelLimit:
-        return QStringLiteral("You can save up to 64 models.");
+        return LOCALIZABLE("You can save up to 64 models.");
     case ModelError::sharingConsentRequired:
-        return QStringLiteral("Confirm AI sharing before sending. Your question is still here.");
+        return LOCALIZABLE("Confirm AI sharing before sending. Your question is still here.");
     }
     return {};
 }

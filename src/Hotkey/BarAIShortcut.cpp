@@ -1,6 +1,7 @@
 #include "BarAIShortcut.h"
 
 #include "HotKeyCenter.h"
+#include "Localization.h"
 #include "UserDefaults.h"
 
 #include <QJsonDocument>
@@ -61,19 +62,19 @@ std::optional<QString> BarAIShortcut::validationMessage(const BarAIShortcut& act
         return std::nullopt;
     }
     if ((modifiers & (commandMask | controlMask)) == 0) {
-        return QStringLiteral("Include Command or Control in the shortcut.");
+        return LOCALIZABLE("Include Command or Control in the shortcut.");
     }
     if (collidesWith(activation)) {
-        return QStringLiteral("This shortcut opens Quillfen. Choose another combination.");
+        return LOCALIZABLE("This shortcut opens Quillfen. Choose another combination.");
     }
     const bool reserved = isReservedWithAnyModifiers(keyCode) ||
                           (modifiers == commandMask && isReservedWithCommand(keyCode)) ||
                           (modifiers == (shiftMask | commandMask) && isReservedWithShiftCommand(keyCode));
     if (reserved) {
-        return QStringLiteral("This shortcut is reserved for another action. Choose another combination.");
+        return LOCALIZABLE("This shortcut is reserved for another action. Choose another combination.");
     }
     if (!HotKeyCenter::qtKey(keyCode)) {
-        return QStringLiteral("Choose a letter, function key, or Return.");
+        return LOCALIZABLE("Choose a letter, function key, or Return.");
     }
     return std::nullopt;
 }

@@ -159,8 +159,19 @@ QString HotKeyCenter::keyName(int keyCode) {
 }
 
 QString HotKeyCenter::describe(int keyCode, int modifiers) {
-    // Qt names and orders the modifiers; "A" stands in for the key so that the prefix can be cut off.
-    const QString withA =
-        QKeySequence(QKeyCombination(qtModifiers(modifiers), Qt::Key_A)).toString(QKeySequence::NativeText);
-    return withA.chopped(1) + keyName(keyCode);
+    // Qt's order (Meta, Ctrl, Alt, Shift); the names come from the string table, so Meta reads "Super" as the
+    // desktop calls it, and a translation may name the keys its own way.
+    static const std::pair<int, QString> names[] = {
+        {BarAIShortcut::controlMask, LOCALIZABLE("⌃")},
+        {BarAIShortcut::commandMask, LOCALIZABLE("⌘")},
+        {BarAIShortcut::optionMask, LOCALIZABLE("⌥")},
+        {BarAIShortcut::shiftMask, LOCALIZABLE("⇧")},
+    };
+    QString text;
+    for (const auto& [mask, glyph] : names) {
+        if (modifiers & mask) {
+            text += localized(glyph) + QLatin1Char('+');
+        }
+    }
+    return text + keyName(keyCode);
 }

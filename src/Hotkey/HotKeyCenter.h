@@ -46,7 +46,7 @@ public:
 
     // "?" for a key code without a name.
     static QString keyName(int keyCode);
-    // The Linux form of a shortcut, modifiers in Qt's order: "Meta+Shift+V", "Ctrl+Return".
+    // The Linux form of a shortcut, modifiers in Qt's order: "Super+Shift+V", "Ctrl+Return".
     static QString describe(int keyCode, int modifiers);
 
 private:

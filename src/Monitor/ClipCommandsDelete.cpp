@@ -1,22 +1,11 @@
 #include "ClipCommands.h"
 
-#include "AppLanguage.h"
 #include "ClipboardStore.h"
 #include "Localization.h"
 #include "Settings.h"
 
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-
-namespace {
-
-// Numbers follow the interface language, not the system's locale.
-QString withCount(const QString& key, int count) {
-    return localizedWithCount(key, count);
-}
-
-} // namespace
 
 void ClipCommands::deleteEffectiveSelection(bool permanently) {
     const QList<ClipItem> items = services.store->selectedVisibleItems();
@@ -61,10 +50,10 @@ void ClipCommands::deletePinboard(const QUuid& boardID) {
 ClipCommands::DeleteConfirmation ClipCommands::deleteConfirmation(int count, bool permanently) const {
     const bool undoable = !permanently && !services.settings->deletePermanently();
     return DeleteConfirmation{
-        withCount(QStringLiteral("Delete %d Clips?"), count),
+        localizedWithCount(QStringLiteral("Delete %d Clips?"), count),
         undoable ? localized(QStringLiteral("You can undo this with ⌘Z for the next 5 minutes."))
                  : localized(QStringLiteral("This cannot be undone.")),
-        withCount(QStringLiteral("Delete %d Clips"), count),
+        localizedWithCount(QStringLiteral("Delete %d Clips"), count),
         localized(QStringLiteral("Cancel")),
     };
 }
@@ -72,7 +61,7 @@ ClipCommands::DeleteConfirmation ClipCommands::deleteConfirmation(int count, boo
 ClipCommands::DeleteConfirmation ClipCommands::clearHistoryConfirmation(int count) const {
     return DeleteConfirmation{
         count == 1 ? localized(QStringLiteral("Clear 1 Clip from History?"))
-                   : withCount(QStringLiteral("Clear %d Clips from History?"), count),
+                   : localizedWithCount(QStringLiteral("Clear %d Clips from History?"), count),
         localized(QStringLiteral("Pinboards are kept. This cannot be undone.")),
         localized(QStringLiteral("Clear History")),
         localized(QStringLiteral("Cancel")),
@@ -86,7 +75,8 @@ ClipCommands::DeleteConfirmation ClipCommands::deletePinboardConfirmation(const 
     } else if (count == 1) {
         informative = localized(QStringLiteral("Its clip is deleted with it. This cannot be undone."));
     } else {
-        informative = withCount(QStringLiteral("Its %d clips are deleted with it. This cannot be undone."), count);
+        informative =
+            localizedWithCount(QStringLiteral("Its %d clips are deleted with it. This cannot be undone."), count);
     }
     return DeleteConfirmation{
         localized(QStringLiteral("Delete Pinboard “%@”?")).replace(QLatin1String("%@"), name),

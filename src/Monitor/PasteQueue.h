@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipItem.h"
+#include "Localization.h"
 #include "PasteQueueSession.h"
 #include "RunningApplication.h"
 
@@ -59,9 +60,9 @@ public:
     };
 
     static inline const QString noTargetMessage =
-        QStringLiteral("Choose a destination app, then paste the queue item again.");
+        LOCALIZABLE("Choose a destination app, then paste the queue item again.");
     static inline const QString keptMessage =
-        QStringLiteral("Queue item kept. Check the destination and paste permission, then retry.");
+        LOCALIZABLE("Queue item kept. Check the destination and paste permission, then retry.");
     static inline const QString warningSymbol = QStringLiteral("exclamationmark.triangle");
     static constexpr double toastSeconds = 3.0;
 

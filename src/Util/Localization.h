@@ -12,6 +12,10 @@
 #include <functional>
 #include <memory>
 
+// Marks a key looked up later (a table of texts, a value passed around) so the key listing finds it where it is
+// written.
+#define LOCALIZABLE(text) QStringLiteral(text)
+
 class QJSEngine;
 class QQmlEngine;
 class UserDefaults;

@@ -1,8 +1,11 @@
 #include "BarAIShortcut.h"
 #include "HotKeyCenter.h"
+#include "Localization.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "TestRegistry.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -91,17 +94,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("keyCode");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
-        QTest::newRow("default activation") << 9 << shift + ctrl << QStringLiteral("Meta+Shift+V");
+        QTest::newRow("default activation") << 9 << shift + ctrl << QStringLiteral("Super+Shift+V");
         QTest::newRow("terminal paste chord") << 9 << shift + cmd << QStringLiteral("Ctrl+Shift+V");
         QTest::newRow("all four, Qt's order")
-            << 37 << ctrl + opt + shift + cmd << QStringLiteral("Meta+Ctrl+Alt+Shift+L");
-        QTest::newRow("browser links default") << 37 << ctrl + opt + cmd << QStringLiteral("Meta+Ctrl+Alt+L");
+            << 37 << ctrl + opt + shift + cmd << QStringLiteral("Super+Ctrl+Alt+Shift+L");
+        QTest::newRow("browser links default") << 37 << ctrl + opt + cmd << QStringLiteral("Super+Ctrl+Alt+L");
         QTest::newRow("Ask AI default") << 36 << cmd << QStringLiteral("Ctrl+Return");
         QTest::newRow("keypad Enter") << 76 << cmd << QStringLiteral("Ctrl+Enter");
         QTest::newRow("unknown key keeps modifiers") << 50 << cmd + opt << QStringLiteral("Ctrl+Alt+?");
         QTest::newRow("keypad digit") << 83 << 0 << QStringLiteral("?");
         QTest::newRow("not set") << -1 << 0 << QStringLiteral("?");
-        QTest::newRow("Space") << 49 << ctrl << QStringLiteral("Meta+Space");
+        QTest::newRow("Space") << 49 << ctrl << QStringLiteral("Super+Space");
         QTest::newRow("digit") << 18 << cmd << QStringLiteral("Ctrl+1");
         QTest::newRow("zero") << 29 << 0 << QStringLiteral("0");
         QTest::newRow("F1") << 122 << 0 << QStringLiteral("F1");
@@ -125,6 +128,25 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(QString, text);
         QCOMPARE(HotKeyCenter::describe(keyCode, modifiers), text);
+    }
+
+    // The modifier names are the interface language's; one the table lacks is the English one.
+    void describeNamesModifiersInTheInterfaceLanguage() {
+        QTemporaryDir tables;
+        const auto write = [&tables](const char* name, const QByteArray& json) {
+            QFile file(tables.filePath(QString::fromLatin1(name)));
+            return file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
+        };
+        QVERIFY(write("en.json", R"({"⌃": "Super", "⌥": "Alt", "⇧": "Shift"})"));
+        QVERIFY(write("de.json", R"({"⌃": "Win", "⇧": "Umschalt"})"));
+        const auto localization = [](const QString& language, const QString& folder) {
+            return std::make_unique<Localization>(
+                std::make_shared<MemoryUserDefaults>(), [language] { return QStringList{language}; }, folder);
+        };
+        Localization::setShared(localization(QStringLiteral("de-DE"), tables.path()));
+        const QString text = HotKeyCenter::describe(9, ctrl + shift + opt);
+        Localization::setShared(localization(QStringLiteral("en-US"), QString(Localization::tableFolder)));
+        QCOMPARE(text, QStringLiteral("Win+Alt+Umschalt+V"));
     }
 
     // Every key of the table has its own name; the letters are the upper-case letters.

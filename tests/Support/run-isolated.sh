@@ -31,11 +31,18 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset QUILLFEN_SYNC_FOLDER QUILLFEN_INFO_OVERRIDE QUILLFEN_TEST_KEYRING
 
 if [ $x11 -eq 1 ]; then
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-    done
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+    # Xvfb picks a free display itself and names it once it accepts connections: tests started at the same
+    # moment (ctest --parallel) cannot pick the same number and end up sharing one server and clipboard.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
+    for _ in $(seq 1 200); do
+        [ -s "$scratch/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    number=$(tr -dc 0-9 <"$scratch/display")
+    [ -n "$number" ] || { echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
+    display=":$number"
     export DISPLAY="$display" QT_QPA_PLATFORM=xcb
     for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
     sleep 0.2

@@ -269,7 +269,7 @@ private Q_SLOTS:
         row("shortcut with shift", AppLanguage::English, "⌘⇧F", "Ctrl+Shift+F");
         row("modifier title", AppLanguage::English, "Control", "Super");
         row("settings application", AppLanguage::English, "Open System Settings", "Open Settings");
-        row("file manager", AppLanguage::English, "Show Quillfen in Finder", "Show Quillfen in the file manager");
+        row("system tray", AppLanguage::English, "Show Quillfen in the menu bar", "Show Quillfen in the system tray");
         row("glyph inside a sentence", AppLanguage::English, "You can undo this with ⌘Z for the next 5 minutes.",
             "You can undo this with Ctrl+Z for the next 5 minutes.");
         row("same wording falls back to the key", AppLanguage::English, "Paste", "Paste");

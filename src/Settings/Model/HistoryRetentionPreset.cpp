@@ -11,14 +11,16 @@ namespace {
 
 struct Row {
     int days;
-    const char* title;
-    const char* shortTitle;
+    QString title;
+    QString shortTitle;
 };
 
-constexpr Row rows[] = {
-    {1, "1 Day", "1d"},    {7, "1 Week", "1w"},     {14, "2 Weeks", "2w"},  {21, "3 Weeks", "3w"},
-    {30, "1 Month", "1m"}, {60, "2 Months", "2m"},  {90, "3 Months", "3m"}, {180, "6 Months", "6m"},
-    {365, "1 Year", "1y"}, {0, "Forever", nullptr},
+const Row rows[] = {
+    {1, LOCALIZABLE("1 Day"), LOCALIZABLE("1d")},     {7, LOCALIZABLE("1 Week"), LOCALIZABLE("1w")},
+    {14, LOCALIZABLE("2 Weeks"), LOCALIZABLE("2w")},  {21, LOCALIZABLE("3 Weeks"), LOCALIZABLE("3w")},
+    {30, LOCALIZABLE("1 Month"), LOCALIZABLE("1m")},  {60, LOCALIZABLE("2 Months"), LOCALIZABLE("2m")},
+    {90, LOCALIZABLE("3 Months"), LOCALIZABLE("3m")}, {180, LOCALIZABLE("6 Months"), LOCALIZABLE("6m")},
+    {365, LOCALIZABLE("1 Year"), LOCALIZABLE("1y")},  {0, LOCALIZABLE("Forever"), QString()},
 };
 
 const Row& row(HistoryRetentionPreset preset) {
@@ -71,14 +73,14 @@ int days(HistoryRetentionPreset preset) {
 }
 
 QString title(HistoryRetentionPreset preset) {
-    return localized(QString::fromUtf8(row(preset).title));
+    return localized(row(preset).title);
 }
 
 QString shortTitle(HistoryRetentionPreset preset) {
     if (preset == HistoryRetentionPreset::forever_) {
         return QStringLiteral("∞");
     }
-    return localized(QString::fromUtf8(row(preset).shortTitle));
+    return localized(row(preset).shortTitle);
 }
 
 } // namespace HistoryRetentionPresets

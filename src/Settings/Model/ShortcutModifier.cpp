@@ -34,14 +34,14 @@ std::optional<ShortcutModifier> fromCarbonValue(int value) {
 }
 
 QString title(ShortcutModifier modifier) {
-    // Command, Option and Control stand for Ctrl, Alt and Meta on Linux, as in Qt.
+    // Keyed by the macOS names; the English table gives the Linux keys Ctrl, Alt and Super.
     switch (modifier) {
     case ShortcutModifier::command:
-        return localized(QStringLiteral("Ctrl"));
+        return localized(QStringLiteral("Command"));
     case ShortcutModifier::option:
-        return localized(QStringLiteral("Alt"));
+        return localized(QStringLiteral("Option"));
     case ShortcutModifier::control:
-        return localized(QStringLiteral("Meta"));
+        return localized(QStringLiteral("Control"));
     case ShortcutModifier::shift:
         return localized(QStringLiteral("Shift"));
     }

@@ -13,7 +13,7 @@ const QList<ShortcutModifier>& all();
 int carbonValue(ShortcutModifier modifier);
 // Exactly one modifier's mask; a sum of masks gives nothing.
 std::optional<ShortcutModifier> fromCarbonValue(int carbonValue);
-// The Linux name of the key in the interface language: Ctrl, Alt, Meta, Shift.
+// The Linux name of the key in the interface language: Ctrl, Alt, Super, Shift.
 QString title(ShortcutModifier modifier);
 
 } // namespace ShortcutModifiers

@@ -200,41 +200,35 @@ SettingsDetailPage {
         }
     }
 
-    ColumnLayout {
-        Layout.fillWidth: true
+    // Centred one by one: a column around them would stretch only as far as a child of it fills
+    // the width, and none does.
+    RowLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 2
-        spacing: 18
-        RowLayout {
-            id: footerLinks
-            Layout.alignment: Qt.AlignHCenter
-            spacing: 16
-            SettingsLinkButton {
-                id: policyLink
-                objectName: "privacyPolicy"
-                text: pane.t("Privacy Policy")
-                onClicked: about.showPrivacyPolicy()
-            }
-            SettingsLinkButton {
-                id: helpLink
-                objectName: "helpSupport"
-                text: pane.t("Help & Support")
-                onClicked: about.showHelp()
-            }
-            SettingsLinkButton {
-                id: licencesLink
-                objectName: "thirdPartyLicenses"
-                text: pane.t("Third-Party Licenses")
-                onClicked: licences.open()
-            }
+        spacing: 16
+        SettingsLinkButton {
+            objectName: "privacyPolicy"
+            text: pane.t("Privacy Policy")
+            onClicked: about.showPrivacyPolicy()
         }
         SettingsLinkButton {
-            objectName: "quitQuillfen"
-            Layout.alignment: Qt.AlignHCenter
-            text: pane.t("Quit Quillfen")
-            color: Theme.chromeTextTertiary
-            onClicked: about.quit()
+            objectName: "helpSupport"
+            text: pane.t("Help & Support")
+            onClicked: about.showHelp()
         }
+        SettingsLinkButton {
+            objectName: "thirdPartyLicenses"
+            text: pane.t("Third-Party Licenses")
+            onClicked: licences.open()
+        }
+    }
+
+    SettingsLinkButton {
+        objectName: "quitQuillfen"
+        Layout.alignment: Qt.AlignHCenter
+        text: pane.t("Quit Quillfen")
+        color: Theme.chromeTextTertiary
+        onClicked: about.quit()
     }
 
     ThirdPartyLicensesSheet {

@@ -45,7 +45,7 @@ ColumnLayout {
         ModelNumberField {
             visible: options.editor.showsBudgetField
             editor: options.editor
-            title: "Thinking budget (tokens)"
+            title: QT_TR_NOOP("Thinking budget (tokens)")
         }
         SettingsDetailRow {
             visible: options.editor.showsEffort
@@ -68,16 +68,16 @@ ColumnLayout {
         title: options.t("Context & output")
         ModelNumberField {
             editor: options.editor
-            title: "Output limit (tokens)"
+            title: QT_TR_NOOP("Output limit (tokens)")
         }
         ModelNumberField {
             editor: options.editor
-            title: "Context budget (estimated tokens)"
+            title: QT_TR_NOOP("Context budget (estimated tokens)")
         }
         ModelNumberField {
             editor: options.editor
-            title: "Previous turns"
-            placeholder: "All available"
+            title: QT_TR_NOOP("Previous turns")
+            placeholder: QT_TR_NOOP("All available")
         }
         SettingsCaption {
             text: options.t("Older turns are removed first; your current question and selected materials stay. Token estimates vary by model. Leave blank for defaults; 0 previous turns sends only the current question and materials.")
@@ -123,7 +123,8 @@ ColumnLayout {
                 onToggled: on => options.editor.supportsImages = on
             }
             Repeater {
-                model: ["Temperature", "Top P", "Presence penalty", "Frequency penalty"]
+                model: [QT_TR_NOOP("Temperature"), QT_TR_NOOP("Top P"), QT_TR_NOOP("Presence penalty"),
+                    QT_TR_NOOP("Frequency penalty")]
                 delegate: ModelNumberField {
                     required property string modelData
                     editor: options.editor
@@ -137,7 +138,7 @@ ColumnLayout {
             }
             ModelNumberField {
                 editor: options.editor
-                title: "Seed"
+                title: QT_TR_NOOP("Seed")
             }
             ModelEditorTextArea {
                 objectName: "stopSequences"

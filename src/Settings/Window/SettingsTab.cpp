@@ -1,5 +1,7 @@
 #include "SettingsTab.h"
 
+#include "Localization.h"
+
 namespace SettingsTabs {
 
 const QList<SettingsTab>& allCases() {
@@ -36,15 +38,15 @@ std::optional<SettingsTab> fromRawValue(const QString& raw) {
 QString labelKey(SettingsTab tab) {
     switch (tab) {
     case SettingsTab::general:
-        return QStringLiteral("General");
+        return LOCALIZABLE("General");
     case SettingsTab::model:
-        return QStringLiteral("Model");
+        return LOCALIZABLE("Model");
     case SettingsTab::updates:
-        return QStringLiteral("Updates");
+        return LOCALIZABLE("Updates");
     case SettingsTab::privacy:
-        return QStringLiteral("Privacy");
+        return LOCALIZABLE("Privacy");
     case SettingsTab::about:
-        return QStringLiteral("About");
+        return LOCALIZABLE("About");
     }
     return {};
 }

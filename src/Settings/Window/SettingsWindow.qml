@@ -23,9 +23,16 @@ Window {
     palette.button: Theme.pillBG
     palette.mid: Theme.cardBorder
     palette.dark: Theme.cardBorder
-    palette.text: Theme.chromeTextPrimary
-    palette.windowText: Theme.chromeTextPrimary
-    palette.buttonText: Theme.chromeTextPrimary
+    // Text roles per group: a role set for all groups would make disabled controls look enabled.
+    palette.active.text: Theme.chromeTextPrimary
+    palette.inactive.text: Theme.chromeTextPrimary
+    palette.disabled.text: Theme.chromeTextTertiary
+    palette.active.windowText: Theme.chromeTextPrimary
+    palette.inactive.windowText: Theme.chromeTextPrimary
+    palette.disabled.windowText: Theme.chromeTextTertiary
+    palette.active.buttonText: Theme.chromeTextPrimary
+    palette.inactive.buttonText: Theme.chromeTextPrimary
+    palette.disabled.buttonText: Theme.chromeTextTertiary
     palette.highlight: Theme.selection
     palette.highlightedText: Theme.onAccent
 

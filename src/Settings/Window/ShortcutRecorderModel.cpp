@@ -18,12 +18,11 @@ constexpr int forwardDeleteKey = 117;
 constexpr int commandOptionControl =
     BarAIShortcut::commandMask | BarAIShortcut::optionMask | BarAIShortcut::controlMask;
 
-const QString unavailable = QStringLiteral("Shortcut unavailable. Choose another combination.");
-const QString usedByBrowserLinks =
-    QStringLiteral("This shortcut is used by Browser Links. Choose another combination.");
-const QString usedByAskAI = QStringLiteral("This shortcut is used by Ask AI. Choose another combination.");
+const QString unavailable = LOCALIZABLE("Shortcut unavailable. Choose another combination.");
+const QString usedByBrowserLinks = LOCALIZABLE("This shortcut is used by Browser Links. Choose another combination.");
+const QString usedByAskAI = LOCALIZABLE("This shortcut is used by Ask AI. Choose another combination.");
 // X servers are often silent, so a refused chord says why in words as well.
-const QString needsModifier = QStringLiteral("Include Command, Option or Control in the shortcut.");
+const QString needsModifier = LOCALIZABLE("Include Command, Option or Control in the shortcut.");
 
 BarAIShortcut activationShortcut(const Settings& settings) {
     return {settings.hotkeyKeyCode(), settings.hotkeyModifiers()};

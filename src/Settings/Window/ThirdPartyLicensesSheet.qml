@@ -21,7 +21,12 @@ Popup {
     anchors.centerIn: Overlay.overlay
     width: Math.min(620, parent ? parent.width - 16 : 620)
     height: Math.min(480, parent ? parent.height - 16 : 480)
-    padding: 24
+    // The notices are set at 80 columns: the sheet keeps each line whole at the settings
+    // window's size, so breaks fall only where the file has them.
+    topPadding: 24
+    bottomPadding: 24
+    leftPadding: 16
+    rightPadding: 16
     background: Rectangle {
         color: Theme.window
         radius: 10
@@ -59,9 +64,11 @@ Popup {
             PlainTextView {
                 objectName: "licenceText"
                 width: scroll.availableWidth
+                // The scroll bar lies over the view's right edge.
+                rightPadding: scroll.ScrollBar.vertical.width + 4
                 text: sheet.licenseText
                 font.family: "monospace"
-                font.pixelSize: 12
+                font.pixelSize: 11
             }
         }
     }

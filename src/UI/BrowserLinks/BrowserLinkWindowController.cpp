@@ -1,6 +1,7 @@
 #include "BrowserLinkWindowController.h"
 
 #include "CopyToastPlacement.h"
+#include "Localization.h"
 #include "SecondaryWindowController.h"
 #include "X11/EwmhWindows.h"
 
@@ -37,7 +38,7 @@ void BrowserLinkWindowController::present() {
     if (!m_window) {
         SecondaryWindowController::Options options;
         options.source = SecondaryWindowController::moduleUrl(QStringLiteral("UI/BrowserLinks/BrowserLinksWindow.qml"));
-        options.title = windowTitle;
+        options.title = localized(windowTitle);
         options.properties.insert(QStringLiteral("panel"), QVariant::fromValue(&panel));
         m_window = std::make_unique<SecondaryWindowController>(options);
         // The window manager's close button ends the showing like Esc.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserLinkPanelModel.h"
+#include "Localization.h"
 
 #include <QObject>
 #include <QPoint>
@@ -17,7 +18,7 @@ class BrowserLinkWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr QSize panelSize{620, 500};
-    static inline const QString windowTitle = QStringLiteral("Browser Links");
+    static inline const QString windowTitle = LOCALIZABLE("Browser Links");
 
     explicit BrowserLinkWindowController(BrowserLinkPanelModel::Hooks hooks, QObject* parent = nullptr);
     ~BrowserLinkWindowController() override;

@@ -28,22 +28,22 @@ QStringList idTexts(const QSet<QUuid>& ids) {
 }
 
 struct Preset {
-    const char* title;
-    const char* tooltip;
+    QString title;
+    QString tooltip;
     const char* icon;
-    const char* prompt;
+    QString prompt;
 };
 
-constexpr std::array<Preset, 4> presetTable{{
-    {"Explain", "Explain these materials", "text.alignleft",
-     "Explain the issue using these materials and suggest the smallest fix."},
-    {"Translate", "Translate these materials", "character.bubble",
-     "Translate these materials into Simplified Chinese, preserving technical terms."},
-    {"Summarize", "Summarize key points", "doc.text",
-     "Summarize these materials, listing key findings and next steps."},
-    {"Reply", "Draft a reply", "arrowshape.turn.up.left", "Draft a concise, friendly reply based on these materials."},
+const std::array<Preset, 4> presetTable{{
+    {LOCALIZABLE("Explain"), LOCALIZABLE("Explain these materials"), "text.alignleft",
+     LOCALIZABLE("Explain the issue using these materials and suggest the smallest fix.")},
+    {LOCALIZABLE("Translate"), LOCALIZABLE("Translate these materials"), "character.bubble",
+     LOCALIZABLE("Translate these materials into Simplified Chinese, preserving technical terms.")},
+    {LOCALIZABLE("Summarize"), LOCALIZABLE("Summarize key points"), "doc.text",
+     LOCALIZABLE("Summarize these materials, listing key findings and next steps.")},
+    {LOCALIZABLE("Reply"), LOCALIZABLE("Draft a reply"), "arrowshape.turn.up.left",
+     LOCALIZABLE("Draft a concise, friendly reply based on these materials.")},
 }};
-
 } // namespace
 
 ConversationViewModel::ConversationViewModel(ConversationDraft draft, ConversationSession& session,
@@ -289,10 +289,10 @@ void ConversationViewModel::perform(int actionIndex, const QString& answerID) {
 QVariantList ConversationViewModel::presets() const {
     QVariantList list;
     for (const Preset& preset : presetTable) {
-        list.append(QVariantMap{{QStringLiteral("title"), localized(QString::fromLatin1(preset.title))},
-                                {QStringLiteral("tooltip"), localized(QString::fromLatin1(preset.tooltip))},
+        list.append(QVariantMap{{QStringLiteral("title"), localized(preset.title)},
+                                {QStringLiteral("tooltip"), localized(preset.tooltip)},
                                 {QStringLiteral("icon"), QString::fromLatin1(preset.icon)},
-                                {QStringLiteral("prompt"), localized(QString::fromLatin1(preset.prompt))}});
+                                {QStringLiteral("prompt"), localized(preset.prompt)}});
     }
     return list;
 }
@@ -301,7 +301,7 @@ void ConversationViewModel::choosePreset(int index) {
     if (index < 0 || index >= int(presetTable.size())) {
         return;
     }
-    setQuestion(localized(QString::fromLatin1(presetTable.at(index).prompt)));
+    setQuestion(localized(presetTable.at(index).prompt));
     if (bridge) {
         bridge->focusEditor();
     }

@@ -1,5 +1,7 @@
 #include "ClipEditorFormat.h"
 
+#include "Localization.h"
+
 #include <QFont>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -31,13 +33,13 @@ QString symbol(ClipEditorFormat format) {
 QString tooltipKey(ClipEditorFormat format) {
     switch (format) {
     case ClipEditorFormat::bold:
-        return QStringLiteral("Bold");
+        return LOCALIZABLE("Bold");
     case ClipEditorFormat::italic:
-        return QStringLiteral("Italic");
+        return LOCALIZABLE("Italic");
     case ClipEditorFormat::underline:
-        return QStringLiteral("Underline");
+        return LOCALIZABLE("Underline");
     case ClipEditorFormat::strikethrough:
-        return QStringLiteral("Strikethrough");
+        return LOCALIZABLE("Strikethrough");
     }
     return {};
 }

@@ -43,10 +43,10 @@ ClipEditorStats ClipEditorStats::count(const QString& text) {
 }
 
 QString ClipEditorStats::line(AppLanguage language) const {
-    QStringList pieces{counted(characters, QStringLiteral("%d character"), QStringLiteral("%d characters"))};
+    QStringList pieces{counted(characters, LOCALIZABLE("%d character"), LOCALIZABLE("%d characters"))};
     if (language == AppLanguage::English) {
-        pieces << counted(words, QStringLiteral("%d word"), QStringLiteral("%d words"));
+        pieces << counted(words, LOCALIZABLE("%d word"), LOCALIZABLE("%d words"));
     }
-    pieces << counted(lines, QStringLiteral("%d line"), QStringLiteral("%d lines"));
+    pieces << counted(lines, LOCALIZABLE("%d line"), LOCALIZABLE("%d lines"));
     return pieces.join(QStringLiteral("  \u00B7  "));
 }

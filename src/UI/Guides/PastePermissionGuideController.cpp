@@ -7,7 +7,7 @@
 
 #include <QGuiApplication>
 
-const QString PastePermissionGuideController::windowTitleKey = QStringLiteral("Quillfen · Paste Permission");
+const QString PastePermissionGuideController::windowTitleKey = LOCALIZABLE("Quillfen · Paste Permission");
 
 PastePermissionGuideController::PastePermissionGuideController(PastePermissionGuideState& state, Options options,
                                                                QObject* parent)
@@ -46,7 +46,11 @@ PastePermissionGuideController::PastePermissionGuideController(PastePermissionGu
     }
 }
 
-PastePermissionGuideController::~PastePermissionGuideController() = default;
+PastePermissionGuideController::~PastePermissionGuideController() {
+    // The window's bindings read this object: left to QObject, the window would outlive it by a
+    // moment and see `guide` turn null.
+    delete m_window.data();
+}
 
 void PastePermissionGuideController::present() {
     state.refresh();

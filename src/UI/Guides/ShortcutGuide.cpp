@@ -18,23 +18,22 @@ QString digitRange(int modifiers) {
 
 QList<Entry> keyboard(const QString& activation, const QString& askAI, int quickPaste, int plainText) {
     // Keys written the macOS way get their Linux wording from the English table.
-    const auto keys = [](const char* text) { return localized(QString::fromUtf8(text)); };
     return {
-        {QStringLiteral("activate"), QStringLiteral("Show Quillfen"), activation},
-        {QStringLiteral("navigate"), QStringLiteral("Move Between Clips"), QStringLiteral("←  →")},
-        {QStringLiteral("paste"), QStringLiteral("Paste"), keys("↩")},
-        {QStringLiteral("askAI"), QStringLiteral("Ask AI"), askAI},
-        {QStringLiteral("preview"), QStringLiteral("Toggle Preview"), keys("Space")},
-        {QStringLiteral("search"), QStringLiteral("Search"), keys("⌘F")},
-        {QStringLiteral("filter"), QStringLiteral("Filter Clips"), keys("⌘⇧F")},
-        {QStringLiteral("toolbar"), QStringLiteral("Switch Toolbar Controls"), QStringLiteral("↑  ← →  ↓")},
-        {QStringLiteral("pinboards"), QStringLiteral("Switch Pinboards"), QStringLiteral("← →")},
-        {QStringLiteral("settings"), QStringLiteral("Settings…"), keys("↩ / Esc")},
-        {QStringLiteral("quickPaste"), QStringLiteral("Quick Paste"), digitRange(quickPaste)},
-        {QStringLiteral("plainPaste"), QStringLiteral("Paste as Plain Text"), digitRange(quickPaste | plainText)},
-        {QStringLiteral("undo"), QStringLiteral("Undo"), keys("⌘Z")},
-        {QStringLiteral("delete"), QStringLiteral("Delete"), keys("⌘⌫")},
-        {QStringLiteral("dismiss"), QStringLiteral("Clear Selection / Close"), QStringLiteral("Esc")},
+        {QStringLiteral("activate"), LOCALIZABLE("Show Quillfen"), activation},
+        {QStringLiteral("navigate"), LOCALIZABLE("Move Between Clips"), QStringLiteral("←  →")},
+        {QStringLiteral("paste"), LOCALIZABLE("Paste"), localized(QStringLiteral("↩"))},
+        {QStringLiteral("askAI"), LOCALIZABLE("Ask AI"), askAI},
+        {QStringLiteral("preview"), LOCALIZABLE("Toggle Preview"), localized(QStringLiteral("Space"))},
+        {QStringLiteral("search"), LOCALIZABLE("Search"), localized(QStringLiteral("⌘F"))},
+        {QStringLiteral("filter"), LOCALIZABLE("Filter Clips"), localized(QStringLiteral("⌘⇧F"))},
+        {QStringLiteral("toolbar"), LOCALIZABLE("Switch Toolbar Controls"), QStringLiteral("↑  ← →  ↓")},
+        {QStringLiteral("pinboards"), LOCALIZABLE("Switch Pinboards"), QStringLiteral("← →")},
+        {QStringLiteral("settings"), LOCALIZABLE("Settings…"), localized(QStringLiteral("↩ / Esc"))},
+        {QStringLiteral("quickPaste"), LOCALIZABLE("Quick Paste"), digitRange(quickPaste)},
+        {QStringLiteral("plainPaste"), LOCALIZABLE("Paste as Plain Text"), digitRange(quickPaste | plainText)},
+        {QStringLiteral("undo"), LOCALIZABLE("Undo"), localized(QStringLiteral("⌘Z"))},
+        {QStringLiteral("delete"), LOCALIZABLE("Delete"), localized(QStringLiteral("⌘⌫"))},
+        {QStringLiteral("dismiss"), LOCALIZABLE("Clear Selection / Close"), localized(QStringLiteral("Esc"))},
     };
 }
 
@@ -48,12 +47,12 @@ QList<Entry> keyboard(const Settings& settings) {
 
 QList<std::pair<QString, QString>> mouse() {
     return {
-        {QStringLiteral("Paste"), QStringLiteral("Click")},
-        {QStringLiteral("Ask AI"), QStringLiteral("Right-click")},
-        {QStringLiteral("Toggle Multiple Selection"), QStringLiteral("⌘ Click")},
-        {QStringLiteral("Select a Range"), QStringLiteral("⇧ Click")},
-        {QStringLiteral("Marquee Selection"), QStringLiteral("Drag Blank Space")},
-        {QStringLiteral("Browse Clips"), QStringLiteral("Mouse Wheel")},
+        {LOCALIZABLE("Paste"), LOCALIZABLE("Click")},
+        {LOCALIZABLE("Ask AI"), LOCALIZABLE("Right-click")},
+        {LOCALIZABLE("Toggle Multiple Selection"), LOCALIZABLE("⌘ Click")},
+        {LOCALIZABLE("Select a Range"), LOCALIZABLE("⇧ Click")},
+        {LOCALIZABLE("Marquee Selection"), LOCALIZABLE("Drag Blank Space")},
+        {LOCALIZABLE("Browse Clips"), LOCALIZABLE("Mouse Wheel")},
     };
 }
 

@@ -19,43 +19,43 @@ QString titleKey(AppMenuCommands::Command command) {
     using Command = AppMenuCommands::Command;
     switch (command) {
     case Command::open:
-        return QStringLiteral("Open Quillfen");
+        return LOCALIZABLE("Open Quillfen");
     case Command::browserLinks:
-        return QStringLiteral("Browser Links");
+        return LOCALIZABLE("Browser Links");
     case Command::about:
-        return QStringLiteral("About Quillfen");
+        return LOCALIZABLE("About Quillfen");
     case Command::settings:
-        return QStringLiteral("Settings…");
+        return LOCALIZABLE("Settings…");
     case Command::checkForUpdates:
-        return QStringLiteral("Check for Updates");
+        return LOCALIZABLE("Check for Updates");
     case Command::hide:
-        return QStringLiteral("Hide Quillfen");
+        return LOCALIZABLE("Hide Quillfen");
     case Command::quit:
-        return QStringLiteral("Quit Quillfen");
+        return LOCALIZABLE("Quit Quillfen");
     case Command::closeWindow:
-        return QStringLiteral("Close Window");
+        return LOCALIZABLE("Close Window");
     case Command::minimize:
-        return QStringLiteral("Minimize");
+        return LOCALIZABLE("Minimize");
     case Command::pasteNext:
-        return QStringLiteral("Paste Next");
+        return LOCALIZABLE("Paste Next");
     case Command::endQueue:
-        return QStringLiteral("End Queue");
+        return LOCALIZABLE("End Queue");
     case Command::togglePause:
-        return QStringLiteral("Pause Quillfen");
+        return LOCALIZABLE("Pause Quillfen");
     case Command::clearHistory:
-        return QStringLiteral("Clear History");
+        return LOCALIZABLE("Clear History");
     case Command::askAI:
-        return QStringLiteral("Ask AI");
+        return LOCALIZABLE("Ask AI");
     case Command::pasteSelectedText:
-        return QStringLiteral("Paste Selected Text");
+        return LOCALIZABLE("Paste Selected Text");
     case Command::pasteInSequence:
-        return QStringLiteral("Paste in Sequence");
+        return LOCALIZABLE("Paste in Sequence");
     case Command::clearSelection:
-        return QStringLiteral("Clear Selection");
+        return LOCALIZABLE("Clear Selection");
     case Command::undoLastDeletion:
-        return QStringLiteral("Undo last deletion");
+        return LOCALIZABLE("Undo last deletion");
     case Command::iCloudSync:
-        return QStringLiteral("iCloud sync on");
+        return LOCALIZABLE("iCloud sync on");
     }
     return {};
 }

@@ -60,18 +60,18 @@ void ClipCardMenu::show(const ClipItem& clicked, const QPoint& globalPosition) {
     menu.setToolTipsVisible(true);
 
     addEntry(
-        menu, actions, several ? QStringLiteral("Paste Selected Text") : QStringLiteral("Paste"),
+        menu, actions, several ? LOCALIZABLE("Paste Selected Text") : LOCALIZABLE("Paste"),
         QStringLiteral("doc.on.clipboard"), [&] { call(hooks.pasteItems, contextNow()); },
         hooks.canPasteItems && hooks.canPasteItems(context));
-    addEntry(menu, actions, QStringLiteral("Paste in Sequence"),
+    addEntry(menu, actions, LOCALIZABLE("Paste in Sequence"),
              QStringLiteral("text.line.first.and.arrowtriangle.forward"), [&] {
                  if (const QList<ClipItem> items = contextNow(); !items.isEmpty()) {
                      call(hooks.startPasteQueue, items);
                  }
              });
     menu.addSeparator();
-    QAction* askAI = addEntry(menu, actions, QStringLiteral("Ask AI"), QStringLiteral("sparkles"),
-                              [&] { call(hooks.askAI, clicked); });
+    QAction* askAI =
+        addEntry(menu, actions, LOCALIZABLE("Ask AI"), QStringLiteral("sparkles"), [&] { call(hooks.askAI, clicked); });
     if (several) {
         askAI->setText(localizedWithCount(QStringLiteral("Ask AI (%d Items)"), context.size()));
     }
@@ -101,42 +101,40 @@ void ClipCardMenu::show(const ClipItem& clicked, const QPoint& globalPosition) {
     if (!store.pinboards().isEmpty()) {
         pins->addSeparator();
     }
-    addEntry(*pins, actions, QStringLiteral("New Group…"), QStringLiteral("plus"), [&] { pinToNewBoard(clicked); });
+    addEntry(*pins, actions, LOCALIZABLE("New Group…"), QStringLiteral("plus"), [&] { pinToNewBoard(clicked); });
     menu.addSeparator();
 
-    addEntry(menu, actions, QStringLiteral("Copy"), QStringLiteral("doc.on.doc"),
-             [&] { call(hooks.copyItem, clicked); });
+    addEntry(menu, actions, LOCALIZABLE("Copy"), QStringLiteral("doc.on.doc"), [&] { call(hooks.copyItem, clicked); });
     if (clicked.type == ClipType::image) {
         const ClipOCRStatus status = store.ocrStatus(clicked);
         addEntry(
             menu, actions,
-            status == ClipOCRStatus::failed ? QStringLiteral("Retry Text Recognition")
-                                            : QStringLiteral("Copy Text from Image"),
+            status == ClipOCRStatus::failed ? LOCALIZABLE("Retry Text Recognition")
+                                            : LOCALIZABLE("Copy Text from Image"),
             QStringLiteral("text.viewfinder"), [&] { call(hooks.copyImageText, clicked); },
             status != ClipOCRStatus::processing);
     }
-    addEntry(menu, actions, QStringLiteral("Preview"), QStringLiteral("eye"),
-             [&] { call(hooks.showPreview, clicked); });
+    addEntry(menu, actions, LOCALIZABLE("Preview"), QStringLiteral("eye"), [&] { call(hooks.showPreview, clicked); });
     if (clicked.type == ClipType::file) {
-        addEntry(menu, actions, QStringLiteral("Select File Again"), QString(),
+        addEntry(menu, actions, LOCALIZABLE("Select File Again"), QString(),
                  [&] { call(hooks.restoreFileAccess, clicked); });
     }
 
     QMenu* more = menu.addMenu(localized(QStringLiteral("More")));
     const auto paste = [&](PasteFormat format) { return [&, format] { call(hooks.pasteItem, clicked, format); }; };
-    addEntry(*more, actions, QStringLiteral("Paste as Plain Text"), QStringLiteral("text.alignleft"),
+    addEntry(*more, actions, LOCALIZABLE("Paste as Plain Text"), QStringLiteral("text.alignleft"),
              paste(PasteFormat::plainText), clicked.plainText().has_value());
-    addEntry(*more, actions, QStringLiteral("Paste with Clean Formatting"), QStringLiteral("paintbrush"),
+    addEntry(*more, actions, LOCALIZABLE("Paste with Clean Formatting"), QStringLiteral("paintbrush"),
              paste(PasteFormat::cleanFormatting), convertible(clicked));
-    addEntry(*more, actions, QStringLiteral("Paste as Markdown"), QStringLiteral("number"),
-             paste(PasteFormat::markdown), convertible(clicked));
+    addEntry(*more, actions, LOCALIZABLE("Paste as Markdown"), QStringLiteral("number"), paste(PasteFormat::markdown),
+             convertible(clicked));
     addEntry(
-        *more, actions, QStringLiteral("Edit"), QStringLiteral("pencil"), [&] { call(hooks.editItem, clicked, false); },
+        *more, actions, LOCALIZABLE("Edit"), QStringLiteral("pencil"), [&] { call(hooks.editItem, clicked, false); },
         editable(clicked.type));
     // No writing assistant of the desktop to hand the text to: its entry is never shown.
-    addEntry(*more, actions, QStringLiteral("Rename…"), QStringLiteral("pencil.line"), [&] { renameItem(clicked); });
+    addEntry(*more, actions, LOCALIZABLE("Rename…"), QStringLiteral("pencil.line"), [&] { renameItem(clicked); });
     more->addSeparator();
-    addEntry(*more, actions, QStringLiteral("Share"), QStringLiteral("square.and.arrow.up"),
+    addEntry(*more, actions, LOCALIZABLE("Share"), QStringLiteral("square.and.arrow.up"),
              [&] { call(hooks.showSharePicker, clicked); });
     menu.addSeparator();
 

@@ -5,6 +5,7 @@
 #include "SecondaryWindowController.h"
 
 #include <QQuickWindow>
+#include <QScreen>
 
 PrivacySupportWindowController::PrivacySupportWindowController(std::optional<PrivacyPolicyCatalog> catalog,
                                                                QString contactEmail, std::optional<QUrl> siteRoot,
@@ -19,6 +20,10 @@ PrivacySupportWindowController::PrivacySupportWindowController(std::optional<Pri
     host = std::make_unique<SecondaryWindowController>(std::move(options));
     if (QQuickWindow* shown = host->window()) {
         shown->setMinimumSize(QSize(500, 420));
+        // Centred once, when made; later showings keep where the user left it.
+        if (const QScreen* screen = shown->screen()) {
+            shown->setPosition(screen->availableGeometry().center() - QPoint(shown->width(), shown->height()) / 2);
+        }
     }
     connect(&Localization::shared(), &Localization::resolvedLanguageChanged, this,
             &PrivacySupportWindowController::refreshLocalizedContent);

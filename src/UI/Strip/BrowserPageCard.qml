@@ -20,6 +20,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: [Localization.string("Open Web Page"), card.page.browserName, card.page.title,
                       Localization.string(card.page.selected ? "Selected" : "Not Selected")].join(", ")
+    Accessible.description: Localization.string("Click to paste; Command-click to select multiple")
     Accessible.onPressAction: card.clicked(0)
 
     HoverHandler {

@@ -13,7 +13,6 @@
 #include "ShortcutModifier.h"
 #include "Theme.h"
 
-#include <QKeySequence>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
@@ -275,9 +274,8 @@ QString ClipCardModel::quickPasteLabel(int index, bool selected, bool hovering, 
     // One modifier, shown the Linux way ("Ctrl+1"); an unknown or combined mask counts as Command.
     const ShortcutModifier modifier =
         ShortcutModifiers::fromCarbonValue(modifierMask).value_or(ShortcutModifier::command);
-    const int key = Qt::Key_1 + index;
-    const QKeyCombination chord(HotKeyCenter::qtModifiers(ShortcutModifiers::carbonValue(modifier)), Qt::Key(key));
-    return QKeySequence(chord).toString(QKeySequence::NativeText);
+    const int digit = HotKeyCenter::keyCode(Qt::Key(Qt::Key_1 + index)).value_or(-1);
+    return HotKeyCenter::describe(digit, ShortcutModifiers::carbonValue(modifier));
 }
 
 QString ClipCardModel::ageText() const {

@@ -176,7 +176,7 @@ Item {
                 Text {
                     objectName: "searchHint"
                     visible: root.searchText.length === 0
-                    text: "Ctrl+F"
+                    text: (Localization.resolvedLanguage, Localization.string("⌘ F"))
                     textFormat: Text.PlainText
                     font: QuillfenTypography.system(10, Font.Normal, true)
                     color: Theme.chromeTextTertiary

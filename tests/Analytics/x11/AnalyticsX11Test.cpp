@@ -1,5 +1,6 @@
 #include "LoopbackHttpServer.h"
 #include "Platform/x11/X11TestSupport.h"
+#include "Settings/x11/SettingsTwin.h"
 #include "TestRegistry.h"
 
 #include <QJsonArray>
@@ -17,13 +18,11 @@ const QByteArray capturePath = "/i/v0/e/";
 const QByteArray withdrawalPath = "/api/privacy/withdrawals";
 const QString projectKey = QStringLiteral("phc_0123456789012345678901234567890123456789abcd");
 
-// The analytics toggle of the Privacy pane, from the window's top-left: the first card's first row,
-// its switch at the trailing edge of the page column.
-const QPoint analyticsSwitch(507, 117);
-
-QString settingsWindow(const QString& title) {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^%1$").arg(title)});
+// Where the Privacy pane's analytics switch is inside the settings window, from a twin of the
+// window in this process; (-1, -1) when it has none.
+QPoint analyticsSwitch() {
+    SettingsTwin twin(SettingsTab::privacy);
+    return twin.show() ? twin.centre(QStringLiteral("analyticsToggle/switch")) : QPoint(-1, -1);
 }
 
 // Starts the program with a deployment's values laid over its information dictionary.
@@ -148,16 +147,18 @@ private Q_SLOTS:
         QCOMPARE(countEvents(server, QStringLiteral("business_flow_completed"), QStringLiteral("clipboard")), 3);
 
         // Off through the Privacy pane: one withdrawal for the identifier used so far.
+        const QPoint switchCentre = analyticsSwitch();
+        QVERIFY2(switchCentre.x() >= 0, "the Privacy pane has no analytics switch");
         QVERIFY2(!openBar().isEmpty(), "the bar did not open");
         QVERIFY(pressKeys(QStringLiteral("ctrl+comma")));
-        QVERIFY(waitFor([] { return !settingsWindow(QStringLiteral("General")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return !visibleWindowTitled(QStringLiteral("General")).isEmpty(); }, 5000));
         QVERIFY(pressKeys(QStringLiteral("ctrl+shift+Tab")));
         QTest::qWait(300);
         QVERIFY(pressKeys(QStringLiteral("ctrl+shift+Tab")));
-        QVERIFY(waitFor([] { return !settingsWindow(QStringLiteral("Privacy")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return !visibleWindowTitled(QStringLiteral("Privacy")).isEmpty(); }, 5000));
         QTest::qWait(500);
         const qsizetype before = server.requests.size();
-        QVERIFY(clickAt(clientOrigin(settingsWindow(QStringLiteral("Privacy"))) + analyticsSwitch));
+        QVERIFY(clickAt(clientOrigin(visibleWindowTitled(QStringLiteral("Privacy"))) + switchCentre));
         QVERIFY(waitFor([&] { return server.requests.size() > before; }, 5000));
         QTest::qWait(500);
         QCOMPARE(server.requests.size(), before + 1);

@@ -157,21 +157,27 @@ inline QString visibleBar() {
                         QStringLiteral("Quillfen Paste Bar")});
 }
 
+// Waits until the window `visible` names is mapped and has the keyboard; that window, or empty.
+inline QString waitUntilKeyed(const std::function<QString()>& visible, int timeoutMs = 10000) {
+    QString window;
+    const bool keyed = waitFor(
+        [&] {
+            window = visible();
+            return !window.isEmpty() && activeWindow() == window;
+        },
+        timeoutMs);
+    return keyed ? window : QString();
+}
+
 // Opens the bar with its shortcut and waits until it has the keyboard and has stopped sliding. The
 // bar's window, or empty when it did not take the keyboard.
 inline QString openBar() {
     if (!pressKeys(QStringLiteral("super+shift+v"))) {
         return {};
     }
-    QString bar;
-    const bool keyed = waitFor(
-        [&bar] {
-            bar = visibleBar();
-            return !bar.isEmpty() && activeWindow() == bar;
-        },
-        10000);
+    const QString bar = waitUntilKeyed(visibleBar);
     QTest::qWait(600);
-    return keyed ? bar : QString();
+    return bar;
 }
 
 // The centre of the strip's card `card` (from 1) of a bar at `barOrigin`: the cards sit below the
@@ -263,15 +269,9 @@ inline QString openBrowserLinks() {
     if (!pressKeys(QStringLiteral("ctrl+super+alt+l"))) {
         return {};
     }
-    QString panel;
-    const bool keyed = waitFor(
-        [&panel] {
-            panel = visibleBrowserLinks();
-            return !panel.isEmpty() && activeWindow() == panel;
-        },
-        10000);
+    const QString panel = waitUntilKeyed(visibleBrowserLinks);
     QTest::qWait(300);
-    return keyed ? panel : QString();
+    return panel;
 }
 
 // How many clips the program's store under `home` holds; -1 when it cannot be read.
@@ -282,34 +282,8 @@ inline int storedClips(const QTemporaryDir& home) {
                : -1;
 }
 
-// Starts the program over a fake Chrome and a history of one clip: a configuration folder under
-// `home` whose session file came from Chromium (five pages in two windows) and whose lock names
-// the running process `browser`. What went wrong, or empty.
-inline QString startAppOverFakeChrome(QProcess& app, const QTemporaryDir& home, const QProcess& browser) {
-    const QString chrome = home.filePath(QStringLiteral("chrome-config/google-chrome"));
-    const QString fixture =
-        QDir::cleanPath(QStringLiteral(QUILLFEN_TEST_DATA "/../../Platform/data/chromium-sessions/two-windows.snss"));
-    if (!QDir().mkpath(chrome + QStringLiteral("/Default/Sessions"))) {
-        return QStringLiteral("no profile folder");
-    }
-    if (!QFile::copy(fixture, chrome + QStringLiteral("/Default/Sessions/Session_13441756129959193"))) {
-        return QStringLiteral("no copy of ") + fixture;
-    }
-    if (!QFile::link(QSysInfo::machineHostName() + QStringLiteral("-") + QString::number(browser.processId()),
-                     chrome + QStringLiteral("/SingletonLock"))) {
-        return QStringLiteral("no lock");
-    }
-    if (!writeStore(home, QJsonArray{historyClip(0, QStringLiteral("text"), QStringLiteral("only clip"))})) {
-        return QStringLiteral("no store");
-    }
-    QProcessEnvironment env = appEnvironment(home);
-    env.insert(QStringLiteral("CHROME_CONFIG_HOME"), home.filePath(QStringLiteral("chrome-config")));
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(QUILLFEN_APP_PATH));
-    if (!app.waitForStarted(5000)) {
-        return QStringLiteral("the program did not start");
-    }
-    QTest::qWait(2500);
-    return {};
+// A mapped window whose whole title matches `title` (a regular expression), else empty.
+inline QString visibleWindowTitled(const QString& title) {
+    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^%1$").arg(title)});
 }

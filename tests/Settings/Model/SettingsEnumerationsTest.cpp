@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("command") << 256 << 0 << QStringLiteral("Ctrl");
         QTest::newRow("option") << 2048 << 1 << QStringLiteral("Alt");
-        QTest::newRow("control") << 4096 << 2 << QStringLiteral("Meta");
+        QTest::newRow("control") << 4096 << 2 << QStringLiteral("Super");
         QTest::newRow("shift") << 512 << 3 << QStringLiteral("Shift");
         QTest::newRow("Shift and Command") << 768 << -1 << QString();
         QTest::newRow("none") << 0 << -1 << QString();

@@ -47,7 +47,7 @@ private Q_SLOTS:
         QVERIFY(!s.iCloudSync());
         QCOMPARE(s.clipColorTheme(), ClipColorTheme::default_);
         QCOMPARE(s.clipColorAccentHex(), QStringLiteral("#FF7D60"));
-        QCOMPARE(s.hotkeyDisplay(), QStringLiteral("Meta+Shift+V"));
+        QCOMPARE(s.hotkeyDisplay(), QStringLiteral("Super+Shift+V"));
 
         QCOMPARE(h.defaults->registered.size(), 22);
         QVERIFY(!h.defaults->registered.contains(QStringLiteral("askAIShortcut")));

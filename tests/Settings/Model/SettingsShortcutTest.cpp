@@ -55,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(h.hotkeyReloads, 1);
         QCOMPARE(h.stored(QStringLiteral("hotkeyKeyCode")), QVariant(11));
         QCOMPARE(h.stored(QStringLiteral("hotkeyModifiers")), QVariant(4352));
-        QCOMPARE(s.hotkeyDisplay(), QStringLiteral("Meta+Ctrl+B"));
+        QCOMPARE(s.hotkeyDisplay(), QStringLiteral("Super+Ctrl+B"));
         QCOMPARE(display.count(), 2);
     }
 

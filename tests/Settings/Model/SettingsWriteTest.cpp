@@ -191,7 +191,7 @@ private Q_SLOTS:
         s.setHotkeyKeyCode(11);
         QCOMPARE(h.hotkeyReloads, 1);
         QCOMPARE(display.count(), 1);
-        QCOMPARE(s.hotkeyDisplay(), QStringLiteral("Meta+Shift+B"));
+        QCOMPARE(s.hotkeyDisplay(), QStringLiteral("Super+Shift+B"));
         s.setHotkeyModifiers(4608);
         QCOMPARE(h.hotkeyReloads, 2);
         QCOMPARE(display.count(), 1);

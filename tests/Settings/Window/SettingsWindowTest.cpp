@@ -92,6 +92,21 @@ private Q_SLOTS:
         }
     }
 
+    // The notices break only where the file does: every line fits the sheet whole.
+    void licenceNoticesKeepTheirLines() {
+        controller->present(SettingsTab::about);
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        QObject* sheet = controller->window()->findChild<QObject*>(QStringLiteral("licencesSheet"));
+        QVERIFY(sheet);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+        QQuickItem* text = nullptr;
+        QTRY_VERIFY((text = controller->window()->findChild<QQuickItem*>(QStringLiteral("licenceText"))) &&
+                    text->width() > 0);
+        const QString notices = text->property("text").toString();
+        QVERIFY(notices.count(QLatin1Char('\n')) > 50);
+        QTRY_COMPARE(text->property("lineCount").toInt(), int(notices.count(QLatin1Char('\n'))) + 1);
+    }
+
     void escapeClosesAndReopeningKeepsThePane() {
         controller->present(SettingsTab::privacy);
         QVERIFY(QTest::qWaitForWindowExposed(controller->window()));

@@ -6,8 +6,7 @@
 #include "Offline/MemoryUserDefaults.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "PlatformServices.h"
-#include "SettingsNavigation.h"
-#include "SettingsWindowController.h"
+#include "SettingsTwin.h"
 #include "TestRegistry.h"
 
 #include <QGuiApplication>
@@ -20,27 +19,6 @@
 namespace {
 
 using Response = LoopbackHttpServer::Response;
-
-QString window(const QString& title) {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^%1$").arg(title)});
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (!root || root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-QPoint centre(QQuickItem* item) {
-    return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint(-1, -1);
-}
 
 QByteArray answerBody() {
     return R"({"choices":[{"message":{"role":"assistant","content":"ok"}}]})";
@@ -91,23 +69,17 @@ private:
         }
         memory->commit(twoModels);
         AIModelSettings::setShared(std::move(memory));
-        SettingsNavigation navigation;
-        navigation.setTab(SettingsTab::model);
-        SettingsWindowController twin(&navigation);
-        QQuickWindow* settingsWindow = twin.window();
-        settingsWindow->setFlag(Qt::WindowDoesNotAcceptFocus);
-        settingsWindow->show();
-        if (!QTest::qWaitForWindowExposed(settingsWindow)) {
+        SettingsTwin twin(SettingsTab::model);
+        if (!twin.show()) {
             return false;
         }
-        QTest::qWait(400);
-        QQuickItem* root = settingsWindow->contentItem();
-        at.insert(QStringLiteral("addModel"), centre(findItem(root, QStringLiteral("addModel"))));
-        at.insert(QStringLiteral("useModelPicker"), centre(findItem(root, QStringLiteral("useModelPicker"))));
-        QQuickItem* firstRow = findItem(root, QStringLiteral("modelRow0"));
+        QQuickWindow* settingsWindow = twin.window();
+        at.insert(QStringLiteral("addModel"), twin.centre(QStringLiteral("addModel")));
+        at.insert(QStringLiteral("useModelPicker"), twin.centre(QStringLiteral("useModelPicker")));
+        QQuickItem* firstRow = findItem(settingsWindow->contentItem(), QStringLiteral("modelRow0"));
         for (const char* name :
              {"enabledSwitch", "modelActions", "thinkingMenuButton", "effortMenuButton", "contextMenuButton"}) {
-            at.insert(QString::fromLatin1(name), centre(findItem(firstRow, QString::fromLatin1(name))));
+            at.insert(QString::fromLatin1(name), sceneCentre(findItem(firstRow, QString::fromLatin1(name))));
         }
         auto* pane = settingsWindow->findChild<ModelPaneModel*>();
         if (!pane) {
@@ -132,7 +104,8 @@ private:
         }
         QTest::qWait(300);
         for (const char* name : {"showKey", "moreOptions", "cancelEditor", "validateAndSave"}) {
-            at.insert(QString::fromLatin1(name), centre(findItem(sheet->contentItem(), QString::fromLatin1(name))));
+            at.insert(QString::fromLatin1(name),
+                      sceneCentre(findItem(sheet->contentItem(), QString::fromLatin1(name))));
         }
         pane->closeEditor();
         settingsWindow->hide();
@@ -152,20 +125,23 @@ private:
 
     // The settings window on the Model pane, opened from the bar as a user would.
     QString modelPane() {
-        QString settings = window(QStringLiteral("Model"));
+        QString settings = visibleWindowTitled(QStringLiteral("Model"));
         if (!settings.isEmpty()) {
             return settings;
         }
         // A loaded machine may drop the first shortcut of a process just started: tries again.
-        for (int attempt = 0; attempt < 3 && window(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty();
+        for (int attempt = 0;
+             attempt < 3 && visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty();
              ++attempt) {
             if (!openBar().isEmpty()) {
                 pressKeys(QStringLiteral("ctrl+comma"));
             }
-            waitFor([] { return !window(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); }, 4000);
+            waitFor(
+                [] { return !visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
+                4000);
         }
         QTest::qWait(800);
-        for (int step = 0; step < 5 && (settings = window(QStringLiteral("Model"))).isEmpty(); ++step) {
+        for (int step = 0; step < 5 && (settings = visibleWindowTitled(QStringLiteral("Model"))).isEmpty(); ++step) {
             pressKeys(QStringLiteral("ctrl+Tab"));
             QTest::qWait(400);
         }
@@ -178,7 +154,7 @@ private:
         QString sheet;
         for (int attempt = 0; attempt < 3 && sheet.isEmpty(); ++attempt) {
             click(settings, QStringLiteral("addModel"));
-            waitFor([&sheet] { return !(sheet = window(QStringLiteral("Add Model"))).isEmpty(); }, 4000);
+            waitFor([&sheet] { return !(sheet = visibleWindowTitled(QStringLiteral("Add Model"))).isEmpty(); }, 4000);
         }
         if (sheet.isEmpty()) {
             return {};
@@ -219,7 +195,8 @@ private Q_SLOTS:
         QVERIFY2(!sheet.isEmpty(), "no Add Model sheet");
         QVERIFY(waitFor([this] { return service.requests.size() == 1; }, 10000));
         QCOMPARE(service.requests.first().header("Authorization"), QByteArray("Bearer sk-t1"));
-        QVERIFY2(waitFor([] { return window(QStringLiteral("Add Model")).isEmpty(); }, 8000), "the sheet stayed open");
+        QVERIFY2(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }, 8000),
+                 "the sheet stayed open");
         QCOMPARE(storedKey(), QByteArray("sk-t1"));
         QCOMPARE(library().models.size(), 1);
         QCOMPARE(library().models.first().configuration.model, QStringLiteral("loop-model"));
@@ -238,11 +215,11 @@ private Q_SLOTS:
         QVERIFY(waitFor([this] { return service.requests.size() == 2; }, 10000));
         QCOMPARE(service.requests.last().header("Authorization"), QByteArray("Bearer sk-wrong"));
         QTest::qWait(1000);
-        QVERIFY2(!window(QStringLiteral("Add Model")).isEmpty(), "a 401 closed the sheet");
+        QVERIFY2(!visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(), "a 401 closed the sheet");
         QCOMPARE(storedKey(), QByteArray("sk-t1"));
         QCOMPARE(library().models.size(), 1);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return window(QStringLiteral("Add Model")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }, 5000));
     }
 
     void plainHttpOffThisMachineIsRefusedWithoutConnecting() {
@@ -250,11 +227,11 @@ private Q_SLOTS:
             addModel(QStringLiteral("http://example.com/v1"), QStringLiteral("remote-model"), QStringLiteral("sk-x"));
         QVERIFY(!sheet.isEmpty());
         QTest::qWait(1500);
-        QVERIFY2(!window(QStringLiteral("Add Model")).isEmpty(), "the sheet closed");
+        QVERIFY2(!visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(), "the sheet closed");
         QCOMPARE(service.requests.size(), 2);
         QCOMPARE(library().models.size(), 1);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return window(QStringLiteral("Add Model")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }, 5000));
     }
 
     // A second model at the same address is tested with the saved key: both share it.
@@ -323,7 +300,7 @@ private Q_SLOTS:
         const QString settings = modelPane();
         QVERIFY2(!settings.isEmpty(), "the Model pane is not open");
         for (const QString& name : control.split(QLatin1Char(' '))) {
-            const QString sheet = window(QStringLiteral("(Add|Edit) Model"));
+            const QString sheet = visibleWindowTitled(QStringLiteral("(Add|Edit) Model"));
             QVERIFY(click(sheet.isEmpty() ? settings : sheet, name));
             QTest::qWait(700);
         }
@@ -345,14 +322,14 @@ private Q_SLOTS:
         }
         QTest::qWait(500);
         const QStringList what = expect.split(QLatin1Char(' '));
-        const QString sheet = window(QStringLiteral("(Add|Edit) Model"));
+        const QString sheet = visibleWindowTitled(QStringLiteral("(Add|Edit) Model"));
         if (what[0] == QLatin1String("sheet")) {
             QVERIFY(!sheet.isEmpty());
             QVERIFY(waitFor([&] { return windowGeometry(sheet).height() == what[1].toInt(); }, 3000));
         } else if (what[0] == QLatin1String("edit")) {
-            QVERIFY2(!window(QStringLiteral("Edit Model")).isEmpty(), "Edit Model did not open");
+            QVERIFY2(!visibleWindowTitled(QStringLiteral("Edit Model")).isEmpty(), "Edit Model did not open");
             QVERIFY(pressKeys(QStringLiteral("Escape")));
-            QVERIFY(waitFor([] { return window(QStringLiteral("Edit Model")).isEmpty(); }, 5000));
+            QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Edit Model")).isEmpty(); }, 5000));
         } else {
             QVERIFY2(sheet.isEmpty(), "a sheet is open");
             const ModelLibrary stored = library();

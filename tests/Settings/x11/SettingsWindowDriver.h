@@ -1,18 +1,23 @@
 #pragma once
 
 #include "AppController.h"
+#include "AppMenuCommands.h"
 #include "ClipboardStore.h"
 #include "Platform/x11/X11TestSupport.h"
+#include "QuickItems.h"
 #include "Settings.h"
 #include "SettingsWindowController.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cmath>
@@ -30,13 +35,27 @@ inline QString dataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvash");
 }
 
+// What a deployment names besides the built-in values: the maker's web site and support mailbox.
+inline QJsonObject siteDeployment() {
+    return {{QStringLiteral("QuillfenWebsiteHost"), QStringLiteral("www.example.com")},
+            {QStringLiteral("QuillfenSupportEmail"), QStringLiteral("help@example.com")}};
+}
+
 // Starts the whole program once per process on a history of `seededClips` text clips and one
-// pinboard, kept to at most 100 clips.
-inline bool startProgram() {
+// pinboard, kept to at most 100 clips, with the deployment's values laid over its information
+// dictionary the way a deployment lays them (read once, before anything else).
+inline bool startProgram(const QJsonObject& deployment = siteDeployment()) {
     static bool started = false;
     if (started) {
         return true;
     }
+    QFile overlay(QDir::cleanPath(dataFolder() + QStringLiteral("/../deployment.json")));
+    if (!QDir().mkpath(dataFolder()) || !overlay.open(QIODevice::WriteOnly) ||
+        overlay.write(QJsonDocument(deployment).toJson()) < 0) {
+        return false;
+    }
+    overlay.close();
+    qputenv("QUILLFEN_INFO_OVERRIDE", overlay.fileName().toLocal8Bit());
     QJsonArray history;
     for (int n = 0; n < seededClips; ++n) {
         history.append(historyClip(n, QStringLiteral("text"), QStringLiteral("clip %1").arg(n)));
@@ -73,28 +92,15 @@ inline QString shownTitle() {
     return window ? window->title() : QString();
 }
 
-// Repeater delegates are found through the visual tree, not the object tree.
-inline QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
-    if (!item || (item->objectName() == objectName && item->isVisible())) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-// An item of the shown window by a path of object names, each one below the one before:
-// "activationRecorder/recorderField".
-inline QQuickItem* item(const QString& path) {
-    QQuickWindow* window = shownWindow();
+// An item of the shown settings window (or of `window`) by a path of object names, each one below
+// the one before: "activationRecorder/recorderField".
+inline QQuickItem* item(const QString& path, QQuickWindow* window = nullptr) {
+    window = window ? window : shownWindow();
     QQuickItem* at = window ? window->contentItem() : nullptr;
     for (const QString& name : path.split(QLatin1Char('/'))) {
         QQuickItem* found = nullptr;
         for (QQuickItem* child : at ? at->childItems() : QList<QQuickItem*>()) {
-            if ((found = findItem(child, name))) {
+            if ((found = findItem(child, name, ItemVisibility::shownOnly))) {
                 break;
             }
         }
@@ -117,9 +123,9 @@ inline QQuickItem* scrollingAreaOf(QQuickItem* item) {
 // Turns the mouse wheel over the page's margin (where no slider or menu takes the wheel) until the
 // item is wholly in view and near the middle, so that a menu it opens has room on both sides; false
 // when it never gets there.
-inline bool scrollIntoView(const QString& path) {
+inline bool scrollIntoView(const QString& path, QQuickWindow* window = nullptr) {
     for (int turn = 0; turn < 80; ++turn) {
-        QQuickItem* target = item(path);
+        QQuickItem* target = item(path, window);
         QQuickItem* area = scrollingAreaOf(target);
         if (!target || !area) {
             return target != nullptr;
@@ -143,25 +149,27 @@ inline bool scrollIntoView(const QString& path) {
 }
 
 // Scrolls to the item and clicks its centre with `button`.
-inline bool clickItem(const QString& path, const QString& button = QStringLiteral("1")) {
-    if (!scrollIntoView(path)) {
+inline bool clickItem(const QString& path, const QString& button = QStringLiteral("1"),
+                      QQuickWindow* window = nullptr) {
+    if (!scrollIntoView(path, window)) {
         return false;
     }
-    QQuickItem* target = item(path);
-    return target && clickAt(target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2)).toPoint(), button);
+    QQuickItem* target = item(path, window);
+    return target && clickAt(screenCentre(target), button);
 }
 
 // The click that opens a modal dialog returns only once the dialog has closed, so the answer is
 // set up before the click: `answer` runs with the dialog once it is up and has the keyboard.
 // Whatever the answer leaves open is closed, so a failing step cannot hang the run. The result
 // turns true once the answer has run.
-inline std::shared_ptr<bool> answerNextDialog(std::function<void(QWidget*)> answer) {
+// With a title, only a dialog of that title is answered.
+inline std::shared_ptr<bool> answerNextDialog(std::function<void(QWidget*)> answer, const QString& title = {}) {
     auto answered = std::make_shared<bool>(false);
     auto* poll = new QTimer(qApp);
     auto deadline = std::make_shared<QDeadlineTimer>(20000);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answered, deadline, answer] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answered, deadline, answer, title] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible()) {
+        if (!dialog || !dialog->isVisible() || (!title.isEmpty() && dialog->windowTitle() != title)) {
             if (deadline->hasExpired()) {
                 poll->deleteLater();
             }
@@ -190,6 +198,48 @@ inline QPushButton* dialogButton(QWidget* dialog, const QString& text) {
         }
     }
     return nullptr;
+}
+
+// The tray icon's menu: a click on the icon opens it at the pointer.
+inline QMenu* trayMenu() {
+    QAction* entry = AppController::shared().menuCommands().action(AppMenuCommands::Command::checkForUpdates);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (menu && entry && menu->actions().contains(entry)) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+// Opens the tray's menu where the pointer is, as a click on the icon does (no panel shows the icon
+// under Xvfb); null when it did not open.
+inline QMenu* openTrayMenu() {
+    QMenu* menu = trayMenu();
+    if (!menu) {
+        return nullptr;
+    }
+    menu->popup(QCursor::pos());
+    if (!waitFor([menu] { return menu->isVisible(); }, 3000)) {
+        return nullptr;
+    }
+    QTest::qWait(300);
+    return menu;
+}
+
+// Opens the tray's menu and clicks the command's entry; false when the menu did not open.
+inline bool chooseFromTrayMenu(AppMenuCommands::Command command) {
+    QMenu* menu = openTrayMenu();
+    QAction* entry = AppController::shared().menuCommands().action(command);
+    return menu && clickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
+}
+
+// The screen, saved as `name`.png into QUILLFEN_SCREENSHOT_DIR when a run asks for screenshots.
+inline void screenshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
 }
 
 } // namespace SettingsWindowDriver

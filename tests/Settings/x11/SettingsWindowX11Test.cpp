@@ -7,11 +7,6 @@ using namespace SettingsWindowDriver;
 
 namespace {
 
-QString mappedSettingsWindow(const QString& title) {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^%1$").arg(title)});
-}
-
 // A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut.
 QVariant setting(const QString& name) {
     const QVariant value = Settings::shared().property(qPrintable(name.section(QLatin1Char('.'), 0, 0)));
@@ -107,12 +102,12 @@ private Q_SLOTS:
         }
         if (title.isEmpty()) {
             QVERIFY(waitFor(
-                [] { return mappedSettingsWindow(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
+                [] { return visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
                 3000));
             QVERIFY2(waitFor([] { return !visibleBar().isEmpty() && activeWindow() == visibleBar(); }, 5000),
                      "the bar did not come back");
         } else {
-            QVERIFY2(waitFor([&] { return !mappedSettingsWindow(title).isEmpty(); }, 5000), qPrintable(title));
+            QVERIFY2(waitFor([&] { return !visibleWindowTitled(title).isEmpty(); }, 5000), qPrintable(title));
         }
     }
 
@@ -155,6 +150,12 @@ private Q_SLOTS:
         row("Privacy in the toolbar", "click:pane-privacy", "Privacy", "", "");
         row("Clear Saved File Access", "click:clearFileAccess", "Privacy", "", "");
         row("Add App, cancelled", "dialog:Escape click:addApp", "Privacy", "ignoredSourceAppBundleIDs", "");
+        // This build names no update feed: the pane's controls are there but do nothing.
+        row("Updates in the toolbar", "click:pane-updates", "Updates", "", "");
+        row("Automatic checks switch, no feed", "click:automaticChecks", "Updates", "", "");
+        row("Automatic downloads switch, no feed", "click:automaticDownloads", "Updates", "", "");
+        row("Check for Updates, no feed", "click:checkForUpdates", "Updates", "", "");
+        row("About in the toolbar", "click:pane-about", "About", "", "");
         row("General in the toolbar", "click:pane-general", "General", "", "");
         row("Language menu, English", "click:languagePicker Down Down Return", "General", "", "");
         row("Paste Bar shortcut, recording ended by Escape", "click:activationRecorder/recorderField Escape", "General",

@@ -6,6 +6,7 @@
 #include "LoopbackHttpServer.h"
 #include "Offline/MemorySecretStore.h"
 #include "Offline/MemoryUserDefaults.h"
+#include "QuickItems.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,16 +66,3 @@ struct ConversationFixture {
         return {QUuid::createUuid(), {material}};
     }
 };
-
-// Delegates of repeaters are found only along the visual tree.
-inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (!root || root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}

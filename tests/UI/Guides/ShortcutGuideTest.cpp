@@ -17,7 +17,7 @@ class ShortcutGuideTest : public QObject {
 private Q_SLOTS:
     void keyboardRowsInOrderWithTheLinuxKeys() {
         const QList<ShortcutGuide::Entry> rows =
-            ShortcutGuide::keyboard(QStringLiteral("Meta+Shift+V"), QStringLiteral("Ctrl+Return"), command, shift);
+            ShortcutGuide::keyboard(QStringLiteral("Super+Shift+V"), QStringLiteral("Ctrl+Return"), command, shift);
         QStringList ids;
         QStringList keys;
         for (const ShortcutGuide::Entry& row : rows) {
@@ -27,7 +27,7 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"activate", "navigate", "paste", "askAI", "preview", "search", "filter", "toolbar",
                                    "pinboards", "settings", "quickPaste", "plainPaste", "undo", "delete", "dismiss"}));
         // No macOS key sign reaches the guide; the arrows are the keys' own names.
-        QCOMPARE(keys, (QStringList{"Meta+Shift+V", "←  →", "Return", "Ctrl+Return", "Space", "Ctrl+F", "Ctrl+Shift+F",
+        QCOMPARE(keys, (QStringList{"Super+Shift+V", "←  →", "Return", "Ctrl+Return", "Space", "Ctrl+F", "Ctrl+Shift+F",
                                     "↑  ← →  ↓", "← →", "Return / Esc", "Ctrl+1–9", "Ctrl+Shift+1–9", "Ctrl+Z",
                                     "Ctrl+Backspace", "Esc"}));
         QCOMPARE(rows.at(9).title, QStringLiteral("Settings…"));
@@ -42,8 +42,8 @@ private Q_SLOTS:
                                   << "Ctrl+Shift+1–9";
         QTest::newRow("Option and Shift") << option << shift << "Alt+1–9"
                                           << "Alt+Shift+1–9";
-        QTest::newRow("Control and Option") << control << option << "Meta+1–9"
-                                            << "Meta+Alt+1–9";
+        QTest::newRow("Control and Option") << control << option << "Super+1–9"
+                                            << "Super+Alt+1–9";
     }
     void quickPasteRowsFollowTheModifiers() {
         QFETCH(int, quickPaste);

@@ -93,7 +93,7 @@ private Q_SLOTS:
         QueueFixture f;
         f.settings->setHotkeyKeyCode(9);
         f.settings->setHotkeyModifiers(0x200 | 0x1000);
-        QCOMPARE(f.model.shortcutHint(), QStringLiteral("Press Meta+Shift+V for the next item"));
+        QCOMPARE(f.model.shortcutHint(), QStringLiteral("Press Super+Shift+V for the next item"));
         f.settings->setHotkeyKeyCode(-1);
         QCOMPARE(f.model.shortcutHint(), QString());
     }

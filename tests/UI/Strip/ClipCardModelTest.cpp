@@ -208,7 +208,7 @@ private Q_SLOTS:
         QTest::newRow("idle at 0") << 0 << false << false << commandMask << QString();
         QTest::newRow("hovered at 9") << 9 << true << true << commandMask << QString();
         QTest::newRow("option") << 2 << true << false << optionMask << QStringLiteral("Alt+3");
-        QTest::newRow("control") << 2 << true << false << controlMask << QStringLiteral("Meta+3");
+        QTest::newRow("control") << 2 << true << false << controlMask << QStringLiteral("Super+3");
         QTest::newRow("shift") << 2 << true << false << shiftMask << QStringLiteral("Shift+3");
         QTest::newRow("unknown mask") << 2 << true << false << 0x4242 << QStringLiteral("Ctrl+3");
         QTest::newRow("two masks") << 2 << true << false << (commandMask | shiftMask) << QStringLiteral("Ctrl+3");

@@ -1,6 +1,7 @@
 #include "AppController.h"
 #include "BarWindowController.h"
 #include "ClipboardStore.h"
+#include "QuickItems.h"
 #include "TestRegistry.h"
 
 #include <QQuickItem>
@@ -12,26 +13,11 @@
 
 namespace {
 
-// Walks the visual tree: items a Repeater made have no QObject parent to find them by.
-QQuickItem* findItem(QQuickItem* root, const std::function<bool(const QQuickItem*)>& wanted) {
-    if (wanted(root))
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, wanted))
-            return found;
-    }
-    return nullptr;
-}
-
 QQuickItem* pill(QQuickItem* root, const QString& title) {
-    return findItem(root, [&](const QQuickItem* item) {
+    return findItemWhere(root, [&](const QQuickItem* item) {
         return QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("PinboardTabPill")) &&
                item->property("title").toString() == title;
     });
-}
-
-QQuickItem* named(QQuickItem* root, const QString& name) {
-    return findItem(root, [&](const QQuickItem* item) { return item->objectName() == name; });
 }
 
 } // namespace
@@ -88,10 +74,10 @@ private Q_SLOTS:
         QCOMPARE(store.source(), BarSource::history());
 
         // A slot narrower than the row scrolls the pills but never cuts New Pinboard.
-        const QQuickItem* slot = named(view, QStringLiteral("pinboardTabsSlot"));
-        const QQuickItem* add = named(view, QStringLiteral("newPinboardButton"));
+        const QQuickItem* slot = findItem(view, QStringLiteral("pinboardTabsSlot"));
+        const QQuickItem* add = findItem(view, QStringLiteral("newPinboardButton"));
         QVERIFY(slot && add);
-        const QQuickItem* row = findItem(view, [](const QQuickItem* item) {
+        const QQuickItem* row = findItemWhere(view, [](const QQuickItem* item) {
             return QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("PinboardTabsView"));
         });
         QVERIFY(row && row->implicitWidth() > slot->width());
@@ -105,7 +91,7 @@ private Q_SLOTS:
         click(window, pill(view, QStringLiteral("History")));
         QCOMPARE(store.source(), BarSource::history());
 
-        click(window, named(view, QStringLiteral("newPinboardButton")));
+        click(window, findItem(view, QStringLiteral("newPinboardButton")));
         QCOMPARE(store.pinboards().size(), existing.size() + 2);
         QCOMPARE(store.source(), BarSource::pinboard(store.pinboards().last().id));
 

@@ -1,15 +1,7 @@
-#include "Platform/x11/X11TestSupport.h"
+#include "FakeChromeProgram.h"
 #include "TestRegistry.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QSysInfo>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 
 namespace {
 
@@ -26,20 +18,10 @@ const QString betaAndDelta =
 class BrowserLinksPanelX11Test : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir home;
-    QProcess app;
-    QProcess browser;
-    QTextEdit target;
+    FakeChromeProgram program;
 
     // The panel over the target, its pages read.
-    QString openPanel() {
-        if (!activateTestWindow(target)) {
-            return {};
-        }
-        const QString panel = openBrowserLinks();
-        QTest::qWait(1000);
-        return panel;
-    }
+    QString openPanel() { return program.openOverTarget(openBrowserLinks, 1000); }
 
     bool typeText(const QString& text) {
         return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
@@ -48,24 +30,11 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        browser.start(QStringLiteral("sleep"), {QStringLiteral("600")});
-        QVERIFY(browser.waitForStarted());
-        const QString started = startAppOverFakeChrome(app, home, browser);
+        const QString started = program.start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        target.setWindowTitle(QStringLiteral("paste target"));
-        target.resize(480, 160);
-        target.show();
     }
 
-    void cleanupTestCase() {
-        browser.kill();
-        browser.waitForFinished();
-        if (app.state() == QProcess::Running) {
-            app.terminate();
-            QVERIFY(app.waitForFinished(10000));
-            QCOMPARE(app.exitCode(), 0);
-        }
-    }
+    void cleanupTestCase() { QVERIFY2(program.stop(), "the program did not end cleanly"); }
 
     void theShortcutTogglesThePanel() {
         QVERIFY2(!openPanel().isEmpty(), "the shortcut opened no panel with the keyboard");
@@ -74,16 +43,16 @@ private Q_SLOTS:
     }
 
     void typingFiltersAndReturnPastesIntoTheWindowInFront() {
-        target.clear();
+        program.target.clear();
         QVERIFY(!openPanel().isEmpty());
         QVERIFY(typeText(QStringLiteral("gamma")));
         QTest::qWait(300);
         QVERIFY(pressKeys(QStringLiteral("Return")));
-        QVERIFY2(waitFor([this] { return target.toPlainText() == gammaPage; }, 5000),
-                 qPrintable(QStringLiteral("pasted \"%1\"").arg(target.toPlainText())));
+        QVERIFY2(waitFor([this] { return program.target.toPlainText() == gammaPage; }, 5000),
+                 qPrintable(QStringLiteral("pasted \"%1\"").arg(program.target.toPlainText())));
         QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
         QTest::qWait(2500);
-        QCOMPARE(storedClips(home), 1);
+        QCOMPARE(storedClips(program.home), 1);
     }
 
     // "ta" is in two of the five addresses; Ctrl+A in the list takes both, and Copy Links is the
@@ -107,21 +76,20 @@ private Q_SLOTS:
                  "the two addresses are not on the clipboard");
         QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
         QTest::qWait(2500);
-        QCOMPARE(storedClips(home), 1);
+        QCOMPARE(storedClips(program.home), 1);
     }
 
     void aBrowserThatQuitLeavesNothingToPaste() {
-        browser.kill();
-        QVERIFY(browser.waitForFinished());
-        target.clear();
+        QVERIFY(program.quitBrowser());
+        program.target.clear();
         QVERIFY(!openPanel().isEmpty());
         QVERIFY(pressKeys(QStringLiteral("Return")));
         QTest::qWait(800);
-        QCOMPARE(target.toPlainText(), QString());
+        QCOMPARE(program.target.toPlainText(), QString());
         QVERIFY2(!visibleBrowserLinks().isEmpty(), "Return without pages closed the panel");
         QVERIFY(pressKeys(QStringLiteral("Escape")));
         QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
-        QVERIFY(app.state() == QProcess::Running);
+        QVERIFY(program.app.state() == QProcess::Running);
     }
 };
 

@@ -1,7 +1,8 @@
 #include "BrowserLinkWindowController.h"
 #include "BrowserPageReader.h"
 #include "ChromiumBrowserSessions.h"
-#include "Platform/x11/X11TestSupport.h"
+#include "FakeChromeProgram.h"
+#include "QuickItems.h"
 #include "SecondaryWindowController.h"
 #include "TestRegistry.h"
 
@@ -14,25 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-
-namespace {
-
-QQuickItem* findItem(QQuickItem* item, const QString& name) {
-    if (!item) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 // The Browser Links panel's own window on a real X server, over Chrome's files: it opens beside the
 // pointer with the keyboard in its search field, tells which browsers run and which could not be
@@ -59,14 +41,9 @@ private:
         }
         QTest::qWait(100);
         controller->show(std::nullopt);
-        QString panel;
-        const bool keyed = waitFor(
-            [&panel] {
-                panel = visibleBrowserLinks();
-                return !panel.isEmpty() && activeWindow() == panel;
-            },
-            10000);
-        return keyed && waitFor([this] { return !controller->model().isReading(); }, 5000) ? panel : QString();
+        const QString panel = waitUntilKeyed(visibleBrowserLinks);
+        return !panel.isEmpty() && waitFor([this] { return !controller->model().isReading(); }, 5000) ? panel
+                                                                                                      : QString();
     }
 
 private Q_SLOTS:
@@ -80,8 +57,7 @@ private Q_SLOTS:
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write(QByteArray(900, '\x17'));
         garbage.close();
-        QVERIFY(QFile::link(QSysInfo::machineHostName() + QStringLiteral("-") + QString::number(browser.processId()),
-                            chrome + QStringLiteral("/SingletonLock")));
+        QVERIFY(lockChromeFolder(chrome, browser.processId()));
         sessions = std::make_unique<ChromiumBrowserSessions>(
             ChromiumBrowserSessions::Locations{config.path(), config.path(), QSysInfo::machineHostName()});
         BrowserLinkPanelModel::Hooks hooks;

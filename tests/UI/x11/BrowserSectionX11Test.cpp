@@ -1,20 +1,11 @@
-#include "Platform/x11/X11TestSupport.h"
+#include "FakeChromeProgram.h"
 #include "TestRegistry.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
-#include <QSysInfo>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
-#include <memory>
 
 namespace {
 
@@ -34,23 +25,17 @@ QImage grab(const QRect& area) {
 class BrowserSectionX11Test : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir home;
-    QProcess app;
-    QProcess browser;
-    QTextEdit target;
+    FakeChromeProgram program;
 
-    // Opens the bar over the target and moves to its Browser section with Ctrl+Right.
+    // Opens the bar over the target and moves to its Browser section with Ctrl+Right; the pages
+    // are read in the background.
     QString openBrowserSection() {
-        if (!activateTestWindow(target)) {
-            return {};
-        }
-        const QString bar = openBar();
-        if (bar.isEmpty() || !pressKeys(QStringLiteral("ctrl+Right"))) {
-            return {};
-        }
-        // The pages are read in the background.
-        QTest::qWait(1500);
-        return bar;
+        return program.openOverTarget(
+            [] {
+                const QString bar = openBar();
+                return !bar.isEmpty() && pressKeys(QStringLiteral("ctrl+Right")) ? bar : QString();
+            },
+            1500);
     }
 
     QRect firstCard(const QString& bar) const {
@@ -61,59 +46,43 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        browser.start(QStringLiteral("sleep"), {QStringLiteral("600")});
-        QVERIFY(browser.waitForStarted());
-        const QString started = startAppOverFakeChrome(app, home, browser);
+        const QString started = program.start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        target.setWindowTitle(QStringLiteral("paste target"));
-        target.resize(480, 160);
-        target.show();
     }
 
-    void cleanupTestCase() {
-        if (browser.state() != QProcess::NotRunning) {
-            browser.kill();
-            browser.waitForFinished();
-        }
-        if (app.state() == QProcess::Running) {
-            app.terminate();
-            QVERIFY(app.waitForFinished(10000));
-            QCOMPARE(app.exitCode(), 0);
-        }
-    }
+    void cleanupTestCase() { QVERIFY2(program.stop(), "the program did not end cleanly"); }
 
     void clickingAPagePastesItsAddress() {
         const QString bar = openBrowserSection();
         QVERIFY2(!bar.isEmpty(), "the bar did not open on its Browser section");
         QVERIFY(clickAt(firstCard(bar).center()));
-        QVERIFY2(waitFor([this] { return target.toPlainText() == firstPage; }, 5000),
-                 qPrintable(QStringLiteral("pasted \"%1\"").arg(target.toPlainText())));
+        QVERIFY2(waitFor([this] { return program.target.toPlainText() == firstPage; }, 5000),
+                 qPrintable(QStringLiteral("pasted \"%1\"").arg(program.target.toPlainText())));
         QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
         // The paste was the program's own write: the history stays as it was.
         QTest::qWait(2500);
-        QCOMPARE(storedClips(home), 1);
-        QVERIFY(app.state() == QProcess::Running);
+        QCOMPARE(storedClips(program.home), 1);
+        QVERIFY(program.app.state() == QProcess::Running);
     }
 
     void aBrowserThatQuitShowsNoPages() {
-        target.clear();
+        program.target.clear();
         QString bar = openBrowserSection();
         QVERIFY(!bar.isEmpty());
         const QImage withPages = grab(firstCard(bar));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
         QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
 
-        browser.kill();
-        QVERIFY(browser.waitForFinished());
+        QVERIFY(program.quitBrowser());
         bar = openBrowserSection();
         QVERIFY(!bar.isEmpty());
         QVERIFY2(grab(firstCard(bar)) != withPages, "the first card is still shown");
         QVERIFY(pressKeys(QStringLiteral("Return")));
         QTest::qWait(800);
-        QCOMPARE(target.toPlainText(), QString());
+        QCOMPARE(program.target.toPlainText(), QString());
         QVERIFY2(!visibleBar().isEmpty(), "Return without pages closed the bar");
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(app.state() == QProcess::Running);
+        QVERIFY(program.app.state() == QProcess::Running);
     }
 };
 

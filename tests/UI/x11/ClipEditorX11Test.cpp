@@ -2,6 +2,7 @@
 #include "ClipCommands.h"
 #include "ClipboardStore.h"
 #include "Platform/x11/X11TestSupport.h"
+#include "QuickItems.h"
 #include "TestRegistry.h"
 
 #include <QApplication>
@@ -32,22 +33,8 @@ QQuickWindow* editorWindow() {
     return nullptr;
 }
 
-// Repeater delegates are found through the visual tree, not the object tree.
-QQuickItem* findItem(QQuickItem* item, const QString& objectName) {
-    if (!item || item->objectName() == objectName) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 QPoint centreOf(QQuickWindow* window, const QString& objectName) {
-    QQuickItem* item = window ? findItem(window->contentItem(), objectName) : nullptr;
-    return item ? item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    return screenCentre(window ? findItem(window->contentItem(), objectName) : nullptr);
 }
 
 QPoint centreOf(QWidget* widget) {

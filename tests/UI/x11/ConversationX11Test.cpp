@@ -68,8 +68,7 @@ private:
             return false;
         }
         const auto centre = [window](const QString& name) {
-            QQuickItem* item = findItem(window->contentItem(), name);
-            return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint(-1, -1);
+            return sceneCentre(findItem(window->contentItem(), name));
         };
         QTest::qWait(300);
         at.insert(QStringLiteral("send idle"), centre(QStringLiteral("sendButton")));

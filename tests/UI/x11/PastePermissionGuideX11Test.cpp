@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,9 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY")); }
+
+    // The guide's window comes and goes without a warning from its QML.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:/Quillfen/"))); }
 
     void notShownWhereKeysCanBePosted() {
         QTemporaryDir home;

@@ -11,12 +11,6 @@ namespace {
 
 const QString windowTitle = QStringLiteral("Quillfen Secondary Window Test");
 
-// The window xdotool finds by its exact title among the mapped windows; empty when none.
-QString visibleWindowTitled(const QString& title) {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QLatin1Char('^') + title + QLatin1Char('$')});
-}
-
 } // namespace
 
 // A program window under a real window manager: found by its title, and given the keyboard when
