@@ -18,7 +18,7 @@
 
 namespace {
 
-// Time for the application's 0.4 s poll to see one copy and read it.
+// Time for the application to see one copy and read it.
 constexpr int settleMs = 1000;
 
 QByteArray pngBytes() {
@@ -71,7 +71,20 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(QUILLFEN_APP_PATH), {});
         QVERIFY(app.waitForStarted(5000));
-        QTest::qWait(2000);
+        // A loaded machine starts slowly: copy until the program keeps a copy, so none of the copies
+        // below arrives before it is ready (a copy made before it is ready counts as from before start).
+        const auto storedHistory = [this] {
+            return QJsonDocument::fromJson(readFile(dataFolder() + QStringLiteral("/store.json")))
+                .object()
+                .value(QStringLiteral("history"))
+                .toArray();
+        };
+        QVERIFY2(waitFor(
+                     [&] {
+                         return copyWithXclip("warm-up") && waitFor([&] { return !storedHistory().isEmpty(); }, 500);
+                     },
+                     30000),
+                 "the program kept no copy");
         QCOMPARE(app.state(), QProcess::Running);
 
         QVERIFY(copyWithXclip("plain words"));
@@ -98,17 +111,15 @@ private Q_SLOTS:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 
-        const QJsonArray history = QJsonDocument::fromJson(readFile(dataFolder() + QStringLiteral("/store.json")))
-                                       .object()
-                                       .value(QStringLiteral("history"))
-                                       .toArray();
+        const QJsonArray history = storedHistory();
         QStringList kinds;
         for (const QJsonValue& clip : history) {
             kinds.append(clip[QStringLiteral("type")].toString());
         }
         // Newest first; the password and the content from before start are not there.
         QCOMPARE(kinds, (QStringList{QStringLiteral("file"), QStringLiteral("image"), QStringLiteral("text"),
-                                     QStringLiteral("link"), QStringLiteral("text")}));
+                                     QStringLiteral("link"), QStringLiteral("text"), QStringLiteral("text")}));
+        QCOMPARE(history[5][QStringLiteral("text")].toString(), QStringLiteral("warm-up"));
         QCOMPARE(history[0][QStringLiteral("text")].toString(), QStringLiteral("report one.txt"));
         QCOMPARE(history[0][QStringLiteral("fileURLs")].toArray().first().toString(),
                  QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
