@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen
 
@@ -13,6 +14,7 @@ RowLayout {
     spacing: 16
 
     Text {
+        id: label
         Layout.fillWidth: true
         Layout.minimumWidth: 8
         text: row.title
@@ -21,6 +23,14 @@ RowLayout {
         elide: Text.ElideRight
         font: QuillfenTypography.body
         color: Theme.chromeTextPrimary
+        // A translated title too long for the row shows whole on hover.
+        ToolTip.text: row.title
+        ToolTip.visible: label.truncated && hover.hovered
+        ToolTip.delay: 500
+
+        HoverHandler {
+            id: hover
+        }
     }
 
     // A plain row: the controls keep their own sizes, and it follows them as they change.
