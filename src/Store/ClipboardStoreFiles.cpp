@@ -3,11 +3,13 @@
 #include "LocalFiles.h"
 #include "UuidText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <iterator>
 
 ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
@@ -16,6 +18,56 @@ ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
         return {std::nullopt, read.missing, {}, 0};
     }
     return {Snapshot::fromJson(*read.data), false, digest(*read.data), read.data->size()};
+}
+
+namespace {
+
+// The file as it was when read: a later write changes its size or time.
+struct FileStamp {
+    qint64 size = -1;
+    QDateTime modified;
+
+    static FileStamp of(const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() ? FileStamp{info.size(), info.lastModified()} : FileStamp{};
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+} // namespace
+
+struct ClipboardStore::ReadAhead {
+    QString path;
+    FileStamp stamp;
+    std::future<SnapshotRead> read;
+
+    static ReadAhead& slot() {
+        static ReadAhead ahead;
+        return ahead;
+    }
+};
+
+void ClipboardStore::readAhead(const QString& dataDirectory) {
+    ReadAhead& ahead = ReadAhead::slot();
+    if (ahead.read.valid()) {
+        // One read ahead at a time; an earlier one nobody took is dropped.
+        ahead.read.wait();
+    }
+    ahead.path = QDir(dataDirectory).filePath(QStringLiteral("store.json"));
+    ahead.stamp = FileStamp::of(ahead.path);
+    ahead.read = std::async(std::launch::async, [path = ahead.path] { return readSnapshot(path); });
+}
+
+std::optional<ClipboardStore::SnapshotRead> ClipboardStore::takeReadAhead(const QString& path) {
+    ReadAhead& ahead = ReadAhead::slot();
+    if (!ahead.read.valid() || ahead.path != path) {
+        return std::nullopt;
+    }
+    SnapshotRead read = ahead.read.get();
+    if (FileStamp::of(path) != ahead.stamp) {
+        return std::nullopt;
+    }
+    return read;
 }
 
 bool ClipboardStore::writeOwnerOnly(const QString& path, const QByteArray& data) {
@@ -36,7 +88,8 @@ void ClipboardStore::prepareDirectories() {
 }
 
 void ClipboardStore::load() {
-    const SnapshotRead read = readSnapshot(m_storeURL);
+    std::optional<SnapshotRead> ahead = takeReadAhead(m_storeURL);
+    const SnapshotRead read = ahead ? std::move(*ahead) : readSnapshot(m_storeURL);
     if (!read.snapshot) {
         // A file that exists but does not decode is kept and never written over.
         trustedSnapshot = read.missing;

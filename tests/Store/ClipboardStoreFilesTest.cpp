@@ -91,6 +91,40 @@ private Q_SLOTS:
         }
     }
 
+    // The file read ahead while the program starts is what the store opens with, unless it was
+    // written after that read, or the store opens another folder.
+    void readAhead_data() {
+        QTest::addColumn<bool>("rewritten");
+        QTest::addColumn<bool>("otherFolder");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("unchanged") << false << false << QStringList{QStringLiteral("read")};
+        QTest::newRow("written after the read")
+            << true << false << QStringList{QStringLiteral("newer"), QStringLiteral("read")};
+        QTest::newRow("another folder") << false << true << QStringList{QStringLiteral("read")};
+    }
+    void readAhead() {
+        QFETCH(bool, rewritten);
+        QFETCH(bool, otherFolder);
+        QFETCH(QStringList, expected);
+        StoreHarness h;
+        StoreHarness other;
+        const ClipItem read = textClip(QStringLiteral("read"), 100);
+        h.writeData(h.storePath(), snapshotJson({read}));
+        other.writeData(other.storePath(), snapshotJson({textClip(QStringLiteral("elsewhere"), 100)}));
+        ClipboardStore::readAhead(otherFolder ? other.folder() : h.folder());
+        // Lets the read finish first, which a missed change would need to go unnoticed.
+        QTest::qWait(100);
+        if (rewritten) {
+            h.writeData(h.storePath(), snapshotJson({textClip(QStringLiteral("newer"), 200), read}));
+        }
+        ClipboardStore& store = h.make();
+        QStringList texts;
+        for (const ClipItem& clip : store.history()) {
+            texts.append(clip.text.value_or(QString()));
+        }
+        QCOMPARE(texts, expected);
+    }
+
     // A store.json that does not decode is never written over. Saves refuse and keep what was
     // captured in the side file; once the file decodes both are merged and written together.
     void untrustedStoreKeepsCapturesAside() {
