@@ -3,7 +3,6 @@
 #include "LocalFiles.h"
 #include "UuidText.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <sys/stat.h>
 
 ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
     const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path);
@@ -22,14 +22,21 @@ ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
 
 namespace {
 
-// The file as it was when read: a later write changes its size or time.
+// The file as it was when read. Saves replace the file, so a later save changes its inode even
+// when size and time happen to match; an edit in place changes the time.
 struct FileStamp {
-    qint64 size = -1;
-    QDateTime modified;
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = -1;
+    qint64 modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
 
     static FileStamp of(const QString& path) {
-        const QFileInfo info(path);
-        return info.exists() ? FileStamp{info.size(), info.lastModified()} : FileStamp{};
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            return {};
+        }
+        return {true, info.st_ino, info.st_size, qint64(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
     }
     bool operator==(const FileStamp&) const = default;
 };
