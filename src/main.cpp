@@ -1,4 +1,6 @@
 #include "AppController.h"
+#include "ClipboardStore.h"
+#include "DataFolders.h"
 #include "InstanceChannel.h"
 #include "PlatformServices.h"
 
@@ -7,8 +9,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -108,6 +112,9 @@ int main(int argc, char** argv) {
     if (!checkDisplay()) {
         return 1;
     }
+    // The history is parsed while the toolkit starts, so the clipboard is watched sooner.
+    const bool demo = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--demo") == 0; });
+    ClipboardStore::readAhead(DataFolders::localBase(demo));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillfen"));
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));

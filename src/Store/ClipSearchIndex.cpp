@@ -2,15 +2,15 @@
 
 #include "UnicodeText.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace {
 
 // Shared data is the same text without looking at it; otherwise the characters decide.
 bool sameText(const QString& a, const QString& b) {
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
-    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }
 
 } // namespace
@@ -37,26 +37,81 @@ bool ClipVisibilityRule::sameFilters(const ClipVisibilityRule& other) const {
            window == other.window;
 }
 
-bool ClipSearchIndex::Prepared::madeFrom(const ClipItem& clip) const {
-    return sameText(customTitle, clip.customTitle) && sameText(text, clip.text) && sameText(ocrText, clip.ocrText) &&
-           sameText(sourceAppName, clip.sourceAppName) && fileURLs == clip.fileURLs &&
-           sameText(colorHex, clip.colorHex);
+namespace {
+
+constexpr int fieldCount = 5;
+
+std::array<const std::optional<QString>*, fieldCount> fieldsOf(const ClipItem& clip) {
+    return {&clip.customTitle, &clip.text, &clip.ocrText, &clip.sourceAppName, &clip.colorHex};
 }
 
-const QString& ClipSearchIndex::searchText(const ClipItem& clip) {
+bool fitsLatin1(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+} // namespace
+
+bool ClipSearchIndex::Prepared::madeFrom(const ClipItem& clip) const {
+    if (fileURLs != clip.fileURLs) {
+        return false;
+    }
+    qsizetype next = 0;
+    int bit = 0;
+    for (const std::optional<QString>* field : fieldsOf(clip)) {
+        const bool has = field->has_value();
+        if (has != bool(present & (1 << bit++))) {
+            return false;
+        }
+        if (has && !sameText(fields.at(next++), **field)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const ClipSearchIndex::Prepared& ClipSearchIndex::prepare(const ClipItem& clip) {
     auto found = prepared.find(clip.id);
     if (found == prepared.end()) {
         found = prepared.insert(clip.id, Prepared{});
     } else if (found->madeFrom(clip)) {
-        return found->searchText;
+        return *found;
     }
     *found = Prepared::of(clip);
-    return found->searchText;
+    return *found;
 }
 
 ClipSearchIndex::Prepared ClipSearchIndex::Prepared::of(const ClipItem& clip) {
-    return {clip.customTitle, clip.text,     clip.ocrText,         clip.sourceAppName,
-            clip.fileURLs,    clip.colorHex, clip.searchableText()};
+    Prepared made;
+    int bit = 0;
+    for (const std::optional<QString>* field : fieldsOf(clip)) {
+        if (*field) {
+            made.fields.append(**field);
+            made.present |= quint8(1 << bit);
+        }
+        ++bit;
+    }
+    made.fileURLs = clip.fileURLs;
+    const QString text = clip.searchableText();
+    made.wide = !fitsLatin1(text);
+    made.folded =
+        made.wide ? QByteArray(reinterpret_cast<const char*>(text.constData()), text.size() * 2) : text.toLatin1();
+    return made;
+}
+
+ClipSearchIndex::Needle::Needle(const QString& query) : wide(query) {
+    if (fitsLatin1(query)) {
+        latin1 = query.toLatin1();
+    }
+}
+
+bool ClipSearchIndex::Needle::foundIn(const Prepared& prepared) const {
+    if (prepared.wide) {
+        const QStringView text(reinterpret_cast<const QChar*>(prepared.folded.constData()), prepared.folded.size() / 2);
+        return text.contains(wide);
+    }
+    return latin1 &&
+           std::string_view(prepared.folded.constData(), size_t(prepared.folded.size()))
+                   .find(std::string_view(latin1->constData(), size_t(latin1->size()))) != std::string_view::npos;
 }
 
 ClipSearchIndex::Table ClipSearchIndex::prepare(const QList<ClipItem>& history, const QList<QList<ClipItem>>& more) {
@@ -120,9 +175,8 @@ VisibleClips ClipSearchIndex::visible(const QList<ClipItem>& clips, const ClipVi
     // Whatever contains the longer query contains the shorter one, so only the last matches can match.
     const bool narrows = sameFilters && rule.query.contains(lastRule.query);
     QList<qsizetype> rows;
-    const auto matches = [&](const ClipItem& clip) {
-        return rule.query.isEmpty() || searchText(clip).contains(rule.query);
-    };
+    const Needle needle(rule.query);
+    const auto matches = [&](const ClipItem& clip) { return rule.query.isEmpty() || needle.foundIn(prepare(clip)); };
     if (narrows) {
         for (const qsizetype row : std::as_const(lastRows)) {
             if (matches(clips.at(row))) {

@@ -31,18 +31,29 @@ struct ClipVisibilityRule {
 // last result; asking again for the same list and rule costs nothing.
 class ClipSearchIndex {
 public:
-    // A clip's search text with the fields it is made from, held (shared, never copied) to tell an edit.
+    // A clip's search text with the fields it is made from, held (shared, never copied) to tell an
+    // edit. Only the fields a clip has are kept, and a text that fits Latin-1 is kept in it, since
+    // one of these stays for every clip.
     struct Prepared {
-        std::optional<QString> customTitle;
-        std::optional<QString> text;
-        std::optional<QString> ocrText;
-        std::optional<QString> sourceAppName;
+        // customTitle, text, ocrText, sourceAppName and colorHex, those `present` names, in that order.
+        QList<QString> fields;
         QStringList fileURLs;
-        std::optional<QString> colorHex;
-        QString searchText;
+        quint8 present = 0;
+        // `folded` holds UTF-16 code units instead of Latin-1 characters.
+        bool wide = false;
+        QByteArray folded;
 
         static Prepared of(const ClipItem& clip);
         bool madeFrom(const ClipItem& clip) const;
+    };
+    // The query in both forms a search text may take.
+    struct Needle {
+        QString wide;
+        // None when the query does not fit Latin-1: no Latin-1 text holds it.
+        std::optional<QByteArray> latin1;
+
+        explicit Needle(const QString& query);
+        bool foundIn(const Prepared& prepared) const;
     };
     using Table = QHash<QUuid, Prepared>;
 
@@ -50,7 +61,7 @@ public:
     // The same answer as whole clips, made once per answer.
     QList<ClipItem> visibleList(const QList<ClipItem>& clips, const ClipVisibilityRule& rule);
     // The clip's search text, made now or kept from before.
-    const QString& searchText(const ClipItem& clip);
+    const Prepared& prepare(const ClipItem& clip);
     qsizetype preparedCount() const { return prepared.size(); }
     // How many clips the last search looked at (tests).
     qsizetype lastExamined() const { return examined; }

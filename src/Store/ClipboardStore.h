@@ -70,6 +70,9 @@ public:
 
     // Data folders.
     static QString localBase();
+    // Starts reading store.json in `dataDirectory` on a thread of its own while the program sets itself
+    // up; the first store opened on that folder takes the result when the file is still as it was read.
+    static void readAhead(const QString& dataDirectory);
     static std::optional<QString> iCloudBase();
     static bool isSandboxed();
     static bool iCloudAvailable();
@@ -230,6 +233,8 @@ private:
     };
 
     static SnapshotRead readSnapshot(const QString& path);
+    struct ReadAhead;
+    static std::optional<SnapshotRead> takeReadAhead(const QString& path);
     static QByteArray digest(const QByteArray& data);
     // The file's snapshot unless it is the content we know (wrote or merged last); any thread.
     static std::optional<Snapshot> readChangedSnapshot(const QString& path, const QByteArray& knownDigest,

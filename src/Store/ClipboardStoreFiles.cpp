@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <sys/stat.h>
 
 ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
     const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path);
@@ -16,6 +18,63 @@ ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
         return {std::nullopt, read.missing, {}, 0};
     }
     return {Snapshot::fromJson(*read.data), false, digest(*read.data), read.data->size()};
+}
+
+namespace {
+
+// The file as it was when read. Saves replace the file, so a later save changes its inode even
+// when size and time happen to match; an edit in place changes the time.
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = -1;
+    qint64 modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+
+    static FileStamp of(const QString& path) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            return {};
+        }
+        return {true, info.st_ino, info.st_size, qint64(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+} // namespace
+
+struct ClipboardStore::ReadAhead {
+    QString path;
+    FileStamp stamp;
+    std::future<SnapshotRead> read;
+
+    static ReadAhead& slot() {
+        static ReadAhead ahead;
+        return ahead;
+    }
+};
+
+void ClipboardStore::readAhead(const QString& dataDirectory) {
+    ReadAhead& ahead = ReadAhead::slot();
+    if (ahead.read.valid()) {
+        // One read ahead at a time; an earlier one nobody took is dropped.
+        ahead.read.wait();
+    }
+    ahead.path = QDir(dataDirectory).filePath(QStringLiteral("store.json"));
+    ahead.stamp = FileStamp::of(ahead.path);
+    ahead.read = std::async(std::launch::async, [path = ahead.path] { return readSnapshot(path); });
+}
+
+std::optional<ClipboardStore::SnapshotRead> ClipboardStore::takeReadAhead(const QString& path) {
+    ReadAhead& ahead = ReadAhead::slot();
+    if (!ahead.read.valid() || ahead.path != path) {
+        return std::nullopt;
+    }
+    SnapshotRead read = ahead.read.get();
+    if (FileStamp::of(path) != ahead.stamp) {
+        return std::nullopt;
+    }
+    return read;
 }
 
 bool ClipboardStore::writeOwnerOnly(const QString& path, const QByteArray& data) {
@@ -36,7 +95,8 @@ void ClipboardStore::prepareDirectories() {
 }
 
 void ClipboardStore::load() {
-    const SnapshotRead read = readSnapshot(m_storeURL);
+    std::optional<SnapshotRead> ahead = takeReadAhead(m_storeURL);
+    const SnapshotRead read = ahead ? std::move(*ahead) : readSnapshot(m_storeURL);
     if (!read.snapshot) {
         // A file that exists but does not decode is kept and never written over.
         trustedSnapshot = read.missing;

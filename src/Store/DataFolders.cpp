@@ -16,8 +16,12 @@ bool isSandboxed() {
 }
 
 QString localBase() {
+    return localBase(isDemoMode());
+}
+
+QString localBase(bool demo) {
     const QString appSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(appSupport).filePath(isDemoMode() ? QStringLiteral("Quillfen-Demo") : QStringLiteral("Norvash"));
+    return QDir(appSupport).filePath(demo ? QStringLiteral("Quillfen-Demo") : QStringLiteral("Norvash"));
 }
 
 std::optional<QString> syncBase() {

@@ -123,6 +123,28 @@ private Q_SLOTS:
         QCOMPARE(index.visibleList(all, rule("apple")).constData(), apples.constData());
     }
 
+    // Texts beyond Latin-1 and queries beyond it find each other, and never a Latin-1 text.
+    void textsBeyondLatin1_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("Latin-1 query, both kinds") << QStringLiteral("station") << QList<int>{0, 1};
+        QTest::newRow("accented Latin-1") << QStringLiteral("CAF\u00C9") << QList<int>{1, 2};
+        QTest::newRow("beyond Latin-1") << QStringLiteral("\u6771\u4EAC") << QList<int>{0};
+        QTest::newRow("Greek upper case") << QStringLiteral("\u0391\u0398") << QList<int>{3};
+        QTest::newRow("Latin-1 letters of a wide text") << QStringLiteral("caf\u00e9 \u00e0") << QList<int>{2};
+        QTest::newRow("none") << QStringLiteral("\u0416") << QList<int>{};
+    }
+    void textsBeyondLatin1() {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, expected);
+        const QList<ClipItem> all = {clip(0, QStringLiteral("\u6771\u4EAC station")),
+                                     clip(1, QStringLiteral("Caf\u00E9 station")),
+                                     clip(2, QStringLiteral("caf\u00E9 \u00E0 \u20AC")),
+                                     clip(3, QStringLiteral("\u0391\u03B8\u03AE\u03BD\u03B1"))};
+        ClipSearchIndex index;
+        QCOMPARE(rowsOf(index.visible(all, rule(typed)), all), expected);
+    }
+
     // Texts made elsewhere are used as they are, unless their clip changed since.
     void adoptedTextsAreUsedUntilTheirClipChanges() {
         const QList<ClipItem> original = library();
@@ -130,7 +152,7 @@ private Q_SLOTS:
         ClipSearchIndex::Table table = ClipSearchIndex::prepare(all.first(3), {all.sliced(3)});
         QCOMPARE(table.size(), all.size());
         // A made-up text shows whether the adopted one was used.
-        table[all[1].id].searchText = QStringLiteral("zebra");
+        table[all[1].id].folded = QByteArrayLiteral("zebra");
         all[2].text = QStringLiteral("zebra crossing");
         ClipSearchIndex index;
         index.adopt(std::move(table));

@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,6 +92,61 @@ private Q_SLOTS:
         if (clips > 0) {
             QCOMPARE(store.selectedID(), std::optional(store.history().first().id));
         }
+    }
+
+    // The file read ahead while the program starts is what the store opens with, unless it was
+    // written after that read, or the store opens another folder.
+    void readAhead_data() {
+        QTest::addColumn<bool>("rewritten");
+        QTest::addColumn<bool>("replacedAlike");
+        QTest::addColumn<bool>("otherFolder");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("unchanged") << false << false << false << QStringList{QStringLiteral("read")};
+        QTest::newRow("written after the read")
+            << true << false << false << QStringList{QStringLiteral("newer"), QStringLiteral("read")};
+        // A save renames a new file over the old; size and time alone could not tell.
+        QTest::newRow("replaced with the same size and time")
+            << false << true << false << QStringList{QStringLiteral("reaD")};
+        QTest::newRow("another folder") << false << false << true << QStringList{QStringLiteral("read")};
+    }
+    void readAhead() {
+        QFETCH(bool, rewritten);
+        QFETCH(bool, replacedAlike);
+        QFETCH(bool, otherFolder);
+        QFETCH(QStringList, expected);
+        StoreHarness h;
+        StoreHarness other;
+        const ClipItem read = textClip(QStringLiteral("read"), 100);
+        h.writeData(h.storePath(), snapshotJson({read}));
+        other.writeData(other.storePath(), snapshotJson({textClip(QStringLiteral("elsewhere"), 100)}));
+        ClipboardStore::readAhead(otherFolder ? other.folder() : h.folder());
+        // Lets the read finish first, which a missed change would need to go unnoticed.
+        QTest::qWait(100);
+        if (rewritten) {
+            h.writeData(h.storePath(), snapshotJson({textClip(QStringLiteral("newer"), 200), read}));
+        }
+        if (replacedAlike) {
+            const QByteArray path = QFile::encodeName(h.storePath());
+            struct stat before {};
+            QVERIFY(::stat(path.constData(), &before) == 0);
+            QFile original(h.storePath());
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QByteArray bytes = original.readAll();
+            const qsizetype at = bytes.indexOf("\"read\"");
+            QVERIFY(at >= 0);
+            bytes[at + 4] = 'D';
+            const QByteArray replacement = path + ".new";
+            h.writeData(QFile::decodeName(replacement), bytes);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, replacement.constData(), times, 0) == 0);
+            QVERIFY(std::rename(replacement.constData(), path.constData()) == 0);
+        }
+        ClipboardStore& store = h.make();
+        QStringList texts;
+        for (const ClipItem& clip : store.history()) {
+            texts.append(clip.text.value_or(QString()));
+        }
+        QCOMPARE(texts, expected);
     }
 
     // A store.json that does not decode is never written over. Saves refuse and keep what was
