@@ -7,8 +7,16 @@ using namespace SettingsWindowDriver;
 
 namespace {
 
-// A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut.
+// A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut. "shown:<path>" tells
+// whether an item of the window is shown and "text:<path>" reads its text.
 QVariant setting(const QString& name) {
+    if (name.startsWith(QLatin1String("shown:"))) {
+        return item(name.mid(6)) != nullptr;
+    }
+    if (name.startsWith(QLatin1String("text:"))) {
+        QQuickItem* at = item(name.mid(5));
+        return at ? at->property("text") : QVariant();
+    }
     const QVariant value = Settings::shared().property(qPrintable(name.section(QLatin1Char('.'), 0, 0)));
     const QString field = name.section(QLatin1Char('.'), 1);
     if (field.isEmpty()) {
@@ -137,9 +145,9 @@ private Q_SLOTS:
     }
 
     // Each control clicked (and its menu or dialog answered): afterwards the window is still up on
-    // the pane named, has the keyboard, and the setting named holds the value expected: "flip" for
-    // the opposite of before, "by+50" for a change by that much, nothing for no change, else the
-    // value itself.
+    // the pane named, has the keyboard, and the setting named (or what the window shows) holds the
+    // value expected: "flip" for the opposite of before, "by+50" for a change by that much, nothing
+    // for no change, else the value itself.
     void everyControlLeavesTheWindowUsable_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("title");
@@ -168,6 +176,16 @@ private Q_SLOTS:
             "browserLinksShortcut.keyCode", "37");
         row("Browser Links shortcut menu, Escape", "right:browserLinksRecorder/recorderField Escape", "General",
             "browserLinksShortcut.keyCode", "37");
+        // No desktop settings open from here: the orange note says so, and checking a browser again
+        // takes it away. No browser runs in this test.
+        row("Desktop Settings, nothing opens", "click:automationSettings", "General", "shown:settingsOpenFailed",
+            "true");
+        row("Refresh Permissions", "click:refreshPermissions", "General", "shown:settingsOpenFailed", "true");
+        row("Check Safari", "click:browserButton0", "General", "shown:settingsOpenFailed", "false");
+        row("Check Chrome", "click:browserButton1", "General", "text:browserState1", "Not running");
+        row("Check Edge", "click:browserButton2", "General", "text:browserState2", "Not running");
+        row("Open Settings for pasting, nothing opens", "click:browserPasteSettings", "General",
+            "shown:settingsOpenFailed", "true");
         row("Keep at most, plus", "click:limitUp", "General", "historyLimit", "by+50");
         row("Keep at most, minus", "click:limitDown", "General", "historyLimit", "by-50");
         // The stored clips are months old: limiting by age asks first, and Return takes Cancel.
