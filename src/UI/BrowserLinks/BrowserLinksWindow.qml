@@ -96,6 +96,9 @@ Window {
                     objectName: "browserStatus" + index
                     Layout.fillWidth: true
                     text: modelData.label
+                    // Read out by screen readers, as the browser's state is told nowhere else.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     font: QuillfenTypography.system(12, Font.Normal)
                     color: Theme.chromeTextSecondary
@@ -201,6 +204,8 @@ Window {
                 objectName: "message"
                 Layout.fillWidth: true
                 text: window.panel.message
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: QuillfenTypography.system(12, Font.Normal)

@@ -17,9 +17,16 @@ inline bool lockChromeFolder(const QString& chromeFolder, qint64 pid) {
                        chromeFolder + QStringLiteral("/SingletonLock"));
 }
 
+struct FakeChromeOptions {
+    bool garbageSession = false;
+    // The program's windows can be read on the accessibility bus.
+    bool accessible = false;
+};
+
 // The real program over a fake Chrome, with a history of one clip and a text window of the test's
 // to paste into. Chrome's configuration folder holds a session file written by Chromium (five
-// pages in two windows) and a lock naming `browser`, a process the test runs and may end.
+// pages in two windows), or bytes no browser writes, and a lock naming `browser`, a process the
+// test runs and may end.
 struct FakeChromeProgram {
     QTemporaryDir home;
     QProcess app;
@@ -27,7 +34,7 @@ struct FakeChromeProgram {
     QTextEdit target;
 
     // What went wrong, or empty.
-    QString start() {
+    QString start(FakeChromeOptions options = {}) {
         browser.start(QStringLiteral("sleep"), {QStringLiteral("600")});
         if (!browser.waitForStarted()) {
             return QStringLiteral("no browser process");
@@ -38,7 +45,13 @@ struct FakeChromeProgram {
         if (!QDir().mkpath(chrome + QStringLiteral("/Default/Sessions"))) {
             return QStringLiteral("no profile folder");
         }
-        if (!QFile::copy(fixture, chrome + QStringLiteral("/Default/Sessions/Session_13441756129959193"))) {
+        const QString session = chrome + QStringLiteral("/Default/Sessions/Session_13441756129959193");
+        if (options.garbageSession) {
+            QFile garbage(session);
+            if (!garbage.open(QIODevice::WriteOnly) || garbage.write(QByteArray(900, '\x17')) != 900) {
+                return QStringLiteral("no garbage session file");
+            }
+        } else if (!QFile::copy(fixture, session)) {
             return QStringLiteral("no copy of ") + fixture;
         }
         if (!lockChromeFolder(chrome, browser.processId())) {
@@ -49,6 +62,9 @@ struct FakeChromeProgram {
         }
         QProcessEnvironment env = appEnvironment(home);
         env.insert(QStringLiteral("CHROME_CONFIG_HOME"), home.filePath(QStringLiteral("chrome-config")));
+        if (options.accessible) {
+            env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        }
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QStringLiteral(QUILLFEN_APP_PATH));
