@@ -10,8 +10,8 @@ class AISharingConsentStore;
 class Settings;
 
 // The rules of the Privacy pane: clearing the permissions to send to AI services and saved file
-// access, and the applications whose copies are never captured, named by their desktop-file ids. The two results of
-// clearing belong to the page and go with it.
+// access, and the applications whose copies are never captured, named by their desktop-file ids.
+// The two results of clearing file access belong to the page and go with it.
 class PrivacySettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
