@@ -25,6 +25,7 @@ public:
     static void setShared(std::unique_ptr<AISharingConsentStore> replacement);
 
     bool isAllowed(const AISharingScope& scope) const;
+    bool hasGrants() const { return !grants.isEmpty(); }
     // Records the agreement, replacing the grants of the address that it covers; an agreement that
     // is already covered writes nothing.
     void approve(const AISharingScope& scope);

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen
 
-// The Privacy pane: the analytics choice, saved file access and the applications whose copies are
-// never captured.
+// The Privacy pane: the analytics choice, the permissions to send to AI services, saved file access
+// and the applications whose copies are never captured.
 SettingsDetailPage {
     id: pane
 
@@ -78,12 +78,18 @@ SettingsDetailPage {
         }
     }
 
-    // The AI sending permissions go here.
-    Loader {
-        objectName: "aiConsentSlot"
-        Layout.fillWidth: true
-        active: false
-        visible: active
+    SettingsDetailCard {
+        objectName: "aiConsentCard"
+        SettingsCardHeader {
+            title: pane.t("AI Sending Permissions")
+            buttonText: pane.t("Clear AI Sending Permissions")
+            buttonName: "clearAIConsent"
+            buttonEnabled: privacy.hasAIGrants
+            onClicked: privacy.clearAISendingPermissions()
+        }
+        SettingsCaption {
+            text: pane.t("Clear permissions to confirm the destination and sharing scope again before the next send. Requests already sent are not recalled.")
+        }
     }
 
     SettingsDetailCard {

@@ -1,5 +1,6 @@
 #include "PrivacySettingsModel.h"
 
+#include "AISharingConsentStore.h"
 #include "FileAccessPresentationState.h"
 #include "FileAccessStore.h"
 #include "Localization.h"
@@ -12,7 +13,9 @@
 #include <QUrl>
 
 PrivacySettingsModel::PrivacySettingsModel(QObject* parent)
-    : QObject(parent), settings(SettingsEnvironment::shared().settingsObject()) {
+    : QObject(parent), settings(SettingsEnvironment::shared().settingsObject()),
+      consent(&AISharingConsentStore::shared()) {
+    connect(consent, &AISharingConsentStore::grantsChanged, this, &PrivacySettingsModel::aiGrantsChanged);
     connect(&settings, &Settings::ignoredSourceAppBundleIDsChanged, this, &PrivacySettingsModel::excludedAppsChanged);
     connect(&Localization::shared(), &Localization::resolvedLanguageChanged, this,
             &PrivacySettingsModel::excludedAppsChanged);
@@ -38,6 +41,16 @@ QString PrivacySettingsModel::applicationName(const QString& id) {
     const auto& lookUp = SettingsEnvironment::shared().applicationName;
     const std::optional<QString> name = lookUp ? lookUp(id) : std::nullopt;
     return name && !name->isEmpty() ? *name : id;
+}
+
+bool PrivacySettingsModel::hasAIGrants() const {
+    return consent && consent->hasGrants();
+}
+
+void PrivacySettingsModel::clearAISendingPermissions() {
+    if (consent) {
+        consent->revokeAll();
+    }
 }
 
 void PrivacySettingsModel::clearSavedFileAccess() {

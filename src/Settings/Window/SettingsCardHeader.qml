@@ -10,6 +10,7 @@ RowLayout {
     property string title
     property string buttonText
     property string buttonName
+    property bool buttonEnabled: true
     signal clicked
 
     Layout.fillWidth: true
@@ -28,6 +29,7 @@ RowLayout {
     Button {
         objectName: header.buttonName
         text: header.buttonText
+        enabled: header.buttonEnabled
         font: QuillfenTypography.control
         onClicked: header.clicked()
     }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "AISharingConsentStore.h"
 #include "SettingsEnvironment.h"
 #include "Store/StoreHarness.h"
 
 #include <QDateTime>
 #include <QUuid>
 
-// The settings panes over a throw-away store and settings of their own, with every hook of the
-// environment scripted by the test.
+// The settings panes over a throw-away store, settings and AI consent of their own, with every hook
+// of the environment scripted by the test.
 struct SettingsPaneHarness {
     StoreHarness harness;
     ClipboardStore* store = nullptr;
@@ -18,8 +19,12 @@ struct SettingsPaneHarness {
         environment = SettingsEnvironment{};
         environment.settings = harness.settings.get();
         environment.store = store;
+        AISharingConsentStore::setShared(std::make_unique<AISharingConsentStore>(harness.defaults));
     }
-    ~SettingsPaneHarness() { SettingsEnvironment::shared() = SettingsEnvironment{}; }
+    ~SettingsPaneHarness() {
+        AISharingConsentStore::setShared(nullptr);
+        SettingsEnvironment::shared() = SettingsEnvironment{};
+    }
 
     Settings& settings() { return *harness.settings; }
     SettingsEnvironment& environment() { return SettingsEnvironment::shared(); }

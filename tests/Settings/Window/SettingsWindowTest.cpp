@@ -1,3 +1,4 @@
+#include "AISharingConsentStore.h"
 #include "Offline/ScriptedWorkspace.h"
 #include "SettingsNavigation.h"
 #include "SettingsPaneHarness.h"
@@ -105,6 +106,24 @@ private Q_SLOTS:
         const QString notices = text->property("text").toString();
         QVERIFY(notices.count(QLatin1Char('\n')) > 50);
         QTRY_COMPARE(text->property("lineCount").toInt(), int(notices.count(QLatin1Char('\n'))) + 1);
+    }
+
+    // The button follows the grants while the pane is shown, and pressing it withdraws them all.
+    void aiPermissionsButtonFollowsTheGrants() {
+        controller->present(SettingsTab::privacy);
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        auto* button = controller->window()->findChild<QQuickItem*>(QStringLiteral("clearAIConsent"));
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QVERIFY(!button->isEnabled());
+
+        const AISharingScope scope{QStringLiteral("https://api.example.org/v1/chat/completions"), true, false, 4};
+        AISharingConsentStore::shared().approve(scope);
+        QVERIFY(button->isEnabled());
+
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+        QVERIFY(!AISharingConsentStore::shared().isAllowed(scope));
+        QVERIFY(!button->isEnabled());
     }
 
     void escapeClosesAndReopeningKeepsThePane() {

@@ -1,3 +1,4 @@
+#include "AISharingConsentStore.h"
 #include "Settings/x11/SettingsWindowDriver.h"
 #include "TestRegistry.h"
 
@@ -7,9 +8,13 @@ using namespace SettingsWindowDriver;
 
 namespace {
 
-// A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut. "shown:<path>" tells
-// whether an item of the window is shown and "text:<path>" reads its text.
+// A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut, "aiGrants" whether any
+// permission to send to an AI service is kept. "shown:<path>" tells whether an item of the window
+// is shown and "text:<path>" reads its text.
 QVariant setting(const QString& name) {
+    if (name == QLatin1String("aiGrants")) {
+        return AISharingConsentStore::shared().hasGrants();
+    }
     if (name.startsWith(QLatin1String("shown:"))) {
         return item(name.mid(6)) != nullptr;
     }
@@ -39,6 +44,7 @@ private:
     //   click:<path>     scrolls to the item and clicks it
     //   right:<path>     the same with the right button
     //   dialog:<keys>    the next click opens a dialog, which these keys answer ("," between keys)
+    //   grant:<address>  allows sending to the AI service at that address, as a conversation does
     // and anything else is a key for xdotool.
     void perform(const QString& steps) {
         std::shared_ptr<bool> answered;
@@ -52,6 +58,8 @@ private:
                     QVERIFY2(waitFor([answered] { return *answered; }, 10000), "no dialog asked");
                     answered.reset();
                 }
+            } else if (kind == QLatin1String("grant")) {
+                AISharingConsentStore::shared().approve({path, false, false, std::nullopt});
             } else if (kind == QLatin1String("dialog")) {
                 answered = answerNextDialog([path](QWidget*) {
                     for (const QString& key : path.split(QLatin1Char(','))) {
@@ -157,6 +165,8 @@ private Q_SLOTS:
                             const char* expected) { QTest::newRow(name) << steps << title << setting << expected; };
         row("Privacy in the toolbar", "click:pane-privacy", "Privacy", "", "");
         row("Clear Saved File Access", "click:clearFileAccess", "Privacy", "", "");
+        row("Clear AI Sending Permissions", "grant:https://api.example.org/v1/chat/completions click:clearAIConsent",
+            "Privacy", "aiGrants", "false");
         row("Add App, cancelled", "dialog:Escape click:addApp", "Privacy", "ignoredSourceAppBundleIDs", "");
         // This build names no update feed: the pane's controls are there but do nothing.
         row("Updates in the toolbar", "click:pane-updates", "Updates", "", "");
@@ -249,6 +259,26 @@ private Q_SLOTS:
         } else {
             QCOMPARE(after.toString(), expected);
         }
+    }
+
+    // The bar's browser permission button: the General pane, scrolled to its "Browser Links" block.
+    void browserSettingsShowTheBrowserLinks() {
+        AppController::shared().showSettings(SettingsTab::privacy);
+        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("Privacy") && shownWindow()->isActive(); }, 5000));
+        QTest::qWait(300);
+        AppController::shared().showBrowserSettings();
+        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("General"); }, 3000));
+        QVERIFY2(waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 3000),
+                 "the window lost the keyboard");
+        QQuickItem* block = nullptr;
+        QQuickItem* area = nullptr;
+        QVERIFY(waitFor([&] { return (area = scrollingAreaOf(block = item(QStringLiteral("browser-permissions")))); },
+                        3000));
+        const auto top = [&] { return block->mapToItem(area, QPointF(0, 0)).y(); };
+        QVERIFY2(waitFor([&] { return area->property("contentY").toDouble() > 0 && std::abs(top()) < 1; }, 3000),
+                 qPrintable(QStringLiteral("block at %1, page scrolled by %2")
+                                .arg(top())
+                                .arg(area->property("contentY").toDouble())));
     }
 };
 
