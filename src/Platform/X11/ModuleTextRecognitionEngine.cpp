@@ -8,6 +8,7 @@
 namespace {
 
 using CreateEngine = TextRecognitionEngine* (*)(const char* version);
+const char* const entryPoint = "quillfenCreateTextRecognitionEngine";
 
 } // namespace
 
@@ -25,10 +26,6 @@ QStringList ModuleTextRecognitionEngine::defaultModulePaths() {
                 programDir.filePath(QStringLiteral(QUILLFEN_MODULE_DIR_FROM_PROGRAM) + QLatin1Char('/') + fileName))};
 }
 
-const char* ModuleTextRecognitionEngine::entryPointName() {
-    return "quillfenCreateTextRecognitionEngine";
-}
-
 void ModuleTextRecognitionEngine::load() const {
     QStringList problems;
     for (const QString& path : modulePaths) {
@@ -38,7 +35,7 @@ void ModuleTextRecognitionEngine::load() const {
         // Never unloaded (a QLibrary leaves its library loaded): the engine's threads keep state
         // that the module's code destroys when they end.
         auto candidate = std::make_unique<QLibrary>(path);
-        const auto create = reinterpret_cast<CreateEngine>(candidate->resolve(entryPointName()));
+        const auto create = reinterpret_cast<CreateEngine>(candidate->resolve(entryPoint));
         TextRecognitionEngine* made = create ? create(QUILLFEN_VERSION) : nullptr;
         if (made) {
             library = std::move(candidate);

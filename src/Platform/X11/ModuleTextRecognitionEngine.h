@@ -26,8 +26,6 @@ public:
     // Beside the program (a build tree), then the installed module folder relative to it; both
     // follow the program's own location, never the environment or the working directory.
     static QStringList defaultModulePaths();
-    // The name the entry point is exported under.
-    static const char* entryPointName();
     // Whether the module has been loaded by this engine (tests).
     bool isLoaded() const { return loaded.load() != nullptr; }
 
