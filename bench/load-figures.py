@@ -2,7 +2,10 @@
 """The real application with a history of N clips under Xvfb + openbox: start to ready (when the first
 copy it captures was made, copies 50 ms apart), resident memory and wake-ups per second when idle.
 Medians of a few runs.
-    bench/load-figures.py [application] [sizes...]"""
+    bench/load-figures.py [application] [sizes...]
+Each start gets a private session bus (dbus-daemon, as dbus-run-session would start it), started before the clock, as a
+desktop's bus is there before its programs: without one Qt spends 110-250 ms trying to autolaunch a bus. Without
+dbus-daemon the inherited DBUS_SESSION_BUS_ADDRESS is used, and the script says so when there is none."""
 import json
 import os
 import statistics
@@ -53,8 +56,24 @@ def switches(pid):
     return total
 
 
+def start_session_bus(env):
+    """A private session bus in `env`; returns its daemon's pid, or None when dbus-daemon is not installed."""
+    import shutil
+    import subprocess
+    if not shutil.which("dbus-daemon"):
+        if not env.get("DBUS_SESSION_BUS_ADDRESS"):
+            print("no dbus-daemon and no session bus: start-up includes Qt's attempt to autolaunch one",
+                  file=sys.stderr)
+        return None
+    lines = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"], env=env,
+                           check=True, capture_output=True, text=True).stdout.split()
+    env["DBUS_SESSION_BUS_ADDRESS"] = lines[0]
+    return int(lines[1])
+
+
 def one_run(app, count, text):
     session = Session()
+    bus = start_session_bus(session.env)
     try:
         os.makedirs(os.path.dirname(session.store), exist_ok=True)
         with open(session.store, "w") as f:
@@ -85,6 +104,8 @@ def one_run(app, count, text):
         return ready, rss, wakeups
     finally:
         session.close()
+        if bus:
+            os.kill(bus, 15)
 
 
 def main():

@@ -34,10 +34,10 @@
 #include "X11/DesktopWorkspace.h"
 #include "X11/KeychainSecretStore.h"
 #include "X11/LocalSocketInstanceChannel.h"
+#include "X11/ModuleTextRecognitionEngine.h"
 #include "X11/ResourceInfoDictionary.h"
 #include "X11/SettingsUserDefaults.h"
 #include "X11/SyslogSystemLog.h"
-#include "X11/TesseractTextRecognitionEngine.h"
 #include "X11/X11Compositor.h"
 #include "X11/X11Connection.h"
 #include "X11/X11GlobalHotKeys.h"
@@ -87,7 +87,7 @@ Services makeDesktopServices() {
     s.workspace = std::make_shared<DesktopWorkspace>();
     s.loginItem = std::make_shared<AutostartLoginItem>();
     s.systemLog = std::make_shared<SyslogSystemLog>();
-    s.textRecognition = std::make_shared<TesseractTextRecognitionEngine>();
+    s.textRecognition = std::make_shared<ModuleTextRecognitionEngine>();
     s.instanceChannel = std::make_shared<LocalSocketInstanceChannel>(
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), qEnvironmentVariable("DISPLAY"));
     s.secretStore = std::make_shared<KeychainSecretStore>();

@@ -1,6 +1,6 @@
 #include "ClipTextRecognizer.h"
 
-#include "X11/TesseractTextRecognitionEngine.h"
+#include "X11/ModuleTextRecognitionEngine.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -75,7 +75,7 @@ Result recognizeOffMainThread(const std::shared_ptr<TextRecognitionEngine>& engi
 ClipTextRecognizer::ClipTextRecognizer(std::shared_ptr<TextRecognitionEngine> engine) : engine(std::move(engine)) {}
 
 ClipTextRecognizer ClipTextRecognizer::makeDefault() {
-    return ClipTextRecognizer(std::make_shared<TesseractTextRecognitionEngine>());
+    return ClipTextRecognizer(std::make_shared<ModuleTextRecognitionEngine>());
 }
 
 const QStringList& ClipTextRecognizer::languagePreference() {

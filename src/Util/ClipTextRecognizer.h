@@ -22,7 +22,7 @@ class ClipTextRecognizer : public ClipTextRecognizing {
 public:
     explicit ClipTextRecognizer(std::shared_ptr<TextRecognitionEngine> engine);
 
-    // A recognizer over Tesseract.
+    // A recognizer over the platform's engine module.
     static ClipTextRecognizer makeDefault();
 
     // "zh-Hans", "zh-Hant", "ja-JP", "en-US", in this order.

@@ -208,7 +208,7 @@ private Q_SLOTS:
             file.write("{\"history\":[]}");
         }
 
-        const auto result = recognize(ClipTextRecognizer::makeDefault(), path);
+        const auto result = recognize(ClipTextRecognizer(std::make_shared<TesseractTextRecognitionEngine>()), path);
         if (kind == QLatin1String("missing") || kind == QLatin1String("notImage")) {
             QVERIFY(!result.hasValue());
             QVERIFY(!result.error().isEmpty());

@@ -173,8 +173,20 @@ QStringList textLines(tesseract::TessBaseAPI& api) {
 // thread. Looked up at run time: Tesseract may be built without OpenMP.
 void readOnCallingThreadOnly() {
     using SetMaxActiveLevels = void (*)(int);
-    static const auto setMaxActiveLevels =
-        reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    static const auto setMaxActiveLevels = [] {
+        const char* name = "omp_set_max_active_levels";
+        void* symbol = dlsym(RTLD_DEFAULT, name);
+        // In a module loaded on its own, Tesseract's libraries are not in the global scope; a
+        // lookup through the module's own handle searches them.
+        Dl_info self;
+        if (!symbol && dladdr(reinterpret_cast<void*>(&readOnCallingThreadOnly), &self) && self.dli_fname) {
+            if (void* handle = dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD)) {
+                symbol = dlsym(handle, name);
+                dlclose(handle);
+            }
+        }
+        return reinterpret_cast<SetMaxActiveLevels>(symbol);
+    }();
     if (setMaxActiveLevels) {
         setMaxActiveLevels(0);
     }
