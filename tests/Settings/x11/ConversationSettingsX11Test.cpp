@@ -39,6 +39,8 @@ private Q_SLOTS:
         if (QQuickWindow* conversation = conversationWindow()) {
             conversation->close();
         }
+        // The tray's menu is made again once the conversation is gone.
+        QTest::qWait(1000);
         AppController::shared().showSettings(SettingsTab::general);
         waitFor([] { return shownTitle() == QLatin1String("General"); }, 3000);
         if (QQuickWindow* window = shownWindow()) {
