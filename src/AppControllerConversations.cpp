@@ -2,11 +2,11 @@
 #include "AppAnalyticsHooks.h"
 #include "AppController.h"
 
-#include "AppMenuCommands.h"
 #include "BarWindowController.h"
 #include "ClipboardToggleMouseCapture.h"
 #include "ConversationWindowController.h"
 #include "PasteCommands.h"
+#include "SettingsTab.h"
 #include "StatusItemMenu.h"
 
 #include <QPointer>
@@ -36,9 +36,8 @@ void AppController::setUpConversations() {
     QPointer<AppController> weak(this);
     ConversationViewModel::Hooks& hooks = ConversationWindowController::environment();
     hooks.showModelSettings = [weak] {
-        // The settings window; its Model pane once the settings can be opened on a pane.
-        if (weak && weak->menuCommands().hooks().showSettings) {
-            weak->menuCommands().hooks().showSettings();
+        if (weak) {
+            weak->showSettings(SettingsTab::model);
         }
     };
     hooks.barUp = [weak] { return weak && weak->isBarUp(); };

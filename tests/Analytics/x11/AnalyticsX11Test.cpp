@@ -3,6 +3,8 @@
 #include "Settings/x11/SettingsTwin.h"
 #include "TestRegistry.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,7 +28,8 @@ QPoint analyticsSwitch() {
 }
 
 // Starts the program with a deployment's values laid over its information dictionary.
-bool startConfigured(QProcess& app, const QTemporaryDir& home, const QJsonObject& values) {
+bool startConfigured(QProcess& app, const QTemporaryDir& home, const QJsonObject& values,
+                     const QStringList& arguments = {}) {
     const QString path = home.filePath(QStringLiteral("info-override.json"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(values).toJson()) < 0) {
@@ -35,14 +38,16 @@ bool startConfigured(QProcess& app, const QTemporaryDir& home, const QJsonObject
     file.close();
     QProcessEnvironment env = appEnvironment(home);
     env.insert(QStringLiteral("QUILLFEN_INFO_OVERRIDE"), path);
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(QUILLFEN_APP_PATH), {});
-    return app.waitForStarted(5000);
+    return startApp(app, env, arguments);
 }
 
-QJsonObject stateFile(const QTemporaryDir& home) {
-    QFile file(home.filePath(QStringLiteral("data/Norvash/device-analytics.json")));
+// The analytics state of the program's data folder, or of the demo's own.
+QString statePath(const QTemporaryDir& home, const QString& folder = QStringLiteral("Norvash")) {
+    return home.filePath(QStringLiteral("data/%1/device-analytics.json").arg(folder));
+}
+
+QJsonObject stateFile(const QTemporaryDir& home, const QString& folder = QStringLiteral("Norvash")) {
+    QFile file(statePath(home, folder));
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
@@ -80,7 +85,7 @@ void stop(QProcess& app) {
 } // namespace
 
 // Analytics in the real program: what reaches a capture service on loopback, the switch in the
-// Privacy pane, and a deployment without values that sends nothing.
+// Privacy pane, and a deployment without values or a demo that sends nothing.
 class AnalyticsX11Test : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -172,6 +177,59 @@ private Q_SLOTS:
         QVERIFY(copyWithXclip("after switching off"));
         QTest::qWait(1500);
         QCOMPARE(server.requests.size(), before + 1);
+        QVERIFY(app.state() == QProcess::Running);
+        stop(app);
+    }
+
+    // The demo sends nothing, even with analytics on, events waiting and a deployment that names
+    // the capture service; a search in its bar is still recorded.
+    void demoSendsNothing() {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.route(capturePath, LoopbackHttpServer::Response::json(500, R"({"status":1})"));
+        QTemporaryDir home;
+        QProcess app;
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        const QJsonObject deployment{{QStringLiteral("QuillfenAnalyticsHost"), host},
+                                     {QStringLiteral("QuillfenAnalyticsProjectKey"), projectKey},
+                                     {QStringLiteral("QuillfenPrivacyServiceHost"), host}};
+        // An ordinary first start switches analytics on; the failing service keeps its events.
+        QVERIFY(startConfigured(app, home, deployment));
+        QVERIFY(waitFor([&] { return countEvents(server, QStringLiteral("app_first_observed")) == 1; }, 10000));
+        QVERIFY(
+            waitFor([&] { return !stateFile(home).value(QStringLiteral("pendingEvents")).toArray().isEmpty(); }, 5000));
+        stop(app);
+
+        // The demo keeps its data apart: it is given that state, switched on with events waiting.
+        const QString demoState = statePath(home, QStringLiteral("Quillfen-Demo"));
+        QVERIFY(QDir().mkpath(QFileInfo(demoState).path()));
+        QVERIFY(QFile::copy(statePath(home), demoState));
+        const auto demoPending = [&] {
+            return stateFile(home, QStringLiteral("Quillfen-Demo"))
+                .value(QStringLiteral("pendingEvents"))
+                .toArray()
+                .size();
+        };
+        const qsizetype waiting = demoPending();
+        server.route(capturePath, LoopbackHttpServer::Response::json(200, R"({"status":1})"));
+        server.requests.clear();
+        QVERIFY(startConfigured(app, home, deployment, {QStringLiteral("--demo")}));
+        QTest::qWait(2500);
+        // A search typed into the bar; a loaded machine may drop the first keys, so it types again.
+        const auto reported = [&] { return !server.requests.isEmpty() || demoPending() > waiting; };
+        for (int attempt = 0; attempt < 3 && !reported(); ++attempt) {
+            if (visibleBar().isEmpty() && openBar().isEmpty()) {
+                continue;
+            }
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("a")});
+            waitFor(reported, 3000);
+        }
+        QTest::qWait(1500);
+        QVERIFY2(server.requests.isEmpty(), "the demo sent a request");
+        QCOMPARE(server.openConnections(), 0);
+        // The search was recorded all the same, so the demo did have something to send.
+        QVERIFY2(demoPending() > waiting, "the search was not recorded");
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
         QVERIFY(app.state() == QProcess::Running);
         stop(app);
     }

@@ -76,12 +76,18 @@ inline QProcessEnvironment appEnvironment(const QTemporaryDir& home) {
     return env;
 }
 
-// Starts the real application with its own folders inside `home`; its output goes to the test's.
-inline bool startApp(QProcess& app, const QTemporaryDir& home, const QStringList& arguments = {}) {
-    app.setProcessEnvironment(appEnvironment(home));
+// Starts the real application in `env` (appEnvironment() and what the test adds); its output goes
+// to the test's.
+inline bool startApp(QProcess& app, const QProcessEnvironment& env, const QStringList& arguments = {}) {
+    app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(QUILLFEN_APP_PATH), arguments);
     return app.waitForStarted(5000);
+}
+
+// Starts the real application with its own folders inside `home`.
+inline bool startApp(QProcess& app, const QTemporaryDir& home, const QStringList& arguments = {}) {
+    return startApp(app, appEnvironment(home), arguments);
 }
 
 // Polls `condition` while the event loop runs; its last answer once the time is up.

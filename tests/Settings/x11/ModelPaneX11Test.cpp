@@ -8,11 +8,13 @@
 #include "PlatformServices.h"
 #include "SettingsTwin.h"
 #include "TestRegistry.h"
+#include "TextRecognitionEngine.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 
@@ -22,6 +24,19 @@ using Response = LoopbackHttpServer::Response;
 
 QByteArray answerBody() {
     return R"({"choices":[{"message":{"role":"assistant","content":"ok"}}]})";
+}
+
+// The text lines of a window as shown on the screen, read by text recognition from an enlarged
+// picture of it, joined with single spaces.
+QString shownText(const QString& window) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("window.png"));
+    if (shot.isNull() || !shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path)) {
+        return {};
+    }
+    const auto lines = Platform::services().textRecognition->recognize(path, {QStringLiteral("en-US")});
+    return lines ? lines.value().join(QLatin1Char(' ')).simplified() : QString();
 }
 
 } // namespace
@@ -34,6 +49,8 @@ class ModelPaneX11Test : public QObject {
     Q_OBJECT
 private:
     LoopbackHttpServer service;
+    // The program's proxy for every address but loopback: what would leave the machine arrives here.
+    LoopbackHttpServer proxy;
     QTemporaryDir home;
     QProcess app;
     // Control centres inside their window.
@@ -173,9 +190,15 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(service.listen());
+        QVERIFY(proxy.listen());
         QVERIFY(home.isValid());
         QVERIFY(measureTwin());
-        QVERIFY(startApp(app, home));
+        QProcessEnvironment env = appEnvironment(home);
+        for (const char* name : {"http_proxy", "https_proxy"}) {
+            env.insert(QLatin1String(name), proxy.url().toString());
+        }
+        env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1,localhost"));
+        QVERIFY(startApp(app, env));
         QTest::qWait(2500);
     }
 
@@ -223,11 +246,26 @@ private Q_SLOTS:
     }
 
     void plainHttpOffThisMachineIsRefusedWithoutConnecting() {
-        const QString sheet =
+        // An https address off this machine is tried, and the proxy sees it: a connection would show.
+        QString sheet =
+            addModel(QStringLiteral("https://example.com/v1"), QStringLiteral("remote-model"), QStringLiteral("sk-x"));
+        QVERIFY(!sheet.isEmpty());
+        QVERIFY2(waitFor([this] { return !proxy.requests.isEmpty(); }, 10000), "the proxy saw nothing");
+        QCOMPARE(proxy.requests.first().target, QByteArray("example.com:443"));
+        QTest::qWait(1000);
+        QVERIFY2(!visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(), "the sheet closed");
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }, 5000));
+        proxy.requests.clear();
+
+        sheet =
             addModel(QStringLiteral("http://example.com/v1"), QStringLiteral("remote-model"), QStringLiteral("sk-x"));
         QVERIFY(!sheet.isEmpty());
         QTest::qWait(1500);
         QVERIFY2(!visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(), "the sheet closed");
+        QCOMPARE(proxy.requests.size(), 0);
+        const QString shown = shownText(sheet);
+        QVERIFY2(shown.contains(QLatin1String("valid HTTPS API address. Localhost may use HTTP.")), qPrintable(shown));
         QCOMPARE(service.requests.size(), 2);
         QCOMPARE(library().models.size(), 1);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
