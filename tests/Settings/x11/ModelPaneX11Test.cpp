@@ -8,7 +8,7 @@
 #include "PlatformServices.h"
 #include "SettingsTwin.h"
 #include "TestRegistry.h"
-#include "TextRecognitionEngine.h"
+#include "X11/TesseractTextRecognitionEngine.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -35,7 +35,7 @@ QString shownText(const QString& window) {
     if (shot.isNull() || !shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path)) {
         return {};
     }
-    const auto lines = Platform::services().textRecognition->recognize(path, {QStringLiteral("en-US")});
+    const auto lines = TesseractTextRecognitionEngine().recognize(path, {QStringLiteral("en-US")});
     return lines ? lines.value().join(QLatin1Char(' ')).simplified() : QString();
 }
 

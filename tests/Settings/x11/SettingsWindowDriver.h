@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -202,6 +203,9 @@ inline QPushButton* dialogButton(QWidget* dialog, const QString& text) {
 
 // The tray icon's menu: a click on the icon opens it at the pointer.
 inline QMenu* trayMenu() {
+    // A rebuilt menu replaces the old one with deleteLater; the old one still holds the same entries
+    // and would be deleted under the caller's hands.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QAction* entry = AppController::shared().menuCommands().action(AppMenuCommands::Command::checkForUpdates);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* menu = qobject_cast<QMenu*>(widget);
@@ -215,12 +219,12 @@ inline QMenu* trayMenu() {
 // Opens the tray's menu where the pointer is, as a click on the icon does (no panel shows the icon
 // under Xvfb); null when it did not open.
 inline QMenu* openTrayMenu() {
-    QMenu* menu = trayMenu();
+    const QPointer<QMenu> menu = trayMenu();
     if (!menu) {
         return nullptr;
     }
     menu->popup(QCursor::pos());
-    if (!waitFor([menu] { return menu->isVisible(); }, 3000)) {
+    if (!waitFor([menu] { return menu && menu->isVisible(); }, 3000)) {
         return nullptr;
     }
     QTest::qWait(300);
@@ -229,7 +233,7 @@ inline QMenu* openTrayMenu() {
 
 // Opens the tray's menu and clicks the command's entry; false when the menu did not open.
 inline bool chooseFromTrayMenu(AppMenuCommands::Command command) {
-    QMenu* menu = openTrayMenu();
+    const QPointer<QMenu> menu = openTrayMenu();
     QAction* entry = AppController::shared().menuCommands().action(command);
     return menu && clickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
 }
