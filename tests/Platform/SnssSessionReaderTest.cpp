@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 using Windows = QList<BrowserSessionWindow>;
 Q_DECLARE_METATYPE(Windows)
@@ -135,6 +136,101 @@ private Q_SLOTS:
             << Windows{{{tab("https://a.example/", {})}}};
     }
     void historyAndMembership() {
+        QFETCH(QByteArray, data);
+        QFETCH(Windows, expected);
+        const auto windows = SnssSessionReader::parse(data);
+        QVERIFY(windows);
+        QCOMPARE(*windows, expected);
+    }
+
+    // Orders a browser rarely writes but a file may hold, and long logs: a history pruned from
+    // either end and in the middle with entries set after the prune, tabs moving between windows,
+    // closed and coming back, and tens of thousands of windows, tabs, prunes and closes.
+    void reorderingsAndLongLogs_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<Windows>("expected");
+        const auto page = [](int n) { return QStringLiteral("https://p%1.example/").arg(n).toUtf8(); };
+        const auto pages = [&](int from, int to) {
+            SnssWriter w;
+            w.tabWindow(1, 10);
+            for (int n = from; n < to; ++n) {
+                w.navigation(10, n, page(n), {});
+            }
+            return w;
+        };
+        const auto only = [&](int n) { return Windows{{{tab(page(n).constData(), {})}}}; };
+        QTest::newRow("pruned from the front")
+            << pages(0, 5).selectedNavigation(10, 3).prunedFromFront(10, 2).data << only(3);
+        QTest::newRow("pruned from the back, selection past it")
+            << pages(0, 5).selectedNavigation(10, 4).prunedFromBack(10, 2).data << only(1);
+        QTest::newRow("pruned from the back to nothing") << pages(0, 5).prunedFromBack(10, 0).data << Windows{};
+        QTest::newRow("entry set where a pruned one was")
+            << pages(0, 5).pruned(10, 1, 2).navigation(10, 1, page(9), {}).selectedNavigation(10, 1).data << only(9);
+        QTest::newRow("later entries moved up twice")
+            << pages(0, 8).pruned(10, 1, 2).pruned(10, 2, 1).selectedNavigation(10, 3).data << only(6);
+        QTest::newRow("prune past the end keeps what lies before")
+            << pages(0, 3).pruned(10, 1, std::numeric_limits<qint32>::max()).selectedNavigation(10, 0).data << only(0);
+        QTest::newRow("sparse history, selection between entries") << SnssWriter()
+                                                                          .tabWindow(1, 10)
+                                                                          .navigation(10, 0, page(0), {})
+                                                                          .navigation(10, 5, page(5), {})
+                                                                          .navigation(10, 9, page(9), {})
+                                                                          .selectedNavigation(10, 1)
+                                                                          .data
+                                                                   << only(5);
+        QTest::newRow("moved away and back")
+            << SnssWriter()
+                   .tabWindow(1, 10)
+                   .tabWindow(2, 11)
+                   .navigation(10, 0, page(0), {})
+                   .navigation(11, 0, page(1), {})
+                   .tabWindow(2, 10)
+                   .tabWindow(1, 10)
+                   .data
+            << Windows{{{tab(page(0).constData(), {})}}, {{tab(page(1).constData(), {})}}};
+        QTest::newRow("a closed tab's id used again comes last")
+            << SnssWriter()
+                   .tabWindow(1, 10)
+                   .tabWindow(1, 11)
+                   .navigation(10, 0, page(0), {})
+                   .navigation(11, 0, page(1), {})
+                   .tabClosed(10)
+                   .tabWindow(1, 10)
+                   .navigation(10, 0, page(2), {})
+                   .data
+            << Windows{{{tab(page(1).constData(), {}), tab(page(2).constData(), {})}}};
+        QTest::newRow("a closed window stays closed")
+            << SnssWriter().tabWindow(1, 10).windowClosed(1).navigation(10, 0, page(0), {}).tabWindow(1, 11).data
+            << Windows{};
+
+        constexpr int many = 100000;
+        SnssWriter windows;
+        Windows eachAlone;
+        for (int n = 0; n < many; ++n) {
+            windows.tabWindow(n, n).navigation(n, 0, page(n % 7), {});
+            if (n % 2 == 0) {
+                windows.tabClosed(n);
+            } else {
+                eachAlone.append({{tab(page(n % 7).constData(), {})}});
+            }
+        }
+        QTest::newRow("many windows, half their tabs closed") << windows.data << eachAlone;
+        SnssWriter oneWindow;
+        for (int n = 0; n < many; ++n) {
+            oneWindow.tabWindow(1, n).tabIndex(n, many - n);
+        }
+        oneWindow.navigation(many - 1, 0, page(1), {}).navigation(0, 0, page(2), {});
+        QTest::newRow("many tabs, one window")
+            << oneWindow.data << Windows{{{tab(page(1).constData(), {}), tab(page(2).constData(), {})}}};
+        // The history is cut one entry at a time from the second on, so only the first and the
+        // last remain.
+        SnssWriter prunes = pages(0, many);
+        for (int n = 0; n < many - 2; ++n) {
+            prunes.pruned(10, 1, 1);
+        }
+        QTest::newRow("many prunes") << prunes.selectedNavigation(10, 1).data << only(many - 1);
+    }
+    void reorderingsAndLongLogs() {
         QFETCH(QByteArray, data);
         QFETCH(Windows, expected);
         const auto windows = SnssSessionReader::parse(data);

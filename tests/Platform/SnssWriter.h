@@ -37,6 +37,9 @@ public:
     SnssWriter& tabClosed(qint32 tab) { return ints(16, {tab, 0, 0, 0}); }
     SnssWriter& windowClosed(qint32 window) { return ints(17, {window, 0, 0, 0}); }
     SnssWriter& pruned(qint32 tab, qint32 index, qint32 count) { return ints(24, {tab, index, count}); }
+    // Everything from the index on is gone.
+    SnssWriter& prunedFromBack(qint32 tab, qint32 index) { return ints(5, {tab, index}); }
+    SnssWriter& prunedFromFront(qint32 tab, qint32 count) { return ints(11, {tab, count}); }
 
     // A navigation pickle: its payload size, tab, index, address (UTF-8) and title (UTF-16).
     SnssWriter& navigation(qint32 tab, qint32 index, const QByteArray& url, const QString& title) {
