@@ -160,9 +160,6 @@ BrowserLinkWindowController& AppController::browserLinks() {
         }
     };
     m_browserLinks = std::make_unique<BrowserLinkWindowController>(std::move(hooks));
-    // A browser that starts or quits while the panel is open shows up in it.
-    auto* watcher = new BrowserLaunchWatcher(m_browserLinks.get());
-    connect(watcher, &BrowserLaunchWatcher::changed, m_browserLinks.get(),
-            [panel = &m_browserLinks->model()] { panel->refresh(); });
+    m_browserLinks->followLaunches(new BrowserLaunchWatcher());
     return *m_browserLinks;
 }

@@ -1,9 +1,11 @@
 #include "BrowserLaunchWatcher.h"
 
 #include "BrowserSessions.h"
+#include "LinkBrowser.h"
 #include "PlatformServices.h"
 #include "Workspace.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 BrowserLaunchWatcher::BrowserLaunchWatcher(QObject* parent, BrowserSessions* sessions, Workspace* workspace)
@@ -13,17 +15,39 @@ BrowserLaunchWatcher::BrowserLaunchWatcher(QObject* parent, BrowserSessions* ses
     connect(&settle, &QTimer::timeout, this, [this] {
         // A user-data folder made by a first start is watched from then on.
         watchFolders();
-        Q_EMIT changed();
+        QSet<QString> now = runningBrowsers();
+        if (now != running) {
+            running = std::move(now);
+            Q_EMIT changed();
+        }
     });
     connect(&watcher, &QFileSystemWatcher::directoryChanged, &settle, qOverload<>(&QTimer::start));
     if (!workspace) {
         workspace = Platform::services().workspace.get();
     }
     if (workspace) {
-        connect(workspace, &Workspace::applicationActivated, &settle, qOverload<>(&QTimer::start));
+        connect(workspace, &Workspace::applicationActivated, this, [this](const RunningApplication& application) {
+            if (application.pid != QCoreApplication::applicationPid()) {
+                settle.start();
+            }
+        });
         connect(workspace, &Workspace::applicationTerminated, &settle, qOverload<>(&QTimer::start));
     }
     watchFolders();
+    running = runningBrowsers();
+}
+
+QSet<QString> BrowserLaunchWatcher::runningBrowsers() const {
+    QSet<QString> names;
+    if (sessions) {
+        for (const LinkBrowser browser : LinkBrowsers::all()) {
+            const QString name = LinkBrowsers::rawValue(browser);
+            if (sessions->isRunning(name)) {
+                names.insert(name);
+            }
+        }
+    }
+    return names;
 }
 
 void BrowserLaunchWatcher::watchFolders() {

@@ -2,13 +2,17 @@
 
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
+#include <QString>
 #include <QTimer>
 
 class BrowserSessions;
 class Workspace;
 
-// Tells when a browser may have started or quit: its profile lock appeared or went, or an
-// application came to the front or ended. Bursts of such events give one `changed()`.
+// Tells when a browser started or quit. Its profile lock appearing or going, or another
+// application coming to the front or ending, is a hint; a burst of hints settles, then the
+// browsers are looked at, and `changed()` comes only when one of them started or quit. This
+// program's own windows coming to the front are no hint.
 class BrowserLaunchWatcher : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +27,10 @@ Q_SIGNALS:
 
 private:
     void watchFolders();
+    QSet<QString> runningBrowsers() const;
 
     BrowserSessions* sessions;
     QFileSystemWatcher watcher;
     QTimer settle;
+    QSet<QString> running;
 };

@@ -51,6 +51,7 @@ void BrowserLinkPanelModel::cancel() {
         Q_EMIT searchTextChanged();
     }
     m_selected.clear();
+    forgetWanted();
     Q_EMIT rowsChanged();
     Q_EMIT statusChanged();
     Q_EMIT windowRequested(Window::orderOut);
@@ -60,8 +61,22 @@ void BrowserLinkPanelModel::refresh() {
     if (!m_isPresented || m_isPasting) {
         return;
     }
+    // What the user chose stays chosen where the new read still has it.
+    forgetWanted();
+    if (!selectionIsDefault) {
+        for (const BrowserPage& page : m_session.pages()) {
+            if (m_selected.contains(page.id)) {
+                wanted.append(page);
+                if (page.id == anchorID) {
+                    wantedAnchor = page;
+                }
+            }
+        }
+    }
+    anchorID.clear();
     const quint64 generation = m_session.begin();
     m_selected.clear();
+    selectionIsDefault = false;
     m_session.query = m_searchText;
     const QList<LinkBrowser> all = LinkBrowsers::all();
     pending = QSet<LinkBrowser>(all.begin(), all.end());
@@ -77,22 +92,53 @@ void BrowserLinkPanelModel::deliver(quint64 generation, const BrowserPageResult&
     }
     pending.remove(result.browser);
     reloadRows();
+    if (pending.isEmpty()) {
+        forgetWanted();
+    }
     Q_EMIT statusChanged();
 }
 
 void BrowserLinkPanelModel::reloadRows() {
     const QList<BrowserPage> list = m_session.pages();
     QSet<QString> kept;
-    for (const BrowserPage& page : list) {
-        if (m_selected.contains(page.id)) {
-            kept.insert(page.id);
+    if (!selectionIsDefault) {
+        for (const BrowserPage& page : list) {
+            if (m_selected.contains(page.id)) {
+                kept.insert(page.id);
+            }
         }
     }
-    if (kept.isEmpty() && !list.isEmpty()) {
+    for (auto want = wanted.begin(); want != wanted.end();) {
+        // The same address open twice: the tab at the same place is the one that was chosen.
+        const BrowserPage* found = nullptr;
+        for (const BrowserPage& page : list) {
+            if (page.browser == want->browser && page.url == want->url && !kept.contains(page.id) &&
+                (!found || page.id == want->id)) {
+                found = &page;
+            }
+        }
+        if (!found) {
+            ++want;
+            continue;
+        }
+        kept.insert(found->id);
+        if (wantedAnchor && *wantedAnchor == *want) {
+            anchorID = found->id;
+            wantedAnchor.reset();
+        }
+        want = wanted.erase(want);
+    }
+    selectionIsDefault = kept.isEmpty() && !list.isEmpty();
+    if (selectionIsDefault) {
         kept.insert(list.first().id);
     }
     m_selected = kept;
     Q_EMIT rowsChanged();
+}
+
+void BrowserLinkPanelModel::forgetWanted() {
+    wanted.clear();
+    wantedAnchor.reset();
 }
 
 void BrowserLinkPanelModel::setSearchText(const QString& text) {
@@ -103,12 +149,16 @@ void BrowserLinkPanelModel::setSearchText(const QString& text) {
     Q_EMIT searchTextChanged();
     m_session.query = text;
     m_selected.clear();
+    selectionIsDefault = false;
+    forgetWanted();
     reloadRows();
     Q_EMIT statusChanged();
 }
 
 void BrowserLinkPanelModel::setSelection(const QSet<QString>& ids) {
     m_selected = ids;
+    selectionIsDefault = false;
+    forgetWanted();
     Q_EMIT rowsChanged();
     Q_EMIT statusChanged();
 }

@@ -94,6 +94,7 @@ private:
     void deliver(quint64 generation, const BrowserPageResult& result);
     void reloadRows();
     void setSelection(const QSet<QString>& ids);
+    void forgetWanted();
     void forgetTarget();
     QString selectedText() const;
 
@@ -105,6 +106,12 @@ private:
     bool m_isPasting = false;
     bool m_isPresented = false;
     QSet<QString> m_selected;
+    // The first row, taken because nothing else was chosen.
+    bool selectionIsDefault = false;
+    // Pages chosen before a refresh that its reads have not brought back yet; ids hold only
+    // within one read, so they are found again by browser and address.
+    QList<BrowserPage> wanted;
+    std::optional<BrowserPage> wantedAnchor;
     QString anchorID;
     QString m_searchText;
 };

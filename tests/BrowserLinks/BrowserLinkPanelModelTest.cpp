@@ -7,13 +7,6 @@
 
 namespace {
 
-RunningApplication app(qint64 pid, const QString& name) {
-    RunningApplication a;
-    a.pid = pid;
-    a.name = name;
-    return a;
-}
-
 constexpr qint64 ownPid = 1;
 const QString placeCursor = QStringLiteral("Place the cursor in an input field and press the shortcut again to paste.");
 
@@ -180,6 +173,48 @@ private Q_SLOTS:
         QCOMPARE(panel->message(), QStringLiteral("No matching web pages. Open a page or manage access in Settings."));
         panel->moveSelection(1);
         QVERIFY(panel->selectedPageIDs().isEmpty());
+    }
+
+    // A refresh (a browser started or quit) reads every browser anew and ids name new places;
+    // the chosen pages stay chosen wherever they now are, and only when none is left does the
+    // first row take over.
+    void aRefreshKeepsTheChosenPages_data() {
+        QTest::addColumn<QList<int>>("chosenRows");
+        QTest::addColumn<QList<BrowserPage>>("chromeAfter");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::addColumn<int>("currentAfter");
+        const QList<BrowserPage> same{page(LinkBrowser::chrome, 1, 1, "Docs", "https://docs.example/"),
+                                      page(LinkBrowser::chrome, 1, 2, "Apple pie", "https://food.example/"),
+                                      page(LinkBrowser::chrome, 2, 1, "", "https://blank.example/")};
+        const QList<BrowserPage> opened{page(LinkBrowser::chrome, 1, 1, "New", "https://new.example/"),
+                                        page(LinkBrowser::chrome, 1, 2, "Docs", "https://docs.example/"),
+                                        page(LinkBrowser::chrome, 1, 3, "Apple pie", "https://food.example/")};
+        QTest::newRow("nothing changed") << QList<int>{1} << same << "https://food.example/" << 1;
+        QTest::newRow("a tab opened before it") << QList<int>{1} << opened << "https://food.example/" << 2;
+        QTest::newRow("another browser's page, read last") << QList<int>{3} << opened << "https://apples.example/" << 3;
+        QTest::newRow("two chosen, one closed") << QList<int>{2, 3} << opened << "https://apples.example/" << 3;
+        QTest::newRow("closed") << QList<int>{2} << opened << "https://new.example/" << 0;
+        QTest::newRow("the same address twice")
+            << QList<int>{1}
+            << QList<BrowserPage>{page(LinkBrowser::chrome, 1, 1, "Pie", "https://food.example/"),
+                                  page(LinkBrowser::chrome, 1, 2, "Pie", "https://food.example/")}
+            << "https://food.example/" << 1;
+    }
+    void aRefreshKeepsTheChosenPages() {
+        QFETCH(QList<int>, chosenRows);
+        QFETCH(QList<BrowserPage>, chromeAfter);
+        QFETCH(QString, selectedAfter);
+        QFETCH(int, currentAfter);
+        openOver(app(7, "Editor"));
+        panel->clickRow(chosenRows.first(), 0);
+        for (const int row : chosenRows.mid(1)) {
+            panel->clickRow(row, Qt::ControlModifier);
+        }
+        browsers.pages[LinkBrowser::chrome] = chromeAfter;
+        panel->refresh();
+        QTRY_VERIFY(!panel->isReading());
+        QCOMPARE(panel->session().selectedURLs(panel->selectedPageIDs()), selectedAfter);
+        QCOMPARE(panel->currentRow(), currentAfter);
     }
 
     void copyingTwoPagesWritesTwoLinesAndCloses() {

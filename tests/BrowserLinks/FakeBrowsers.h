@@ -1,11 +1,19 @@
 #pragma once
 
 #include "BrowserReadQueue.h"
+#include "RunningApplication.h"
 
 #include <QAtomicInt>
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
+
+inline RunningApplication app(qint64 pid, const QString& name) {
+    RunningApplication a;
+    a.pid = pid;
+    a.name = name;
+    return a;
+}
 
 inline BrowserPage page(LinkBrowser browser, int window, int tab, const QString& title, const QString& url) {
     return {QStringLiteral("%1:%2:%3").arg(LinkBrowsers::rawValue(browser)).arg(window).arg(tab), browser, title, url};

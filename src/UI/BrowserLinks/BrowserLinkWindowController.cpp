@@ -1,5 +1,6 @@
 #include "BrowserLinkWindowController.h"
 
+#include "BrowserLaunchWatcher.h"
 #include "CopyToastPlacement.h"
 #include "Localization.h"
 #include "SecondaryWindowController.h"
@@ -16,6 +17,11 @@ BrowserLinkWindowController::BrowserLinkWindowController(BrowserLinkPanelModel::
 }
 
 BrowserLinkWindowController::~BrowserLinkWindowController() = default;
+
+void BrowserLinkWindowController::followLaunches(BrowserLaunchWatcher* watcher) {
+    watcher->setParent(this);
+    connect(watcher, &BrowserLaunchWatcher::changed, &panel, &BrowserLinkPanelModel::refresh);
+}
 
 QPoint BrowserLinkWindowController::origin(QPoint pointer, const QRect& available, QSize size) {
     const QRect area = available.isValid() ? available : QRect(0, 0, 1200, 800);

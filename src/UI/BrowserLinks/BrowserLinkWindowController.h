@@ -9,6 +9,7 @@
 #include <QSize>
 #include <memory>
 
+class BrowserLaunchWatcher;
 class SecondaryWindowController;
 
 // The Browser Links panel: a small window that stays above the others near the pointer, takes
@@ -27,6 +28,8 @@ public:
     void cancel() { panel.cancel(); }
     BrowserLinkPanelModel& model() { return panel; }
     SecondaryWindowController* window() const { return m_window.get(); }
+    // Takes the watcher: a browser that starts or quits while the panel is open shows up in it.
+    void followLaunches(BrowserLaunchWatcher* watcher);
 
     // The panel's top-left corner: 12 right of and 10 below the pointer, kept inside the screen's
     // available area, whose left and bottom edges win when the panel does not fit.
