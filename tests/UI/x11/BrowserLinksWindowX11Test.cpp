@@ -1,3 +1,4 @@
+#include "BrowserLaunchWatcher.h"
 #include "BrowserLinkWindowController.h"
 #include "BrowserPageReader.h"
 #include "ChromiumBrowserSessions.h"
@@ -6,6 +7,8 @@
 #include "SecondaryWindowController.h"
 #include "TestRegistry.h"
 
+#include <QAtomicInt>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,12 +21,17 @@
 
 // The Browser Links panel's own window on a real X server, over Chrome's files: it opens beside the
 // pointer with the keyboard in its search field, tells which browsers run and which could not be
-// read, and goes away when another window takes the keyboard.
+// read, follows a browser starting or quitting while it is open, and goes away when another window
+// takes the keyboard.
 class BrowserLinksWindowX11Test : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir config;
     QProcess browser;
+    QProcess edge;
+    QAtomicInt reads = 0;
+    // Which step of the last opening failed.
+    QString openFailure;
     std::unique_ptr<ChromiumBrowserSessions> sessions;
     std::unique_ptr<BrowserLinkWindowController> controller;
     QTextEdit other;
@@ -35,15 +43,30 @@ private:
         return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
     }
 
+    BrowserLinkPanelModel& panel() { return controller->model(); }
+
+    QString chosenPages() { return panel().session().selectedURLs(panel().selectedPageIDs()); }
+
+    // Opens the panel beside the pointer and waits, each step with a deadline a loaded machine
+    // meets, until it has the keyboard and has read every browser.
     QString openAt(QPoint pointer) {
-        if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())})) {
+        openFailure.clear();
+        if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}) ||
+            !waitFor([pointer] { return QCursor::pos() == pointer; }, 10000)) {
+            openFailure = QStringLiteral("the pointer did not move");
             return {};
         }
-        QTest::qWait(100);
         controller->show(std::nullopt);
-        const QString panel = waitUntilKeyed(visibleBrowserLinks);
-        return !panel.isEmpty() && waitFor([this] { return !controller->model().isReading(); }, 5000) ? panel
-                                                                                                      : QString();
+        const QString panel = waitUntilKeyed(visibleBrowserLinks, 30000);
+        if (panel.isEmpty()) {
+            openFailure = QStringLiteral("the panel did not take the keyboard");
+            return {};
+        }
+        if (!waitFor([this] { return !controller->model().isReading(); }, 30000)) {
+            openFailure = QStringLiteral("the browsers were not read");
+            return {};
+        }
+        return panel;
     }
 
 private Q_SLOTS:
@@ -58,12 +81,24 @@ private Q_SLOTS:
         garbage.write(QByteArray(900, '\x17'));
         garbage.close();
         QVERIFY(lockChromeFolder(chrome, browser.processId()));
+        // Edge has five pages in two windows and starts while the panel is open.
+        const QString edgeSessions = config.filePath(QStringLiteral("microsoft-edge/Default/Sessions"));
+        QVERIFY(QDir().mkpath(edgeSessions));
+        QVERIFY(QFile::copy(QDir::cleanPath(QStringLiteral(QUILLFEN_TEST_DATA
+                                                           "/../../Platform/data/chromium-sessions/two-windows.snss")),
+                            edgeSessions + QStringLiteral("/Session_13441756129959193")));
+        edge.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(edge.waitForStarted());
         sessions = std::make_unique<ChromiumBrowserSessions>(
             ChromiumBrowserSessions::Locations{config.path(), config.path(), QSysInfo::machineHostName()});
         BrowserLinkPanelModel::Hooks hooks;
-        hooks.reader = [this](LinkBrowser b) { return BrowserPageReader::read(b, *sessions); };
+        hooks.reader = [this](LinkBrowser b) {
+            ++reads;
+            return BrowserPageReader::read(b, *sessions);
+        };
         hooks.advancePasteGeneration = [] {};
         controller = std::make_unique<BrowserLinkWindowController>(hooks);
+        controller->followLaunches(new BrowserLaunchWatcher(nullptr, sessions.get()));
         other.setWindowTitle(QStringLiteral("other window"));
         other.resize(300, 120);
         other.move(900, 700);
@@ -77,11 +112,13 @@ private Q_SLOTS:
         controller.reset();
         browser.kill();
         browser.waitForFinished();
+        edge.kill();
+        edge.waitForFinished();
     }
 
     void itOpensBesideThePointerAndSaysWhatItCouldRead() {
         const QString panel = openAt(QPoint(300, 200));
-        QVERIFY2(!panel.isEmpty(), "the panel did not take the keyboard");
+        QVERIFY2(!panel.isEmpty(), qPrintable(openFailure));
         const QPoint origin = clientOrigin(panel);
         QVERIFY2(qAbs(origin.x() - 312) <= 2 && qAbs(origin.y() - 210) <= 2,
                  qPrintable(QStringLiteral("placed at %1,%2").arg(origin.x()).arg(origin.y())));
@@ -99,10 +136,51 @@ private Q_SLOTS:
         QVERIFY(!controller->model().isPresented());
     }
 
+    // The panel coming to the front reads nothing again; Edge starting shows its pages, and the
+    // page chosen then stays chosen when Chrome quits.
+    void aBrowserStartingOrQuittingKeepsTheChosenPage() {
+        reads = 0;
+        QVERIFY2(!openAt(QPoint(300, 200)).isEmpty(), qPrintable(openFailure));
+        const QString edgeFolder = config.filePath(QStringLiteral("microsoft-edge"));
+        QVERIFY(lockChromeFolder(edgeFolder, edge.processId()));
+        QVERIFY2(waitFor(
+                     [this] {
+                         return text(QStringLiteral("browserStatus2")) == QStringLiteral("Edge · 5 pages") &&
+                                !panel().isReading();
+                     },
+                     30000),
+                 qPrintable(text(QStringLiteral("browserStatus2"))));
+        QVERIFY(pressKeys(QStringLiteral("Down")));
+        QVERIFY(pressKeys(QStringLiteral("Down")));
+        QVERIFY2(waitFor([this] { return panel().currentRow() == 2; }, 10000),
+                 qPrintable(QStringLiteral("row %1").arg(panel().currentRow())));
+        const QString chosen = chosenPages();
+        QCOMPARE(chosen.count(QLatin1Char('\n')), 0);
+
+        const QString chromeLock = config.filePath(QStringLiteral("google-chrome/SingletonLock"));
+        QVERIFY(QFile::remove(chromeLock));
+        QVERIFY2(waitFor(
+                     [this] {
+                         return text(QStringLiteral("browserStatus1")) == QStringLiteral("Chrome · Not running") &&
+                                !panel().isReading();
+                     },
+                     30000),
+                 qPrintable(text(QStringLiteral("browserStatus1"))));
+        QCOMPARE(chosenPages(), chosen);
+        QCOMPARE(panel().currentRow(), 2);
+        // The opening, Edge starting and Chrome quitting: each read every browser once.
+        QCOMPARE(reads.loadAcquire(), 9);
+
+        QVERIFY(QFile::remove(edgeFolder + QStringLiteral("/SingletonLock")));
+        QVERIFY(lockChromeFolder(config.filePath(QStringLiteral("google-chrome")), browser.processId()));
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 10000));
+    }
+
     void aBrowserWhoseLockProcessEndedIsNotRunning() {
         browser.kill();
         QVERIFY(browser.waitForFinished());
-        QVERIFY(!openAt(QPoint(1800, 1000)).isEmpty());
+        QVERIFY2(!openAt(QPoint(1800, 1000)).isEmpty(), qPrintable(openFailure));
         QCOMPARE(text(QStringLiteral("browserStatus1")), QStringLiteral("Chrome · Not running"));
         QCOMPARE(text(QStringLiteral("message")),
                  QStringLiteral("Place the cursor in an input field and press the shortcut again to paste."));
