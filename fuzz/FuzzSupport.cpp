@@ -2,8 +2,13 @@
 
 #include "HotKeyCenter.h"
 #include "Localization.h"
+#include "PlatformServices.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +17,18 @@ void fuzzCheck(bool condition, const char* what) {
         std::fprintf(stderr, "fuzz check failed: %s\n", what);
         std::abort();
     }
+}
+
+QString fuzzFile(const char* name, const QByteArray& bytes) {
+    // In memory where the system has it: a file written to disk for every input slows the fuzzer tenfold.
+    static QTemporaryDir folder(
+        (QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+        QStringLiteral("/quillfen-fuzz-XXXXXX"));
+    const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
+    QFile file(path);
+    fuzzCheck(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+              "the scratch file is written");
+    return path;
 }
 
 void fuzzMakeGuiApplication() {
@@ -23,11 +40,17 @@ void fuzzMakeGuiApplication() {
 }
 
 // Stand-ins for what the decoders' objects refer to but never reach from the fuzz targets, which would otherwise bring
-// the platform services and the settings: display texts keep their English key, and no key code names a Qt key.
+// the platform services and the settings: display texts keep their English key, no key code names a Qt key, and the
+// targets pass every service they use themselves.
 QString localized(const QString& key) {
     return key;
 }
 
 std::optional<Qt::Key> HotKeyCenter::qtKey(int) {
     return std::nullopt;
+}
+
+Platform::Services& Platform::services() {
+    fuzzCheck(false, "no target reaches the platform services");
+    std::abort();
 }

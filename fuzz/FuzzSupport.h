@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,3 +15,7 @@ void fuzzCheck(bool condition, const char* what);
 
 // A headless QGuiApplication for targets that need fonts or text layout.
 void fuzzMakeGuiApplication();
+
+// Writes the bytes to the named file in a folder of this process's own and returns its path, for decoders that are
+// reached only through a file.
+QString fuzzFile(const char* name, const QByteArray& bytes);
