@@ -17,7 +17,7 @@ constexpr int connectTimeoutMs = 1000;
 constexpr int claimAttempts = 3;
 // A launch sends its line at once; a connection still silent after this is dropped.
 constexpr int idleLimitMs = 1000;
-// Connections held at once; more are closed as they come, so idle ones cannot use up the descriptors.
+// Connections held at once, so that idle ones cannot use up the descriptors.
 constexpr int maximumConnections = 16;
 
 } // namespace
@@ -125,13 +125,14 @@ bool LocalSocketInstanceChannel::listen(const QString& path) {
 
 void LocalSocketInstanceChannel::accept() {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
-        if (openConnections >= maximumConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+        // The oldest gives way: a launch that has just connected is the one most likely to speak.
+        if (connections.size() >= maximumConnections) {
+            QLocalSocket* oldest = connections.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
         }
-        ++openConnections;
-        connect(socket, &QObject::destroyed, this, [this] { --openConnections; });
+        connections.append(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { connections.removeOne(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
         QTimer::singleShot(idleLimitMs, socket, [socket] {

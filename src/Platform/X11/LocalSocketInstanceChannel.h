@@ -2,6 +2,7 @@
 
 #include "InstanceChannel.h"
 
+#include <QList>
 #include <memory>
 
 class QLocalServer;
@@ -37,5 +38,6 @@ private:
     QString key;
     int answerTimeoutMs;
     std::unique_ptr<QLocalServer> server;
-    int openConnections = 0;
+    // Open connections, oldest first.
+    QList<QLocalSocket*> connections;
 };
