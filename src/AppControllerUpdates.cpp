@@ -33,6 +33,9 @@ QString failureMessage(const UpdaterError& error) {
         return localized(QStringLiteral("The update could not be saved to your Downloads folder."));
     case UpdaterError::transfer:
         return localized(QStringLiteral("The update server could not be reached. Try again later."));
+    case UpdaterError::archiveAddressInsecure:
+        return localized(QStringLiteral(
+            "A newer version is available, but its download address is not secure, so it could not be used."));
     default:
         return localized(QStringLiteral("The update information could not be read. Try again later."));
     }

@@ -31,14 +31,16 @@ PublicFetchResult failed(PublicConfigurationError error) {
 }
 
 // The service's retry hint: a number in its error object, else the Retry-After header in seconds.
+// A negative or non-finite number asks for nothing.
 std::optional<double> retryHint(const QJsonObject& error, const QByteArray& header) {
+    const auto usable = [](double seconds) { return std::isfinite(seconds) && seconds >= 0; };
     const QJsonValue value = error.value(QLatin1StringView("retryAfter"));
-    if (value.isDouble() && std::isfinite(value.toDouble())) {
+    if (value.isDouble() && usable(value.toDouble())) {
         return value.toDouble();
     }
     bool ok = false;
     const double seconds = header.trimmed().toDouble(&ok);
-    return ok && std::isfinite(seconds) ? std::optional<double>(seconds) : std::nullopt;
+    return ok && usable(seconds) ? std::optional<double>(seconds) : std::nullopt;
 }
 
 // A field's value as sent, or undefined when the record lacks it.

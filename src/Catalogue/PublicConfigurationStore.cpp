@@ -9,11 +9,14 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const QDateTime referenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+// 1970-01-01, in seconds since the reference date.
+constexpr double earliestFetch = -978'307'200;
 
 double secondsSinceReference(const QDateTime& time) {
     return double(referenceDate.msecsTo(time)) / 1000.0;
@@ -61,10 +64,16 @@ void PublicConfigurationStore::readCache() {
     const QJsonValue fetchedAt = cache.value(QLatin1StringView("fetchedAt"));
     const auto value = PublicConfiguration::fromJson(cache.value(QLatin1StringView("value")));
     if (cache.value(QLatin1StringView("identity")).toString() != m_settings->identity() || !value ||
-        value->revision < 1 || !fetchedAt.isDouble() || !std::isfinite(fetchedAt.toDouble())) {
+        value->revision < 1 || !fetchedAt.isDouble()) {
         return;
     }
-    const QDateTime time = referenceDate.addMSecs(qint64(std::llround(fetchedAt.toDouble() * 1000.0)));
+    // Compared as numbers before any conversion: a time after now, before the clock's epoch, or not
+    // a number at all is no time a fetch was made.
+    const double seconds = fetchedAt.toDouble();
+    if (!(seconds >= earliestFetch && seconds <= secondsSinceReference(now()))) {
+        return;
+    }
+    const QDateTime time = referenceDate.addMSecs(qint64(std::llround(seconds * 1000.0)));
     if (time > now() || value->validate()) {
         return;
     }
@@ -113,8 +122,9 @@ void PublicConfigurationStore::requestRefresh(bool force) {
 void PublicConfigurationStore::fail(const PublicFetchFailure& failure) {
     ++failures;
     double delay = double(backOff(failures));
+    // Bounded before it becomes milliseconds: a hint of 1e300 seconds would not fit.
     if (failure.retryAfter && std::isfinite(*failure.retryAfter)) {
-        delay = std::max(delay, *failure.retryAfter);
+        delay = std::clamp(*failure.retryAfter, delay, std::max(delay, longestRetryHint));
     }
     retryNotBefore = now().addMSecs(qint64(delay * 1000.0));
     setStatus(Status::failed);

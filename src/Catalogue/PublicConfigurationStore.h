@@ -24,6 +24,8 @@ public:
     static constexpr qint64 minimumInterval = 60;
     static constexpr qint64 freshness = 86'400;
     static constexpr qint64 maximumBackOff = 3600;
+    // The longest wait a service's retry hint can impose, in seconds.
+    static constexpr double longestRetryHint = 86'400;
 
     using Clock = std::function<QDateTime()>;
     using Loader = std::function<QCoro::Task<PublicFetchResult>()>;

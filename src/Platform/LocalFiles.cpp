@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +137,10 @@ void removeLeftoverTemporaries(const QString& path, std::chrono::seconds age) {
 }
 
 ReadResult readRegularFile(const QString& path) {
+    return readRegularFile(path, std::numeric_limits<qint64>::max() - 1);
+}
+
+ReadResult readRegularFile(const QString& path, qint64 limit) {
     ReadResult result;
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that a pipe in the file's place cannot hold the caller.
@@ -145,7 +151,13 @@ ReadResult readRegularFile(const QString& path) {
         return result;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size > limit) {
+        result.notRegular = !S_ISREG(status.st_mode);
+        result.tooLarge = !result.notRegular;
         ::close(fd);
         return result;
     }
@@ -153,7 +165,8 @@ ReadResult readRegularFile(const QString& path) {
     content.reserve(qsizetype(status.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        const qint64 room = limit + 1 - qint64(content.size());
+        const ssize_t got = ::read(fd, buffer, size_t(std::min<qint64>(qint64(sizeof(buffer)), room)));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -165,6 +178,11 @@ ReadResult readRegularFile(const QString& path) {
             break;
         }
         content.append(buffer, got);
+        if (qint64(content.size()) > limit) {
+            result.tooLarge = true;
+            ::close(fd);
+            return result;
+        }
     }
     ::close(fd);
     result.data = std::move(content);

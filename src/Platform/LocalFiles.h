@@ -36,11 +36,17 @@ struct ReadResult {
     std::optional<QByteArray> data;
     // Nothing at all is at the path (a dangling link is not missing).
     bool missing = false;
+    // Something is there, but a pipe, a device, a folder or a socket.
+    bool notRegular = false;
+    // A regular file larger than the limit asked for.
+    bool tooLarge = false;
 };
 
 // The whole content of a regular file, through links. A pipe, a device or a folder gives no data
-// and never blocks.
+// and never blocks. With a limit, a file that holds more bytes gives no data, and no more than one
+// byte past the limit is ever read (a file may grow while it is read).
 ReadResult readRegularFile(const QString& path);
+ReadResult readRegularFile(const QString& path, qint64 limit);
 
 // Creates what is missing of the folder, each created folder owner-only, and makes the folder itself
 // exactly 0700 unless it is a link. True when a folder (or a link to one) is there afterwards.

@@ -12,6 +12,8 @@ struct UpdaterError {
         noUpdate = 1001,
         feedRefused = 1002,
         archiveNotSaved = 2000,
+        // The feed offers a newer release only at a plain-http address away from this machine.
+        archiveAddressInsecure = 3000,
         feedSignatureInvalid = 3001,
         archiveSignatureInvalid = 3002,
         declined = 4007,

@@ -1,36 +1,35 @@
 #include "FeedUpdateDriver.h"
 
+#include "ArchiveDownload.h"
 #include "CappedHttp.h"
-#include "LocalFiles.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent>
 #include <sodium.h>
 
 namespace {
 
-// The archive's own file name, without any folder part a hostile feed might slip in.
+constexpr std::chrono::seconds idleTimeout(30);
+
+// The archive's own file name, without any folder part a hostile feed might slip in; the feed's
+// texts are made safe for a file name before use.
 QString archiveName(const UpdateFeedItem& item) {
     QString name = QFileInfo(item.archiveURL.path()).fileName();
     name.remove(QLatin1Char('/'));
     if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) {
         name = QStringLiteral("Quillfen-%1.archive").arg(item.displayVersion);
     }
-    return name;
+    return ArchiveDownload::safeFileName(name);
 }
 
 // Requests and futures are made outside the coroutine: GCC 12 destroys temporaries and lambda
 // captures inside a co_await expression twice.
-QCoro::Task<CappedHttp::Result> fetch(QNetworkAccessManager* network, const QUrl& url, qint64 cap) {
-    return CappedHttp::send(network, QNetworkRequest(url), "GET", {}, cap, std::chrono::seconds(30));
-}
-
-QFuture<bool> verifyOffThread(const QByteArray& body, const QByteArray& signature, const QByteArray& key) {
-    return QtConcurrent::run([=] { return UpdateFeed::verify(body, signature, key); });
+QCoro::Task<CappedHttp::Result> fetch(QNetworkAccessManager* network, const QUrl& url, qint64 cap,
+                                      std::chrono::milliseconds deadline) {
+    return CappedHttp::send(network, QNetworkRequest(url), "GET", {}, cap, idleTimeout, deadline);
 }
 
 UpdaterError transferError(const CappedHttp::Result& result) {
@@ -48,6 +47,9 @@ FeedUpdateDriver::FeedUpdateDriver(DirectUpdateConfiguration configuration, QStr
       publicKey(QByteArray::fromBase64(this->configuration.publicKey.toLatin1())),
       installedVersion(std::move(installedVersion)), defaults(defaults), interface(std::move(interface)),
       downloadFolder(std::move(downloadFolder)), network(CappedHttp::makeNetwork(this)) {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [flag = ending] { *flag = true; });
+    }
     automaticTimer.setSingleShot(false);
     connect(&automaticTimer, &QTimer::timeout, this, [this] {
         if (canCheckForUpdates() && automaticChecks()) {
@@ -56,7 +58,9 @@ FeedUpdateDriver::FeedUpdateDriver(DirectUpdateConfiguration configuration, QStr
     });
 }
 
-FeedUpdateDriver::~FeedUpdateDriver() = default;
+FeedUpdateDriver::~FeedUpdateDriver() {
+    *ending = true;
+}
 
 bool FeedUpdateDriver::automaticChecks() const {
     return defaults && defaults->value(automaticChecksKey).toBool();
@@ -137,7 +141,7 @@ QCoro::Task<std::optional<UpdaterError>> FeedUpdateDriver::run(bool userInitiate
         }
         return error;
     };
-    QCoro::Task<CappedHttp::Result> feedFetch = fetch(network, configuration.feedURL, maximumFeedBytes);
+    QCoro::Task<CappedHttp::Result> feedFetch = fetch(network, configuration.feedURL, maximumFeedBytes, feedDeadline);
     const CappedHttp::Result feed = co_await std::move(feedFetch);
     if (!self) {
         co_return std::nullopt;
@@ -146,7 +150,7 @@ QCoro::Task<std::optional<UpdaterError>> FeedUpdateDriver::run(bool userInitiate
         co_return finish(transferError(feed));
     }
     QCoro::Task<CappedHttp::Result> signatureFetch =
-        fetch(network, UpdateFeed::signatureURL(configuration.feedURL), 1024);
+        fetch(network, UpdateFeed::signatureURL(configuration.feedURL), 1024, feedDeadline);
     const CappedHttp::Result signature = co_await std::move(signatureFetch);
     if (!self) {
         co_return std::nullopt;
@@ -160,13 +164,17 @@ QCoro::Task<std::optional<UpdaterError>> FeedUpdateDriver::run(bool userInitiate
     if (!feedSignature || !UpdateFeed::verify(feed.body, *feedSignature, publicKey)) {
         co_return finish(UpdaterError{UpdaterError::feedSignatureInvalid, std::nullopt});
     }
-    const auto items = UpdateFeed::parse(feed.body);
+    QList<UpdateFeedItem> insecure;
+    const auto items = UpdateFeed::parse(feed.body, &insecure);
     if (!items) {
         co_return finish(UpdaterError{UpdaterError::feedUnreadable, std::nullopt});
     }
     const auto item = UpdateFeed::newest(*items, installedVersion);
     if (!item) {
-        co_return finish(UpdaterError{UpdaterError::noUpdate, std::nullopt});
+        // A newer release that cannot be fetched safely is no reason to say there is none.
+        const bool unusable = UpdateFeed::newest(insecure, installedVersion).has_value();
+        co_return finish(
+            UpdaterError{unusable ? UpdaterError::archiveAddressInsecure : UpdaterError::noUpdate, std::nullopt});
     }
     const bool download =
         (!userInitiated && automaticDownloads()) || (interface.offer && interface.offer(*item, installedVersion));
@@ -176,30 +184,19 @@ QCoro::Task<std::optional<UpdaterError>> FeedUpdateDriver::run(bool userInitiate
     if (!download) {
         co_return finish(UpdaterError{UpdaterError::declined, std::nullopt});
     }
-    QCoro::Task<CappedHttp::Result> archiveFetch = fetch(network, item->archiveURL, item->length);
-    const CappedHttp::Result archive = co_await std::move(archiveFetch);
+    ArchiveDownload::Request request{item->archiveURL, item->length,       item->signature, publicKey,
+                                     downloadFolder,   archiveName(*item), idleTimeout,     archiveDeadline};
+    QFuture<ArchiveDownload::Result> downloading = ArchiveDownload::start(std::move(request), ending);
+    const ArchiveDownload::Result saved = co_await downloading;
     if (!self) {
         co_return std::nullopt;
     }
-    if (!archive.ok() || archive.body.size() != item->length) {
-        co_return finish(archive.error != QNetworkReply::NoError ? transferError(archive)
-                                                                 : UpdaterError{UpdaterError::feedRefused, {}});
-    }
-    QFuture<bool> verifying = verifyOffThread(archive.body, item->signature, publicKey);
-    const bool valid = co_await verifying;
-    if (!self) {
-        co_return std::nullopt;
-    }
-    if (!valid) {
-        co_return finish(UpdaterError{UpdaterError::archiveSignatureInvalid, std::nullopt});
-    }
-    const QString path = QDir(downloadFolder).filePath(archiveName(*item));
-    if (!QDir().mkpath(downloadFolder) || LocalFiles::writeAtomically(path, archive.body, 0644)) {
-        co_return finish(UpdaterError{UpdaterError::archiveNotSaved, std::nullopt});
+    if (saved.error) {
+        co_return finish(*saved.error);
     }
     finish(std::nullopt);
     if (interface.downloaded) {
-        interface.downloaded(path);
+        interface.downloaded(saved.path);
     }
     co_return std::nullopt;
 }

@@ -7,15 +7,18 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class UserDefaults;
 
 // The program's own updater. A check reads the feed and its detached signature and verifies it
-// before anything in it is used; an offered archive is fetched up to its announced length, verified
-// and only then saved to the download folder and shown to the user. Nothing fetched is ever run.
+// before anything in it is used; an offered archive is fetched up to its announced length into the
+// download folder, verified there and only then given its name and shown to the user. Nothing
+// fetched is ever run.
 class FeedUpdateDriver : public QObject, public DirectUpdateDriving {
     Q_OBJECT
 public:
@@ -54,6 +57,10 @@ public:
 
     // How often a started updater with automatic checks looks at the feed.
     std::chrono::milliseconds automaticInterval{std::chrono::hours(24)};
+    // However slowly a server answers, a check gives up on the feed, or on its signature, by then,
+    // and on an archive by the second.
+    std::chrono::milliseconds feedDeadline{std::chrono::minutes(1)};
+    std::chrono::milliseconds archiveDeadline{std::chrono::minutes(30)};
 
     // The run of one check; public so tests can await it.
     QCoro::Task<std::optional<UpdaterError>> run(bool userInitiated);
@@ -71,6 +78,8 @@ private:
     QString downloadFolder;
     QNetworkAccessManager* network;
     QTimer automaticTimer;
+    // Ends a download running on its own thread once the driver or the program goes.
+    std::shared_ptr<std::atomic_bool> ending = std::make_shared<std::atomic_bool>(false);
     bool started = false;
     bool checking = false;
 };

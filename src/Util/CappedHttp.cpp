@@ -22,6 +22,76 @@ struct LaterDeleter {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
+void abortLater(QNetworkReply* reply) {
+    QTimer::singleShot(0, reply, [reply] {
+        if (!reply->isFinished()) {
+            reply->abort();
+        }
+    });
+}
+
+QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb,
+                                         QByteArray body, qint64 cap, std::chrono::milliseconds idleTimeout,
+                                         std::chrono::milliseconds deadline, CappedHttp::Sink sink) {
+    using CappedHttp::Result;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(int(idleTimeout.count()));
+    auto* upload = new QBuffer();
+    upload->setData(body);
+    upload->open(QIODevice::ReadOnly);
+    std::unique_ptr<QNetworkReply, LaterDeleter> owned(network->sendCustomRequest(request, verb, upload));
+    QNetworkReply* reply = owned.get();
+    // The reply reads the body until it is gone, so the body goes with it.
+    upload->setParent(reply);
+    auto result = std::make_shared<Result>();
+    auto timedOut = std::make_shared<bool>(false);
+    // Counted after decompression, so a small compressed body cannot grow past the cap.
+    const auto take = [reply, result, cap, sink](const QByteArray& piece) {
+        if (result->tooLarge || result->sinkFailed || piece.isEmpty()) {
+            return;
+        }
+        result->received += piece.size();
+        if (result->received > cap) {
+            result->tooLarge = true;
+            result->body.clear();
+            abortLater(reply);
+        } else if (!sink) {
+            result->body += piece;
+        } else if (!sink(piece)) {
+            result->sinkFailed = true;
+            abortLater(reply);
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, take] { take(reply->readAll()); });
+    // The idle time-out alone lets a server that sends a byte now and then hold the transfer for ever.
+    QTimer::singleShot(deadline, reply, [reply, timedOut] {
+        if (!reply->isFinished()) {
+            *timedOut = true;
+            reply->abort();
+        }
+    });
+    if (!reply->isFinished()) {
+        co_await qCoro(reply, &QNetworkReply::finished);
+    }
+    take(reply->readAll());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        result->status = status.toInt();
+    }
+    result->retryAfter = reply->rawHeader("Retry-After");
+    // An HTTP error status is told by the status; a broken transfer by the error.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool success = result->status && *result->status >= 200 && *result->status <= 299;
+    if (*timedOut) {
+        result->error = QNetworkReply::TimeoutError;
+    } else if (!result->tooLarge && !result->sinkFailed &&
+               (!result->status || success || error < QNetworkReply::ContentAccessDenied)) {
+        result->error = error;
+    }
+    co_return *result;
+}
+
 } // namespace
 
 namespace CappedHttp {
@@ -44,57 +114,13 @@ bool allowedScheme(const QUrl& url) {
 }
 
 QCoro::Task<Result> send(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb, QByteArray body,
-                         qint64 cap, std::chrono::milliseconds idleTimeout) {
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(int(idleTimeout.count()));
-    auto* upload = new QBuffer();
-    upload->setData(body);
-    upload->open(QIODevice::ReadOnly);
-    std::unique_ptr<QNetworkReply, LaterDeleter> owned(network->sendCustomRequest(request, verb, upload));
-    QNetworkReply* reply = owned.get();
-    // The reply reads the body until it is gone, so the body goes with it.
-    upload->setParent(reply);
-    auto result = std::make_shared<Result>();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, result, cap] {
-        if (result->tooLarge) {
-            reply->skip(reply->bytesAvailable());
-            return;
-        }
-        // Counted after decompression, so a small compressed body cannot grow past the cap.
-        result->body += reply->readAll();
-        if (result->body.size() > cap) {
-            result->tooLarge = true;
-            result->body.clear();
-            QTimer::singleShot(0, reply, [reply] {
-                if (!reply->isFinished()) {
-                    reply->abort();
-                }
-            });
-        }
-    });
-    if (!reply->isFinished()) {
-        co_await qCoro(reply, &QNetworkReply::finished);
-    }
-    if (!result->tooLarge) {
-        result->body += reply->readAll();
-        if (result->body.size() > cap) {
-            result->tooLarge = true;
-            result->body.clear();
-        }
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        result->status = status.toInt();
-    }
-    result->retryAfter = reply->rawHeader("Retry-After");
-    // An HTTP error status is told by the status; a broken transfer by the error.
-    const QNetworkReply::NetworkError error = reply->error();
-    const bool success = result->status && *result->status >= 200 && *result->status <= 299;
-    if (!result->tooLarge && (!result->status || success || error < QNetworkReply::ContentAccessDenied)) {
-        result->error = error;
-    }
-    co_return *result;
+                         qint64 cap, std::chrono::milliseconds idleTimeout, std::chrono::milliseconds deadline) {
+    return exchange(network, std::move(request), std::move(verb), std::move(body), cap, idleTimeout, deadline, {});
+}
+
+QCoro::Task<Result> receive(QNetworkAccessManager* network, QNetworkRequest request, qint64 cap,
+                            std::chrono::milliseconds idleTimeout, std::chrono::milliseconds deadline, Sink sink) {
+    return exchange(network, std::move(request), "GET", {}, cap, idleTimeout, deadline, std::move(sink));
 }
 
 } // namespace CappedHttp

@@ -197,6 +197,28 @@ private Q_SLOTS:
         QCOMPARE(result.failure.retryAfter, std::optional<double>(7200));
     }
 
+    // A wait of less than nothing, or of no number, is no hint.
+    void retryHintsThatAskForNothingAreDropped_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("negative in the error")
+            << QByteArray(R"({"serverErrorCode":"THROTTLED","retryAfter":-30})") << QByteArray();
+        QTest::newRow("negative header") << QByteArray(R"({"serverErrorCode":"THROTTLED"})") << QByteArray("-30");
+        QTest::newRow("header not a number") << QByteArray(R"({"serverErrorCode":"THROTTLED"})") << QByteArray("nan");
+    }
+    void retryHintsThatAskForNothingAreDropped() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, header);
+        Response busy = Response::json(503, body);
+        if (!header.isEmpty()) {
+            busy.headers.append(LoopbackHttpServer::Header("Retry-After", header));
+        }
+        server->enqueue(busy);
+        const PublicFetchResult result = fetch();
+        QVERIFY(!result.value);
+        QCOMPARE(result.failure.retryAfter, std::optional<double>());
+    }
+
     void anOversizedAnswerFails() {
         server->enqueue(Response::oversized(PublicCloudClient::maximumResponseBytes + 1, false));
         const PublicFetchResult result = fetch();

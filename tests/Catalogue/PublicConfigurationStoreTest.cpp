@@ -99,6 +99,15 @@ private Q_SLOTS:
         QTest::newRow("invalid catalogue")
             << Harness::cacheBytes(production.identity(), hourAgo, catalogue(3, QStringLiteral(" "))) << false;
         QTest::newRow("not json") << QByteArray("{") << false;
+        // Times no clock gave, far beyond what a 64-bit count of milliseconds holds.
+        QTest::newRow("fetched 1e300 s after")
+            << Harness::cacheBytes(production.identity(), 1e300, catalogue(3)) << false;
+        QTest::newRow("fetched 1e300 s before")
+            << Harness::cacheBytes(production.identity(), -1e300, catalogue(3)) << false;
+        QTest::newRow("fetched before 1970")
+            << Harness::cacheBytes(production.identity(), -978'307'201.0, catalogue(3)) << false;
+        QTest::newRow("fetched in 1970") << Harness::cacheBytes(production.identity(), -978'307'200.0, catalogue(3))
+                                         << true;
     }
     void cacheIsAcceptedOnlyWhenItFits() {
         QFETCH(QByteArray, bytes);
@@ -190,6 +199,34 @@ private Q_SLOTS:
         refresh(*store, true);
         QCOMPARE(h.loads, 1);
         h.now = start.addSecs(7200);
+        refresh(*store, true);
+        QCOMPARE(h.loads, 2);
+    }
+
+    // A hint is honoured up to a day; one beyond any 64-bit count of milliseconds blocks no longer
+    // than that, and a negative one asks for nothing beyond the back-off.
+    void theServiceRetryHintIsBounded_data() {
+        QTest::addColumn<double>("hint");
+        QTest::addColumn<qint64>("wait");
+        QTest::newRow("7200 s") << 7200.0 << qint64(7200);
+        QTest::newRow("two days") << 172'800.0 << qint64(86'400);
+        QTest::newRow("1e16 s") << 1e16 << qint64(86'400);
+        QTest::newRow("1e300 s") << 1e300 << qint64(86'400);
+        QTest::newRow("-3600 s") << -3600.0 << qint64(60);
+    }
+    void theServiceRetryHintIsBounded() {
+        QFETCH(double, hint);
+        QFETCH(qint64, wait);
+        Harness h;
+        h.answers = {{std::nullopt, {std::nullopt, hint}}};
+        auto store = h.make();
+        refresh(*store, true);
+        QCOMPARE(h.loads, 1);
+        h.now = start.addSecs(wait - 1);
+        refresh(*store, true);
+        QCOMPARE(h.loads, 1);
+        QCOMPARE(store->status(), std::optional(PublicConfigurationStore::Status::waiting));
+        h.now = start.addSecs(wait);
         refresh(*store, true);
         QCOMPARE(h.loads, 2);
     }

@@ -5,11 +5,18 @@
 #include "TestRegistry.h"
 #include "X11/ResourceInfoDictionary.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
+#include <QtConcurrent>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class InfoDictionaryTest : public QObject {
     Q_OBJECT
@@ -105,6 +112,64 @@ private Q_SLOTS:
         QVERIFY(capturedLog().first().contains(QLatin1String("override")));
         // The file may hold tokens: the line names the file, never what is in it.
         QVERIFY(!capturedLog().first().contains(QLatin1String("secret-token")));
+    }
+
+    // The variable may name anything: only a regular file of at most 1 MiB is read. A pipe nobody
+    // writes to must not hold the start, a device that never ends must not fill the memory, and
+    // the log says what was refused.
+    void overrideOtherThanASmallFileIsRefusedUnread_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("pipe") << QStringLiteral("pipe") << QStringLiteral("is not a regular file");
+        QTest::newRow("endless device") << QStringLiteral("/dev/zero") << QStringLiteral("is not a regular file");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("is not a regular file");
+        QTest::newRow("1 MiB and a byte") << QStringLiteral("large") << QStringLiteral("is larger than 1048576 bytes");
+        QTest::newRow("1 MiB") << QStringLiteral("limit") << QString();
+    }
+    void overrideOtherThanASmallFileIsRefusedUnread() {
+        QFETCH(QString, kind);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("override.json"));
+        if (kind == QLatin1StringView("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1StringView("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind.startsWith(QLatin1Char('/'))) {
+            path = kind;
+        } else {
+            // A good override, padded with spaces (which JSON allows) to the size wanted.
+            const QByteArray json = R"({"QuillfenSupportEmail": "help@example.org"})";
+            const qint64 size = ResourceInfoDictionary::maximumFileBytes + (kind == QLatin1StringView("large") ? 1 : 0);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(json + QByteArray(size - json.size(), ' '));
+        }
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { capturedLog().append(message); });
+        capturedLog().clear();
+        QFuture<QVariantMap> reading = QtConcurrent::run([path] {
+            return ResourceInfoDictionary(QString::fromLatin1(ResourceInfoDictionary::resourcePath), path).dictionary();
+        });
+        const QDeadlineTimer deadline(10000);
+        while (!reading.isFinished() && !deadline.hasExpired()) {
+            QThread::msleep(10);
+        }
+        const bool blocked = !reading.isFinished();
+        if (blocked) {
+            // Lets a reader stuck opening the pipe go, so that the test reports it instead of hanging.
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        }
+        const QVariantMap info = reading.result();
+        qInstallMessageHandler(previous);
+        QVERIFY2(!blocked, "reading the override waited on the pipe");
+        const bool applied = refusal.isEmpty();
+        QCOMPARE(BrandConfiguration::value(QString(DeploymentKeys::supportEmail), info).has_value(), applied);
+        QCOMPARE(capturedLog().size(), applied ? 0 : 1);
+        if (!applied) {
+            QVERIFY2(capturedLog().first().contains(path) && capturedLog().first().contains(refusal),
+                     qPrintable(capturedLog().first()));
+        }
     }
 
     // The variable is read when the services are made, so a deployment needs no rebuild.

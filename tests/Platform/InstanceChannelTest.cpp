@@ -8,10 +8,12 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
+#include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -73,6 +75,33 @@ bool leaveDeadLock(const QString& path) {
     contents = QByteArray::number(pid) + contents.mid(contents.indexOf('\n'));
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+// A connection that never says anything, as a stuck or hostile client leaves it; -1 on failure.
+int connectIdle(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::strncpy(address.sun_path, name.constData(), sizeof(address.sun_path) - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+// How many of the connections the other end has closed.
+int closedByPeer(const QList<int>& connections) {
+    int closed = 0;
+    for (const int fd : connections) {
+        char byte = 0;
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        closed += got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ? 1 : 0;
+    }
+    return closed;
 }
 
 } // namespace
@@ -176,6 +205,36 @@ private Q_SLOTS:
         clock.start();
         QCOMPARE(claimElsewhere(runtime.path(), QStringLiteral(":5"), QString(), 300), Claim::unanswered);
         QVERIFY(clock.elapsed() < 5000);
+    }
+
+    // Connections that say nothing are dropped after a second, and only a few are held at once, the
+    // oldest giving way: idle clients cannot use up the running copy's descriptors, and a launch
+    // among them is still heard.
+    void idleConnectionsAreDroppedAndFewAreHeld() {
+        QTemporaryDir runtime;
+        LocalSocketInstanceChannel running(runtime.path(), QStringLiteral(":5"));
+        QCOMPARE(running.claim(QString()), Claim::claimed);
+        QSignalSpy reopened(&running, &InstanceChannel::reopenRequested);
+        QList<int> idle;
+        const auto closeAll = qScopeGuard([&idle] {
+            for (const int fd : idle) {
+                ::close(fd);
+            }
+        });
+        while (idle.size() < 100) {
+            // A full backlog refuses for a moment; the running copy takes them as its loop turns.
+            const int fd = connectIdle(running.socketPath(QString()));
+            if (fd >= 0) {
+                idle.append(fd);
+            } else {
+                QVERIFY(errno == EAGAIN);
+                QTest::qWait(10);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(idle) >= 100 - 16, 5000);
+        QCOMPARE(claimElsewhere(runtime.path(), QStringLiteral(":5"), QString()), Claim::handedOver);
+        QTRY_COMPARE(reopened.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closedByPeer(idle), 100, 5000);
     }
 
     void otherMessagesDoNotReopen() {

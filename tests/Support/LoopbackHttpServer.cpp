@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -68,6 +69,8 @@ struct LoopbackHttpServer::Connection {
     qint64 bodySize = 0;
     qint64 limit = 0;
     qint64 sent = 0;
+    // A trickled byte is on its way; the next waits for its timer.
+    bool trickling = false;
 };
 
 QByteArray LoopbackHttpServer::Request::header(const QByteArray& name) const {
@@ -109,6 +112,12 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::cutOff(Ending ending,
     response.generatedSize = announced;
     response.ending = ending;
     response.bytesBeforeEnding = sent;
+    return response;
+}
+
+LoopbackHttpServer::Response LoopbackHttpServer::Response::trickle(const QByteArray& body, int intervalMs) {
+    Response response = text(200, body, "application/octet-stream");
+    response.trickleIntervalMs = intervalMs;
     return response;
 }
 
@@ -213,6 +222,10 @@ void LoopbackHttpServer::sendMore(Connection* connection) {
     }
     const Response& r = connection->response;
     QTcpSocket* socket = connection->socket;
+    if (r.trickleIntervalMs > 0) {
+        trickleMore(connection);
+        return;
+    }
     while (connection->sent < connection->limit && socket->bytesToWrite() < writeAhead) {
         const qint64 n = qMin(pieceSize, connection->limit - connection->sent);
         const QByteArray piece = r.generatedSize >= 0 ? QByteArray(n, 'x') : r.body.mid(connection->sent, n);
@@ -227,6 +240,34 @@ void LoopbackHttpServer::sendMore(Connection* connection) {
     if (connection->sent >= connection->limit) {
         finish(connection);
     }
+}
+
+void LoopbackHttpServer::trickleMore(Connection* connection) {
+    if (connection->trickling) {
+        return;
+    }
+    if (connection->sent >= connection->limit) {
+        finish(connection);
+        return;
+    }
+    const Response& r = connection->response;
+    const QByteArray byte = r.generatedSize >= 0 ? QByteArray(1, 'x') : r.body.mid(connection->sent, 1);
+    connection->socket->write(r.chunked ? "1\r\n" + byte + "\r\n" : byte);
+    ++connection->sent;
+    ++bodyBytesSent;
+    connection->trickling = true;
+    std::weak_ptr<Connection> held;
+    for (const auto& candidate : connections) {
+        if (candidate.get() == connection) {
+            held = candidate;
+        }
+    }
+    QTimer::singleShot(r.trickleIntervalMs, this, [this, held] {
+        if (const auto alive = held.lock(); alive && alive->socket) {
+            alive->trickling = false;
+            trickleMore(alive.get());
+        }
+    });
 }
 
 void LoopbackHttpServer::finish(Connection* connection) {

@@ -52,6 +52,8 @@ public:
         Ending ending = Ending::complete;
         // For a stall or a close: the body bytes sent first; -1 stops before the status line.
         qint64 bytesBeforeEnding = -1;
+        // When positive, the body goes out one byte at a time, this long apart.
+        int trickleIntervalMs = 0;
 
         static Response text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
         static Response json(int status, const QByteArray& body) { return text(status, body, "application/json"); }
@@ -60,6 +62,8 @@ public:
         static Response oversized(qint64 size, bool chunked);
         // Headers promising `announced` bytes, then `sent` of them, then nothing (stall) or the end.
         static Response cutOff(Ending ending, qint64 sent = -1, qint64 announced = 1024);
+        // A complete answer whose body arrives a byte every `intervalMs`.
+        static Response trickle(const QByteArray& body, int intervalMs);
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
@@ -95,6 +99,7 @@ private:
     void readRequests(Connection* connection);
     void answer(Connection* connection, Response response);
     void sendMore(Connection* connection);
+    void trickleMore(Connection* connection);
     void finish(Connection* connection);
     void drop(Connection* connection);
 

@@ -29,6 +29,7 @@ inline QByteArray feedFor(const QUrl& archive, qint64 length, const QByteArray& 
 <item><title>Old</title><enclosure url="%1" length="%2" version="2" signature="%3"/></item>
 <item><title>New</title><enclosure url="%1" length="%2" version="%4" shortVersion="2.0" signature="%3"/></item>
 </channel></rss>)")
-        .arg(archive.toString(), QString::number(length), QString::fromLatin1(signature.toBase64()), version)
+        .arg(archive.toString(QUrl::FullyEncoded), QString::number(length), QString::fromLatin1(signature.toBase64()),
+             version)
         .toUtf8();
 }

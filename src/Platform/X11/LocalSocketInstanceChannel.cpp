@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -14,6 +15,10 @@ const QByteArray acceptedAnswer = "ok\n";
 constexpr int connectTimeoutMs = 1000;
 // A launch that finds a copy shutting down tries again a few times before it takes over.
 constexpr int claimAttempts = 3;
+// A launch sends its line at once; a connection still silent after this is dropped.
+constexpr int idleLimitMs = 1000;
+// Connections held at once, so that idle ones cannot use up the descriptors.
+constexpr int maximumConnections = 16;
 
 } // namespace
 
@@ -120,8 +125,20 @@ bool LocalSocketInstanceChannel::listen(const QString& path) {
 
 void LocalSocketInstanceChannel::accept() {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
+        // The oldest gives way: a launch that has just connected is the one most likely to speak.
+        if (connections.size() >= maximumConnections) {
+            QLocalSocket* oldest = connections.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        connections.append(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { connections.removeOne(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+        QTimer::singleShot(idleLimitMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         answer(socket);
     }
 }

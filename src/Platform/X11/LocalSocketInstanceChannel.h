@@ -2,6 +2,7 @@
 
 #include "InstanceChannel.h"
 
+#include <QList>
 #include <memory>
 
 class QLocalServer;
@@ -10,7 +11,7 @@ class QLocalSocket;
 // The channel as a Unix socket in the user's runtime folder, named after the X display: the
 // running copy listens on it, a later launch connects, sends "reopen" and waits for "ok". A lock
 // file next to it keeps two launches from claiming at once; a socket left by a copy that crashed
-// refuses connections and is replaced.
+// refuses connections and is replaced. The running copy holds few connections, and none for long.
 class LocalSocketInstanceChannel : public InstanceChannel {
     Q_OBJECT
 public:
@@ -37,4 +38,6 @@ private:
     QString key;
     int answerTimeoutMs;
     std::unique_ptr<QLocalServer> server;
+    // Open connections, oldest first.
+    QList<QLocalSocket*> connections;
 };

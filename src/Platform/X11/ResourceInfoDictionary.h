@@ -10,6 +10,8 @@ public:
     // Names a JSON file whose top-level entries replace or add to the compiled-in ones, so one
     // build can be given a deployment's hosts and keys at run time.
     static constexpr const char* overrideVariable = "QUILLFEN_INFO_OVERRIDE";
+    // A larger file, or anything but a regular file, is refused unread.
+    static constexpr qint64 maximumFileBytes = 1'048'576;
 
     explicit ResourceInfoDictionary(const QString& path = QString::fromLatin1(resourcePath),
                                     const QString& overridePath = qEnvironmentVariable(overrideVariable));

@@ -223,6 +223,20 @@ private Q_SLOTS:
         QVERIFY2(waitFor([this] { return diagnostics().contains(QLatin1String("updater:invalid_response")); }, 5000),
                  qPrintable(diagnostics().join(QLatin1Char(' '))));
     }
+
+    // A signed feed whose newer release lies only at a plain-http address elsewhere: the user hears
+    // that it cannot be used, not that there is nothing new, and nothing is fetched.
+    void paneCheckOfANewerReleaseOverPlainHttpSaysItCannotBeUsed() {
+        const QByteArray body = feedFor(QUrl(QStringLiteral("http://updates.example.org/Quillfen-2.0.tar.gz")),
+                                        archive.size(), key.sign(archive));
+        feed.route(feedPath, Response::text(200, body, "application/rss+xml"));
+        feed.route(feedPath + ".sig", Response::text(200, key.sign(body).toBase64()));
+        const qsizetype before = feed.requests.size();
+        QCOMPARE(checkFromPaneExpectingError(QStringLiteral("update-insecure")),
+                 QStringLiteral("A newer version is available, but its download address is not secure, so it "
+                                "could not be used."));
+        QCOMPARE(feed.requests.size() - before, 2);
+    }
 };
 
 QUILLFEN_TEST(UpdateCheckX11Test)
