@@ -108,6 +108,20 @@ private:
                ::mkfifo(QFile::encodeName(images + QLatin1Char('/') + picture).constData(), 0600) == 0;
     }
 
+    // A second launch opens the running copy's bar, whatever that copy is doing; the bar, else empty.
+    QString barOfSecondLaunch() {
+        if (const QString bar = visibleBar(); !bar.isEmpty()) {
+            return bar;
+        }
+        QProcess again;
+        if (!startApp(again, home) || !again.waitForFinished(10000) ||
+            !waitFor([] { return !visibleBar().isEmpty(); }, 10000)) {
+            return {};
+        }
+        QTest::qWait(600);
+        return visibleBar();
+    }
+
     // Waits for the program to end; false when it is still running after `timeoutMs`.
     bool ended(int timeoutMs, qint64& tookMs) {
         QElapsedTimer clock;
@@ -165,25 +179,27 @@ private Q_SLOTS:
         }
         QVERIFY2(!windowTitledFrom(QStringLiteral("Model")).isEmpty(), "the settings did not show the Model pane");
 
-        // The editor of the first text clip: card menu, More, Edit.
+        // A conversation about the first text clip, with no model set up: nothing goes out.
         QVERIFY(!(bar = keyedBar()).isEmpty());
+        QVERIFY(pressKeys(QStringLiteral("Right")));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+Return")));
+        QVERIFY2(waitForWindow(QStringLiteral(".*New Conversation")), "no conversation opened");
+
+        // The paste queue of the two text clips; while it runs the shortcut pastes instead of opening the bar.
+        QVERIFY(!(bar = keyedBar()).isEmpty());
+        QVERIFY(pressKeys(QStringLiteral("Right")));
+        QVERIFY(clickAt(cardCentre(windowGeometry(bar).topLeft(), 3), QStringLiteral("1"), true));
+        QVERIFY(chooseFromCardMenu(bar, 2, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        QVERIFY2(waitForWindow(QStringLiteral("Quillfen Paste Queue")), "the paste queue did not show");
+
+        // The editor of the first text clip: card menu, More, Edit.
+        QVERIFY2(!(bar = barOfSecondLaunch()).isEmpty(), "the bar did not open for a second launch");
         QVERIFY(chooseFromCardMenu(bar, 2,
                                    {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                                     QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                                     QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"),
                                     QStringLiteral("Return")}));
         QVERIFY2(waitForWindow(QStringLiteral("Edit ")), "the editor did not open");
-
-        // A conversation about the selected clip, with no model set up: nothing goes out.
-        QVERIFY(!(bar = keyedBar()).isEmpty());
-        QVERIFY(pressKeys(QStringLiteral("ctrl+Return")));
-        QVERIFY2(waitForWindow(QStringLiteral("New Conversation")), "no conversation opened");
-
-        // The paste queue of the three clips; while it runs the shortcut pastes instead of opening the bar.
-        QVERIFY(!(bar = keyedBar()).isEmpty());
-        QVERIFY(clickAt(cardCentre(windowGeometry(bar).topLeft(), 3), QStringLiteral("1"), true));
-        QVERIFY(chooseFromCardMenu(bar, 2, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-        QVERIFY2(waitForWindow(QStringLiteral("Quillfen Paste Queue")), "the paste queue did not show");
 
         // A copy made just before the end must be in the history the program leaves.
         QVERIFY(copyWithXclip("copied last"));
@@ -193,14 +209,8 @@ private Q_SLOTS:
 
         qint64 tookMs = 0;
         if (fromMenu) {
-            // Launching again opens the bar of the running copy, whatever it is doing; Quit is the More
-            // menu's last entry.
-            QProcess again;
-            QVERIFY(startApp(again, home));
-            QVERIFY(again.waitForFinished(10000));
-            QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the bar did not open");
-            QTest::qWait(600);
-            bar = visibleBar();
+            // Quit is the More menu's last entry.
+            QVERIFY2(!(bar = barOfSecondLaunch()).isEmpty(), "the bar did not open for a second launch");
             const BarLayoutMeasures measures =
                 BarLayout::measure(windowGeometry(bar).width(), false, false, false, BarLayout::tabsContentWidth({}));
             const QPoint more(int(windowGeometry(bar).width() - measures.padding - BarLayout::buttonSize / 2), 30);
