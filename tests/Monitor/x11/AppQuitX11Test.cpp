@@ -214,7 +214,12 @@ private Q_SLOTS:
             const BarLayoutMeasures measures =
                 BarLayout::measure(windowGeometry(bar).width(), false, false, false, BarLayout::tabsContentWidth({}));
             const QPoint more(int(windowGeometry(bar).width() - measures.padding - BarLayout::buttonSize / 2), 30);
+            // The editor may stand over the bar's right end.
+            QVERIFY(xdotool({QStringLiteral("windowraise"), bar}));
+            const qsizetype windowsBefore = visibleWindowsOfProcess(app.processId()).size();
             QVERIFY(clickAt(windowGeometry(bar).topLeft() + more));
+            QVERIFY2(waitFor([&] { return visibleWindowsOfProcess(app.processId()).size() > windowsBefore; }, 5000),
+                     "the More menu did not open");
             QTest::qWait(600);
             QVERIFY(pressKeys(QStringLiteral("Up")));
             QVERIFY(pressKeys(QStringLiteral("Return")));
