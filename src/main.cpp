@@ -3,6 +3,8 @@
 #include "DataFolders.h"
 #include "InstanceChannel.h"
 #include "PlatformServices.h"
+#include "QmlEngineSetup.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
@@ -10,10 +12,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -22,17 +31,88 @@ Q_IMPORT_QML_PLUGIN(QuillfenPlugin)
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Read by the quit watchdog: what the signal handler and the quit path report.
+int watchPipe[2] = {-1, -1};
+volatile std::sig_atomic_t historySaved = 0;
+std::atomic<int> exitStatus{0};
+
+// What the quit watchdog hears of.
+constexpr char terminationAsked = 'T';
+constexpr char quitStarted = 'Q';
+constexpr char quitSaved = 'S';
+
+// A running event loop takes a signal at once; one that has not started quitting by then is stuck.
+constexpr std::chrono::milliseconds signalDeadline{2000};
+// The history is what a quit must keep: its save gets long, as a slow disk may need.
+constexpr std::chrono::milliseconds saveDeadline{10000};
+// Once everything is saved only the toolkit's teardown is left, and nothing in it may keep the
+// program alive.
+constexpr std::chrono::milliseconds teardownDeadline{1000};
+
+void report(char event) {
+    [[maybe_unused]] const auto written = ::write(watchPipe[1], &event, 1);
+}
 
 void onTerminationSignal(int) {
+    // Asked again once all is saved: nothing is left that is worth waiting for.
+    if (historySaved) {
+        ::_exit(exitStatus.load());
+    }
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+    report(terminationAsked);
+}
+
+// The next report before `deadline` (none: no limit) that is one of `wanted`, else 0.
+char nextReport(std::optional<std::chrono::steady_clock::time_point> deadline, std::string_view wanted) {
+    while (true) {
+        int timeout = -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            timeout = int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        pollfd watched{watchPipe[0], POLLIN, 0};
+        const int ready = ::poll(&watched, 1, timeout);
+        if (ready == 0) {
+            return 0;
+        }
+        char event = 0;
+        if (ready > 0 && ::read(watchPipe[0], &event, 1) == 1 && wanted.find(event) != std::string_view::npos) {
+            return event;
+        }
+    }
+}
+
+void endNow(const char* why, int status) {
+    std::fprintf(stderr, "quillfen: %s; ending now.\n", why);
+    ::_exit(status);
+}
+
+// Ends the process when a quit stalls: a SIGTERM the event loop never takes, a save that never
+// returns, or a teardown held up by a worker thread that never stops.
+void watchQuit() {
+    const auto after = [](std::chrono::milliseconds span) { return std::chrono::steady_clock::now() + span; };
+    char event = nextReport(std::nullopt, {"TQS", 3});
+    if (event == terminationAsked) {
+        event = nextReport(after(signalDeadline), {"QS", 2});
+        if (event == 0) {
+            endNow("the termination signal was not taken up in time", 1);
+        }
+    }
+    if (event == quitStarted && nextReport(after(saveDeadline), {"S", 1}) == 0) {
+        endNow("saving at quit did not finish in time", 1);
+    }
+    nextReport(after(teardownDeadline), {});
+    endNow("shutdown did not finish in time", exitStatus.load());
 }
 
 // SIGTERM and SIGINT quit through the event loop, so shutdown saves like any other quit.
 void installTerminationHandlers(QApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0 || ::pipe2(watchPipe, O_CLOEXEC) != 0) {
         return;
     }
+    std::thread(watchQuit).detach();
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
         char byte = 0;
@@ -129,10 +209,20 @@ int main(int argc, char** argv) {
         return status;
     }
     AppController& controller = AppController::shared();
-    QObject::connect(&app, &QApplication::aboutToQuit, &controller, [&controller] { controller.shutdown(); });
+    QObject::connect(&app, &QApplication::aboutToQuit, &controller, [&controller] {
+        report(quitStarted);
+        controller.shutdown();
+        if (const auto& defaults = Platform::services().userDefaults) {
+            defaults->synchronize();
+        }
+        historySaved = 1;
+        report(quitSaved);
+    });
     QTimer::singleShot(0, &controller, [&controller, arguments] { controller.start(arguments); });
     const int status = app.exec();
+    exitStatus = status;
     // Only once the store is saved may a new launch take over.
     Platform::services().instanceChannel->release();
+    QmlEngineSetup::tearDown();
     return status;
 }

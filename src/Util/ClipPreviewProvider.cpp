@@ -93,8 +93,15 @@ std::optional<QUrl> firstFileURL(const ClipItem& item) {
     return FileBookmarks::localPath(url) ? std::optional(url) : std::nullopt;
 }
 
+// Pictures are read here rather than in the global pool, which the application waits for when it
+// ends: a read can hang for good on a stalled mount or a device. Never deleted, so never waited for.
+QThreadPool& picturePool() {
+    static QThreadPool* const pool = new QThreadPool;
+    return *pool;
+}
+
 QCoro::Task<std::optional<QImage>> offMainThread(std::function<std::optional<QImage>()> work) {
-    QFuture<std::optional<QImage>> future = QtConcurrent::run(QThreadPool::globalInstance(), std::move(work));
+    QFuture<std::optional<QImage>> future = QtConcurrent::run(&picturePool(), std::move(work));
     co_await QFuture<void>(future);
     co_return future.resultCount() > 0 ? future.result() : std::nullopt;
 }

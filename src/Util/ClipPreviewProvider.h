@@ -16,7 +16,7 @@ class Thumbnails;
 
 // The pictures that stand for clips: downsampled images of image clips, thumbnails of single image
 // files, and file icons with their access status. What it makes is kept in two process-wide caches
-// that may drop entries at any time. Main thread only; decoding runs on the global thread pool.
+// that may drop entries at any time. Main thread only; decoding runs on a pool of its own.
 namespace ClipPreviewProvider {
 
 struct FileInfo {

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QQmlEngine>
 #include <QScreen>
+#include <QSet>
 #include <QThread>
 #include <QUrlQuery>
 #include <atomic>
@@ -28,6 +29,8 @@ constexpr int defaultIconPixels = 80;
 // `finished`, which is emitted once the result is in place.
 class ClipImageResponse : public QQuickImageResponse {
 public:
+    ~ClipImageResponse() override { unfinished().remove(this); }
+
     QQuickTextureFactory* textureFactory() const override {
         const QMutexLocker lock(&mutex);
         return image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(image);
@@ -38,16 +41,35 @@ public:
         return error;
     }
 
-    void cancel() override { cancelled = true; }
+    // Called on the loader's thread. The loader forgets a cancelled response but deletes it only once
+    // it has finished, and a picture may never come (a read stuck on a stalled mount): it finishes now.
+    void cancel() override {
+        cancelled = true;
+        QMetaObject::invokeMethod(
+            this, [this] { deliver({}, QStringLiteral("Cancelled")); }, Qt::QueuedConnection);
+    }
     bool isCancelled() const { return cancelled; }
 
+    // Main thread only.
+    void start() { unfinished().insert(this); }
+
+    // Main thread only; only the first result counts.
     void deliver(const QImage& picture, const QString& failure = {}) {
+        if (!unfinished().remove(this)) {
+            return;
+        }
         {
             const QMutexLocker lock(&mutex);
             image = picture;
             error = picture.isNull() && failure.isEmpty() ? QStringLiteral("No picture") : failure;
         }
         Q_EMIT finished();
+    }
+
+    // The responses started and not yet finished. Main thread only.
+    static QSet<ClipImageResponse*>& unfinished() {
+        static QSet<ClipImageResponse*> responses;
+        return responses;
     }
 
 private:
@@ -93,6 +115,7 @@ QUrl url(const ClipItem& item, const QString& part, const QList<std::pair<QStrin
 }
 
 void load(ClipImageResponse* response, const QString& id, const QSize& requested) {
+    response->start();
     if (response->isCancelled()) {
         return response->deliver({}, QStringLiteral("Cancelled"));
     }
@@ -132,6 +155,13 @@ void load(ClipImageResponse* response, const QString& id, const QSize& requested
 
 void ClipImageProvider::install(QQmlEngine& engine) {
     engine.addImageProvider(QString(providerID), new ClipImageProvider);
+}
+
+void ClipImageProvider::finishAll() {
+    const QSet<ClipImageResponse*> pending = ClipImageResponse::unfinished();
+    for (ClipImageResponse* response : pending) {
+        response->deliver({}, QStringLiteral("Cancelled"));
+    }
 }
 
 QUrl ClipImageProvider::previewURL(const ClipItem& item, int accessRevision) {

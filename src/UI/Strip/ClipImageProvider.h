@@ -19,6 +19,10 @@ public:
     // Registers a new provider on the engine, which owns it.
     static void install(QQmlEngine& engine);
 
+    // Ends every request still waiting for its picture with an error, as when the program ends: the
+    // loader thread can then let go of them. Main thread only.
+    static void finishAll();
+
     static QUrl previewURL(const ClipItem& item, int accessRevision);
     static QUrl fileIconURL(const ClipItem& item, int accessRevision);
     static QUrl sourceIconURL(const ClipItem& item);

@@ -2,11 +2,21 @@
 
 #include "ClipImageProvider.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace QmlEngineSetup {
+
+namespace {
+
+QPointer<QQmlEngine>& engine() {
+    static QPointer<QQmlEngine> made;
+    return made;
+}
+
+} // namespace
 
 void prepare(QQmlEngine& engine) {
     // The Quillfen module's qmldir lives at qrc:/Quillfen/.
@@ -15,12 +25,28 @@ void prepare(QQmlEngine& engine) {
 }
 
 QQmlEngine& shared() {
-    static QPointer<QQmlEngine> engine;
-    if (!engine) {
-        engine = new QQmlEngine(QCoreApplication::instance());
-        prepare(*engine);
+    QPointer<QQmlEngine>& made = engine();
+    if (!made) {
+        // No parent: the application would delete it only after it can no longer stop the engine's threads.
+        made = new QQmlEngine;
+        prepare(*made);
     }
-    return *engine;
+    return *made;
+}
+
+void tearDown() {
+    QQmlEngine* made = engine().data();
+    if (!made) {
+        return;
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (auto* view = qobject_cast<QQuickWindow*>(window); view && qmlEngine(view) == made) {
+            view->hide();
+        }
+    }
+    // Pictures still being made end now, so the loader holds no request when it stops.
+    ClipImageProvider::finishAll();
+    delete made;
 }
 
 } // namespace QmlEngineSetup

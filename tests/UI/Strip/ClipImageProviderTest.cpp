@@ -5,10 +5,12 @@
 #include "ClipPreviewProvider.h"
 #include "FileAccessPresentationState.h"
 #include "TestRegistry.h"
+#include "Thumbnails.h"
 #include "UuidText.h"
 
 #include <QBuffer>
 #include <QQuickTextureFactory>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +61,30 @@ Delivery request(const QString& id, const QSize& size = QSize()) {
     std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
     return {factory ? factory->image() : QImage(), response->errorString()};
 }
+
+// Decodes that wait until released, as a read from a stalled mount does.
+class StalledThumbnails : public Thumbnails {
+public:
+    ~StalledThumbnails() override { release(); }
+    std::optional<QImage> downsampled(const QString&, int) const override {
+        started.release();
+        gate.acquire();
+        gate.release();
+        return std::nullopt;
+    }
+    std::optional<QImage> thumbnail(const QString& path, int maxPixels) const override {
+        return downsampled(path, maxPixels);
+    }
+    bool isImageFileName(const QString&) const override { return true; }
+    QIcon iconForFile(const QString&) const override { return {}; }
+    QIcon iconForFileName(const QString&) const override { return {}; }
+    void release() const { gate.release(); }
+
+    mutable QSemaphore started;
+
+private:
+    mutable QSemaphore gate;
+};
 
 // What the provider is handed for a URL: everything after "image://clip/".
 QString providerID(const QUrl& url) {
@@ -118,6 +144,41 @@ private Q_SLOTS:
             QVERIFY(delivery.image.isNull());
             QVERIFY(!delivery.error.isEmpty());
         }
+    }
+
+    // A picture that never comes must not leave its request open: the loader forgets a cancelled
+    // request only once it has finished, and the program's end waits for the loader.
+    void endsRequestsWhosePictureNeverComes_data() {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("cancelled by the loader") << true;
+        QTest::newRow("the program ends") << false;
+    }
+    void endsRequestsWhosePictureNeverComes() {
+        QFETCH(bool, cancelled);
+        SharedStore shared;
+        const ClipItem image = shared.addImage(QSize(8, 8));
+        auto stalled = std::make_shared<StalledThumbnails>();
+        ClipPreviewProvider::setEnvironment({stalled, {}, {}});
+        ClipImageProvider provider;
+        std::unique_ptr<QQuickImageResponse> response(
+            provider.requestImageResponse(UuidText::format(image.id) + QStringLiteral("?part=preview"), QSize()));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        QTRY_VERIFY(stalled->started.available() > 0);
+
+        if (cancelled) {
+            response->cancel();
+        } else {
+            ClipImageProvider::finishAll();
+        }
+        const bool ended = finished.count() == 1 || finished.wait(5000);
+        stalled->release();
+        ClipPreviewProvider::setEnvironment({});
+        QVERIFY2(ended, "the request stayed open");
+        QVERIFY(!response->errorString().isEmpty());
+        QCOMPARE(response->textureFactory(), nullptr);
+        // A picture arriving late changes nothing.
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 1);
     }
 
     void previewURLsChangeWithThePicture() {
