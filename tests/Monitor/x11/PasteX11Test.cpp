@@ -128,8 +128,9 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("pasted.txt"));
         const QString title = QStringLiteral("quillfen-paste-%1").arg(QCoreApplication::applicationPid());
         QProcess terminal;
+        // Without line editing, a paste that ends without a line break reaches cat at once.
         terminal.start(xterm, {QStringLiteral("-title"), title, QStringLiteral("-e"), QStringLiteral("sh"),
-                               QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), file});
+                               QStringLiteral("-c"), QStringLiteral("stty -icanon; cat > \"$0\""), file});
         QVERIFY(terminal.waitForStarted(5000));
         const auto cleanup = qScopeGuard([&terminal] {
             terminal.kill();
