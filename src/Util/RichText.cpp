@@ -248,10 +248,11 @@ QByteArray RichText::toHTML(const AttributedText& text) {
     }
     QString body;
     for (const QString& paragraph : std::as_const(paragraphs)) {
-        body += (paragraph.isEmpty() ? QString(empty) : open + paragraph + close) + u'\n';
+        // Nothing between the paragraphs: white space there would be read as part of them.
+        body += paragraph.isEmpty() ? QString(empty) : open + paragraph + close;
     }
-    return QByteArrayLiteral("<html><head><meta charset=\"utf-8\"></head><body>\n") + body.toUtf8() +
-           QByteArrayLiteral("</body></html>\n");
+    return QByteArrayLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + body.toUtf8() +
+           QByteArrayLiteral("</body></html>");
 }
 
 QString RichText::toStyledMarkup(const AttributedText& text) {

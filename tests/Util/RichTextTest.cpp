@@ -228,13 +228,16 @@ private Q_SLOTS:
         text.append(QStringLiteral("bold"), bold);
         text.append(QStringLiteral(" "), TextAttributes{});
         text.append(QStringLiteral("link"), link);
-        text.append(QStringLiteral("\tx\u2028y"), struck);
+        // A line break is written bare, so it reads back without the decoration around it.
+        text.append(QStringLiteral("\tx"), struck);
+        text.append(QStringLiteral("\u2028"), TextAttributes{});
+        text.append(QStringLiteral("y"), struck);
 
         const QByteArray html = RichText::toHTML(text);
         QVERIFY2(html.contains("<meta charset=\"utf-8\">"), html.constData());
         const std::optional<AttributedText> read = RichText::fromHTML(html, patience);
         QVERIFY(read);
-        QCOMPARE(describe(*read), describe(text));
+        QVERIFY2(describe(*read) == describe(text), qPrintable(describe(*read).join(QLatin1String(" / "))));
         QCOMPARE(*read, text);
     }
 
