@@ -56,7 +56,7 @@ void ClipCommands::editItem(const ClipItem& item, bool launchWritingTools) {
     case ClipType::richText:
     case ClipType::link:
         if (const auto edit = hooks.editText ? hooks.editText(item, launchWritingTools) : std::nullopt) {
-            changed = services.store->updateTextContent(edit->text, edit->richTextData, item);
+            changed = services.store->updateTextContent(edit->text, edit->richTextData, item, edit->htmlData);
         }
         break;
     case ClipType::color:

@@ -44,6 +44,8 @@ public:
     struct TextEdit {
         QString text;
         std::optional<QByteArray> richTextData;
+        // The formatted text as HTML, for a clip that came as HTML.
+        std::optional<QByteArray> htmlData;
     };
 
     // Where the share picker appears: the centre of bounds, in the window's coordinates.

@@ -260,7 +260,12 @@ std::optional<ClipItem> ClipboardMonitor::makeTextItem() const {
         item.rtfData = rtf;
         return item;
     }
-    item.type = isLink(text->trimmed()) ? ClipType::link : ClipType::text;
+    // Linux programs offer formatted copies as HTML beside the text, hardly ever as RTF. A web address stays a link.
+    if (isLink(text->trimmed())) {
+        item.type = ClipType::link;
+    } else {
+        item.type = html && !html->isEmpty() ? ClipType::richText : ClipType::text;
+    }
     item.htmlData = html;
     return item;
 }

@@ -120,15 +120,15 @@ PasteService::asCopiedForms(const ClipItem& item, const std::optional<QList<QUrl
         if (item.rtfData) {
             forms.append({Pasteboard::rtfType, *item.rtfData});
         }
+        if (item.htmlData && !item.htmlData->isEmpty()) {
+            forms.append({Pasteboard::htmlType, *item.htmlData});
+        }
         if (item.text) {
             forms.append({Pasteboard::plainTextType, item.text->toUtf8()});
         }
         break;
     case ClipType::file:
-        forms.append({Pasteboard::uriListType, Pasteboard::encodeURIList(fileURLs.value_or(QList<QUrl>()))});
-        if (item.text) {
-            forms.append({Pasteboard::plainTextType, item.text->toUtf8()});
-        }
+        forms.append(Pasteboard::fileForms(fileURLs.value_or(QList<QUrl>())));
         break;
     case ClipType::color: {
         const std::optional<QColor> color = item.colorHex ? colorFromHex(*item.colorHex) : std::nullopt;

@@ -32,8 +32,12 @@ bool Pasteboard::isConcealed() const {
     if (offered.contains(concealedType) || offered.contains(concealedMimeType)) {
         return true;
     }
+    // A hint its owner lists but will not hand over may well say "secret": it fails closed.
     const auto hint = string(passwordManagerHintType);
-    return hint && hint->trimmed().compare(QLatin1String("secret"), Qt::CaseInsensitive) == 0;
+    if (!hint) {
+        return offered.contains(passwordManagerHintType);
+    }
+    return hint->trimmed().compare(QLatin1String("secret"), Qt::CaseInsensitive) == 0;
 }
 
 bool Pasteboard::isTransient() const {
@@ -52,6 +56,18 @@ QByteArray Pasteboard::encodeURIList(const QList<QUrl>& urls) {
         list += url.toEncoded() + "\r\n";
     }
     return list;
+}
+
+QList<Pasteboard::Representation> Pasteboard::fileForms(const QList<QUrl>& urls) {
+    QByteArray gnome = "copy";
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        gnome += '\n' + url.toEncoded();
+        paths.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    }
+    return {{uriListType, encodeURIList(urls)},
+            {gnomeCopiedFilesType, gnome},
+            {plainTextType, paths.join(QLatin1Char('\n')).toUtf8()}};
 }
 
 QList<QUrl> Pasteboard::decodeURIList(const QByteArray& data) {

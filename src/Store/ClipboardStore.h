@@ -174,7 +174,8 @@ public:
     void removeFromPinboard(const ClipItem& item, const QUuid& boardID);
 
     // Editing.
-    bool updateTextContent(const QString& text, const std::optional<QByteArray>& richTextData, const ClipItem& item);
+    bool updateTextContent(const QString& text, const std::optional<QByteArray>& richTextData, const ClipItem& item,
+                           const std::optional<QByteArray>& htmlData = std::nullopt);
     bool updateColorContent(const QString& hex, const ClipItem& item);
     void setTitle(const QString& title, const ClipItem& item);
 

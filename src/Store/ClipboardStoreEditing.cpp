@@ -21,16 +21,18 @@ bool isTextKind(ClipType type) {
 } // namespace
 
 bool ClipboardStore::updateTextContent(const QString& text, const std::optional<QByteArray>& richTextData,
-                                       const ClipItem& item) {
+                                       const ClipItem& item, const std::optional<QByteArray>& htmlData) {
     if (!isTextKind(item.type) || text.trimmed().isEmpty()) {
         return false;
     }
-    const ClipType type = richTextData ? ClipType::richText : isWebLink(text) ? ClipType::link : ClipType::text;
+    const ClipType type = richTextData || htmlData ? ClipType::richText
+                          : isWebLink(text)        ? ClipType::link
+                                                   : ClipType::text;
     return updateContent(item, [&](ClipItem& clip) {
         clip.type = type;
         clip.text = text;
         clip.rtfData = richTextData;
-        clip.htmlData.reset();
+        clip.htmlData = htmlData;
         clip.colorHex.reset();
     });
 }

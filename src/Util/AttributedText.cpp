@@ -24,3 +24,15 @@ QString AttributedText::string() const {
     }
     return result;
 }
+
+AttributedText AttributedText::left(qsizetype length) const {
+    AttributedText cut;
+    for (const TextRun& run : runs) {
+        if (length <= 0) {
+            break;
+        }
+        cut.append(run.text.left(length), run.attributes);
+        length -= run.text.size();
+    }
+    return cut;
+}

@@ -54,6 +54,8 @@ struct AttributedText {
     void append(const AttributedText& other);
 
     QString string() const;
+    // The first `length` UTF-16 units, attributes kept.
+    AttributedText left(qsizetype length) const;
     bool isEmpty() const { return runs.isEmpty(); }
 
     bool operator==(const AttributedText&) const = default;

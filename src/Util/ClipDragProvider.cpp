@@ -125,6 +125,9 @@ std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const QString& imag
         if (item.rtfData) {
             data->setData(QString::fromLatin1(rtfType), *item.rtfData);
         }
+        if (item.htmlData && !item.htmlData->isEmpty()) {
+            data->setData(QStringLiteral("text/html"), *item.htmlData);
+        }
         registerText(item.text.value_or(QString()), *data);
         break;
     case ClipType::link:

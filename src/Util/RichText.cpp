@@ -140,7 +140,129 @@ QTextCharFormat formatOf(const TextAttributes& attributes) {
     return format;
 }
 
+// Text for markup: the special characters escaped. Markup collapses runs of white space, so with `keepSpaces` a space
+// that follows another or starts a line (`afterSpace` on the way in; updated on the way out) is a no-break space.
+QString escapedText(QStringView text, bool keepSpaces, bool& afterSpace) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u' ':
+            out += keepSpaces && afterSpace ? QStringLiteral("&nbsp;") : QStringLiteral(" ");
+            break;
+        default:
+            out += c;
+        }
+        afterSpace = c == u' ';
+    }
+    return out;
+}
+
+QString escapedText(QStringView text) {
+    bool afterSpace = false;
+    return escapedText(text, false, afterSpace);
+}
+
+// One run as markup, added to the last of `paragraphs` (not empty): its tags around each piece between line breaks,
+// so no tag spans a break. A paragraph break starts the next paragraph, a line break inside one is a <br>. With
+// fonts, the markup is a document's whose paragraphs keep white space; without, spaces are kept as no-break spaces.
+void appendRun(QStringList& paragraphs, const TextRun& run, bool withFonts, bool& afterSpace) {
+    const TextAttributes& a = run.attributes;
+    QString open;
+    QString close;
+    const auto wrap = [&](const QString& opening, const QString& closing) {
+        open += opening;
+        close.prepend(closing);
+    };
+    if (a.link) {
+        wrap(QLatin1String("<a href=\"") + escapedText(*a.link) + QLatin1String("\">"), QStringLiteral("</a>"));
+    }
+    if (withFonts && (a.fontFamily || a.pointSize)) {
+        QString style;
+        if (a.fontFamily) {
+            style += QLatin1String("font-family: '") + escapedText(*a.fontFamily).remove(u'\'') + QLatin1String("';");
+        }
+        if (a.pointSize && *a.pointSize > 0) {
+            style += QLatin1String(" font-size: ") + QString::number(*a.pointSize) + QLatin1String("pt;");
+        }
+        wrap(QLatin1String("<span style=\"") + style.trimmed() + QLatin1String("\">"), QStringLiteral("</span>"));
+    }
+    if (a.bold) {
+        wrap(QStringLiteral("<b>"), QStringLiteral("</b>"));
+    }
+    if (a.italic) {
+        wrap(QStringLiteral("<i>"), QStringLiteral("</i>"));
+    }
+    if (a.underline != UnderlineStyle::none) {
+        wrap(QStringLiteral("<u>"), QStringLiteral("</u>"));
+    }
+    if (a.strikethrough != StrikethroughStyle::none) {
+        wrap(QStringLiteral("<s>"), QStringLiteral("</s>"));
+    }
+    qsizetype start = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > start) {
+            const QStringView piece = QStringView(run.text).sliced(start, end - start);
+            paragraphs.last() += open + escapedText(piece, !withFonts, afterSpace) + close;
+        }
+    };
+    for (qsizetype i = 0; i < run.text.size(); ++i) {
+        const QChar c = run.text.at(i);
+        if (c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            flush(i);
+            if (c == QChar::LineSeparator) {
+                paragraphs.last() += QLatin1String("<br>");
+            } else {
+                paragraphs.append(QString());
+            }
+            afterSpace = true;
+            start = i + 1;
+        }
+    }
+    flush(run.text.size());
+}
+
 } // namespace
+
+QByteArray RichText::toHTML(const AttributedText& text) {
+    const QLatin1String open("<p style=\"white-space: pre-wrap\">");
+    // Qt's own mark of an empty paragraph, whose line break holds its height elsewhere and is dropped on reading.
+    const QLatin1String empty("<p style=\"-qt-paragraph-type: empty; white-space: pre-wrap\"><br></p>");
+    const QLatin1String close("</p>");
+    QStringList paragraphs{QString()};
+    bool afterSpace = true;
+    for (const TextRun& run : text.runs) {
+        appendRun(paragraphs, run, true, afterSpace);
+    }
+    QString body;
+    for (const QString& paragraph : std::as_const(paragraphs)) {
+        // Nothing between the paragraphs: white space there would be read as part of them.
+        body += paragraph.isEmpty() ? QString(empty) : open + paragraph + close;
+    }
+    return QByteArrayLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + body.toUtf8() +
+           QByteArrayLiteral("</body></html>");
+}
+
+QString RichText::toStyledMarkup(const AttributedText& text) {
+    QStringList lines{QString()};
+    bool afterSpace = true;
+    for (const TextRun& run : text.runs) {
+        appendRun(lines, run, false, afterSpace);
+    }
+    return lines.join(QLatin1String("<br>"));
+}
 
 std::optional<AttributedText> RichText::fromRTF(QByteArrayView rtf) {
     return RtfReader::read(rtf);

@@ -21,6 +21,14 @@ std::optional<AttributedText> fromRTF(QByteArrayView rtf);
 // empty).
 QByteArray toRTF(const AttributedText& text, const QString& defaultFamily = {});
 
+// An HTML document of `text` in UTF-8 for other programs: one paragraph a line, with its emphasis, decoration, links
+// and fonts.
+QByteArray toHTML(const AttributedText& text);
+
+// Markup of `text` for Qt's styled (and rich) text views: emphasis, decoration and links, line breaks as <br> and
+// runs of spaces kept; fonts are left to the view.
+QString toStyledMarkup(const AttributedText& text);
+
 // The text of an HTML document, its encoding taken from a byte-order mark or a <meta> charset, else UTF-8. None
 // when the data is empty or is not text in that encoding, when it is beyond what the import can read in bounded
 // time (HtmlImportLimits), or when the import has not finished within `timeout`. The import runs on a worker

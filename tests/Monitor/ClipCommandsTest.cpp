@@ -452,7 +452,7 @@ private Q_SLOTS:
             f.previewed = clip.id;
         }
         if (edited) {
-            f.textEdit = ClipCommands::TextEdit{QStringLiteral("new"), std::nullopt};
+            f.textEdit = ClipCommands::TextEdit{QStringLiteral("new"), std::nullopt, std::nullopt};
         }
         f.commands->editItem(clip, false);
         QCOMPARE(f.store->item(clip.id)->text, std::optional(text));

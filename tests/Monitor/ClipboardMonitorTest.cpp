@@ -122,6 +122,51 @@ private Q_SLOTS:
         QCOMPARE(f.captured.size(), 1);
     }
 
+    // Linux programs offer a formatted copy as HTML beside its text: it is rich text carrying that HTML, unless it is
+    // a web address, its HTML is over the bound, or RTF came with it.
+    void formattedCopiesCarryTheirHtml_data() {
+        QTest::addColumn<Forms>("forms");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("htmlKept");
+        const QByteArray chromium = monitorFixture(QStringLiteral("chromium-copy.html"));
+        const QByteArray office = monitorFixture(QStringLiteral("libreoffice-copy.html"));
+        const QByteArray overBound = "<p>" + QByteArray(65537 - 7, 'x') + "</p>";
+        QTest::newRow("Chromium") << Forms{{Pasteboard::htmlType, chromium},
+                                           {QStringLiteral("UTF8_STRING"),
+                                            "Release notes\n\nThe new build is ready: see the notes."}}
+                                  << int(ClipType::richText) << true;
+        QTest::newRow("LibreOffice") << Forms{{QStringLiteral("text/plain"),
+                                               "Quarterly figures are final, signed and filed."},
+                                              {Pasteboard::htmlType, office}}
+                                     << int(ClipType::richText) << true;
+        QTest::newRow("HTML over the bound")
+            << Forms{{Pasteboard::htmlType, overBound}, {Pasteboard::plainTextType, "words"}} << int(ClipType::text)
+            << false;
+        QTest::newRow("empty HTML") << Forms{{Pasteboard::htmlType, ""}, {Pasteboard::plainTextType, "words"}}
+                                    << int(ClipType::text) << true;
+        QTest::newRow("web address") << Forms{{Pasteboard::htmlType, "<a href=\"https://example.org/\">x</a>"},
+                                              {Pasteboard::plainTextType, "https://example.org/"}}
+                                     << int(ClipType::link) << true;
+        QTest::newRow("RTF beside it") << Forms{{Pasteboard::rtfType, "{\\rtf1 hi}"},
+                                                {Pasteboard::htmlType, chromium},
+                                                {Pasteboard::plainTextType, "hi"}}
+                                       << int(ClipType::richText) << false;
+    }
+    void formattedCopiesCarryTheirHtml() {
+        QFETCH(Forms, forms);
+        QFETCH(int, type);
+        QFETCH(bool, htmlKept);
+        MonitorFixture f;
+        f.make();
+        f.copyAndPoll(forms);
+        QCOMPARE(f.captured.size(), 1);
+        const ClipItem& clip = f.captured.first();
+        QCOMPARE(int(clip.type), type);
+        const std::optional<QByteArray> html = f.pasteboard.data(Pasteboard::htmlType);
+        QCOMPARE(clip.htmlData, htmlKept ? html : std::nullopt);
+        QCOMPARE(clip.text, f.pasteboard.string());
+    }
+
     void keepsHtmlUpToLimit_data() {
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("kept");

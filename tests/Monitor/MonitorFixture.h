@@ -14,11 +14,21 @@
 #include "Settings.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <memory>
 
 using Forms = QList<Pasteboard::Representation>;
+
+// A file of tests/Monitor/data, such as what a program really put on the clipboard.
+inline QByteArray monitorFixture(const QString& name) {
+    QFile file(QStringLiteral(QUILLFEN_TEST_DATA "/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("missing fixture %s", qPrintable(name));
+    }
+    return file.readAll();
+}
 Q_DECLARE_METATYPE(Pasteboard::Representation)
 Q_DECLARE_METATYPE(RunningApplication)
 Q_DECLARE_METATYPE(ClipItem)

@@ -183,7 +183,9 @@ private Q_SLOTS:
         QTest::newRow("rich text as copied") << richClip() << int(PasteFormat::asCopied) << richForms << 0;
         QTest::newRow("rich text as plain text") << richClip() << int(PasteFormat::plainText) << plainForms << 0;
         QTest::newRow("files as copied ask for access")
-            << files << int(PasteFormat::asCopied) << QStringList{Pasteboard::uriListType, PasteService::sourceType}
+            << files << int(PasteFormat::asCopied)
+            << QStringList{Pasteboard::uriListType, Pasteboard::gnomeCopiedFilesType, Pasteboard::plainTextType,
+                           PasteService::sourceType}
             << 1;
         QTest::newRow("file paths as plain text do not") << files << int(PasteFormat::plainText) << plainForms << 0;
     }

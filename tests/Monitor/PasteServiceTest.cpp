@@ -79,18 +79,29 @@ private Q_SLOTS:
         ClipItem color;
         color.type = ClipType::color;
         color.colorHex = QStringLiteral("#336699");
-        ClipItem file = clipOf(ClipType::file, QStringLiteral("a.txt, b.txt"));
-        file.fileURLs = QStringList{QStringLiteral("file:///tmp/a.txt"), QStringLiteral("file:///tmp/b.txt")};
+        ClipItem html = clipOf(ClipType::richText, QStringLiteral("Bold words"));
+        html.htmlData = "<meta charset='utf-8'><b>Bold</b> words";
+        html.sourceBundleID = QString::fromLatin1(marker);
+        ClipItem file = clipOf(ClipType::file, QStringLiteral("a b.txt, b.txt"));
+        file.fileURLs = QStringList{QStringLiteral("file:///tmp/a%20b.txt"), QStringLiteral("file:///tmp/b.txt")};
         const QByteArray own = ownBundleID.toUtf8();
         const int asCopied = int(PasteFormat::asCopied);
         const int plainText = int(PasteFormat::plainText);
         const int clean = int(PasteFormat::cleanFormatting);
         const int markdown = int(PasteFormat::markdown);
 
-        QTest::newRow("rich text as copied, HTML never written") << rich << asCopied << false
-                                                                 << Forms{{Pasteboard::rtfType, *rich.rtfData},
-                                                                          {Pasteboard::plainTextType, "Bold words"},
-                                                                          {PasteService::sourceType, marker}};
+        QTest::newRow("rich text as copied") << rich << asCopied << false
+                                             << Forms{{Pasteboard::rtfType, *rich.rtfData},
+                                                      {Pasteboard::htmlType, *rich.htmlData},
+                                                      {Pasteboard::plainTextType, "Bold words"},
+                                                      {PasteService::sourceType, marker}};
+        QTest::newRow("rich text copied as HTML, as copied") << html << asCopied << false
+                                                             << Forms{{Pasteboard::htmlType, *html.htmlData},
+                                                                      {Pasteboard::plainTextType, "Bold words"},
+                                                                      {PasteService::sourceType, marker}};
+        QTest::newRow("rich text copied as HTML, as plain text")
+            << html << plainText << false
+            << Forms{{Pasteboard::plainTextType, "Bold words"}, {PasteService::sourceType, marker}};
         QTest::newRow("rich text as plain text")
             << rich << plainText << false
             << Forms{{Pasteboard::plainTextType, "Bold words"}, {PasteService::sourceType, marker}};
@@ -118,14 +129,16 @@ private Q_SLOTS:
         QTest::newRow("colour as plain text")
             << color << plainText << false
             << Forms{{Pasteboard::plainTextType, "#336699"}, {PasteService::sourceType, own}};
-        QTest::newRow("files as copied") << file << asCopied << false
-                                         << Forms{
-                                                {Pasteboard::uriListType, "file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n"},
-                                                {Pasteboard::plainTextType, "a.txt, b.txt"},
-                                                {PasteService::sourceType, own}};
+        // The text form of copied files is their paths, as file managers write it.
+        QTest::newRow("files as copied")
+            << file << asCopied << false
+            << Forms{{Pasteboard::uriListType, "file:///tmp/a%20b.txt\r\nfile:///tmp/b.txt\r\n"},
+                     {Pasteboard::gnomeCopiedFilesType, "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/b.txt"},
+                     {Pasteboard::plainTextType, "/tmp/a b.txt\n/tmp/b.txt"},
+                     {PasteService::sourceType, own}};
         QTest::newRow("files as Markdown are their paths")
             << file << markdown << false
-            << Forms{{Pasteboard::plainTextType, "/tmp/a.txt\n/tmp/b.txt"}, {PasteService::sourceType, own}};
+            << Forms{{Pasteboard::plainTextType, "/tmp/a b.txt\n/tmp/b.txt"}, {PasteService::sourceType, own}};
         ClipItem badColor = color;
         badColor.colorHex = QStringLiteral("#12");
         QTest::newRow("unreadable colour writes nothing") << badColor << asCopied << false << Forms{};

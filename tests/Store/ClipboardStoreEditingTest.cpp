@@ -20,36 +20,41 @@ ClipItem colorClip(const QString& hex, double createdAt) {
 class ClipboardStoreEditingTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The kind follows the new text: rich text with RTF, a link for one web address, else text.
+    // The kind follows the new text: rich text with RTF or HTML, a link for one web address, else text.
     // The text is stored as given, white space included.
     void textEdit_data() {
         QTest::addColumn<ClipType>("original");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("withRichText");
+        // The formatted form given with the text: "rtf", "html" or none.
+        QTest::addColumn<QString>("rich");
         QTest::addColumn<bool>("changed");
         QTest::addColumn<ClipType>("kind");
-        QTest::newRow("plain") << ClipType::link << "hello" << false << true << ClipType::text;
-        QTest::newRow("blank") << ClipType::text << " \n\t " << false << false << ClipType::text;
+        QTest::newRow("plain") << ClipType::link << "hello" << QString() << true << ClipType::text;
+        QTest::newRow("blank") << ClipType::text << " \n\t " << QString() << false << ClipType::text;
         QTest::newRow("padded address") << ClipType::text << "  https://example.com/a \n"
-                                        << false << true << ClipType::link;
-        QTest::newRow("http") << ClipType::richText << "http://example.com" << false << true << ClipType::link;
+                                        << QString() << true << ClipType::link;
+        QTest::newRow("http") << ClipType::richText << "http://example.com" << QString() << true << ClipType::link;
         QTest::newRow("upper-case scheme")
-            << ClipType::text << "HTTPS://example.com" << false << true << ClipType::link;
-        QTest::newRow("other scheme") << ClipType::text << "ftp://example.com/x" << false << true << ClipType::text;
-        QTest::newRow("no host") << ClipType::text << "https:///path" << false << true << ClipType::text;
-        QTest::newRow("two addresses") << ClipType::text << "https://a.com https://b.com" << false << true
+            << ClipType::text << "HTTPS://example.com" << QString() << true << ClipType::link;
+        QTest::newRow("other scheme") << ClipType::text << "ftp://example.com/x" << QString() << true << ClipType::text;
+        QTest::newRow("no host") << ClipType::text << "https:///path" << QString() << true << ClipType::text;
+        QTest::newRow("two addresses") << ClipType::text << "https://a.com https://b.com" << QString() << true
                                        << ClipType::text;
         QTest::newRow("address then more")
-            << ClipType::text << "https://a.com\nmore" << false << true << ClipType::text;
-        QTest::newRow("rich text wins") << ClipType::text << "https://example.com" << true << true
-                                        << ClipType::richText;
-        QTest::newRow("image refused") << ClipType::image << "text" << false << false << ClipType::image;
-        QTest::newRow("colour refused") << ClipType::color << "text" << false << false << ClipType::color;
+            << ClipType::text << "https://a.com\nmore" << QString() << true << ClipType::text;
+        QTest::newRow("rich text wins") << ClipType::text << "https://example.com"
+                                        << "rtf" << true << ClipType::richText;
+        QTest::newRow("HTML kept") << ClipType::richText << "Bold words"
+                                   << "html" << true << ClipType::richText;
+        QTest::newRow("HTML wins over an address") << ClipType::richText << "https://example.com"
+                                                   << "html" << true << ClipType::richText;
+        QTest::newRow("image refused") << ClipType::image << "text" << QString() << false << ClipType::image;
+        QTest::newRow("colour refused") << ClipType::color << "text" << QString() << false << ClipType::color;
     }
     void textEdit() {
         QFETCH(ClipType, original);
         QFETCH(QString, text);
-        QFETCH(bool, withRichText);
+        QFETCH(QString, rich);
         QFETCH(bool, changed);
         QFETCH(ClipType, kind);
         StoreHarness h;
@@ -61,15 +66,17 @@ private Q_SLOTS:
         }
         store.setHistory({clip});
         const std::optional<QByteArray> rtf =
-            withRichText ? std::optional<QByteArray>(QByteArray("{\\rtf1 x}")) : std::nullopt;
+            rich == QLatin1String("rtf") ? std::optional<QByteArray>(QByteArray("{\\rtf1 x}")) : std::nullopt;
+        const std::optional<QByteArray> html =
+            rich == QLatin1String("html") ? std::optional<QByteArray>(QByteArray("<b>Bold</b> words")) : std::nullopt;
 
-        QCOMPARE(store.updateTextContent(text, rtf, clip), changed);
+        QCOMPARE(store.updateTextContent(text, rtf, clip, html), changed);
         const ClipItem stored = store.history().first();
         QCOMPARE(stored.type, kind);
         if (changed) {
             QCOMPARE(stored.text, std::optional<QString>(text));
             QCOMPARE(stored.rtfData, rtf);
-            QVERIFY(!stored.htmlData);
+            QCOMPARE(stored.htmlData, html);
             QCOMPARE(stored.id, clip.id);
         } else {
             QCOMPARE(stored, clip);

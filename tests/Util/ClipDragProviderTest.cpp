@@ -72,6 +72,10 @@ private Q_SLOTS:
         rich.rtfData = QByteArray("{\\rtf1 \\b bold}");
         QTest::newRow("rich text") << rich << QStringList{rtf, text, legacy} << QByteArray("bold")
                                    << QStringLiteral("bold");
+        ClipItem html = clipOf(ClipType::richText, QStringLiteral("bold"));
+        html.htmlData = QByteArray("<meta charset='utf-8'><b>bold</b>");
+        QTest::newRow("rich text from HTML") << html << QStringList{QStringLiteral("text/html"), text, legacy}
+                                             << QByteArray("bold") << QStringLiteral("bold");
         QTest::newRow("rich text without RTF") << clipOf(ClipType::richText, QStringLiteral("plain")) << plainOnly
                                                << QByteArray("plain") << QStringLiteral("plain");
 

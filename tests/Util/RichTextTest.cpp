@@ -209,6 +209,61 @@ private Q_SLOTS:
         QCOMPARE(document.blockCount(), 3);
         QCOMPARE(RichText::fromDocument(document), text);
     }
+
+    // What the editor hands back as HTML reads as the same text: runs of spaces, empty paragraphs, markup characters,
+    // links and fonts survive.
+    void htmlRoundTrip() {
+        AttributedText text;
+        TextAttributes bold;
+        bold.bold = true;
+        bold.fontFamily = QStringLiteral("DejaVu Serif");
+        bold.pointSize = 13.5;
+        TextAttributes link;
+        link.link = QStringLiteral("https://example.org/q?a=1&b=\"2\"");
+        link.underline = UnderlineStyle::single;
+        link.italic = true;
+        TextAttributes struck;
+        struck.strikethrough = StrikethroughStyle::single;
+        text.append(QStringLiteral("  two  spaces & <tags>\n\n"), TextAttributes{});
+        text.append(QStringLiteral("bold"), bold);
+        text.append(QStringLiteral(" "), TextAttributes{});
+        text.append(QStringLiteral("link"), link);
+        // A line break is written bare, so it reads back without the decoration around it.
+        text.append(QStringLiteral("\tx"), struck);
+        text.append(QStringLiteral("\u2028"), TextAttributes{});
+        text.append(QStringLiteral("y"), struck);
+
+        const QByteArray html = RichText::toHTML(text);
+        QVERIFY2(html.contains("<meta charset=\"utf-8\">"), html.constData());
+        const std::optional<AttributedText> read = RichText::fromHTML(html, patience);
+        QVERIFY(read);
+        QVERIFY2(describe(*read) == describe(text), qPrintable(describe(*read).join(QLatin1String(" / "))));
+        QCOMPARE(*read, text);
+    }
+
+    // The cards' markup: emphasis, decoration and links only, runs of spaces kept, line breaks as <br>.
+    void styledMarkup() {
+        AttributedText text;
+        TextAttributes bold;
+        bold.bold = true;
+        bold.fontFamily = QStringLiteral("DejaVu Serif");
+        TextAttributes link;
+        link.link = QStringLiteral("https://example.org/?a=1&b=2");
+        link.underline = UnderlineStyle::single;
+        TextAttributes both;
+        both.italic = true;
+        both.strikethrough = StrikethroughStyle::single;
+        text.append(QStringLiteral("a  "), TextAttributes{});
+        text.append(QStringLiteral("b <c>"), bold);
+        text.append(QStringLiteral(" "), TextAttributes{});
+        text.append(QStringLiteral("link"), link);
+        text.append(QStringLiteral("\n two\u2028"), TextAttributes{});
+        text.append(QStringLiteral("gone"), both);
+        QCOMPARE(
+            RichText::toStyledMarkup(text),
+            QStringLiteral("a &nbsp;<b>b &lt;c&gt;</b> <a href=\"https://example.org/?a=1&amp;b=2\"><u>link</u></a>"
+                           "<br>&nbsp;two<br><i><s>gone</s></i>"));
+    }
 };
 
 QUILLFEN_TEST(RichTextTest)

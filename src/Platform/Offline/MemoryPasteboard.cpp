@@ -24,6 +24,9 @@ QStringList MemoryPasteboard::types() const {
 }
 
 std::optional<QByteArray> MemoryPasteboard::data(const QString& mimeType) const {
+    if (refusedTypes.contains(mimeType)) {
+        return std::nullopt;
+    }
     const bool plain = isPlainText(mimeType);
     for (const Representation& form : forms) {
         if (form.mimeType == mimeType || (plain && isPlainText(form.mimeType))) {

@@ -22,6 +22,8 @@ public:
     QList<Representation> forms;
     // What the last writePrimarySelection() put on the primary selection.
     QList<Representation> primaryForms;
+    // Types that stay on offer but whose bytes cannot be read, as from an owner that refuses them.
+    QStringList refusedTypes;
     // While set, write() changes nothing and reports false.
     bool refuseWrites = false;
     int writeCalls = 0;

@@ -51,6 +51,10 @@ void ClipEditorDocument::load(const ClipItem& clip) {
     // A clip that came with HTML alone keeps its formatting too.
     if (richKind && !rich && FormatConverter::withinLimit(clip.htmlData)) {
         rich = RichText::fromHTML(*clip.htmlData, FormatConverter::htmlLoadTimeout);
+        // Saved as HTML again: that is what the programs it came from and goes back to read.
+        fromHTML = rich.has_value();
+    } else {
+        fromHTML = false;
     }
     QTextDocument& target = document();
     if (rich) {
@@ -185,7 +189,9 @@ std::optional<ClipCommands::TextEdit> ClipEditorDocument::saveResult() const {
     if (edit.text.trimmed().isEmpty()) {
         return std::nullopt;
     }
-    if (richKind || m_appliedRichFormatting) {
+    if (fromHTML) {
+        edit.htmlData = RichText::toHTML(text);
+    } else if (richKind || m_appliedRichFormatting) {
         edit.richTextData = RichText::toRTF(text, document().defaultFont().family());
     }
     return edit;

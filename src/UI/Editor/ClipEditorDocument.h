@@ -65,7 +65,8 @@ public:
     QString plainText() const;
     QString statsText() const;
     bool saveEnabled() const;
-    // None for a blank text. RTF of the whole text for a rich-text clip or once a toggle was used.
+    // None for a blank text. HTML of the whole text for a rich-text clip opened from its HTML, else RTF of it for a
+    // rich-text clip or once a toggle was used.
     std::optional<ClipCommands::TextEdit> saveResult() const;
 
     QStringList formatSymbols() const;
@@ -90,6 +91,7 @@ private:
     int m_selectionStart = 0;
     int m_selectionEnd = 0;
     bool richKind = false;
+    bool fromHTML = false;
     bool m_appliedRichFormatting = false;
     // A toggle at a caret: the format the characters typed there get.
     std::optional<QTextCharFormat> typingOverride;

@@ -2,6 +2,7 @@
 
 #include "ClipCardModel.h"
 #include "ClipImageProvider.h"
+#include "ClipStyledText.h"
 #include "ClipboardStore.h"
 #include "FileAccessPresentationState.h"
 #include "FileAccessStore.h"
@@ -21,6 +22,14 @@ ClipPreviewModel::ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* 
 
 void ClipPreviewModel::setItem(const ClipItem& item) {
     m_item = item;
+    m_styledText.clear();
+    const quint64 run = ++styledRuns;
+    ClipStyledText::load(item, std::nullopt, this, [this, run](const std::optional<QString>& markup) {
+        if (run == styledRuns && markup) {
+            m_styledText = *markup;
+            Q_EMIT changed();
+        }
+    });
     Q_EMIT changed();
 }
 

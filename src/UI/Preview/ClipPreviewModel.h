@@ -27,6 +27,8 @@ class ClipPreviewModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString typeLabel READ typeLabel NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
+    // The rich text's markup once it has been read (ClipStyledText); empty for other clips and until then.
+    Q_PROPERTY(QString styledText READ styledText NOTIFY changed)
     Q_PROPERTY(QUrl imageSource READ imageSource NOTIFY changed)
     // "text" (recognised text, possibly empty), "processing" or "none".
     Q_PROPERTY(QString recognition READ recognition NOTIFY changed)
@@ -53,6 +55,7 @@ public:
     QString title() const;
     QString typeLabel() const;
     QString text() const;
+    QString styledText() const { return m_styledText; }
     QUrl imageSource() const;
     QString recognition() const;
     QString recognizedText() const;
@@ -78,4 +81,6 @@ private:
     ClipboardStore& store;
     Hooks hooks;
     std::optional<ClipItem> m_item;
+    QString m_styledText;
+    quint64 styledRuns = 0;
 };

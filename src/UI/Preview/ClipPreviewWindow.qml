@@ -142,8 +142,10 @@ Window {
                 id: body
                 objectName: "bodyText"
                 width: parent.width
+                readonly property bool styled: window.preview && window.preview.styledText.length > 0
                 visible: text.length > 0
-                text: window.preview ? window.preview.text : ""
+                textFormat: styled ? TextEdit.RichText : TextEdit.PlainText
+                text: styled ? window.preview.styledText : window.preview ? window.preview.text : ""
                 font: QuillfenTypography.system(14)
             }
             Placeholder {

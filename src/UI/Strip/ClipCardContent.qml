@@ -32,9 +32,13 @@ Item {
         }
 
         Text {
+            // Rich text shows its formatting once read; code keeps its plain, unwrapped form.
+            readonly property bool styled: content.model.bodyMarkup.length > 0 && !content.model.codeText
+            objectName: "cardBody"
             width: parent.width
-            text: content.model.bodyText
-            textFormat: Text.PlainText
+            text: styled ? content.model.bodyMarkup : content.model.bodyText
+            textFormat: styled ? Text.StyledText : Text.PlainText
+            linkColor: Theme.cardTextPrimary
             font: content.model.codeText ? QuillfenTypography.code : QuillfenTypography.body
             color: Theme.cardTextPrimary
             lineHeight: font.pixelSize + 4

@@ -6,6 +6,7 @@
 #include "ClipDragProvider.h"
 #include "ClipPreviewProvider.h"
 #include "ClipRelativeDate.h"
+#include "ClipStyledText.h"
 #include "ClipboardStore.h"
 #include "HexColor.h"
 #include "Localization.h"
@@ -37,7 +38,11 @@ template <typename T> void ClipCardModel::assign(T& member, const T& value) {
 
 void ClipCardModel::setItem(const std::optional<ClipItem>& item) {
     const QString before = clipID();
-    assign(m_item, item);
+    if (m_item != item) {
+        m_item = item;
+        loadMarkup();
+        Q_EMIT changed();
+    }
     if (clipID() != before) {
         Q_EMIT clipIDChanged();
     }
@@ -63,8 +68,23 @@ void ClipCardModel::setItemRevision(int revision) {
     const QUuid uuid(clipID());
     if (!uuid.isNull()) {
         m_item = ClipboardStore::shared().item(uuid);
+        loadMarkup();
     }
     Q_EMIT changed();
+}
+
+void ClipCardModel::loadMarkup() {
+    const quint64 run = ++markupRuns;
+    m_bodyMarkup.clear();
+    if (!m_item) {
+        return;
+    }
+    ClipStyledText::load(*m_item, previewGraphemeLimit, this, [this, run](const std::optional<QString>& markup) {
+        if (run == markupRuns && markup && *markup != m_bodyMarkup) {
+            m_bodyMarkup = *markup;
+            Q_EMIT changed();
+        }
+    });
 }
 
 void ClipCardModel::setIndex(int value) {

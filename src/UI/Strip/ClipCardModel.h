@@ -31,6 +31,8 @@ class ClipCardModel : public QObject {
     Q_PROPERTY(bool showsRecognizedTextBadge READ showsRecognizedTextBadge NOTIFY changed)
     Q_PROPERTY(QString customTitle READ customTitle NOTIFY changed)
     Q_PROPERTY(QString bodyText READ bodyText NOTIFY changed)
+    // The body's formatted markup for rich text once read (ClipStyledText); empty otherwise.
+    Q_PROPERTY(QString bodyMarkup READ bodyMarkup NOTIFY changed)
     Q_PROPERTY(bool codeText READ codeText NOTIFY changed)
     Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY changed)
     Q_PROPERTY(QString colorLabel READ colorLabel NOTIFY changed)
@@ -92,6 +94,7 @@ public:
     bool showsRecognizedTextBadge() const;
     QString customTitle() const;
     QString bodyText() const;
+    QString bodyMarkup() const { return m_bodyMarkup; }
     bool codeText() const;
     QString displayTitle() const;
     QString colorLabel() const;
@@ -142,6 +145,7 @@ private:
     // A number in the interface language.
     static QString countText(int count);
     TimePoint currentTime() const;
+    void loadMarkup();
 
     std::optional<ClipItem> m_item;
     int m_itemRevision = 0;
@@ -155,4 +159,6 @@ private:
     int m_quickPasteModifier = 256;
     bool m_dark = false;
     std::optional<TimePoint> fixedNow;
+    QString m_bodyMarkup;
+    quint64 markupRuns = 0;
 };

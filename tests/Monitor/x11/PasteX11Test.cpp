@@ -1,4 +1,6 @@
 #include "ClipboardMonitor.h"
+#include "FileAccessLease.h"
+#include "FileAccessStore.h"
 #include "Offline/MemoryUserDefaults.h"
 #include "Offline/RecordingSoundPlayer.h"
 #include "PasteService.h"
@@ -16,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(ClipItem)
 
 namespace {
 
@@ -46,6 +50,12 @@ struct DesktopPaste {
         environment.trust = &trust;
         environment.settings = &settings;
         environment.sounds = &sounds;
+        // The files stay where they were copied.
+        environment.beginFileAccess = [](const QStringList& urls) {
+            FileAccessStore::LeaseResult result;
+            result.lease = std::make_shared<FileAccessLease>(QUrl::fromStringList(urls), [] {});
+            return result;
+        };
         service = std::make_unique<PasteService>(environment);
     }
 
@@ -53,6 +63,10 @@ struct DesktopPaste {
     std::optional<bool> paste(const QString& text, const RunningApplication& target) {
         ClipItem clip;
         clip.text = text;
+        return paste(clip, target);
+    }
+
+    std::optional<bool> paste(const ClipItem& clip, const RunningApplication& target) {
         std::optional<bool> result;
         service->paste(clip, target, *monitor, PasteFormat::asCopied, [&result](bool ok) { result = ok; });
         waitFor([&result] { return result.has_value(); }, 5000);
@@ -88,8 +102,24 @@ private Q_SLOTS:
         QVERIFY(desktop.captured.isEmpty());
     }
 
-    // xterm has no Ctrl+Shift+V: it takes Shift+Insert and pastes PRIMARY, so the clip must be there.
+    // xterm has no Ctrl+Shift+V: it takes Shift+Insert and pastes PRIMARY, so the clip must be there. Copied files
+    // reach it as their paths.
+    void pastesIntoXterm_data() {
+        QTest::addColumn<ClipItem>("clip");
+        QTest::addColumn<QByteArray>("expected");
+        ClipItem text;
+        text.text = QStringLiteral("first line\nsecond line\n");
+        ClipItem files;
+        files.type = ClipType::file;
+        files.text = QStringLiteral("a b.txt, rich.txt");
+        files.fileURLs = {QStringLiteral("file:///tmp/quillfen%20paste/a%20b.txt"),
+                          QStringLiteral("file:///tmp/quillfen%20paste/rich.txt")};
+        QTest::newRow("text") << text << QByteArray("first line\nsecond line\n");
+        QTest::newRow("files") << files << QByteArray("/tmp/quillfen paste/a b.txt\n/tmp/quillfen paste/rich.txt");
+    }
     void pastesIntoXterm() {
+        QFETCH(ClipItem, clip);
+        QFETCH(QByteArray, expected);
         const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
         if (xterm.isEmpty()) {
             QSKIP("xterm is not installed (scripts/setup installs it)");
@@ -98,8 +128,9 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("pasted.txt"));
         const QString title = QStringLiteral("quillfen-paste-%1").arg(QCoreApplication::applicationPid());
         QProcess terminal;
+        // Without line editing, a paste that ends without a line break reaches cat at once.
         terminal.start(xterm, {QStringLiteral("-title"), title, QStringLiteral("-e"), QStringLiteral("sh"),
-                               QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), file});
+                               QStringLiteral("-c"), QStringLiteral("stty -icanon; cat > \"$0\""), file});
         QVERIFY(terminal.waitForStarted(5000));
         const auto cleanup = qScopeGuard([&terminal] {
             terminal.kill();
@@ -123,9 +154,8 @@ private Q_SLOTS:
             5000));
         QCOMPARE(target->windowClass, QStringLiteral("XTerm"));
 
-        QCOMPARE(desktop.paste(QStringLiteral("first line\nsecond line\n"), *target), std::optional<bool>(true));
+        QCOMPARE(desktop.paste(clip, *target), std::optional<bool>(true));
         // cat writes what it reads at once; the event loop keeps serving PRIMARY meanwhile.
-        const QByteArray expected("first line\nsecond line\n");
         QByteArray written;
         waitFor(
             [&] {
@@ -136,7 +166,7 @@ private Q_SLOTS:
             5000);
         QCOMPARE(written, expected);
         // CLIPBOARD holds the clip as well, for every other application.
-        QCOMPARE(desktop.pasteboard.string(), QStringLiteral("first line\nsecond line\n"));
+        QCOMPARE(desktop.pasteboard.string(), QString::fromUtf8(expected));
     }
 };
 

@@ -116,7 +116,7 @@ private Q_SLOTS:
             kinds.append(clip[QStringLiteral("type")].toString());
         }
         // Newest first; the password and the content from before start are not there.
-        QCOMPARE(kinds, (QStringList{QStringLiteral("file"), QStringLiteral("image"), QStringLiteral("text"),
+        QCOMPARE(kinds, (QStringList{QStringLiteral("file"), QStringLiteral("image"), QStringLiteral("richText"),
                                      QStringLiteral("link"), QStringLiteral("text"), QStringLiteral("text")}));
         QCOMPARE(history[5][QStringLiteral("text")].toString(), QStringLiteral("warm-up"));
         QCOMPARE(history[0][QStringLiteral("text")].toString(), QStringLiteral("report one.txt"));

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace {
@@ -28,12 +30,18 @@ bool loadForms(Pasteboard& pasteboard, const QStringList& types, const std::func
         10000);
 }
 
-// Another client that takes CLIPBOARD on a connection of its own and answers the request for its targets (plain text)
-// but no request for content, as a program that froze right after copying.
-class FrozenOwner {
+// Another client that takes CLIPBOARD on a connection of its own and lists `forms` as its targets. It hands over the
+// forms that have bytes and refuses those that have none; a silent owner, as a program that froze right after copying,
+// answers the request for its targets but no request for content.
+class ScriptedOwner {
 public:
-    FrozenOwner() : c(xcb_connect(nullptr, nullptr)) {}
-    ~FrozenOwner() { xcb_disconnect(c); }
+    using Forms = QList<std::pair<QByteArray, std::optional<QByteArray>>>;
+
+    explicit ScriptedOwner(Forms forms, bool silent = false)
+        : c(xcb_connect(nullptr, nullptr)), forms(std::move(forms)), silent(silent) {}
+    ScriptedOwner(const ScriptedOwner&) = delete;
+    ScriptedOwner& operator=(const ScriptedOwner&) = delete;
+    ~ScriptedOwner() { xcb_disconnect(c); }
 
     bool take() {
         if (xcb_connection_has_error(c)) {
@@ -45,7 +53,6 @@ public:
                           screen->root_visual, 0, nullptr);
         clipboard = atom("CLIPBOARD");
         targets = atom("TARGETS");
-        utf8 = atom("UTF8_STRING");
         xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
         auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
         const bool owns = owner && owner->owner == window;
@@ -53,27 +60,11 @@ public:
         return owns;
     }
 
-    // Handles the requests that came in: the targets are answered, requests for content are left unanswered.
+    // Handles the requests that came in.
     void serve() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
-                const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
-                if (request->target == targets) {
-                    const xcb_atom_t offered[] = {targets, utf8};
-                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property, XCB_ATOM_ATOM,
-                                        32, 2, offered);
-                    xcb_selection_notify_event_t notify{};
-                    notify.response_type = XCB_SELECTION_NOTIFY;
-                    notify.time = request->time;
-                    notify.requestor = request->requestor;
-                    notify.selection = request->selection;
-                    notify.target = request->target;
-                    notify.property = request->property;
-                    xcb_send_event(c, false, request->requestor, 0, reinterpret_cast<const char*>(&notify));
-                    xcb_flush(c);
-                } else {
-                    ++unanswered;
-                }
+                answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
             }
             std::free(event);
         }
@@ -82,6 +73,40 @@ public:
     int unanswered = 0;
 
 private:
+    void answer(const xcb_selection_request_event_t& request) {
+        xcb_atom_t property = request.property;
+        if (request.target == targets) {
+            QList<xcb_atom_t> offered{targets};
+            for (const auto& form : std::as_const(forms)) {
+                offered.append(atom(form.first.constData()));
+            }
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                                uint32_t(offered.size()), offered.constData());
+        } else if (silent) {
+            ++unanswered;
+            return;
+        } else {
+            const auto form = std::find_if(forms.cbegin(), forms.cend(), [&](const auto& candidate) {
+                return atom(candidate.first.constData()) == request.target;
+            });
+            if (form != forms.cend() && form->second) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                                    uint32_t(form->second->size()), form->second->constData());
+            } else {
+                property = XCB_ATOM_NONE;
+            }
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = property;
+        xcb_send_event(c, false, request.requestor, 0, reinterpret_cast<const char*>(&notify));
+        xcb_flush(c);
+    }
+
     xcb_atom_t atom(const char* name) {
         auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(strlen(name)), name), nullptr);
         const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -90,11 +115,17 @@ private:
     }
 
     xcb_connection_t* c;
+    Forms forms;
+    bool silent;
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targets = XCB_ATOM_NONE;
-    xcb_atom_t utf8 = XCB_ATOM_NONE;
 };
+
+// An owner that froze right after copying plain text.
+ScriptedOwner frozenOwner() {
+    return ScriptedOwner({{"UTF8_STRING", QByteArray("never sent")}}, true);
+}
 
 QByteArray readWithXclip(const QString& target, const QString& selection = QStringLiteral("clipboard")) {
     return runTool(QStringLiteral("xclip"),
@@ -159,6 +190,38 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
         QVERIFY(pasteboard.hasType(Pasteboard::passwordManagerHintType));
         QVERIFY(pasteboard.isConcealed());
+    }
+
+    // The hint is read with the change; an owner that lists it but will not hand it over still marks a secret.
+    void passwordManagerHintFromAnOwner_data() {
+        QTest::addColumn<QByteArray>("hintTarget");
+        QTest::addColumn<std::optional<QByteArray>>("hint");
+        QTest::addColumn<bool>("concealed");
+        QTest::newRow("secret") << QByteArray("x-kde-passwordManagerHint") << std::optional<QByteArray>("secret")
+                                << true;
+        QTest::newRow("listed, refused") << QByteArray("x-kde-passwordManagerHint") << std::optional<QByteArray>()
+                                         << true;
+        QTest::newRow("another form refused") << QByteArray("text/html") << std::optional<QByteArray>() << false;
+    }
+
+    void passwordManagerHintFromAnOwner() {
+        QFETCH(QByteArray, hintTarget);
+        QFETCH(std::optional<QByteArray>, hint);
+        QFETCH(bool, concealed);
+        X11Pasteboard pasteboard;
+        ScriptedOwner owner({{"UTF8_STRING", QByteArray("hunter2")}, {hintTarget, hint}});
+        const int before = pasteboard.changeCount();
+        QVERIFY(owner.take());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                owner.serve();
+                return pasteboard.changeCount() > before;
+            },
+            5000));
+        QVERIFY(pasteboard.hasType(QString::fromLatin1(hintTarget)));
+        QCOMPARE(pasteboard.isConcealed(), concealed);
+        QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}, [&] { owner.serve(); }));
+        QCOMPARE(pasteboard.string(), QStringLiteral("hunter2"));
     }
 
     // PRIMARY serves the clip to the terminals that paste it, and leaves CLIPBOARD and its count alone.
@@ -234,7 +297,7 @@ private Q_SLOTS:
     // copy of another client.
     void ownerThatNeverAnswersIsAskedOnce() {
         X11Pasteboard pasteboard;
-        FrozenOwner frozen;
+        ScriptedOwner frozen = frozenOwner();
         int before = pasteboard.changeCount();
         QVERIFY(frozen.take());
         QVERIFY(QTest::qWaitFor(
@@ -268,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(copyWithXclip("earlier"));
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
         QTest::qWait(50);
-        FrozenOwner other;
+        ScriptedOwner other = frozenOwner();
         QThread::msleep(20);
         QVERIFY(other.take());
         QVERIFY(pasteboard.write({{Pasteboard::plainTextType, "ours after theirs"}}));

@@ -4,6 +4,7 @@
 #include "RichText.h"
 #include "TestRegistry.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
@@ -162,7 +163,8 @@ private Q_SLOTS:
         QTest::addColumn<ClipItem>("clip");
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<bool>("saved");
-        QTest::addColumn<bool>("rich");
+        // What the rich text is saved as: "rtf", "html" or nothing.
+        QTest::addColumn<QString>("rich");
         QTest::addColumn<bool>("startsBold");
         ClipItem rtf = textClip(QStringLiteral("bold plain"), ClipType::richText);
         rtf.rtfData = QByteArray("{\\rtf1\\ansi {\\b bold} plain}");
@@ -171,19 +173,20 @@ private Q_SLOTS:
         ClipItem unreadable = textClip(QStringLiteral("bold plain"), ClipType::richText);
         unreadable.rtfData = QByteArray("not rtf");
         QTest::newRow("plain text unchanged")
-            << textClip(QStringLiteral("  keep  ")) << QString() << true << false << false;
+            << textClip(QStringLiteral("  keep  ")) << QString() << true << QString() << false;
         QTest::newRow("link") << textClip(QStringLiteral("https://example.org"), ClipType::link) << QString() << true
-                              << false << false;
-        QTest::newRow("blank") << textClip(QStringLiteral("x")) << QStringLiteral(" \n\t ") << false << false << false;
-        QTest::newRow("rich text from RTF") << rtf << QString() << true << true << true;
-        QTest::newRow("rich text from HTML alone") << html << QString() << true << true << true;
-        QTest::newRow("unreadable RTF opens plain") << unreadable << QString() << true << true << false;
+                              << QString() << false;
+        QTest::newRow("blank") << textClip(QStringLiteral("x")) << QStringLiteral(" \n\t ") << false << QString()
+                               << false;
+        QTest::newRow("rich text from RTF") << rtf << QString() << true << "rtf" << true;
+        QTest::newRow("rich text from HTML alone") << html << QString() << true << "html" << true;
+        QTest::newRow("unreadable RTF opens plain") << unreadable << QString() << true << "rtf" << false;
     }
     void saveOutcomes() {
         QFETCH(ClipItem, clip);
         QFETCH(QString, replacement);
         QFETCH(bool, saved);
-        QFETCH(bool, rich);
+        QFETCH(QString, rich);
         QFETCH(bool, startsBold);
         ClipEditorDocument editor;
         editor.load(clip);
@@ -201,11 +204,42 @@ private Q_SLOTS:
         }
         // The text as typed, untrimmed.
         QCOMPARE(edit->text, clip.text.value());
-        QCOMPARE(bool(edit->richTextData), rich);
-        if (rich && startsBold) {
-            const auto read = RichText::fromRTF(*edit->richTextData);
+        QCOMPARE(bool(edit->richTextData), rich == QLatin1String("rtf"));
+        QCOMPARE(bool(edit->htmlData), rich == QLatin1String("html"));
+        if (!rich.isEmpty() && startsBold) {
+            const auto read = edit->htmlData ? RichText::fromHTML(*edit->htmlData, std::chrono::seconds(10))
+                                             : RichText::fromRTF(*edit->richTextData);
             QVERIFY(read && read->runs.first().attributes.bold);
         }
+    }
+
+    // A formatted copy from a browser is edited and saved as HTML again, its emphasis and link kept.
+    void editedHtmlKeepsItsFormattingAndLinks() {
+        QFile fixture(QStringLiteral(QUILLFEN_TEST_DATA "/../../Monitor/data/chromium-copy.html"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        ClipItem clip =
+            textClip(QStringLiteral("Release notes\n\nThe new build is ready: see the notes."), ClipType::richText);
+        clip.htmlData = fixture.readAll();
+        ClipEditorDocument editor;
+        editor.load(clip);
+        const int end = editor.document().characterCount() - 1;
+        typeAt(editor, end, QStringLiteral(" Thanks!"));
+
+        const auto edit = editor.saveResult();
+        QVERIFY(edit && edit->htmlData);
+        QVERIFY(!edit->richTextData);
+        QVERIFY2(edit->text.endsWith(QLatin1String("see the notes. Thanks!")), qPrintable(edit->text));
+        const auto saved = RichText::fromHTML(*edit->htmlData, std::chrono::seconds(10));
+        QVERIFY(saved);
+        QCOMPARE(saved->string(), edit->text);
+        const auto run = [&saved](const QString& text) {
+            const auto found = std::find_if(saved->runs.cbegin(), saved->runs.cend(),
+                                            [&text](const TextRun& r) { return r.text == text; });
+            return found == saved->runs.cend() ? TextAttributes{} : found->attributes;
+        };
+        QVERIFY(run(QStringLiteral("new build")).bold);
+        QVERIFY(run(QStringLiteral("ready")).italic);
+        QCOMPARE(run(QStringLiteral("the notes")).link, QStringLiteral("https://example.org/notes?v=2&lang=en"));
     }
 
     void findWrapsAround() {

@@ -4,6 +4,7 @@
 #include "Theme.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,6 +33,48 @@ ClipItem clip(ClipType type, const QString& text = {}) {
     }
     return item;
 }
+
+// The card view made from its QML, drawn in a window of its own.
+struct CardView {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> object;
+    QQuickItem* card = nullptr;
+    ClipCardModel* model = nullptr;
+    QQuickWindow window;
+
+    CardView() {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillfen/UI/Strip/ClipCardView.qml")));
+        object.reset(component.create());
+        if (!object) {
+            qWarning() << component.errorString();
+        }
+        card = qobject_cast<QQuickItem*>(object.get());
+        model = card ? card->property("model").value<ClipCardModel*>() : nullptr;
+    }
+    ~CardView() {
+        if (card) {
+            card->setParentItem(nullptr);
+        }
+    }
+
+    // Shows the card and keeps a picture of it under `name`; a null image when it was not drawn.
+    QImage shoot(const QString& name) {
+        window.resize(260, 236);
+        window.setColor(Theme::shared().window());
+        card->setParentItem(window.contentItem());
+        card->setPosition(QPointF(14, 14));
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            return {};
+        }
+        QTest::qWait(100);
+        const QImage shot = window.grabWindow();
+        QDir().mkpath(keptShots);
+        shot.save(keptShots + QStringLiteral("/card-") + name + QStringLiteral(".png"));
+        return shot;
+    }
+};
 
 } // namespace
 
@@ -382,33 +425,63 @@ private Q_SLOTS:
     void viewDrawsSampleCards() {
         QFETCH(ClipItem, item);
         QFETCH(QString, name);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillfen/UI/Strip/ClipCardView.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto* card = qobject_cast<QQuickItem*>(object.get());
-        QVERIFY(card);
-        auto* model = card->property("model").value<ClipCardModel*>();
-        QVERIFY(model);
-        model->setItem(item);
-        card->setProperty("selected", name == QStringLiteral("text"));
-
-        QQuickWindow window;
-        window.resize(260, 236);
-        window.setColor(Theme::shared().window());
-        card->setParentItem(window.contentItem());
-        card->setPosition(QPointF(14, 14));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(100);
-        const QImage shot = window.grabWindow();
+        CardView view;
+        QVERIFY(view.model);
+        view.model->setItem(item);
+        view.card->setProperty("selected", name == QStringLiteral("text"));
+        const QImage shot = view.shoot(name);
         QVERIFY(!shot.isNull());
-        QDir().mkpath(keptShots);
-        QVERIFY(shot.save(keptShots + QStringLiteral("/card-") + name + QStringLiteral(".png")));
         // The card's surface differs from the window behind it.
         QVERIFY(shot.pixelColor(30, 120) != shot.pixelColor(3, 3));
-        card->setParentItem(nullptr);
+    }
+
+    // A formatted copy's card shows its emphasis and links once its HTML has been read off the main thread; a clip
+    // stored as plain text with HTML beside it stays plain.
+    void richTextCardShowsItsFormatting_data() {
+        QTest::addColumn<ClipItem>("item");
+        QTest::addColumn<QStringList>("markup");
+        const auto fixture = [](const char* name) {
+            QFile file(QStringLiteral(QUILLFEN_TEST_DATA "/../../Monitor/data/") + QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        ClipItem office = clip(ClipType::richText, QStringLiteral("Quarterly figures are final, signed and filed."));
+        office.htmlData = fixture("libreoffice-copy.html");
+        ClipItem chromium =
+            clip(ClipType::richText, QStringLiteral("Release notes\n\nThe new build is ready: see the notes."));
+        chromium.htmlData = fixture("chromium-copy.html");
+        ClipItem stored = chromium;
+        stored.type = ClipType::text;
+        QTest::newRow("LibreOffice") << office
+                                     << QStringList{QStringLiteral("<b>figures</b>"), QStringLiteral("<i>final</i>"),
+                                                    QStringLiteral("<a href=\"https://example.org/q3\">")};
+        QTest::newRow("Chromium") << chromium
+                                  << QStringList{
+                                         QStringLiteral("<b>new build</b>"),
+                                         QStringLiteral("<a href=\"https://example.org/notes?v=2&amp;lang=en\">")};
+        QTest::newRow("stored as text") << stored << QStringList();
+    }
+    void richTextCardShowsItsFormatting() {
+        QFETCH(ClipItem, item);
+        QFETCH(QStringList, markup);
+        QVERIFY(item.htmlData && !item.htmlData->isEmpty());
+        CardView view;
+        QVERIFY(view.model);
+        view.model->setItem(item);
+        auto* body = view.card->findChild<QQuickItem*>(QStringLiteral("cardBody"));
+        QVERIFY(body);
+        if (markup.isEmpty()) {
+            QTest::qWait(500);
+            QCOMPARE(body->property("textFormat").toInt(), 0);
+            QCOMPARE(body->property("text").toString(), *item.text);
+            return;
+        }
+        // Text.StyledText (4), once the HTML has been read.
+        QTRY_COMPARE_WITH_TIMEOUT(body->property("textFormat").toInt(), 4, 10000);
+        const QString shown = body->property("text").toString();
+        for (const QString& part : std::as_const(markup)) {
+            QVERIFY2(shown.contains(part), qPrintable(shown));
+        }
+        QVERIFY(!view.shoot(QStringLiteral("rich-") + QLatin1String(QTest::currentDataTag())).isNull());
     }
 };
 
