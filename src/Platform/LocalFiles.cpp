@@ -134,7 +134,7 @@ void removeLeftoverTemporaries(const QString& path, std::chrono::seconds age) {
     }
 }
 
-ReadResult readRegularFile(const QString& path) {
+ReadResult readRegularFile(const QString& path, qint64 maxBytes) {
     ReadResult result;
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that a pipe in the file's place cannot hold the caller.
@@ -147,6 +147,12 @@ ReadResult readRegularFile(const QString& path) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
+        return result;
+    }
+    const auto beyondBound = [maxBytes](qint64 size) { return maxBytes >= 0 && size > maxBytes; };
+    if (beyondBound(status.st_size)) {
+        ::close(fd);
+        result.tooLarge = true;
         return result;
     }
     QByteArray content;
@@ -163,6 +169,12 @@ ReadResult readRegularFile(const QString& path) {
         }
         if (got == 0) {
             break;
+        }
+        // The file grew while it was read.
+        if (beyondBound(content.size() + got)) {
+            ::close(fd);
+            result.tooLarge = true;
+            return result;
         }
         content.append(buffer, got);
     }

@@ -36,11 +36,13 @@ struct ReadResult {
     std::optional<QByteArray> data;
     // Nothing at all is at the path (a dangling link is not missing).
     bool missing = false;
+    // Larger than the caller's bound: not read, or not read to the end.
+    bool tooLarge = false;
 };
 
 // The whole content of a regular file, through links. A pipe, a device or a folder gives no data
-// and never blocks.
-ReadResult readRegularFile(const QString& path);
+// and never blocks; neither does a file of more than `maxBytes` (when not negative).
+ReadResult readRegularFile(const QString& path, qint64 maxBytes = -1);
 
 // Creates what is missing of the folder, each created folder owner-only, and makes the folder itself
 // exactly 0700 unless it is a link. True when a folder (or a link to one) is there afterwards.
