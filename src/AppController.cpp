@@ -3,6 +3,7 @@
 #include "AppAnalyticsHooks.h"
 #include "AppBarCommands.h"
 #include "AppBarKeyContext.h"
+#include "AppStoreNotices.h"
 #include "BarEventMonitor.h"
 #include "BarKeyHandler.h"
 #include "BarViewModel.h"
@@ -82,6 +83,7 @@ void AppController::start(const QStringList& arguments) {
     QApplication::setQuitOnLastWindowClosed(false);
     Settings& settings = Settings::shared();
     store = &ClipboardStore::shared();
+    storeNotices = std::make_unique<AppStoreNotices>(*store, Platform::services().systemLog.get());
     startAnalytics(demoMode);
     applyAppearance(arguments);
 

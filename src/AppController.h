@@ -17,6 +17,7 @@
 #include <vector>
 
 class AppBarCommands;
+class AppStoreNotices;
 class BrowserLinkWindowController;
 class SettingsWindowController;
 class PrivacySupportWindowController;
@@ -255,4 +256,5 @@ private:
     BrowserLinkWindowController& browserLinks();
     void closeBrowserLinksForActivation(const RunningApplication& application);
     std::unique_ptr<BrowserLinkWindowController> m_browserLinks;
+    std::unique_ptr<AppStoreNotices> storeNotices;
 };

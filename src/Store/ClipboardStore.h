@@ -49,6 +49,8 @@ public:
 
     // Where clips gathered while store.json cannot be read are kept for the user, next to it.
     static constexpr const char* unsavedSnapshotFileName = "store.unsaved.json";
+    // A store file larger than this is refused unread, as a file that cannot be read.
+    static constexpr qint64 largestStoreFileBytes = qint64(256) * 1024 * 1024;
     // The history's count limit never goes below this, whatever the stored setting says.
     static constexpr int minimumHistoryLimit = 20;
     static constexpr int ageModeHistoryCap = 5000;
@@ -111,6 +113,10 @@ public:
     QString unsavedSnapshotURL() const;
     TimePoint ignoreWatchUntil() const { return m_ignoreWatchUntil; }
     bool hasTrustedSnapshot() const { return trustedSnapshot; }
+    // store.json is there but could not be read: it is left as it is and clips go to the side file.
+    bool storeFileUnreadable() const { return !trustedSnapshot; }
+    // The last write of the history (store.json, or the side file) did not reach the disk.
+    bool savesFailing() const { return m_savesFailing; }
     const QSet<QString>& retentionPrunedRecordNames() const { return m_retentionPrunedRecordNames; }
     const QSet<QString>& cloudDeletedRecordNames() const { return m_cloudDeletedRecordNames; }
 
@@ -218,6 +224,8 @@ Q_SIGNALS:
     void cloudDeletedRecordNamesChanged();
     // "QuillfenStoreDidSave": posted only after store.json was written.
     void storeDidSave();
+    void storeFileUnreadableChanged();
+    void savesFailingChanged();
 
     // Deletion with undo.
     void hasUndoableDeletionChanged();
@@ -225,15 +233,32 @@ Q_SIGNALS:
     void ocrStatesChanged();
 
 private:
+    // A file as it was when read. A save replaces the file, so it changes the inode even when size
+    // and times happen to match; an edit in place changes the times.
+    struct FileStamp {
+        bool exists = false;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNanoseconds = 0;
+        qint64 changedNanoseconds = 0;
+
+        static FileStamp of(const QString& path);
+        bool operator==(const FileStamp&) const = default;
+    };
+
     // What reading store.json (or the side file) gave.
     struct SnapshotRead {
         std::optional<Snapshot> snapshot;
         bool missing = false;
         QByteArray digest;
         qsizetype size = 0;
+        // Taken before reading: a change during the read makes the next check read again.
+        FileStamp stamp;
     };
 
     static SnapshotRead readSnapshot(const QString& path);
+    // Reads the file again unless it is still the one that failed to read as `failed`; any thread.
+    static SnapshotRead readUnlessUnchanged(const QString& path, const FileStamp& failed);
     struct ReadAhead;
     static std::optional<SnapshotRead> takeReadAhead(const QString& path);
     static QByteArray digest(const QByteArray& data);
@@ -253,7 +278,13 @@ private:
     void prepareDirectories();
     void load();
     void recoverUnsavedSnapshot();
+    bool hasClipsToKeepAside() const;
     void writeUnsavedSnapshot();
+    void setTrustedSnapshot(bool trusted);
+    void setSavesFailing(bool failing);
+    // Gives every clip whose identifier an earlier one (history first, then the pinboards in order)
+    // already carries one of its own; true when any changed.
+    bool makeIdentifiersDistinct();
     Snapshot currentSnapshot() const;
     std::optional<QString> duplicateImageFile(const ClipItem& item);
     void deleteImageFileNamed(const QString& name);
@@ -300,6 +331,9 @@ private:
     Settings* const settings;
     const Clock clock;
     bool trustedSnapshot = false;
+    // store.json as it was when it last failed to read; not read again while it stays so.
+    FileStamp unreadableStamp;
+    bool m_savesFailing = false;
     // A side file holds clips store.json does not have yet; removed after the next good write.
     bool unsavedSnapshotPending = false;
     QHash<QUuid, QSet<QString>> queueImageLeases;
@@ -374,6 +408,9 @@ private:
     // that worker and writes on the calling thread (quit, sync moves).
     void saveInBackground();
     void writeInBackground(quint64 generation);
+    // While store.json cannot be read: checks it again on the worker, then merges it or writes the side file.
+    void saveBesideUnreadableFile(quint64 generation);
+    QFuture<std::optional<QByteArray>> writeSnapshotInBackground(const QString& path);
     void backgroundSaveEnded();
     void waitForBackgroundSave();
     // After store.json holds `writtenDigest`: the side file goes and observers hear of it.
@@ -382,6 +419,7 @@ private:
     void mergeChangedStoreFile();
     QFuture<std::optional<std::pair<Snapshot, QByteArray>>> runningRead;
     QFuture<std::optional<QByteArray>> runningWrite;
+    QFuture<SnapshotRead> runningRecheck;
     bool saveRunning = false;
     bool saveAgain = false;
     // Raised by a save on the calling thread: a worker's older result then counts for nothing.

@@ -12,36 +12,41 @@
 #include <iterator>
 #include <sys/stat.h>
 
-ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
-    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path);
-    if (!read.data) {
-        return {std::nullopt, read.missing, {}, 0};
+ClipboardStore::FileStamp ClipboardStore::FileStamp::of(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return {};
     }
-    return {Snapshot::fromJson(*read.data), false, digest(*read.data), read.data->size()};
+    const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return {true, quint64(info.st_ino), qint64(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
-namespace {
-
-// The file as it was when read. Saves replace the file, so a later save changes its inode even
-// when size and time happen to match; an edit in place changes the time.
-struct FileStamp {
-    bool exists = false;
-    ino_t inode = 0;
-    off_t size = -1;
-    qint64 modifiedSeconds = 0;
-    long modifiedNanoseconds = 0;
-
-    static FileStamp of(const QString& path) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-            return {};
-        }
-        return {true, info.st_ino, info.st_size, qint64(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
+    SnapshotRead result;
+    result.stamp = FileStamp::of(path);
+    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path, largestStoreFileBytes);
+    if (read.tooLarge) {
+        qWarning("Quillfen: %s is larger than %lld MiB and is not read", qUtf8Printable(path),
+                 largestStoreFileBytes / (1024 * 1024));
     }
-    bool operator==(const FileStamp&) const = default;
-};
+    if (!read.data) {
+        result.missing = read.missing;
+        return result;
+    }
+    result.snapshot = Snapshot::fromJson(*read.data);
+    result.digest = digest(*read.data);
+    result.size = read.data->size();
+    return result;
+}
 
-} // namespace
+ClipboardStore::SnapshotRead ClipboardStore::readUnlessUnchanged(const QString& path, const FileStamp& failed) {
+    if (failed.exists && FileStamp::of(path) == failed) {
+        SnapshotRead unchanged;
+        unchanged.stamp = failed;
+        return unchanged;
+    }
+    return readSnapshot(path);
+}
 
 struct ClipboardStore::ReadAhead {
     QString path;
@@ -99,16 +104,53 @@ void ClipboardStore::load() {
     const SnapshotRead read = ahead ? std::move(*ahead) : readSnapshot(m_storeURL);
     if (!read.snapshot) {
         // A file that exists but does not decode is kept and never written over.
-        trustedSnapshot = read.missing;
+        unreadableStamp = read.stamp;
+        setTrustedSnapshot(read.missing);
         return;
     }
     setHistory(read.snapshot->history);
     setPinboards(read.snapshot->pinboards);
     setRetentionPrunedRecordNames(read.snapshot->retentionPrunedRecordNames.value_or(QSet<QString>()));
     setCloudDeletedRecordNames(read.snapshot->cloudDeletedRecordNames.value_or(QSet<QString>()));
-    trustedSnapshot = true;
+    setTrustedSnapshot(true);
     knownStoreDigest = read.digest;
+    if (makeIdentifiersDistinct()) {
+        scheduleSave();
+    }
     selectFirst();
+}
+
+bool ClipboardStore::makeIdentifiersDistinct() {
+    QSet<QUuid> taken;
+    bool changed = false;
+    const auto distinct = [&taken, &changed](QList<ClipItem>& clips) {
+        bool listChanged = false;
+        for (ClipItem& clip : clips) {
+            if (taken.contains(clip.id)) {
+                // Derived from the clip, so machines sharing the file give it the same one.
+                QUuid fresh = distinctIdentifier(clip);
+                while (taken.contains(fresh)) {
+                    fresh = QUuid::createUuid();
+                }
+                clip.id = fresh;
+                listChanged = true;
+            }
+            taken.insert(clip.id);
+        }
+        changed = changed || listChanged;
+        return listChanged;
+    };
+    if (distinct(m_history)) {
+        Q_EMIT historyChanged();
+    }
+    bool boardsChanged = false;
+    for (Pinboard& pinboard : m_pinboards) {
+        boardsChanged = distinct(pinboard.items) || boardsChanged;
+    }
+    if (boardsChanged) {
+        Q_EMIT pinboardsChanged();
+    }
+    return changed;
 }
 
 QString ClipboardStore::unsavedSnapshotURL() const {
@@ -132,15 +174,38 @@ void ClipboardStore::recoverUnsavedSnapshot() {
     setPinboards(read.snapshot->pinboards);
     setRetentionPrunedRecordNames(read.snapshot->retentionPrunedRecordNames.value_or(QSet<QString>()));
     setCloudDeletedRecordNames(read.snapshot->cloudDeletedRecordNames.value_or(QSet<QString>()));
+    makeIdentifiersDistinct();
     selectFirst();
 }
 
+bool ClipboardStore::hasClipsToKeepAside() const {
+    return unsavedSnapshotPending || !m_history.isEmpty() || !m_pinboards.isEmpty() ||
+           !m_retentionPrunedRecordNames.isEmpty() || !m_cloudDeletedRecordNames.isEmpty();
+}
+
 void ClipboardStore::writeUnsavedSnapshot() {
-    const bool somethingToKeep = unsavedSnapshotPending || !m_history.isEmpty() || !m_pinboards.isEmpty() ||
-                                 !m_retentionPrunedRecordNames.isEmpty() || !m_cloudDeletedRecordNames.isEmpty();
-    if (somethingToKeep && writeOwnerOnly(unsavedSnapshotURL(), currentSnapshot().toJson())) {
-        unsavedSnapshotPending = true;
+    if (!hasClipsToKeepAside()) {
+        return;
     }
+    const bool written = writeOwnerOnly(unsavedSnapshotURL(), currentSnapshot().toJson());
+    unsavedSnapshotPending = unsavedSnapshotPending || written;
+    setSavesFailing(!written);
+}
+
+void ClipboardStore::setTrustedSnapshot(bool trusted) {
+    if (trusted == trustedSnapshot) {
+        return;
+    }
+    trustedSnapshot = trusted;
+    Q_EMIT storeFileUnreadableChanged();
+}
+
+void ClipboardStore::setSavesFailing(bool failing) {
+    if (failing == m_savesFailing) {
+        return;
+    }
+    m_savesFailing = failing;
+    Q_EMIT savesFailingChanged();
 }
 
 ClipboardStore::Snapshot ClipboardStore::currentSnapshot() const {
@@ -158,12 +223,14 @@ void ClipboardStore::scheduleSave() {
 bool ClipboardStore::saveNow() {
     waitForBackgroundSave();
     if (!trustedSnapshot) {
-        const SnapshotRead read = readSnapshot(m_storeURL);
+        const SnapshotRead read = readUnlessUnchanged(m_storeURL, unreadableStamp);
         if (!read.snapshot) {
+            unreadableStamp = read.stamp;
             writeUnsavedSnapshot();
             return false;
         }
         mergeExternal(*read.snapshot, false);
+        knownStoreDigest = read.digest;
     } else if (syncMode) {
         mergeChangedStoreFile();
     }
@@ -172,8 +239,10 @@ bool ClipboardStore::saveNow() {
     const QByteArray data = currentSnapshot().toJson();
     m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
     if (!writeOwnerOnly(m_storeURL, data)) {
+        setSavesFailing(true);
         return false;
     }
+    setSavesFailing(false);
     // Everything up to now is on the disk; a pending debounced save has nothing left to do.
     saveTimer.stop();
     saveDeadlineTimer.stop();
@@ -227,7 +296,7 @@ ClipItem ClipboardStore::preservingImageText(ClipItem item, const QHash<QString,
 }
 
 void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge) {
-    trustedSnapshot = true;
+    setTrustedSnapshot(true);
     const QList<ClipItem> historyBefore = m_history;
     const QList<Pinboard> pinboardsBefore = m_pinboards;
     const QSet<QString> prunedBefore = m_retentionPrunedRecordNames;
@@ -336,6 +405,8 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
         }
     }
     setPinboards(boards);
+    // The merge keeps identifiers apart within the history and within each pinboard, not across them.
+    makeIdentifiersDistinct();
     // Only now: an image file that a trimmed clip shares with an incoming pinboard clip must stay.
     trimHistory();
 

@@ -12,9 +12,9 @@ namespace {
 
 constexpr double secondsPerDay = 86400.0;
 
-// A stored limit below the smallest one the settings allow (a hand-edited or damaged value,
-// negative included) counts as that smallest limit: retention never removes more than the
-// settings pane could have asked for, and the preview agrees with the trim.
+// A limit below the smallest one the settings allow, negative included, counts as that smallest
+// limit: retention never removes more than the settings pane could have asked for, and the preview
+// agrees with the trim. (The settings read a damaged stored limit as the default.)
 int effectiveCountLimit(int limit) {
     return std::max(limit, ClipboardStore::minimumHistoryLimit);
 }

@@ -29,7 +29,7 @@ QByteArray ClipboardStore::digest(const QByteArray& data) {
 
 std::optional<ClipboardStore::Snapshot>
 ClipboardStore::readChangedSnapshot(const QString& path, const QByteArray& knownDigest, QByteArray* readDigest) {
-    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path);
+    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path, largestStoreFileBytes);
     if (!read.data) {
         return std::nullopt;
     }
@@ -55,15 +55,11 @@ void ClipboardStore::waitForBackgroundSave() {
     // Whatever the worker still has in hand is older than what the caller is about to write.
     ++saveGeneration;
     runningRead.waitForFinished();
+    runningRecheck.waitForFinished();
     runningWrite.waitForFinished();
 }
 
 void ClipboardStore::saveInBackground() {
-    if (!trustedSnapshot) {
-        // Rare, and it decides what may be written at all: on the main thread as before.
-        saveNow();
-        return;
-    }
     if (saveRunning) {
         saveAgain = true;
         return;
@@ -71,6 +67,10 @@ void ClipboardStore::saveInBackground() {
     saveRunning = true;
     saveAgain = false;
     const quint64 generation = saveGeneration;
+    if (!trustedSnapshot) {
+        saveBesideUnreadableFile(generation);
+        return;
+    }
     if (!syncMode) {
         writeInBackground(generation);
         return;
@@ -94,21 +94,58 @@ void ClipboardStore::saveInBackground() {
     });
 }
 
+void ClipboardStore::saveBesideUnreadableFile(quint64 generation) {
+    // A file of hundreds of megabytes is neither read nor parsed again on every copy, and never here.
+    runningRecheck = QtConcurrent::run(
+        &savePool(), [path = m_storeURL, failed = unreadableStamp] { return readUnlessUnchanged(path, failed); });
+    runningRecheck.then(this, [this, generation](const SnapshotRead& read) {
+        if (generation != saveGeneration) {
+            backgroundSaveEnded();
+            return;
+        }
+        if (read.snapshot) {
+            mergeExternal(*read.snapshot, false);
+            knownStoreDigest = read.digest;
+            writeInBackground(generation);
+            return;
+        }
+        unreadableStamp = read.stamp;
+        if (!hasClipsToKeepAside()) {
+            backgroundSaveEnded();
+            return;
+        }
+        runningWrite = writeSnapshotInBackground(unsavedSnapshotURL());
+        runningWrite.then(this, [this, generation](const std::optional<QByteArray>& written) {
+            if (generation == saveGeneration) {
+                unsavedSnapshotPending = unsavedSnapshotPending || written.has_value();
+                setSavesFailing(!written);
+            }
+            backgroundSaveEnded();
+        });
+    });
+}
+
+QFuture<std::optional<QByteArray>> ClipboardStore::writeSnapshotInBackground(const QString& path) {
+    return QtConcurrent::run(&savePool(), [snapshot = currentSnapshot(), path]() -> std::optional<QByteArray> {
+        const QByteArray data = snapshot.toJson();
+        if (!writeOwnerOnly(path, data)) {
+            return std::nullopt;
+        }
+        return digest(data);
+    });
+}
+
 void ClipboardStore::writeInBackground(quint64 generation) {
     deletePendingImages();
     pruneFilePermissions();
     m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
-    runningWrite = QtConcurrent::run(&savePool(),
-                                     [snapshot = currentSnapshot(), path = m_storeURL]() -> std::optional<QByteArray> {
-                                         const QByteArray data = snapshot.toJson();
-                                         if (!writeOwnerOnly(path, data)) {
-                                             return std::nullopt;
-                                         }
-                                         return digest(data);
-                                     });
+    runningWrite = writeSnapshotInBackground(m_storeURL);
     runningWrite.then(this, [this, generation](const std::optional<QByteArray>& written) {
-        if (generation == saveGeneration && written) {
-            saveWritten(*written);
+        if (generation == saveGeneration) {
+            setSavesFailing(!written);
+            if (written) {
+                saveWritten(*written);
+            }
         }
         backgroundSaveEnded();
     });

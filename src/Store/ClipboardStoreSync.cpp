@@ -33,7 +33,10 @@ void ClipboardStore::setICloudSync(bool enabled) {
         }
     } else {
         // A missing file is created from memory; one that cannot be read is never written over.
-        trustedSnapshot = trustedSnapshot && read.missing;
+        if (!read.missing) {
+            unreadableStamp = read.stamp;
+        }
+        setTrustedSnapshot(trustedSnapshot && read.missing);
         saveNow();
     }
     prepareDirectories();

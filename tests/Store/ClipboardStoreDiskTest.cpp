@@ -57,6 +57,58 @@ private Q_SLOTS:
         QCOMPARE(store->history().size(), 10);
     }
 
+    // Saves that fail are told once while they fail, and once when one works again; the debounced
+    // saves on the worker tell it as the saves on quitting do.
+    void failingSavesAreToldOnceAndTheirEnd() {
+        SmallDisk disk;
+        if (!disk.mounted()) {
+            QSKIP("mounting a small tmpfs is not permitted here");
+        }
+        StoreHarness h;
+        h.makeSettings();
+        const QString folder = disk.filePath(QStringLiteral("data"));
+        ClipboardStore store(folder, nullptr, false, nullptr, h.settings.get());
+        QSignalSpy changes(&store, &ClipboardStore::savesFailingChanged);
+        store.addCaptured(textClip(QStringLiteral("before"), 100));
+        QVERIFY(store.saveNow());
+        QCOMPARE(changes.count(), 0);
+
+        QVERIFY(disk.fill());
+        store.addCaptured(textClip(QString(3000, QLatin1Char('a')), 200));
+        QVERIFY(changes.wait(5000));
+        QVERIFY(store.savesFailing());
+        store.addCaptured(textClip(QString(3000, QLatin1Char('b')), 300));
+        QVERIFY(!store.saveNow());
+        QCOMPARE(changes.count(), 1);
+
+        disk.release();
+        store.addCaptured(textClip(QStringLiteral("after"), 400));
+        QVERIFY(changes.wait(5000));
+        QVERIFY(!store.savesFailing());
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(savedClipCount(folder + QStringLiteral("/store.json")), 4);
+    }
+
+    // A store.json beyond the bound is refused as unreadable without reading a byte of it; the
+    // clips go to the side file as for any file that cannot be read.
+    void oversizedStoreFileIsNotRead() {
+        StoreHarness h;
+        QVERIFY(QDir().mkpath(h.folder()));
+        {
+            QFile file(h.storePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(ClipboardStore::largestStoreFileBytes + 1));
+        }
+        const FileOpenings reads(h.storePath(), IN_ACCESS);
+        ClipboardStore& store = h.make();
+        QVERIFY(store.storeFileUnreadable());
+        store.addCaptured(textClip(QStringLiteral("kept aside"), 1));
+        QVERIFY(!store.saveNow());
+        QVERIFY2(!reads.sinceLastAsked(), "the oversized file was read");
+        QCOMPARE(QFileInfo(h.storePath()).size(), ClipboardStore::largestStoreFileBytes + 1);
+        QCOMPARE(savedClipCount(h.sidePath()), 1);
+    }
+
     // A pipe where store.json belongs neither holds the start nor gets written over.
     void pipeInPlaceOfTheStoreFile() {
         StoreHarness h;

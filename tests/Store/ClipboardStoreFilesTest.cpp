@@ -180,6 +180,86 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(h.sidePath()));
     }
 
+    // A store.json that failed to read is read again only once it changed, and never by a save on the
+    // main thread; the saves in between keep the clips in the side file.
+    void unreadableStoreIsReadAgainOnlyWhenChanged() {
+        StoreHarness h;
+        h.writeData(h.storePath(), "{\"history\":[{\"broken\":true}],\"pinboards\":[]}");
+        FileOpenings openings(h.storePath());
+        ClipboardStore& store = h.make();
+        QVERIFY(store.storeFileUnreadable());
+        QVERIFY(openings.sinceLastAsked());
+        QSignalSpy unreadable(&store, &ClipboardStore::storeFileUnreadableChanged);
+
+        for (const QString& text : {QStringLiteral("first"), QStringLiteral("second")}) {
+            store.addCaptured(textClip(text, 900));
+            QTRY_VERIFY_WITH_TIMEOUT(ClipboardStore::Snapshot::fromJson(readBytes(h.sidePath())) &&
+                                         ClipboardStore::Snapshot::fromJson(readBytes(h.sidePath()))->history.size() ==
+                                             store.history().size(),
+                                     5000);
+            QVERIFY2(!openings.sinceLastAsked(), "the unchanged file was read again");
+        }
+        QVERIFY(!store.saveNow());
+        QVERIFY2(!openings.sinceLastAsked(), "the unchanged file was read again on quitting");
+
+        // Repaired by replacing it: the next save reads, merges and writes it.
+        const ClipItem older = textClip(QStringLiteral("from the repaired file"), 100);
+        const QString repaired = h.storePath() + QStringLiteral(".new");
+        h.writeData(repaired, snapshotJson({older}));
+        QVERIFY(QFile::rename(h.storePath(), h.storePath() + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(repaired, h.storePath()));
+        QSignalSpy saved(&store, &ClipboardStore::storeDidSave);
+        store.addCaptured(textClip(QStringLiteral("third"), 950));
+        QVERIFY(saved.wait(5000));
+        QVERIFY(!store.storeFileUnreadable());
+        QCOMPARE(unreadable.count(), 1);
+        QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()))->history.size(), 4);
+        QVERIFY(!QFile::exists(h.sidePath()));
+    }
+
+    // Every later operation finds a clip by its identifier: one that an earlier clip (history first,
+    // then the pinboards) already carries gets a fresh one at load, and the file is written so.
+    void duplicateIdentifiersGetFreshOnesAtLoad() {
+        StoreHarness h;
+        const QUuid shared = QUuid::createUuid();
+        QList<ClipItem> history = textClips(3, 500);
+        history[0].id = shared;
+        history[2].id = shared;
+        Pinboard first;
+        first.name = QStringLiteral("One");
+        first.items = textClips(2, 400, QStringLiteral("pinned "));
+        first.items[1].id = shared;
+        Pinboard second;
+        second.name = QStringLiteral("Two");
+        second.items = {textClip(QStringLiteral("elsewhere"), 300)};
+        second.items[0].id = first.items[0].id;
+        h.writeData(h.storePath(), snapshotJson(history, {first, second}));
+
+        ClipboardStore& store = h.make();
+        QSignalSpy saved(&store, &ClipboardStore::storeDidSave);
+        QCOMPARE(store.history().first().id, shared);
+        QCOMPARE(store.pinboards().first().items.first().id, first.items[0].id);
+        QSet<QUuid> ids;
+        for (const ClipItem& clip : store.allItems()) {
+            ids.insert(clip.id);
+        }
+        QCOMPARE(ids.size(), 6);
+
+        // Deleting the later duplicate leaves the first clip of that identifier alone.
+        const ClipItem later = store.history().at(2);
+        QCOMPARE(store.item(later.id)->text, history[2].text);
+        store.deleteItems({later}, BarSource::history(), true);
+        QCOMPARE(idsOf(store.history()), (QList<QUuid>{shared, history[1].id}));
+        QCOMPARE(store.pinboards().first().items.size(), 2);
+
+        QVERIFY(saved.wait(5000));
+        const auto written = ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()));
+        QVERIFY(written);
+        QCOMPARE(idsOf(written->history), idsOf(store.history()));
+        QCOMPARE(idsOf(written->pinboards.at(0).items), idsOf(store.pinboards().at(0).items));
+        QCOMPARE(idsOf(written->pinboards.at(1).items), idsOf(store.pinboards().at(1).items));
+    }
+
     void untrustedStoreRemovedWritesNothing() {
         StoreHarness h;
         h.writeData(h.storePath(), "not json");

@@ -140,7 +140,8 @@ private Q_SLOTS:
     }
 
     // A known pinboard keeps its name and gains the new clips at its end; one only the file has is
-    // appended after the pinboards in memory.
+    // appended after the pinboards in memory. A clip that lands in two pinboards under one identifier
+    // gets one of its own in the later, so an edit or deletion by identifier reaches only one.
     void pinboards() {
         MergeRun run;
         const QUuid sharedID = QUuid::createUuid();
@@ -161,7 +162,12 @@ private Q_SLOTS:
         QCOMPARE(merged.name, QStringLiteral("Mine"));
         QCOMPARE(idsOf(merged.items), (QList<QUuid>{a.id, b.id, c.id}));
         QCOMPARE(store.pinboards().at(1), mineSecond);
-        QCOMPARE(store.pinboards().at(2), onlyThere);
+        const Pinboard appended = store.pinboards().at(2);
+        QCOMPARE(appended.id, onlyThere.id);
+        QCOMPARE(appended.name, onlyThere.name);
+        QCOMPARE(appended.items.size(), 1);
+        QVERIFY(appended.items.first().sameContent(c));
+        QVERIFY(appended.items.first().id != c.id);
     }
 
     // Retention runs after the pinboards are merged: an image file shared by a trimmed history

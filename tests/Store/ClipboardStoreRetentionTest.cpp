@@ -21,30 +21,33 @@ QSet<QString> recordNames(const QList<ClipItem>& clips) {
 class ClipboardStoreRetentionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // A stored limit loads unchanged; one below 20 (negative included) keeps 20 clips, exactly what
-    // the preview announces. The count mode has no cap of 5000.
+    // The limit the settings read is the one retention keeps; a stored limit that is damaged (no
+    // number, empty, below 20) keeps the default 500, never fewer. The count mode has no cap of 5000.
     void countMode_data() {
-        QTest::addColumn<int>("storedLimit");
+        QTest::addColumn<QVariant>("storedLimit");
         QTest::addColumn<int>("clips");
         QTest::addColumn<int>("kept");
-        QTest::newRow("limit 20, 25 clips") << 20 << 25 << 20;
-        QTest::newRow("under the limit") << 500 << 30 << 30;
-        QTest::newRow("stored 10") << 10 << 30 << 20;
-        QTest::newRow("stored 0") << 0 << 30 << 20;
-        QTest::newRow("stored negative") << -7 << 30 << 20;
-        QTest::newRow("no cap by count") << 6000 << 5003 << 5003;
+        QTest::newRow("limit 20, 25 clips") << QVariant(20) << 25 << 20;
+        QTest::newRow("under the limit") << QVariant(500) << 30 << 30;
+        QTest::newRow("no cap by count") << QVariant(6000) << 5003 << 5003;
+        QTest::newRow("stored abc") << QVariant(QStringLiteral("abc")) << 300 << 300;
+        QTest::newRow("stored empty") << QVariant(QString()) << 300 << 300;
+        QTest::newRow("stored 10") << QVariant(10) << 300 << 300;
+        QTest::newRow("stored 0") << QVariant(0) << 300 << 300;
+        QTest::newRow("stored negative") << QVariant(-7) << 600 << 500;
     }
     void countMode() {
-        QFETCH(int, storedLimit);
+        QFETCH(QVariant, storedLimit);
         QFETCH(int, clips);
         QFETCH(int, kept);
         StoreHarness h;
         h.defaults->stored.insert(QStringLiteral("historyLimit"), storedLimit);
-        QCOMPARE(h.makeSettings().historyLimit(), storedLimit);
+        const int limit = h.makeSettings().historyLimit();
         ClipboardStore& store = h.make();
         const QList<ClipItem> all = textClips(clips, 1000);
         store.setHistory(all);
-        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::itemCount, storedLimit, 0), clips - kept);
+        // The preview the settings pane shows agrees with the trim.
+        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::itemCount, limit, 0), clips - kept);
 
         store.trimHistory();
         QCOMPARE(idsOf(store.history()), idsOf(all.first(kept)));

@@ -16,7 +16,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A store over a throw-away data folder, with its own settings and a clock the test moves.
 struct StoreHarness {
@@ -56,6 +58,30 @@ struct StoreHarness {
             file.write(bytes);
         }
     }
+};
+
+// Tells whether a file was opened or read (or what `events` name) since the last question.
+class FileOpenings {
+public:
+    explicit FileOpenings(const QString& path, uint32_t events = IN_OPEN | IN_ACCESS)
+        : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd, QFile::encodeName(path).constData(), events);
+    }
+    ~FileOpenings() { ::close(fd); }
+    FileOpenings(const FileOpenings&) = delete;
+    FileOpenings& operator=(const FileOpenings&) = delete;
+
+    bool sinceLastAsked() const {
+        alignas(inotify_event) char buffer[4096];
+        bool any = false;
+        while (::read(fd, buffer, sizeof(buffer)) > 0) {
+            any = true;
+        }
+        return any;
+    }
+
+private:
+    const int fd;
 };
 
 inline ClipItem textClip(const QString& text, double createdAt, ClipType type = ClipType::text) {

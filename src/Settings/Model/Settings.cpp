@@ -21,6 +21,12 @@ std::function<void(bool)>& defaultStatusItemEffect() {
     return effect;
 }
 
+constexpr int defaultHotkeyKeyCode = 9;
+// Meta+Shift+V: Ctrl+Shift+V is the terminal's paste key.
+constexpr int defaultHotkeyModifiers = BarAIShortcut::shiftMask | BarAIShortcut::controlMask;
+constexpr int defaultQuickPasteModifier = BarAIShortcut::commandMask;
+constexpr int defaultPlainTextModifier = BarAIShortcut::shiftMask;
+
 const BarAIShortcut defaultBrowserLinksShortcut{37, BarAIShortcut::controlMask | BarAIShortcut::optionMask |
                                                         BarAIShortcut::commandMask};
 
@@ -87,14 +93,13 @@ Settings::Settings(std::shared_ptr<UserDefaults> defaults, ReloadHotkey reloadHo
 
 void Settings::load() {
     d->registerDefaults({
-        {QStringLiteral("historyLimit"), 500},
+        {QStringLiteral("historyLimit"), defaultHistoryLimit},
         {QStringLiteral("historyRetentionMode"), QStringLiteral("itemCount")},
         {QStringLiteral("historyRetentionDays"), 30},
-        {QStringLiteral("hotkeyKeyCode"), 9},
-        // Meta+Shift+V: Ctrl+Shift+V is the terminal's paste key.
-        {QStringLiteral("hotkeyModifiers"), BarAIShortcut::shiftMask | BarAIShortcut::controlMask},
-        {QStringLiteral("quickPasteModifier"), BarAIShortcut::commandMask},
-        {QStringLiteral("plainTextModifier"), BarAIShortcut::shiftMask},
+        {QStringLiteral("hotkeyKeyCode"), defaultHotkeyKeyCode},
+        {QStringLiteral("hotkeyModifiers"), defaultHotkeyModifiers},
+        {QStringLiteral("quickPasteModifier"), defaultQuickPasteModifier},
+        {QStringLiteral("plainTextModifier"), defaultPlainTextModifier},
         {QStringLiteral("launchAtLogin"), false},
         {QStringLiteral("hideOnClickOutside"), true},
         {QStringLiteral("playSound"), false},
@@ -114,18 +119,23 @@ void Settings::load() {
 
     const auto boolean = [this](const char* key) { return d->boolean(QString::fromLatin1(key)).value_or(false); };
 
-    setHistoryLimit(readInteger(QStringLiteral("historyLimit")));
+    // Retention deletes clips by this number: a stored limit that is no number, or one below anything
+    // an assignment can store, is a damaged file and counts as the default, never as a smaller limit.
+    const int storedLimit = readInteger(QStringLiteral("historyLimit"), defaultHistoryLimit);
+    setHistoryLimit(storedLimit < minimumHistoryLimit ? defaultHistoryLimit : storedLimit);
     const bool byAge = d->string(QStringLiteral("historyRetentionMode")) == QStringLiteral("timeInterval");
     setHistoryRetentionMode(byAge ? HistoryRetentionMode::timeInterval : HistoryRetentionMode::itemCount);
-    setHistoryRetentionDays(std::max(0, readInteger(QStringLiteral("historyRetentionDays"))));
-    setHotkeyKeyCode(readInteger(QStringLiteral("hotkeyKeyCode")));
-    setHotkeyModifiers(readInteger(QStringLiteral("hotkeyModifiers")));
+    // Unreadable days mean no age limit: the default of 30 days would delete more.
+    setHistoryRetentionDays(std::max(0, readInteger(QStringLiteral("historyRetentionDays"), 0)));
+    // A damaged shortcut value would otherwise grab a bare key (modifiers 0) for the whole desktop.
+    setHotkeyKeyCode(readInteger(QStringLiteral("hotkeyKeyCode"), defaultHotkeyKeyCode));
+    setHotkeyModifiers(readInteger(QStringLiteral("hotkeyModifiers"), defaultHotkeyModifiers));
     setAskAIShortcut(BarAIShortcut::load(*d));
     const auto browserData = d->data(QStringLiteral("browserLinksShortcut"));
     const auto browser = browserData ? BarAIShortcut::fromJson(*browserData) : std::nullopt;
     assignBrowserLinksShortcut(browser.value_or(defaultBrowserLinksShortcut));
-    setQuickPasteModifier(readInteger(QStringLiteral("quickPasteModifier")));
-    setPlainTextModifier(readInteger(QStringLiteral("plainTextModifier")));
+    setQuickPasteModifier(readInteger(QStringLiteral("quickPasteModifier"), defaultQuickPasteModifier));
+    setPlainTextModifier(readInteger(QStringLiteral("plainTextModifier"), defaultPlainTextModifier));
     setLaunchAtLogin(boolean("launchAtLogin"));
     setHideOnClickOutside(boolean("hideOnClickOutside"));
     setPlaySound(boolean("playSound"));
@@ -142,7 +152,7 @@ void Settings::load() {
     setShowMenuBarIcon(boolean("showMenuBarIcon"));
     setOnboarded(boolean("onboarded"));
     setICloudSync(boolean("iCloudSync"));
-    const auto theme = ClipColorThemes::fromRawValue(readInteger(QStringLiteral("clipColorTheme")));
+    const auto theme = ClipColorThemes::fromRawValue(readInteger(QStringLiteral("clipColorTheme"), 0));
     setClipColorTheme(theme.value_or(ClipColorTheme::default_));
     setClipColorAccentHex(d->string(QStringLiteral("clipColorAccentHex")).value_or(QStringLiteral("#FF7D60")));
 
@@ -168,15 +178,16 @@ void Settings::clearCollidingBrowserShortcut() {
 }
 
 // Integers as stored; a number beyond the range of int saturates instead of wrapping around
-// (QVariant's own conversion to int wraps text and 64-bit values silently).
-int Settings::readInteger(const QString& key) const {
+// (QVariant's own conversion to int wraps text and 64-bit values silently). A stored value that is
+// no number at all ("abc", empty, not-a-number) gives `fallback`.
+int Settings::readInteger(const QString& key, int fallback) const {
     if (const auto number = d->doubleValue(key)) {
         if (std::isnan(*number)) {
-            return 0;
+            return fallback;
         }
         return static_cast<int>(std::clamp(*number, double(INT_MIN), double(INT_MAX)));
     }
-    return d->integer(key).value_or(0);
+    return d->integer(key).value_or(fallback);
 }
 
 void Settings::write(const QString& key, const QVariant& value) {

@@ -63,6 +63,7 @@ public:
     static constexpr double minimumBarHeight = 300.0;
     static constexpr double maximumBarHeight = 720.0;
     static constexpr int minimumHistoryLimit = 20;
+    static constexpr int defaultHistoryLimit = 500;
 
     // Made on first use over the platform's user defaults, with the default callbacks.
     static Settings& shared();
@@ -174,7 +175,7 @@ Q_SIGNALS:
 private:
     void load();
     void clearCollidingBrowserShortcut();
-    int readInteger(const QString& key) const;
+    int readInteger(const QString& key, int fallback) const;
     void write(const QString& key, const QVariant& value);
     void writeBrowserLinksShortcut();
 
@@ -195,7 +196,7 @@ private:
     bool isLoaded = false;
     bool updatingActivationShortcut = false;
 
-    int m_historyLimit = 500;
+    int m_historyLimit = defaultHistoryLimit;
     HistoryRetentionMode m_historyRetentionMode = HistoryRetentionMode::itemCount;
     int m_historyRetentionDays = 30;
     int m_hotkeyKeyCode = 9;

@@ -1,4 +1,5 @@
 #include "../../Platform/x11/X11TestSupport.h"
+#include "../../UI/x11/AccessibleTexts.h"
 #include "SmallDisk.h"
 #include "TestRegistry.h"
 
@@ -36,6 +37,24 @@ std::optional<QStringList> savedTexts(const QString& storePath) {
         texts.append(clip[QStringLiteral("text")].toString());
     }
     return texts;
+}
+
+// The real application with its folders in `environment`, readable on the accessibility bus.
+bool startAccessibleApp(QProcess& app, QProcessEnvironment environment) {
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return startApp(app, environment);
+}
+
+// Waits until the program's windows say `text`; what they said last.
+QStringList waitUntilSaid(const QProcess& app, const QString& text, int timeoutMs) {
+    QStringList names;
+    waitFor(
+        [&] {
+            names = AccessibleTexts::of(app.processId());
+            return names.contains(text);
+        },
+        timeoutMs);
+    return names;
 }
 
 bool endApp(QProcess& app) {
@@ -117,6 +136,67 @@ private Q_SLOTS:
         struct stat info {};
         QCOMPARE(::lstat(QFile::encodeName(storePath(home)).constData(), &info), 0);
         QVERIFY(S_ISFIFO(info.st_mode));
+    }
+
+    // A store.json that cannot be read is left as it is; the program says so, naming where the clips
+    // copied meanwhile are kept, and they are kept there.
+    void unreadableStoreIsTold() {
+        QTemporaryDir home;
+        const QByteArray damaged = R"({"history":[{"broken":true}],"pinboards":[]})";
+        QVERIFY(QDir().mkpath(QFileInfo(storePath(home)).path()));
+        {
+            QFile file(storePath(home));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+        }
+        QProcess app;
+        QVERIFY(startAccessibleApp(app, appEnvironment(home)));
+        const QString told = QStringLiteral("Quillfen could not read your clipboard history.");
+        const QStringList names = waitUntilSaid(app, told, 15000);
+        QVERIFY2(names.contains(told), qPrintable(names.join(QStringLiteral(" / "))));
+        const QString side = home.filePath(QStringLiteral("data/Norvash/store.unsaved.json"));
+        QVERIFY2(names.join(QLatin1Char('\n')).contains(side), qPrintable(names.join(QStringLiteral(" / "))));
+
+        QVERIFY(copyWithXclip("kept aside"));
+        QVERIFY(
+            waitFor([&side] { return savedTexts(side).value_or(QStringList()).contains(QStringLiteral("kept aside")); },
+                    10000));
+        QCOMPARE(AccessibleTexts::of(app.processId()).count(told), 1);
+        QVERIFY(endApp(app));
+        QFile file(storePath(home));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), damaged);
+    }
+
+    // Saves that fail for want of space are told while they fail, and again once one works.
+    void failingSavesAreTold() {
+        SmallDisk disk("size=128k");
+        if (!disk.mounted()) {
+            QSKIP("mounting a small tmpfs is not permitted here");
+        }
+        QTemporaryDir home;
+        QProcessEnvironment environment = appEnvironment(home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+        const QString store = disk.filePath(QStringLiteral("Norvash/store.json"));
+        QProcess app;
+        QVERIFY(startAccessibleApp(app, environment));
+        QTest::qWait(2000);
+        QVERIFY(copyWithXclip("saved"));
+        QVERIFY(waitFor([&store] { return savedTexts(store).value_or(QStringList()).size() == 1; }, 10000));
+
+        QVERIFY(disk.fill());
+        QVERIFY(copyWithXclip(QString(3000, QLatin1Char('x')).toUtf8()));
+        const QString failing = QStringLiteral("Quillfen could not save your clipboard history.");
+        QStringList names = waitUntilSaid(app, failing, 15000);
+        QVERIFY2(names.contains(failing), qPrintable(names.join(QStringLiteral(" / "))));
+
+        disk.release();
+        QVERIFY(copyWithXclip("after"));
+        const QString again = QStringLiteral("Quillfen is saving your clipboard history again.");
+        names = waitUntilSaid(app, again, 15000);
+        QVERIFY2(names.contains(again), qPrintable(names.join(QStringLiteral(" / "))));
+        QVERIFY(!names.contains(failing));
+        QCOMPARE(savedTexts(store).value_or(QStringList()).size(), 3);
+        QVERIFY(endApp(app));
     }
 
     // Saves that fail for want of space leave the history written before; the next start has it.

@@ -87,18 +87,36 @@ private Q_SLOTS:
         const QString height = QStringLiteral("barHeight");
         const QString themeKey = QStringLiteral("clipColorTheme");
 
-        QTest::newRow("limit below minimum kept")
-            << limit << QVariant(5) << QByteArray("historyLimit") << QVariant(5) << QVariant(5);
-        QTest::newRow("negative limit kept")
-            << limit << QVariant(-7) << QByteArray("historyLimit") << QVariant(-7) << QVariant(-7);
+        // Retention deletes by the limit: a damaged one reads as the default, never as a smaller limit.
+        QTest::newRow("limit at the minimum kept")
+            << limit << QVariant(20) << QByteArray("historyLimit") << QVariant(20) << QVariant(20);
+        QTest::newRow("limit below minimum reads the default")
+            << limit << QVariant(5) << QByteArray("historyLimit") << QVariant(500) << QVariant(5);
+        QTest::newRow("negative limit reads the default")
+            << limit << QVariant(-7) << QByteArray("historyLimit") << QVariant(500) << QVariant(-7);
+        QTest::newRow("empty limit reads the default")
+            << limit << QVariant(QString()) << QByteArray("historyLimit") << QVariant(500) << QVariant(QString());
         QTest::newRow("limit beyond int saturates")
             << limit << QVariant(1e12) << QByteArray("historyLimit") << QVariant(INT_MAX) << QVariant(1e12);
         QTest::newRow("64-bit limit saturates")
             << limit << QVariant(qlonglong(99999999999)) << QByteArray("historyLimit") << QVariant(INT_MAX)
             << QVariant(qlonglong(99999999999));
-        QTest::newRow("limit of the wrong kind reads 0")
-            << limit << QVariant(QStringLiteral("many")) << QByteArray("historyLimit") << QVariant(0)
-            << QVariant(QStringLiteral("many"));
+        QTest::newRow("limit of the wrong kind reads the default")
+            << limit << QVariant(QStringLiteral("abc")) << QByteArray("historyLimit") << QVariant(500)
+            << QVariant(QStringLiteral("abc"));
+        QTest::newRow("days of the wrong kind mean no age limit")
+            << days << QVariant(QStringLiteral("abc")) << QByteArray("historyRetentionDays") << QVariant(0)
+            << QVariant(QStringLiteral("abc"));
+        // Read as 0 they would grab a bare key, or Shift+Super+A, for the whole desktop.
+        QTest::newRow("shortcut modifiers of the wrong kind read the default")
+            << QStringLiteral("hotkeyModifiers") << QVariant(QStringLiteral("abc")) << QByteArray("hotkeyModifiers")
+            << QVariant(4608) << QVariant(QStringLiteral("abc"));
+        QTest::newRow("shortcut key of the wrong kind reads the default")
+            << QStringLiteral("hotkeyKeyCode") << QVariant(QString()) << QByteArray("hotkeyKeyCode") << QVariant(9)
+            << QVariant(QString());
+        QTest::newRow("quick-paste modifier of the wrong kind reads the default")
+            << QStringLiteral("quickPasteModifier") << QVariant(QStringLiteral("x")) << QByteArray("quickPasteModifier")
+            << QVariant(256) << QVariant(QStringLiteral("x"));
         QTest::newRow("negative days read 0, not written")
             << days << QVariant(-3) << QByteArray("historyRetentionDays") << QVariant(0) << QVariant(-3);
         QTest::newRow("days very negative")
@@ -247,7 +265,8 @@ private Q_SLOTS:
             Settings s(defaults, ok, ok, Settings::SideEffects{[](bool) {}, [](bool) {}});
             QCOMPARE(s.barHeight(), 352.0);
             QCOMPARE(s.historyRetentionDays(), 0);
-            QCOMPARE(s.historyLimit(), 5);
+            // Below anything an assignment stores: read as the default, so retention keeps more, not fewer.
+            QCOMPARE(s.historyLimit(), 500);
             QCOMPARE(s.ignoredSourceAppBundleIDs(),
                      (QStringList{QStringLiteral("com.b"), QStringLiteral("com.a"), QStringLiteral("com.b")}));
             QVERIFY(s.playSound());
