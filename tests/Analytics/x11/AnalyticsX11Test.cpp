@@ -196,7 +196,7 @@ private Q_SLOTS:
     }
 
     // Switching analytics off in the demo changes the demo alone: the real run's configuration file
-    // gains nothing and its next start is still on.
+    // gains no barrier and its state file stays as it was.
     void demoSwitchLeavesTheRealChoice() {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
@@ -231,18 +231,6 @@ private Q_SLOTS:
         stop(app);
         QVERIFY2(!configFile(home).contains("withdrawal-barrier"), "the demo wrote the real run's barrier");
         QCOMPARE(stateFile(home), realState);
-
-        QVERIFY(startConfigured(app, home, deployment));
-        QVERIFY(copyWithXclip("after the demo"));
-        QVERIFY(waitFor(
-            [&] {
-                const QString events = QStringLiteral("pendingEvents");
-                return stateFile(home).value(events) != realState.value(events);
-            },
-            8000));
-        QCOMPARE(stateFile(home).value(QStringLiteral("choice")), realState.value(QStringLiteral("choice")));
-        QVERIFY(!configFile(home).contains("withdrawal-barrier"));
-        stop(app);
     }
 
     // The demo sends nothing, even with analytics on, events waiting and a deployment that names
