@@ -1,15 +1,14 @@
 #include "AppController.h"
 #include "BarWindowController.h"
 #include "BenchStore.h"
+#include "BenchWindows.h"
 #include "ClipboardStore.h"
 #include "PlatformServices.h"
 #include "Settings.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QQuickWindow>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -35,20 +34,6 @@ void fillHistory(int count) {
     ClipboardStore::shared().setHistory(BenchStore::makeClips(count));
 }
 
-// Waits for the bar window's next frame; false when none came within the time.
-bool waitForFrame(QQuickWindow* window) {
-    QEventLoop loop;
-    bool swapped = false;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(connection);
-    return swapped;
-}
-
 // From the Paste Bar shortcut to the bar's first drawn frame, with a history of N clips.
 void BM_BarOpenToFirstFrame(benchmark::State& state) {
     Platform::setServices(Platform::makeOfflineServices());
@@ -61,7 +46,7 @@ void BM_BarOpenToFirstFrame(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         controller.handleClipboardHotkey();
-        if (!waitForFrame(controller.barController()->window())) {
+        if (!BenchWindows::waitForFrame(controller.barController()->window())) {
             state.SkipWithError("no frame");
             break;
         }
@@ -87,7 +72,7 @@ void BM_BarTypeCharacter(benchmark::State& state) {
     AppController& controller = AppController::shared();
     controller.handleClipboardHotkey();
     QQuickWindow* window = controller.barController()->window();
-    if (!waitForFrame(window)) {
+    if (!BenchWindows::waitForFrame(window)) {
         state.SkipWithError("no frame");
         return;
     }
@@ -101,7 +86,7 @@ void BM_BarTypeCharacter(benchmark::State& state) {
             controller.updateBarSearchText(query.first(length));
             // A key that changes nothing on screen still costs its frame.
             window->requestUpdate();
-            if (!waitForFrame(window)) {
+            if (!BenchWindows::waitForFrame(window)) {
                 state.SkipWithError("no frame");
                 return;
             }
@@ -112,7 +97,7 @@ void BM_BarTypeCharacter(benchmark::State& state) {
         state.SetIterationTime(total / double(query.size()));
         controller.updateBarSearchText(QString());
         window->requestUpdate();
-        waitForFrame(window);
+        BenchWindows::waitForFrame(window);
     }
     state.counters["worst_key_ms"] = worst * 1000;
     controller.barController()->forceHide();

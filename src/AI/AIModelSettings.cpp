@@ -68,28 +68,37 @@ QCoro::Task<std::optional<ModelError>> AIModelSettings::save(SavedModel model, s
     if (const auto error = changed.upsert(model)) {
         co_return error;
     }
-    if (key) {
-        const ModelResult<QUrl> endpoint = model.configuration.endpoint();
-        if (!endpoint) {
-            co_return endpoint.error();
-        }
-        QPointer<AIModelSettings> self(this);
-        const ModelKeychain keychain = m_keychain;
-        const std::optional<ModelError> error =
-            co_await keychain.save(key->trimmed(), endpoint->toString(QUrl::FullyEncoded));
-        if (error) {
-            co_return error;
-        }
-        if (!self) {
-            co_return std::nullopt;
-        }
-        // The library may have changed while the keyring answered: apply the model to what is current now.
-        changed = m_library;
-        if (const auto upsertError = changed.upsert(model)) {
-            co_return upsertError;
-        }
+    if (!key) {
+        commit(changed);
+        co_return std::nullopt;
     }
-    commit(changed);
+    const ModelResult<QUrl> endpoint = model.configuration.endpoint();
+    if (!endpoint) {
+        co_return endpoint.error();
+    }
+    QPointer<AIModelSettings> self(this);
+    const ModelKeychain keychain = m_keychain;
+    const QString account = endpoint->toString(QUrl::FullyEncoded);
+    // Read first so that the key can be put back when the model cannot be committed after all.
+    const ModelResult<QString> previous = co_await keychain.read(account);
+    if (!previous) {
+        co_return previous.error();
+    }
+    if (const std::optional<ModelError> error = co_await keychain.save(key->trimmed(), account)) {
+        co_return error;
+    }
+    // The library may have changed while the keyring answered: the model is applied to what is
+    // current now. When that fails, or the settings are gone, the key goes back to what it was.
+    std::optional<ModelError> failure = ModelError::keychain;
+    if (self) {
+        changed = self->m_library;
+        failure = changed.upsert(model);
+    }
+    if (failure) {
+        co_await keychain.save(previous.value(), account);
+        co_return failure;
+    }
+    self->commit(changed);
     co_return std::nullopt;
 }
 

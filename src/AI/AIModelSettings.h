@@ -31,7 +31,8 @@ public:
     // Stores the library, then the active configuration, and makes it current.
     void commit(const ModelLibrary& library);
     // Adds or replaces the model; a key given is trimmed and saved for the model's address first
-    // (an empty one deletes it), an absent one keeps what is saved. Nothing changes on failure.
+    // (an empty one deletes it), an absent one keeps what is saved. Nothing changes on failure: a
+    // key saved for a model that then cannot be committed is put back.
     QCoro::Task<std::optional<ModelError>> save(SavedModel model, std::optional<QString> key);
     // The key saved for the configuration's address, "" when none.
     QCoro::Task<ModelResult<QString>> readKey(ModelConfiguration configuration) const;

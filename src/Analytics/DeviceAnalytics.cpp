@@ -1,10 +1,13 @@
 #include "DeviceAnalytics.h"
 
 #include "AIHttpSession.h"
+#include "DataFolders.h"
 #include "InfoDictionary.h"
+#include "Offline/MemoryUserDefaults.h"
 #include "PlatformServices.h"
 #include "UserDefaults.h"
 
+#include <QDir>
 #include <QJSEngine>
 #include <QNetworkRequest>
 #include <QTimeZone>
@@ -24,9 +27,19 @@ DeviceAnalytics& DeviceAnalytics::shared() {
         Platform::Services& platform = Platform::services();
         Options options;
         options.endpoints = AnalyticsEndpoints::from(*platform.infoDictionary);
-        instance = std::make_unique<DeviceAnalytics>(*platform.userDefaults, std::move(options));
+        instance = forRun(*platform.userDefaults, std::move(options), DataFolders::isDemoMode());
     }
     return *instance;
+}
+
+std::unique_ptr<DeviceAnalytics> DeviceAnalytics::forRun(UserDefaults& defaults, Options options, bool demo) {
+    if (options.storageURL.isEmpty()) {
+        options.storageURL = QDir(DataFolders::localBase(demo)).filePath(DeviceAnalyticsFileStore::fileName);
+    }
+    if (demo) {
+        options.ownDefaults = std::make_shared<MemoryUserDefaults>();
+    }
+    return std::make_unique<DeviceAnalytics>(defaults, std::move(options));
 }
 
 void DeviceAnalytics::setShared(std::unique_ptr<DeviceAnalytics> replacement) {
@@ -40,9 +53,9 @@ DeviceAnalytics* DeviceAnalytics::create(QQmlEngine*, QJSEngine*) {
 }
 
 DeviceAnalytics::DeviceAnalytics(UserDefaults& defaults, Options options, QObject* parent)
-    : QObject(parent),
+    : QObject(parent), ownDefaults(std::move(options.ownDefaults)),
       fileStore(options.storageURL.isEmpty() ? DeviceAnalyticsFileStore::applicationURL() : options.storageURL,
-                DeviceAnalyticsStore(defaults)),
+                DeviceAnalyticsStore(ownDefaults ? *ownDefaults : defaults)),
       writer(std::make_unique<DeviceAnalyticsWriter>(fileStore)), endpoints(options.endpoints),
       now(options.now ? options.now : [] { return TimePoint::now(); }), session(std::make_unique<AIHttpSession>()) {
     session->resourceTimeout = std::chrono::milliseconds(AnalyticsRequest::timeoutMs);

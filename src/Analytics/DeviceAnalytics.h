@@ -42,6 +42,9 @@ public:
         std::function<TimePoint()> now;
         std::chrono::milliseconds retryInterval{60'000};
         std::chrono::milliseconds searchDelay{350};
+        // Defaults of the run's own, in place of those given: the withdrawal barrier and the legacy
+        // state are then read and written there alone.
+        std::shared_ptr<UserDefaults> ownDefaults;
     };
 
     DeviceAnalytics(UserDefaults& defaults, Options options, QObject* parent = nullptr);
@@ -50,6 +53,10 @@ public:
     static DeviceAnalytics& shared();
     static void setShared(std::unique_ptr<DeviceAnalytics> replacement);
     static DeviceAnalytics* create(QQmlEngine*, QJSEngine*);
+    // The analytics of a run over its user defaults and the data folder's state file. The
+    // demonstration keeps its state in its own folder and its barrier in memory, so that it never
+    // reads or changes the choice of the real run.
+    static std::unique_ptr<DeviceAnalytics> forRun(UserDefaults& defaults, Options options, bool demo);
 
     bool enabled() const { return m_enabled; }
     bool storageFailed() const { return m_storageFailed; }
@@ -90,6 +97,7 @@ private:
     QCoro::Task<bool> sendOverHttp(AnalyticsRequest request, QPointer<AIRequestCancellation> cancellation);
     void searchPaused();
 
+    std::shared_ptr<UserDefaults> ownDefaults;
     DeviceAnalyticsFileStore fileStore;
     std::unique_ptr<DeviceAnalyticsWriter> writer;
     AnalyticsEndpoints endpoints;

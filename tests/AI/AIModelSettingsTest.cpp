@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(ModelError)
+
 namespace {
 
 const QString service = QStringLiteral("top.tavrine.quillfen.model-api-key");
@@ -27,6 +29,20 @@ SavedModel model(const QString& name, const QString& baseURL = QStringLiteral("h
 std::optional<ModelError> save(AIModelSettings& settings, const SavedModel& saved, std::optional<QString> key) {
     return QCoro::waitFor(settings.save(saved, std::move(key)));
 }
+
+// A keyring during whose write something else happens, as it may while a real one answers.
+class BusySecretStore : public MemorySecretStore {
+public:
+    QCoro::Task<std::optional<SecretStoreError>> write(QString service, QString account, QString secret) override {
+        const std::optional<SecretStoreError> error = co_await MemorySecretStore::write(service, account, secret);
+        if (const std::function<void()> meanwhile = std::exchange(whileWriting, {})) {
+            meanwhile();
+        }
+        co_return error;
+    }
+
+    std::function<void()> whileWriting;
+};
 
 QString readKey(AIModelSettings& settings, const ModelConfiguration& configuration) {
     const ModelResult<QString> key = QCoro::waitFor(settings.readKey(configuration));
@@ -138,6 +154,51 @@ private Q_SLOTS:
         QCOMPARE(defaults->stored.value(QStringLiteral("norvash.modelLibrary.v1")), before);
         QVERIFY(secrets->items.isEmpty());
         QCOMPARE(errorDescription(ModelError::keychain).contains(QLatin1String("keyring")), true);
+    }
+
+    // The key is written before the model is committed; when the commit then cannot be made, the
+    // save fails and the key goes back to what it was.
+    void aModelThatCannotBeCommittedLeavesTheKeyAsItWas_data() {
+        QTest::addColumn<bool>("settingsGone");
+        QTest::addColumn<QString>("keyBefore");
+        QTest::addColumn<ModelError>("error");
+        QTest::newRow("library filled meanwhile") << false << QStringLiteral("sk-old") << ModelError::modelLimit;
+        QTest::newRow("library filled meanwhile, no key before") << false << QString() << ModelError::modelLimit;
+        QTest::newRow("settings gone meanwhile") << true << QStringLiteral("sk-old") << ModelError::keychain;
+    }
+    void aModelThatCannotBeCommittedLeavesTheKeyAsItWas() {
+        QFETCH(bool, settingsGone);
+        QFETCH(QString, keyBefore);
+        QFETCH(ModelError, error);
+        const auto keyring = std::make_shared<BusySecretStore>();
+        if (!keyBefore.isEmpty()) {
+            keyring->items.insert({service, account}, keyBefore);
+        }
+        auto settings = std::make_unique<AIModelSettings>(defaults, ModelKeychain(keyring, service));
+        const QString libraryKey = QStringLiteral("norvash.modelLibrary.v1");
+        QVariant libraryMeanwhile;
+        keyring->whileWriting = [&] {
+            if (settingsGone) {
+                settings.reset();
+            } else {
+                ModelLibrary full = settings->library();
+                while (full.models.size() < ModelLibrary::maximumModels) {
+                    QCOMPARE(full.upsert(model(QStringLiteral("m%1").arg(full.models.size()))), std::nullopt);
+                }
+                settings->commit(full);
+            }
+            libraryMeanwhile = defaults->stored.value(libraryKey);
+        };
+        const SavedModel added = model(QStringLiteral("added"));
+        QCOMPARE(save(*settings, added, QStringLiteral("sk-new")), std::optional(error));
+        QVERIFY(!keyring->whileWriting);
+        QCOMPARE(keyring->items.contains({service, account}), !keyBefore.isEmpty());
+        QCOMPARE(keyring->items.value({service, account}), keyBefore);
+        QCOMPARE(defaults->stored.value(libraryKey), libraryMeanwhile);
+        if (settings) {
+            QCOMPARE(settings->library().models.size(), ModelLibrary::maximumModels);
+            QVERIFY(!settings->library().models.contains(added));
+        }
     }
 
     void invalidModelsSaveNoKey() {

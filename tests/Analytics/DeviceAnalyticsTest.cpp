@@ -240,6 +240,61 @@ private Q_SLOTS:
         QTest::qWait(50);
     }
 
+    // A demonstration run starts from nothing of the real run's and, whichever way its switch goes,
+    // leaves the real run's defaults, state file and choice as they were.
+    void theDemonstrationKeepsItsChoiceApart_data() {
+        QTest::addColumn<QString>("real");
+        QTest::addColumn<bool>("demoSwitch");
+        QTest::newRow("real on, demo switched off") << QStringLiteral("on") << false;
+        QTest::newRow("real off, demo switched on") << QStringLiteral("off") << true;
+        QTest::newRow("earlier version's state, demo switched off") << QStringLiteral("legacy") << false;
+    }
+    void theDemonstrationKeepsItsChoiceApart() {
+        QFETCH(QString, real);
+        QFETCH(bool, demoSwitch);
+        QTemporaryDir dir;
+        MemoryUserDefaults defaults;
+        const QString realPath = dir.filePath(QStringLiteral("Norvash/device-analytics.json"));
+        const auto run = [&](bool demo) {
+            DeviceAnalytics::Options options;
+            options.storageURL = demo ? dir.filePath(QStringLiteral("Quillfen-Demo/device-analytics.json")) : realPath;
+            return DeviceAnalytics::forRun(defaults, std::move(options), demo);
+        };
+        const auto settle = [](const DeviceAnalytics& analytics) {
+            QTRY_VERIFY(!analytics.isDelivering());
+            QTest::qWait(50);
+            QTRY_VERIFY(!analytics.isDelivering());
+        };
+        if (real == QLatin1String("legacy")) {
+            State earlier;
+            earlier.choice = State::Choice::betaEnabled;
+            earlier.identifier = QStringLiteral("0b6f1c2e-0000-4000-8000-000000000001");
+            defaults.setValue(DeviceAnalyticsStore::legacyKey, earlier.encode());
+        } else {
+            const auto analytics = run(false);
+            analytics->start();
+            analytics->setEnabled(real == QLatin1String("on"));
+            settle(*analytics);
+        }
+        const QHash<QString, QVariant> realDefaults = defaults.stored;
+        const QByteArray realFile = QFile::exists(realPath) ? readFile(realPath) : QByteArray();
+        const bool realEnabled = run(false)->enabled();
+        QCOMPARE(realEnabled, real != QLatin1String("off"));
+
+        {
+            const auto demo = run(true);
+            QVERIFY(!demo->storageFailed());
+            QCOMPARE(demo->identifier(), QString());
+            QCOMPARE(demo->coordinator().state().choice, State::Choice::undecided);
+            demo->setEnabled(demoSwitch);
+            QCOMPARE(demo->enabled(), demoSwitch);
+            settle(*demo);
+        }
+        QCOMPARE(defaults.stored, realDefaults);
+        QCOMPARE(QFile::exists(realPath) ? readFile(realPath) : QByteArray(), realFile);
+        QCOMPARE(run(false)->enabled(), realEnabled);
+    }
+
     void testFlagNeedsExactlyOne_data() {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<bool>("isTest");

@@ -5,10 +5,15 @@
 #include "X11/KeychainSecretStore.h"
 
 #include <QCoro/QCoroTask>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
+#include <csignal>
 
 namespace {
 
@@ -58,6 +63,112 @@ private Q_SLOTS:
             info.entries.insert(QStringLiteral("CFBundleIdentifier"), identifier);
         }
         QCOMPARE(SecretStore::serviceName(info, QStringLiteral("model-api-key")), expected);
+    }
+};
+
+// A bus daemon of the test's own, which starts only the services given to it and which the test
+// can freeze as a wedged bus would be.
+class PrivateBus {
+public:
+    explicit PrivateBus(const QStringList& startable = {}) {
+        QDir().mkpath(folder.filePath(QStringLiteral("services")));
+        for (const QString& name : startable) {
+            writeFile(folder.filePath(QStringLiteral("services/%1.service").arg(name)),
+                      QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/false\n").arg(name).toUtf8());
+        }
+        const QString config = folder.filePath(QStringLiteral("bus.conf"));
+        writeFile(config,
+                  QStringLiteral("<busconfig><type>session</type><listen>unix:tmpdir=%1</listen>"
+                                 "<servicedir>%1/services</servicedir><policy context=\"default\">"
+                                 "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
+                                 "</policy></busconfig>")
+                      .arg(folder.path())
+                      .toUtf8());
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000)) {
+            address = QString::fromUtf8(daemon.readLine().trimmed());
+        }
+    }
+    ~PrivateBus() {
+        for (const QString& name : std::as_const(names)) {
+            QDBusConnection::disconnectFromBus(name);
+        }
+        if (daemon.state() == QProcess::Running) {
+            ::kill(pid_t(daemon.processId()), SIGCONT);
+            daemon.kill();
+            daemon.waitForFinished(5000);
+        }
+    }
+    // A new connection to the bus; its name, empty when it could not connect.
+    QString connect() {
+        const QString name = QStringLiteral("private-bus-%1").arg(names.size());
+        names.append(name);
+        return QDBusConnection::connectToBus(address, name).isConnected() ? name : QString();
+    }
+    void freeze() { ::kill(pid_t(daemon.processId()), SIGSTOP); }
+
+    QTemporaryDir folder;
+    QProcess daemon;
+    QString address;
+    QStringList names;
+};
+
+// What a failed keyring operation asks the bus: whether a keyring is there at all.
+class SecretStoreBusTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keyringOnBus_data() {
+        QTest::addColumn<QString>("owned");
+        QTest::addColumn<QString>("startable");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<bool>("expected");
+        const QString secrets = QStringLiteral("org.freedesktop.secrets");
+        const QString other = QStringLiteral("org.example.Other");
+        QTest::newRow("nothing there") << QString() << QString() << false << false;
+        QTest::newRow("secret service running") << secrets << QString() << false << true;
+        QTest::newRow("secret service startable") << QString() << secrets << false << true;
+        QTest::newRow("wallet running") << QStringLiteral("org.kde.kwalletd6") << QString() << false << true;
+        QTest::newRow("other services only") << other << other << false << false;
+        // A bus that never answers cannot tell: the keyring may be there and failing.
+        QTest::newRow("wedged bus") << QString() << QString() << true << true;
+    }
+
+    void keyringOnBus() {
+        QFETCH(QString, owned);
+        QFETCH(QString, startable);
+        QFETCH(bool, frozen);
+        QFETCH(bool, expected);
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+            QSKIP("needs dbus-daemon");
+        }
+        PrivateBus bus(startable.isEmpty() ? QStringList() : QStringList{startable});
+        QVERIFY2(!bus.address.isEmpty(), "the private bus did not start");
+        const QString asker = bus.connect();
+        QVERIFY(!asker.isEmpty());
+        if (!owned.isEmpty()) {
+            const QString owner = bus.connect();
+            QVERIFY(!owner.isEmpty());
+            QVERIFY(QDBusConnection(owner).registerService(owned));
+        }
+        if (frozen) {
+            bus.freeze();
+        }
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(20);
+        QCoro::Task<bool> asking = KeychainSecretStore::keyringOnBus(asker);
+        // The question is on its way, not answered in the caller's stack: the main thread goes on.
+        QVERIFY(!asking.isReady());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(QCoro::waitFor(std::move(asking)), expected);
+        // Given up long before the bus's own 25 s.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        if (frozen) {
+            QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+        }
     }
 };
 
@@ -127,6 +238,7 @@ private Q_SLOTS:
 };
 
 QUILLFEN_TEST(SecretStoreNameTest)
+QUILLFEN_TEST(SecretStoreBusTest)
 QUILLFEN_TEST(SecretStoreKeyringTest)
 QUILLFEN_TEST(SecretStoreWithoutBusTest)
 #include "SecretStoreTest.moc"

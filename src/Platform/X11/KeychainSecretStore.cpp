@@ -1,48 +1,69 @@
 #include "KeychainSecretStore.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <qt6keychain/keychain.h>
 
 namespace {
 
+// Far below the bus's own 25 s: the answer only chooses between two error messages.
+constexpr int busDeadlineMs = 2000;
+
 // The bus names under which a keyring that QtKeychain can use answers or can be started.
-bool keyringOnBus() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusConnectionInterface* interface = bus.isConnected() ? bus.interface() : nullptr;
-    if (!interface) {
+bool isKeyringName(const QString& name) {
+    return name == QLatin1String("org.freedesktop.secrets") || name == QLatin1String("org.kde.kwalletd5") ||
+           name == QLatin1String("org.kde.kwalletd6");
+}
+
+// Blocks the calling thread for at most two deadlines.
+bool askBus(const QString& connectionName) {
+    const QDBusConnection bus =
+        connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(connectionName);
+    if (!bus.isConnected()) {
         return false;
     }
-    const QStringList names{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd5"),
-                            QStringLiteral("org.kde.kwalletd6")};
-    const QStringList activatable = interface->activatableServiceNames().value();
-    for (const QString& name : names) {
-        if (interface->isServiceRegistered(name).value() || activatable.contains(name)) {
+    const auto names = [&bus](const QString& method) -> std::optional<QStringList> {
+        const QDBusMessage reply =
+            bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                    QStringLiteral("/org/freedesktop/DBus"),
+                                                    QStringLiteral("org.freedesktop.DBus"), method),
+                     QDBus::Block, busDeadlineMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return std::nullopt;
+        }
+        return reply.arguments().constFirst().toStringList();
+    };
+    for (const auto& method : {QStringLiteral("ListNames"), QStringLiteral("ListActivatableNames")}) {
+        const std::optional<QStringList> found = names(method);
+        if (!found || std::any_of(found->cbegin(), found->cend(), isKeyringName)) {
             return true;
         }
     }
     return false;
 }
 
-std::optional<SecretStoreError> errorOf(QKeychain::Error error) {
+QCoro::Task<std::optional<SecretStoreError>> errorOf(QKeychain::Error error) {
     switch (error) {
     case QKeychain::NoError:
-        return std::nullopt;
+        co_return std::nullopt;
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
-        return SecretStoreError::accessDenied;
+        co_return SecretStoreError::accessDenied;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
-        return SecretStoreError::unavailable;
+        co_return SecretStoreError::unavailable;
     case QKeychain::EntryNotFound:
     case QKeychain::CouldNotDeleteEntry:
     case QKeychain::OtherError:
         break;
     }
     // libsecret reports a missing bus or keyring daemon as a plain D-Bus failure.
-    return keyringOnBus() ? SecretStoreError::failed : SecretStoreError::unavailable;
+    co_return co_await KeychainSecretStore::keyringOnBus() ? SecretStoreError::failed : SecretStoreError::unavailable;
 }
 
 // Deleted from the event loop: the coroutine may resume inside the job's own signal.
@@ -65,7 +86,17 @@ QCoro::Task<void> run(QKeychain::Job* job) {
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// Made outside the coroutine: GCC 12 destroys coroutine parameters twice when a lambda in a
+// co_await expression copies them.
+QFuture<bool> askBusOffThread(const QString& connectionName) {
+    return QtConcurrent::run([connectionName] { return askBus(connectionName); });
+}
+
 } // namespace
+
+QCoro::Task<bool> KeychainSecretStore::keyringOnBus(QString connectionName) {
+    co_return co_await askBusOffThread(connectionName);
+}
 
 QCoro::Task<SecretReadResult> KeychainSecretStore::read(QString service, QString account) {
     const auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
@@ -73,7 +104,7 @@ QCoro::Task<SecretReadResult> KeychainSecretStore::read(QString service, QString
     if (job->error() == QKeychain::EntryNotFound) {
         co_return SecretReadResult{};
     }
-    const auto error = errorOf(job->error());
+    const auto error = co_await errorOf(job->error());
     if (error == SecretStoreError::unavailable) {
         co_return SecretReadResult{};
     }
@@ -85,7 +116,7 @@ QCoro::Task<std::optional<SecretStoreError>> KeychainSecretStore::write(QString 
     const auto job = makeJob<QKeychain::WritePasswordJob>(service, account);
     job->setTextData(secret);
     co_await run(job.get());
-    co_return errorOf(job->error());
+    co_return co_await errorOf(job->error());
 }
 
 QCoro::Task<std::optional<SecretStoreError>> KeychainSecretStore::remove(QString service, QString account) {
@@ -94,6 +125,6 @@ QCoro::Task<std::optional<SecretStoreError>> KeychainSecretStore::remove(QString
     if (job->error() == QKeychain::EntryNotFound) {
         co_return std::nullopt;
     }
-    const auto error = errorOf(job->error());
+    const auto error = co_await errorOf(job->error());
     co_return error == SecretStoreError::unavailable ? std::nullopt : error;
 }

@@ -6,8 +6,10 @@
 #include "RichText.h"
 
 #include <QQuickTextDocument>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(new QTextDocument(this)) {
@@ -16,7 +18,18 @@ ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(n
     attach(own);
     connect(&Localization::shared(), &Localization::languageDidChange, this, [this] {
         Q_EMIT chromeChanged();
-        Q_EMIT textChanged();
+        Q_EMIT statsTextChanged();
+    });
+    connect(&counter, &QFutureWatcher<ClipEditorStats>::finished, this, [this] {
+        counting = false;
+        // A count of a text since replaced is of no use; one of an earlier edit shows until the next.
+        if (countedText == textGeneration) {
+            stats = counter.result();
+            Q_EMIT statsTextChanged();
+        }
+        if (std::exchange(countAgain, false)) {
+            countStats();
+        }
     });
 }
 
@@ -26,8 +39,8 @@ void ClipEditorDocument::setTextDocument(QQuickTextDocument* document) {
     }
     m_textDocument = document;
     attach(&this->document());
+    textReplaced();
     Q_EMIT textDocumentChanged();
-    Q_EMIT textChanged();
     Q_EMIT formatsChanged();
 }
 
@@ -65,7 +78,7 @@ void ClipEditorDocument::load(const ClipItem& clip) {
     target.clearUndoRedoStacks();
     typingOverride.reset();
     m_selectionStart = m_selectionEnd = 0;
-    Q_EMIT textChanged();
+    textReplaced();
     Q_EMIT formatsChanged();
 }
 
@@ -151,8 +164,58 @@ void ClipEditorDocument::contentsChanged(int position, int, int added) {
         typingOverridePosition = position + added;
         applyingTyping = false;
     }
-    Q_EMIT textChanged();
+    updateSaveEnabled(position);
+    countStats();
     Q_EMIT formatsChanged();
+}
+
+void ClipEditorDocument::textReplaced() {
+    ++textGeneration;
+    visibleAt = firstVisible(0);
+    if (m_saveEnabled != visibleAt.has_value()) {
+        m_saveEnabled = visibleAt.has_value();
+        Q_EMIT saveEnabledChanged();
+    }
+    stats.reset();
+    Q_EMIT statsTextChanged();
+    countStats();
+}
+
+std::optional<int> ClipEditorDocument::firstVisible(int from) const {
+    const QTextDocument& doc = document();
+    for (QTextBlock block = doc.findBlock(std::max(0, from)); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype i = std::max(0, from - block.position()); i < text.size(); ++i) {
+            if (!text.at(i).isSpace() && text.at(i) != QChar::ObjectReplacementCharacter) {
+                return block.position() + int(i);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void ClipEditorDocument::updateSaveEnabled(int position) {
+    // visibleAt is the first such character, so everything before it is blank: an edit after it
+    // changes nothing, any other is searched from where it starts.
+    if (!visibleAt || position <= *visibleAt) {
+        visibleAt = firstVisible(position);
+    }
+    const bool enabled = visibleAt.has_value();
+    if (enabled != m_saveEnabled) {
+        m_saveEnabled = enabled;
+        Q_EMIT saveEnabledChanged();
+    }
+}
+
+void ClipEditorDocument::countStats() {
+    if (counting) {
+        countAgain = true;
+        return;
+    }
+    counting = true;
+    countedText = textGeneration;
+    // The count runs on a copy; edits made meanwhile are counted once it is done.
+    counter.setFuture(QtConcurrent::run([text = plainText()] { return ClipEditorStats::count(text); }));
 }
 
 QVariantList ClipEditorDocument::find(const QString& text, bool backwards) const {
@@ -172,15 +235,18 @@ QVariantList ClipEditorDocument::find(const QString& text, bool backwards) const
 }
 
 QString ClipEditorDocument::plainText() const {
-    return RichText::fromDocument(document()).string();
+    QString text;
+    for (QTextBlock block = document().begin(); block.isValid(); block = block.next()) {
+        if (block != document().begin()) {
+            text.append(QLatin1Char('\n'));
+        }
+        text.append(block.text().remove(QChar::ObjectReplacementCharacter));
+    }
+    return text;
 }
 
 QString ClipEditorDocument::statsText() const {
-    return ClipEditorStats::count(plainText()).line(Localization::shared().resolvedLanguage());
-}
-
-bool ClipEditorDocument::saveEnabled() const {
-    return !plainText().trimmed().isEmpty();
+    return stats ? stats->line(Localization::shared().resolvedLanguage()) : QString();
 }
 
 std::optional<ClipCommands::TextEdit> ClipEditorDocument::saveResult() const {

@@ -2,8 +2,10 @@
 
 #include "ClipCommands.h"
 #include "ClipEditorFormat.h"
+#include "ClipEditorStats.h"
 #include "ClipItem.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
@@ -27,8 +29,9 @@ class ClipEditorDocument : public QObject {
     Q_PROPERTY(QVariantList formatStates READ formatStates NOTIFY formatsChanged)
     Q_PROPERTY(QStringList formatSymbols READ formatSymbols CONSTANT)
     Q_PROPERTY(QStringList formatTooltips READ formatTooltips NOTIFY chromeChanged)
-    Q_PROPERTY(QString statsText READ statsText NOTIFY textChanged)
-    Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY textChanged)
+    // Counted off the main thread: empty until the first count of a text, then the latest count.
+    Q_PROPERTY(QString statsText READ statsText NOTIFY statsTextChanged)
+    Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY saveEnabledChanged)
     Q_PROPERTY(QString cancelTitle READ cancelTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString saveTooltip READ saveTooltip NOTIFY chromeChanged)
@@ -62,9 +65,12 @@ public:
     // or empty when there is none.
     Q_INVOKABLE QVariantList find(const QString& text, bool backwards) const;
 
+    // The text Save hands back, without its formatting.
     QString plainText() const;
     QString statsText() const;
-    bool saveEnabled() const;
+    // True while a count of the statistics is running.
+    bool isCounting() const { return counting; }
+    bool saveEnabled() const { return m_saveEnabled; }
     // None for a blank text. HTML of the whole text for a rich-text clip opened from its HTML, else RTF of it for a
     // rich-text clip or once a toggle was used.
     std::optional<ClipCommands::TextEdit> saveResult() const;
@@ -78,12 +84,18 @@ public:
 Q_SIGNALS:
     void textDocumentChanged();
     void formatsChanged();
-    void textChanged();
+    void statsTextChanged();
+    void saveEnabledChanged();
     void chromeChanged();
 
 private:
     void contentsChanged(int position, int removed, int added);
     void attach(QTextDocument* document);
+    void textReplaced();
+    void countStats();
+    // The first character at or after the position that keeps the text from being blank.
+    std::optional<int> firstVisible(int from) const;
+    void updateSaveEnabled(int position);
 
     QPointer<QQuickTextDocument> m_textDocument;
     QTextDocument* own = nullptr;
@@ -97,4 +109,13 @@ private:
     std::optional<QTextCharFormat> typingOverride;
     int typingOverridePosition = 0;
     bool applyingTyping = false;
+    // Kept per edit so that a keystroke never reads the whole text on the main thread.
+    std::optional<int> visibleAt;
+    bool m_saveEnabled = false;
+    std::optional<ClipEditorStats> stats;
+    QFutureWatcher<ClipEditorStats> counter;
+    bool counting = false;
+    bool countAgain = false;
+    quint64 textGeneration = 0;
+    quint64 countedText = 0;
 };

@@ -75,6 +75,27 @@ bool anyRequestContains(const LoopbackHttpServer& server, const QByteArray& text
     });
 }
 
+QByteArray configFile(const QTemporaryDir& home) {
+    QFile file(home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Opens Settings from the bar and goes to the Privacy pane; false when it did not show.
+bool openPrivacyPane() {
+    if (openBar().isEmpty() || !pressKeys(QStringLiteral("ctrl+comma")) ||
+        !waitFor([] { return !visibleWindowTitled(QStringLiteral("General")).isEmpty(); }, 5000)) {
+        return false;
+    }
+    pressKeys(QStringLiteral("ctrl+shift+Tab"));
+    QTest::qWait(300);
+    pressKeys(QStringLiteral("ctrl+shift+Tab"));
+    if (!waitFor([] { return !visibleWindowTitled(QStringLiteral("Privacy")).isEmpty(); }, 5000)) {
+        return false;
+    }
+    QTest::qWait(500);
+    return true;
+}
+
 void stop(QProcess& app) {
     if (app.state() == QProcess::Running) {
         app.terminate();
@@ -154,14 +175,7 @@ private Q_SLOTS:
         // Off through the Privacy pane: one withdrawal for the identifier used so far.
         const QPoint switchCentre = analyticsSwitch();
         QVERIFY2(switchCentre.x() >= 0, "the Privacy pane has no analytics switch");
-        QVERIFY2(!openBar().isEmpty(), "the bar did not open");
-        QVERIFY(pressKeys(QStringLiteral("ctrl+comma")));
-        QVERIFY(waitFor([] { return !visibleWindowTitled(QStringLiteral("General")).isEmpty(); }, 5000));
-        QVERIFY(pressKeys(QStringLiteral("ctrl+shift+Tab")));
-        QTest::qWait(300);
-        QVERIFY(pressKeys(QStringLiteral("ctrl+shift+Tab")));
-        QVERIFY(waitFor([] { return !visibleWindowTitled(QStringLiteral("Privacy")).isEmpty(); }, 5000));
-        QTest::qWait(500);
+        QVERIFY2(openPrivacyPane(), "the Privacy pane did not open");
         const qsizetype before = server.requests.size();
         QVERIFY(clickAt(clientOrigin(visibleWindowTitled(QStringLiteral("Privacy"))) + switchCentre));
         QVERIFY(waitFor([&] { return server.requests.size() > before; }, 5000));
@@ -179,6 +193,44 @@ private Q_SLOTS:
         QCOMPARE(server.requests.size(), before + 1);
         QVERIFY(app.state() == QProcess::Running);
         stop(app);
+    }
+
+    // Switching analytics off in the demo changes the demo alone: the real run's configuration file
+    // gains no barrier and its state file stays as it was.
+    void demoSwitchLeavesTheRealChoice() {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.fallback = LoopbackHttpServer::Response::json(200, R"({"status":1})");
+        QTemporaryDir home;
+        QProcess app;
+        const QJsonObject deployment{
+            {QStringLiteral("QuillfenAnalyticsHost"), QStringLiteral("127.0.0.1:%1").arg(server.port())}};
+        QVERIFY(startConfigured(app, home, deployment));
+        QVERIFY(waitFor([&] { return stateFile(home).contains(QStringLiteral("identifier")); }, 10000));
+        stop(app);
+        const QJsonObject realState = stateFile(home);
+        QVERIFY(!configFile(home).contains("withdrawal-barrier"));
+
+        // The demo is given the real state, so its switch starts on.
+        const QString demoState = statePath(home, QStringLiteral("Quillfen-Demo"));
+        QVERIFY(QDir().mkpath(QFileInfo(demoState).path()));
+        QVERIFY(QFile::copy(statePath(home), demoState));
+        const QPoint switchCentre = analyticsSwitch();
+        QVERIFY2(switchCentre.x() >= 0, "the Privacy pane has no analytics switch");
+        QVERIFY(startConfigured(app, home, deployment, {QStringLiteral("--demo")}));
+        QTest::qWait(1500);
+        QVERIFY2(openPrivacyPane(), "the Privacy pane did not open");
+        QVERIFY(clickAt(clientOrigin(visibleWindowTitled(QStringLiteral("Privacy"))) + switchCentre));
+        QVERIFY(waitFor(
+            [&] {
+                return stateFile(home, QStringLiteral("Quillfen-Demo")).value(QStringLiteral("choice")) ==
+                       QStringLiteral("declined");
+            },
+            5000));
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        stop(app);
+        QVERIFY2(!configFile(home).contains("withdrawal-barrier"), "the demo wrote the real run's barrier");
+        QCOMPARE(stateFile(home), realState);
     }
 
     // The demo sends nothing, even with analytics on, events waiting and a deployment that names

@@ -1,11 +1,15 @@
 #include "ClipEditorDocument.h"
 #include "ClipEditorDialogs.h"
 #include "ClipEditorStats.h"
+#include "Localization.h"
 #include "RichText.h"
 #include "TestRegistry.h"
 
 #include <QFile>
+#include <QImage>
+#include <QMetaProperty>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,6 +32,12 @@ void typeAt(ClipEditorDocument& editor, int position, const QString& text) {
     cursor.setPosition(position);
     cursor.insertText(text);
     editor.setSelection(position + int(text.size()), position + int(text.size()));
+}
+
+// A spy on what tells a view that the property changed.
+std::unique_ptr<QSignalSpy> spyOnProperty(const QObject& object, const char* name) {
+    const QMetaProperty property = object.metaObject()->property(object.metaObject()->indexOfProperty(name));
+    return std::make_unique<QSignalSpy>(&object, property.notifySignal());
 }
 
 bool boldAt(const QTextDocument& document, int position) {
@@ -76,6 +86,78 @@ private Q_SLOTS:
         QCOMPARE(stats.line(AppLanguage::English), english);
         // Other languages leave the words out.
         QVERIFY(!stats.line(AppLanguage::German).contains(QStringLiteral("word")));
+    }
+
+    // Save's state and the statistics line follow every edit, but a view is told only when Save's
+    // state changes, and the statistics are counted once for a burst of keys, not per key.
+    void editsKeepSaveAndStatisticsCurrent_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("saveEnabled");
+        QTest::addColumn<int>("saveNotifications");
+        QTest::newRow("typing into text") << "abc\ndef"
+                                          << "type xyz at 5" << true << 0;
+        QTest::newRow("blanks typed before the text") << "abc"
+                                                      << "type blanks at 0" << true << 0;
+        QTest::newRow("text typed into blanks") << " \n\t "
+                                                << "type xyz at 2" << true << 1;
+        QTest::newRow("the only visible character deleted") << "  a \n"
+                                                            << "delete 2" << false << 1;
+        QTest::newRow("the first of two deleted") << "a b"
+                                                  << "delete 0" << true << 0;
+        QTest::newRow("deletion undone") << " a "
+                                         << "delete 1, undo" << true << 2;
+        QTest::newRow("an image alone") << ""
+                                        << "insert image" << false << 0;
+        QTest::newRow("a line separator and an image beside text") << "ab"
+                                                                   << "insert image and separator" << true << 0;
+    }
+    void editsKeepSaveAndStatisticsCurrent() {
+        QFETCH(QString, start);
+        QFETCH(QString, edit);
+        QFETCH(bool, saveEnabled);
+        QFETCH(int, saveNotifications);
+        ClipEditorDocument editor;
+        editor.load(textClip(start));
+        QTRY_VERIFY(!editor.isCounting());
+        const auto saveSpy = spyOnProperty(editor, "saveEnabled");
+        const auto statsSpy = spyOnProperty(editor, "statsText");
+        QTextDocument& document = editor.document();
+        QTextCursor cursor(&document);
+        if (edit.startsWith(QLatin1String("type "))) {
+            const QStringList words = edit.split(QLatin1Char(' '));
+            const QString typed = words.at(1) == QLatin1String("blanks") ? QStringLiteral("  \t") : words.at(1);
+            int position = words.at(3).toInt();
+            for (const QChar c : typed) {
+                typeAt(editor, position++, QString(c));
+            }
+        } else if (edit.startsWith(QLatin1String("delete "))) {
+            cursor.setPosition(edit.mid(7, 1).toInt());
+            cursor.deleteChar();
+            if (edit.endsWith(QLatin1String("undo"))) {
+                document.undo();
+            }
+        } else {
+            cursor.movePosition(QTextCursor::End);
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            cursor.insertImage(image);
+            if (edit.endsWith(QLatin1String("separator"))) {
+                cursor.insertText(QStringLiteral("\u2028c\u00A0d"));
+                cursor.insertBlock();
+                cursor.insertText(QStringLiteral("e"));
+            }
+        }
+        QCOMPARE(editor.saveEnabled(), saveEnabled);
+        QCOMPARE(saveSpy->size(), saveNotifications);
+        QCOMPARE(editor.saveResult().has_value(), saveEnabled);
+        // The text the statistics count is the one Save hands back.
+        const QString saved = RichText::fromDocument(document).string();
+        QCOMPARE(editor.plainText(), saved);
+        const QString expected = ClipEditorStats::count(saved).line(Localization::shared().resolvedLanguage());
+        QTRY_COMPARE(editor.statsText(), expected);
+        QTRY_VERIFY(!editor.isCounting());
+        QVERIFY2(statsSpy->size() <= 2, qPrintable(QString::number(statsSpy->size())));
     }
 
     void caretToggleFormatsWhatIsTypedNext() {
