@@ -141,7 +141,8 @@ void Settings::load() {
     setPlaySound(boolean("playSound"));
     setPlaySoundOnCopy(boolean("playSoundOnCopy"));
     setPromoteOnPaste(boolean("promoteOnPaste"));
-    setIgnoreConcealed(boolean("ignoreConcealed"));
+    // A damaged value must not start keeping password-manager copies.
+    setIgnoreConcealed(d->booleanOr(QStringLiteral("ignoreConcealed"), true));
     setDeletePermanently(boolean("deletePermanently"));
     QStringList ignored = d->stringList(QStringLiteral("ignoredSourceAppBundleIDs")).value_or(QStringList{});
     ignored.removeAll(QString());

@@ -81,8 +81,10 @@ QByteArray configFile(const QTemporaryDir& home) {
 }
 
 // Opens Settings from the bar and goes to the Privacy pane; false when it did not show.
-bool openPrivacyPane() {
-    if (openBar().isEmpty() || !pressKeys(QStringLiteral("ctrl+comma")) ||
+// A demo opens its bar by itself: the shortcut would close it again.
+bool openPrivacyPane(bool barAlreadyOpen = false) {
+    const bool barOpen = barAlreadyOpen ? !waitUntilKeyed(visibleBar).isEmpty() : !openBar().isEmpty();
+    if (!barOpen || !pressKeys(QStringLiteral("ctrl+comma")) ||
         !waitFor([] { return !visibleWindowTitled(QStringLiteral("General")).isEmpty(); }, 5000)) {
         return false;
     }
@@ -218,8 +220,7 @@ private Q_SLOTS:
         const QPoint switchCentre = analyticsSwitch();
         QVERIFY2(switchCentre.x() >= 0, "the Privacy pane has no analytics switch");
         QVERIFY(startConfigured(app, home, deployment, {QStringLiteral("--demo")}));
-        QTest::qWait(1500);
-        QVERIFY2(openPrivacyPane(), "the Privacy pane did not open");
+        QVERIFY2(openPrivacyPane(true), "the Privacy pane did not open");
         QVERIFY(clickAt(clientOrigin(visibleWindowTitled(QStringLiteral("Privacy"))) + switchCentre));
         QVERIFY(waitFor(
             [&] {

@@ -156,6 +156,10 @@ private Q_SLOTS:
         QTest::newRow("boolean of the wrong kind reads false")
             << QStringLiteral("hideOnClickOutside") << QVariant(QStringLiteral("maybe"))
             << QByteArray("hideOnClickOutside") << QVariant(false) << QVariant(QStringLiteral("maybe"));
+        // Read as false it would keep what password managers mark as concealed.
+        QTest::newRow("concealed-copy switch of the wrong kind stays on")
+            << QStringLiteral("ignoreConcealed") << QVariant(QStringLiteral("maybe")) << QByteArray("ignoreConcealed")
+            << QVariant(true) << QVariant(QStringLiteral("maybe"));
     }
 
     void loadRepairs() {
