@@ -136,10 +136,6 @@ void removeLeftoverTemporaries(const QString& path, std::chrono::seconds age) {
     }
 }
 
-ReadResult readRegularFile(const QString& path) {
-    return readRegularFile(path, std::numeric_limits<qint64>::max() - 1);
-}
-
 ReadResult readRegularFile(const QString& path, qint64 limit) {
     ReadResult result;
     const QByteArray name = QFile::encodeName(path);

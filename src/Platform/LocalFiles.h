@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include <sys/types.h>
@@ -44,9 +45,9 @@ struct ReadResult {
 
 // The whole content of a regular file, through links. A pipe, a device or a folder gives no data
 // and never blocks. With a limit, a file that holds more bytes gives no data, and no more than one
-// byte past the limit is ever read (a file may grow while it is read).
-ReadResult readRegularFile(const QString& path);
-ReadResult readRegularFile(const QString& path, qint64 limit);
+// byte past the limit is ever read (a file may grow while it is read). The default is no limit; one
+// below the largest count, so that the byte past it is still countable.
+ReadResult readRegularFile(const QString& path, qint64 limit = std::numeric_limits<qint64>::max() - 1);
 
 // Creates what is missing of the folder, each created folder owner-only, and makes the folder itself
 // exactly 0700 unless it is a link. True when a folder (or a link to one) is there afterwards.

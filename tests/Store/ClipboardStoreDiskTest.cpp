@@ -14,6 +14,18 @@ qsizetype savedClipCount(const QString& path) {
     return snapshot ? snapshot->history.size() : -1;
 }
 
+// A store's data folder on a small disk the test can run full. Mounting needs privileges: a test
+// skips when `disk.mounted()` is false.
+struct DiskStore {
+    SmallDisk disk;
+    StoreHarness h;
+    QString folder = disk.filePath(QStringLiteral("data"));
+
+    std::unique_ptr<ClipboardStore> make() {
+        return std::make_unique<ClipboardStore>(folder, nullptr, false, nullptr, &h.makeSettings());
+    }
+};
+
 } // namespace
 
 // The store's files under conditions the disk imposes: full, or with something other than a plain
@@ -24,22 +36,19 @@ private Q_SLOTS:
     // A full disk fails the save and leaves the history that was written before; after a restart
     // with space again, nothing is lost.
     void fullDiskKeepsTheHistory() {
-        SmallDisk disk;
-        if (!disk.mounted()) {
+        DiskStore s;
+        if (!s.disk.mounted()) {
             QSKIP("mounting a small tmpfs is not permitted here");
         }
-        StoreHarness h;
-        h.makeSettings();
-        const QString folder = disk.filePath(QStringLiteral("data"));
-        const QString storePath = folder + QStringLiteral("/store.json");
-        auto store = std::make_unique<ClipboardStore>(folder, nullptr, false, nullptr, h.settings.get());
+        const QString storePath = s.folder + QStringLiteral("/store.json");
+        auto store = s.make();
         for (const ClipItem& clip : textClips(10, 100)) {
             store->addCaptured(clip);
         }
         QVERIFY(store->saveNow());
         QCOMPARE(savedClipCount(storePath), 10);
 
-        QVERIFY(disk.fill());
+        QVERIFY(s.disk.fill());
         QSignalSpy saved(store.get(), &ClipboardStore::storeDidSave);
         store->addCaptured(textClip(QString(3000, QLatin1Char('x')), 200));
         QVERIFY(!store->saveNow());
@@ -47,12 +56,12 @@ private Q_SLOTS:
         QCOMPARE(savedClipCount(storePath), 10);
         // No image file is kept half written either.
         QCOMPARE(store->storeImageData(pngBytes(0xff000000, QSize(64, 64))), std::nullopt);
-        QCOMPARE(QDir(folder + QStringLiteral("/images")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(s.folder + QStringLiteral("/images")).entryList(QDir::Files | QDir::Hidden), QStringList());
 
         // A crash now, then a start with space again: the written history is all there.
         store.reset();
-        disk.release();
-        store = std::make_unique<ClipboardStore>(folder, nullptr, false, nullptr, h.settings.get());
+        s.disk.release();
+        store = s.make();
         QVERIFY(store->hasTrustedSnapshot());
         QCOMPARE(store->history().size(), 10);
     }
@@ -60,20 +69,18 @@ private Q_SLOTS:
     // Saves that fail are told once while they fail, and once when one works again; the debounced
     // saves on the worker tell it as the saves on quitting do.
     void failingSavesAreToldOnceAndTheirEnd() {
-        SmallDisk disk;
-        if (!disk.mounted()) {
+        DiskStore s;
+        if (!s.disk.mounted()) {
             QSKIP("mounting a small tmpfs is not permitted here");
         }
-        StoreHarness h;
-        h.makeSettings();
-        const QString folder = disk.filePath(QStringLiteral("data"));
-        ClipboardStore store(folder, nullptr, false, nullptr, h.settings.get());
+        const std::unique_ptr<ClipboardStore> owned = s.make();
+        ClipboardStore& store = *owned;
         QSignalSpy changes(&store, &ClipboardStore::savesFailingChanged);
         store.addCaptured(textClip(QStringLiteral("before"), 100));
         QVERIFY(store.saveNow());
         QCOMPARE(changes.count(), 0);
 
-        QVERIFY(disk.fill());
+        QVERIFY(s.disk.fill());
         store.addCaptured(textClip(QString(3000, QLatin1Char('a')), 200));
         QVERIFY(changes.wait(5000));
         QVERIFY(store.savesFailing());
@@ -81,12 +88,12 @@ private Q_SLOTS:
         QVERIFY(!store.saveNow());
         QCOMPARE(changes.count(), 1);
 
-        disk.release();
+        s.disk.release();
         store.addCaptured(textClip(QStringLiteral("after"), 400));
         QVERIFY(changes.wait(5000));
         QVERIFY(!store.savesFailing());
         QCOMPARE(changes.count(), 2);
-        QCOMPARE(savedClipCount(folder + QStringLiteral("/store.json")), 4);
+        QCOMPARE(savedClipCount(s.folder + QStringLiteral("/store.json")), 4);
     }
 
     // A store.json beyond the bound is refused as unreadable without reading a byte of it; the

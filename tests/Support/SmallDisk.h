@@ -51,6 +51,13 @@ public:
 
     void release(const QString& name = QStringLiteral(".filler")) const { QFile::remove(filePath(name)); }
 
+    // Mounts the disk again read-only, or writable: writes then fail for everyone, root included.
+    bool setReadOnly(bool readOnly) const {
+        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+        return m_mounted &&
+               ::mount("tmpfs", QFile::encodeName(folder.path()).constData(), "tmpfs", flags, nullptr) == 0;
+    }
+
 private:
     QTemporaryDir folder;
     bool m_mounted = false;

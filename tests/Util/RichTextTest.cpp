@@ -23,6 +23,25 @@ QByteArray utf16le(const QString& text, bool byteOrderMark) {
     return bytes;
 }
 
+// The runs both round trips carry: a bold run with a font, an underlined italic link and a struck run.
+struct SampleStyles {
+    TextAttributes bold;
+    TextAttributes link;
+    TextAttributes struck;
+};
+
+SampleStyles sampleStyles(const QString& fontFamily, double pointSize, const QString& link) {
+    SampleStyles styles;
+    styles.bold.bold = true;
+    styles.bold.fontFamily = fontFamily;
+    styles.bold.pointSize = pointSize;
+    styles.link.link = link;
+    styles.link.underline = UnderlineStyle::single;
+    styles.link.italic = true;
+    styles.struck.strikethrough = StrikethroughStyle::single;
+    return styles;
+}
+
 } // namespace
 
 class RichTextTest : public QObject {
@@ -187,22 +206,13 @@ private Q_SLOTS:
     }
 
     void documentRoundTrip() {
+        SampleStyles styles = sampleStyles(QStringLiteral("DejaVu Sans"), 11, QStringLiteral("https://example.com"));
+        styles.struck.underline = UnderlineStyle::wavy;
         AttributedText text;
-        TextAttributes bold;
-        bold.bold = true;
-        bold.fontFamily = QStringLiteral("DejaVu Sans");
-        bold.pointSize = 11;
-        TextAttributes link;
-        link.link = QStringLiteral("https://example.com");
-        link.underline = UnderlineStyle::single;
-        link.italic = true;
-        TextAttributes struck;
-        struck.strikethrough = StrikethroughStyle::single;
-        struck.underline = UnderlineStyle::wavy;
-        text.append(QStringLiteral("one\ntwo"), bold);
-        text.append(QStringLiteral("link"), link);
+        text.append(QStringLiteral("one\ntwo"), styles.bold);
+        text.append(QStringLiteral("link"), styles.link);
         text.append(QStringLiteral("\n"), TextAttributes{});
-        text.append(QStringLiteral("x\u2028y"), struck);
+        text.append(QStringLiteral("x\u2028y"), styles.struck);
 
         QTextDocument document;
         RichText::toDocument(text, document);
@@ -213,25 +223,17 @@ private Q_SLOTS:
     // What the editor hands back as HTML reads as the same text: runs of spaces, empty paragraphs, markup characters,
     // links and fonts survive.
     void htmlRoundTrip() {
+        const SampleStyles styles =
+            sampleStyles(QStringLiteral("DejaVu Serif"), 13.5, QStringLiteral("https://example.org/q?a=1&b=\"2\""));
         AttributedText text;
-        TextAttributes bold;
-        bold.bold = true;
-        bold.fontFamily = QStringLiteral("DejaVu Serif");
-        bold.pointSize = 13.5;
-        TextAttributes link;
-        link.link = QStringLiteral("https://example.org/q?a=1&b=\"2\"");
-        link.underline = UnderlineStyle::single;
-        link.italic = true;
-        TextAttributes struck;
-        struck.strikethrough = StrikethroughStyle::single;
         text.append(QStringLiteral("  two  spaces & <tags>\n\n"), TextAttributes{});
-        text.append(QStringLiteral("bold"), bold);
+        text.append(QStringLiteral("bold"), styles.bold);
         text.append(QStringLiteral(" "), TextAttributes{});
-        text.append(QStringLiteral("link"), link);
+        text.append(QStringLiteral("link"), styles.link);
         // A line break is written bare, so it reads back without the decoration around it.
-        text.append(QStringLiteral("\tx"), struck);
+        text.append(QStringLiteral("\tx"), styles.struck);
         text.append(QStringLiteral("\u2028"), TextAttributes{});
-        text.append(QStringLiteral("y"), struck);
+        text.append(QStringLiteral("y"), styles.struck);
 
         const QByteArray html = RichText::toHTML(text);
         QVERIFY2(html.contains("<meta charset=\"utf-8\">"), html.constData());

@@ -98,6 +98,19 @@ bool openPrivacyPane(bool barAlreadyOpen = false) {
     return true;
 }
 
+// A deployment that names a capture host on `server` and no project key.
+QJsonObject hostOnly(const LoopbackHttpServer& server) {
+    return {{QStringLiteral("QuillfenAnalyticsHost"), QStringLiteral("127.0.0.1:%1").arg(server.port())}};
+}
+
+// Starts the program on `hostOnly(server)` with the server accepting everything; true once the
+// program has made its identifier.
+bool startOnHostOnly(QProcess& app, const QTemporaryDir& home, LoopbackHttpServer& server) {
+    server.fallback = LoopbackHttpServer::Response::json(200, R"({"status":1})");
+    return startConfigured(app, home, hostOnly(server)) &&
+           waitFor([&] { return stateFile(home).contains(QStringLiteral("identifier")); }, 10000);
+}
+
 void stop(QProcess& app) {
     if (app.state() == QProcess::Running) {
         app.terminate();
@@ -115,12 +128,9 @@ private Q_SLOTS:
     void withoutProjectKeyNothingIsSent() {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        server.fallback = LoopbackHttpServer::Response::json(200, R"({"status":1})");
         QTemporaryDir home;
         QProcess app;
-        const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
-        QVERIFY(startConfigured(app, home, {{QStringLiteral("QuillfenAnalyticsHost"), host}}));
-        QVERIFY(waitFor([&] { return stateFile(home).contains(QStringLiteral("identifier")); }, 8000));
+        QVERIFY(startOnHostOnly(app, home, server));
         QVERIFY(copyWithXclip("nothing leaves"));
         QVERIFY(waitFor([&] { return stateFile(home).value(QStringLiteral("pendingEvents")).toArray().size() >= 3; },
                         5000));
@@ -202,13 +212,9 @@ private Q_SLOTS:
     void demoSwitchLeavesTheRealChoice() {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        server.fallback = LoopbackHttpServer::Response::json(200, R"({"status":1})");
         QTemporaryDir home;
         QProcess app;
-        const QJsonObject deployment{
-            {QStringLiteral("QuillfenAnalyticsHost"), QStringLiteral("127.0.0.1:%1").arg(server.port())}};
-        QVERIFY(startConfigured(app, home, deployment));
-        QVERIFY(waitFor([&] { return stateFile(home).contains(QStringLiteral("identifier")); }, 10000));
+        QVERIFY(startOnHostOnly(app, home, server));
         stop(app);
         const QJsonObject realState = stateFile(home);
         QVERIFY(!configFile(home).contains("withdrawal-barrier"));
@@ -219,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(statePath(home), demoState));
         const QPoint switchCentre = analyticsSwitch();
         QVERIFY2(switchCentre.x() >= 0, "the Privacy pane has no analytics switch");
-        QVERIFY(startConfigured(app, home, deployment, {QStringLiteral("--demo")}));
+        QVERIFY(startConfigured(app, home, hostOnly(server), {QStringLiteral("--demo")}));
         QVERIFY2(openPrivacyPane(true), "the Privacy pane did not open");
         QVERIFY(clickAt(clientOrigin(visibleWindowTitled(QStringLiteral("Privacy"))) + switchCentre));
         QVERIFY(waitFor(

@@ -62,6 +62,30 @@ bool endApp(QProcess& app) {
     return app.waitForFinished(30000) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
 }
 
+// Copies `text` until the program has saved it in `path`: the first copies after a start may come
+// before the program watches the clipboard.
+bool copyUntilSaved(const QByteArray& text, const QString& path, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto saved = [&] { return savedTexts(path).value_or(QStringList()).contains(QString::fromUtf8(text)); };
+    while (!deadline.hasExpired()) {
+        if (copyWithXclip(text) && waitFor(saved, 2000)) {
+            return true;
+        }
+    }
+    return saved();
+}
+
+// The program's data folder on a small disk a test can run full or make read-only.
+struct SmallDiskHome {
+    SmallDisk disk{"size=128k"};
+    QTemporaryDir home;
+    QProcessEnvironment environment = appEnvironment(home);
+    QString store = disk.filePath(QStringLiteral("Norvash/store.json"));
+    QString side = disk.filePath(QStringLiteral("Norvash/store.unsaved.json"));
+
+    SmallDiskHome() { environment.insert(QStringLiteral("XDG_DATA_HOME"), disk.path()); }
+};
+
 } // namespace
 
 // The real application's store files: what it keeps of marked copies, and what survives a kill,
@@ -169,16 +193,14 @@ private Q_SLOTS:
 
     // Saves that fail for want of space are told while they fail, and again once one works.
     void failingSavesAreTold() {
-        SmallDisk disk("size=128k");
-        if (!disk.mounted()) {
+        SmallDiskHome h;
+        if (!h.disk.mounted()) {
             QSKIP("mounting a small tmpfs is not permitted here");
         }
-        QTemporaryDir home;
-        QProcessEnvironment environment = appEnvironment(home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
-        const QString store = disk.filePath(QStringLiteral("Norvash/store.json"));
+        const SmallDisk& disk = h.disk;
+        const QString& store = h.store;
         QProcess app;
-        QVERIFY(startAccessibleApp(app, environment));
+        QVERIFY(startAccessibleApp(app, h.environment));
         QTest::qWait(2000);
         QVERIFY(copyWithXclip("saved"));
         QVERIFY(waitFor([&store] { return savedTexts(store).value_or(QStringList()).size() == 1; }, 10000));
@@ -201,14 +223,13 @@ private Q_SLOTS:
 
     // Saves that fail for want of space leave the history written before; the next start has it.
     void fullDiskKeepsTheHistory() {
-        SmallDisk disk("size=128k");
-        if (!disk.mounted()) {
+        SmallDiskHome h;
+        if (!h.disk.mounted()) {
             QSKIP("mounting a small tmpfs is not permitted here");
         }
-        QTemporaryDir home;
-        QProcessEnvironment environment = appEnvironment(home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
-        const QString store = disk.filePath(QStringLiteral("Norvash/store.json"));
+        const SmallDisk& disk = h.disk;
+        const QString& store = h.store;
+        const QProcessEnvironment& environment = h.environment;
         const auto start = [&environment](QProcess& app) {
             app.setProcessEnvironment(environment);
             app.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -238,6 +259,95 @@ private Q_SLOTS:
         QTest::qWait(2000);
         QVERIFY(endApp(second));
         QCOMPARE(savedTexts(store).value_or(QStringList()).size(), 10);
+    }
+
+    // Each of the store's notices, opened the way the program meets it: read where the user sees
+    // it, closed with its button; afterwards the program runs and keeps what is copied.
+    void storeNoticesOpenAndClose_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("history file unreadable at start")
+            << "unreadable"
+            << "Quillfen could not read your clipboard history."
+            << "Clips you copy from now on are kept in %side until the history can be read again.";
+        QTest::newRow("saves fail in a read-only folder")
+            << "readOnly"
+            << "Quillfen could not save your clipboard history."
+            << "The disk may be full. Your clips stay in memory and are saved with the next change that can be "
+               "written; Quillfen tells you when saving works again.";
+        QTest::newRow("saves work again once the folder is writable")
+            << "writableAgain"
+            << "Quillfen is saving your clipboard history again."
+            << "The clips kept in memory meanwhile are on the disk now.";
+    }
+
+    void storeNoticesOpenAndClose() {
+        QFETCH(QString, cause);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        SmallDiskHome h;
+        if (!h.disk.mounted()) {
+            QSKIP("mounting a small tmpfs is not permitted here");
+        }
+        detail.replace(QStringLiteral("%side"), h.side);
+        const bool unreadable = cause == QLatin1String("unreadable");
+        if (unreadable) {
+            QVERIFY(QDir().mkpath(QFileInfo(h.store).path()));
+            QFile file(h.store);
+            QVERIFY(file.open(QIODevice::WriteOnly) &&
+                    file.write(R"({"history":[{"broken":true}],"pinboards":[]})") > 0);
+        }
+        QProcess app;
+        QVERIFY(startAccessibleApp(app, h.environment));
+        const QString failing = QStringLiteral("Quillfen could not save your clipboard history.");
+        const QString okButton = QStringLiteral("OK");
+        // Closes the notice that says `text` with its button.
+        const auto closeNotice = [&](const QString& text) {
+            QRect button;
+            QVERIFY2(waitFor(
+                         [&] {
+                             button = AccessibleTexts::extentsOf(app.processId(), text, okButton);
+                             return !button.isEmpty();
+                         },
+                         5000),
+                     qPrintable(QStringLiteral("no %1 button beside \"%2\"").arg(okButton, text)));
+            QVERIFY(clickAt(button.center()));
+            QVERIFY2(waitFor([&] { return !AccessibleTexts::of(app.processId()).contains(text); }, 5000),
+                     qPrintable(QStringLiteral("\"%1\" stayed on the screen").arg(text)));
+        };
+        if (!unreadable) {
+            QVERIFY(copyUntilSaved("before", h.store, 20000));
+            QVERIFY(h.disk.setReadOnly(true));
+            QVERIFY(copyWithXclip("while read-only"));
+        }
+        if (cause == QLatin1String("writableAgain")) {
+            QVERIFY2(waitUntilSaid(app, failing, 15000).contains(failing), "failing saves were not told");
+            closeNotice(failing);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+            QVERIFY(h.disk.setReadOnly(false));
+            QVERIFY(copyWithXclip("writable again"));
+        }
+
+        const QStringList said = waitUntilSaid(app, title, 15000);
+        QVERIFY2(said.contains(title), qPrintable(said.join(QStringLiteral(" / "))));
+        QVERIFY2(said.join(QLatin1Char('\n')).contains(detail), qPrintable(said.join(QStringLiteral(" / "))));
+        QCOMPARE(said.count(title), 1);
+        closeNotice(title);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        // The program goes on: what is copied next is kept, with what came while saves failed.
+        QVERIFY(h.disk.setReadOnly(false));
+        QCOMPARE(app.state(), QProcess::Running);
+        QVERIFY(copyUntilSaved("afterwards", unreadable ? h.side : h.store, 20000));
+        if (!unreadable) {
+            QVERIFY(savedTexts(h.store).value_or(QStringList()).contains(QStringLiteral("while read-only")));
+        }
+        QVERIFY(endApp(app));
     }
 };
 

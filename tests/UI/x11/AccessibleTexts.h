@@ -6,7 +6,10 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QHash>
+#include <QRect>
 #include <QStringList>
+#include <functional>
 
 // Reads what another program's windows say through the desktop's accessibility bus, the way a
 // screen reader does. The program must run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on the test's
@@ -81,13 +84,14 @@ inline QDBusConnection bus() {
     return QDBusConnection::connectToBus(address, connectionName);
 }
 
-// The names of the accessible objects on the screen (windows, texts and buttons) of the program
-// with process `pid`; empty when it has not registered.
-inline QStringList of(qint64 pid) {
+using Visit = std::function<void(const QDBusConnection& bus, const Node& window, const Node& node)>;
+
+// Calls `visit` with each accessible object on the screen (windows, texts and buttons) of the program
+// with process `pid`, with the window it is in; nothing when the program has not registered.
+inline void forEachShowing(qint64 pid, const Visit& visit) {
     const QDBusConnection a11y = bus();
-    QStringList names;
     if (!a11y.isConnected()) {
-        return names;
+        return;
     }
     const Node registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
     for (const Node& application : children(a11y, registry)) {
@@ -95,17 +99,61 @@ inline QStringList of(qint64 pid) {
             continue;
         }
         // Breadth first, bounded, so a cycle in a broken tree cannot hang the test.
-        QList<Node> queue{application};
+        QList<std::pair<Node, Node>> queue{{Node{}, application}};
         for (int visited = 0; !queue.isEmpty() && visited < 5000; ++visited) {
-            const Node node = queue.takeFirst();
+            const auto [window, node] = queue.takeFirst();
             if (node.path != application.path && !showing(a11y, node)) {
                 continue;
             }
-            names.append(name(a11y, node));
-            queue.append(children(a11y, node));
+            visit(a11y, window, node);
+            for (const Node& child : children(a11y, node)) {
+                queue.append({node.path == application.path ? child : window, child});
+            }
         }
     }
+}
+
+// The names of the accessible objects on the screen of the program with process `pid`; empty when
+// it has not registered.
+inline QStringList of(qint64 pid) {
+    QStringList names;
+    forEachShowing(pid,
+                   [&](const QDBusConnection& a11y, const Node&, const Node& node) { names.append(name(a11y, node)); });
     return names;
+}
+
+// Where on the screen the object named `objectName` is, in the window of program `pid` that says
+// `windowSays`; empty when no such window shows one.
+inline QRect extentsOf(qint64 pid, const QString& windowSays, const QString& objectName) {
+    QHash<QString, Node> saying;
+    QList<std::pair<QString, Node>> named;
+    forEachShowing(pid, [&](const QDBusConnection& a11y, const Node& window, const Node& node) {
+        const QString text = name(a11y, node);
+        if (text == windowSays) {
+            saying.insert(window.path, window);
+        }
+        if (text == objectName) {
+            named.append({window.path, node});
+        }
+    });
+    for (const auto& [window, node] : named) {
+        if (!saying.contains(window)) {
+            continue;
+        }
+        constexpr uint screenCoordinates = 0;
+        const QDBusMessage reply = call(bus(), node, QStringLiteral("org.a11y.atspi.Component"),
+                                        QStringLiteral("GetExtents"), {QVariant::fromValue(screenCoordinates)});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            continue;
+        }
+        int x = 0, y = 0, width = 0, height = 0;
+        const QDBusArgument extents = reply.arguments().constFirst().value<QDBusArgument>();
+        extents.beginStructure();
+        extents >> x >> y >> width >> height;
+        extents.endStructure();
+        return QRect(x, y, width, height);
+    }
+    return {};
 }
 
 } // namespace AccessibleTexts
