@@ -45,8 +45,9 @@ constexpr char quitSaved = 'S';
 constexpr std::chrono::milliseconds signalDeadline{2000};
 // The history is what a quit must keep: its save gets long, as a slow disk may need.
 constexpr std::chrono::milliseconds saveDeadline{10000};
-// Once everything is saved only the toolkit's teardown is left, and nothing in it may keep the
-// program alive.
+// Once everything is saved only the toolkit's teardown is left, which takes a few hundred
+// milliseconds. Kept as a safety net: Qt Quick's loader threads, the bus connection and plugins
+// are waited for without a limit, and one stuck in a read would hold the program for good.
 constexpr std::chrono::milliseconds teardownDeadline{1000};
 
 void report(char event) {
