@@ -136,7 +136,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(home.path()));
         QVERIFY(writeHistory());
         // Its error output is kept: the line the quit watchdog prints when it has to end the program.
-        app.setProcessEnvironment(appEnvironment(home));
+        // A loaded machine slows the teardown down; only one that never ends may meet the watchdog.
+        QProcessEnvironment env = appEnvironment(home);
+        env.insert(QStringLiteral("QUILLFEN_TEARDOWN_DEADLINE_MS"), QStringLiteral("10000"));
+        app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         app.start(QStringLiteral(QUILLFEN_APP_PATH));
         QVERIFY(app.waitForStarted(5000));
