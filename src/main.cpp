@@ -45,9 +45,21 @@ constexpr char quitSaved = 'S';
 constexpr std::chrono::milliseconds signalDeadline{2000};
 // The history is what a quit must keep: its save gets long, as a slow disk may need.
 constexpr std::chrono::milliseconds saveDeadline{10000};
-// Once everything is saved only the toolkit's teardown is left, and nothing in it may keep the
-// program alive.
+// Once everything is saved only the toolkit's teardown is left, which takes a few hundred
+// milliseconds. Kept as a safety net: Qt Quick's loader threads, the bus connection and plugins
+// are waited for without a limit, and one stuck in a read would hold the program for good.
 constexpr std::chrono::milliseconds teardownDeadline{1000};
+// Tests on a loaded machine lengthen it, so that only a teardown that never ends meets it.
+constexpr std::chrono::milliseconds longestTeardownDeadline{60000};
+
+std::chrono::milliseconds teardownDeadlineToUse() {
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("QUILLFEN_TEARDOWN_DEADLINE_MS", &ok);
+    if (!ok) {
+        return teardownDeadline;
+    }
+    return std::clamp(std::chrono::milliseconds(asked), teardownDeadline, longestTeardownDeadline);
+}
 
 void report(char event) {
     [[maybe_unused]] const auto written = ::write(watchPipe[1], &event, 1);
@@ -91,7 +103,7 @@ void endNow(const char* why, int status) {
 
 // Ends the process when a quit stalls: a SIGTERM the event loop never takes, a save that never
 // returns, or a teardown held up by a worker thread that never stops.
-void watchQuit() {
+void watchQuit(std::chrono::milliseconds teardownLimit) {
     const auto after = [](std::chrono::milliseconds span) { return std::chrono::steady_clock::now() + span; };
     char event = nextReport(std::nullopt, {"TQS", 3});
     if (event == terminationAsked) {
@@ -103,7 +115,7 @@ void watchQuit() {
     if (event == quitStarted && nextReport(after(saveDeadline), {"S", 1}) == 0) {
         endNow("saving at quit did not finish in time", 1);
     }
-    nextReport(after(teardownDeadline), {});
+    nextReport(after(teardownLimit), {});
     endNow("shutdown did not finish in time", exitStatus.load());
 }
 
@@ -112,7 +124,7 @@ void installTerminationHandlers(QApplication& app) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0 || ::pipe2(watchPipe, O_CLOEXEC) != 0) {
         return;
     }
-    std::thread(watchQuit).detach();
+    std::thread(watchQuit, teardownDeadlineToUse()).detach();
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
         char byte = 0;

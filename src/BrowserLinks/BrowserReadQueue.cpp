@@ -6,14 +6,17 @@
 #include <QPointer>
 
 BrowserReadQueue::BrowserReadQueue(const QString& name) {
-    pool.setMaxThreadCount(1);
-    pool.setObjectName(name);
+    pool->setMaxThreadCount(1);
+    pool->setObjectName(name);
 }
 
 BrowserReadQueue::~BrowserReadQueue() {
     ++*live;
-    pool.clear();
-    pool.waitForDone();
+    pool->clear();
+    // Nothing is queued any more, so an idle pool stays idle and deleting it waits for nothing.
+    if (pool->activeThreadCount() == 0) {
+        delete pool;
+    }
 }
 
 void BrowserReadQueue::start(quint64 generation, Reader reader, QObject* context, Delivery deliver) {
@@ -23,7 +26,7 @@ void BrowserReadQueue::start(quint64 generation, Reader reader, QObject* context
     }
     const QPointer<QObject> weak(context);
     for (const LinkBrowser browser : LinkBrowsers::all()) {
-        pool.start([weak, reader, deliver, browser, generation, live = live] {
+        pool->start([weak, reader, deliver, browser, generation, live = live] {
             if (*live != generation) {
                 return;
             }
@@ -42,7 +45,7 @@ void BrowserReadQueue::start(quint64 generation, Reader reader, QObject* context
 
 void BrowserReadQueue::cancel(quint64 liveGeneration) {
     *live = liveGeneration;
-    pool.clear();
+    pool->clear();
 }
 
 BrowserReadQueue::Reader BrowserReadQueue::platformReader() {

@@ -10,15 +10,18 @@
 
 // Reads the browsers one after another on a thread of its own, in their fixed order, and hands
 // each result to the main thread. Reads of a series that was replaced or ended before they started
-// are skipped; a read under way finishes and its owner drops the result by its generation.
+// are skipped; a read under way finishes on its own, nobody waits for it, and its owner drops the
+// result by its generation.
 class BrowserReadQueue {
 public:
     using Reader = std::function<BrowserPageResult(LinkBrowser)>;
     using Delivery = std::function<void(quint64 generation, const BrowserPageResult& result)>;
 
     explicit BrowserReadQueue(const QString& name);
-    // Skips what has not started and waits for a read under way.
+    // Skips what has not started; a read under way (a session file on a stalled disk) is not waited for.
     ~BrowserReadQueue();
+    BrowserReadQueue(const BrowserReadQueue&) = delete;
+    BrowserReadQueue& operator=(const BrowserReadQueue&) = delete;
 
     // Reads every browser for `generation`; `deliver` runs on `context`'s thread while it lives.
     void start(quint64 generation, Reader reader, QObject* context, Delivery deliver);
@@ -30,5 +33,6 @@ public:
 
 private:
     const std::shared_ptr<std::atomic<quint64>> live = std::make_shared<std::atomic<quint64>>(0);
-    QThreadPool pool;
+    // Deleted with the queue when idle, else left to the read under way.
+    QThreadPool* const pool = new QThreadPool;
 };

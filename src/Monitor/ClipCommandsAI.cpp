@@ -4,6 +4,7 @@
 #include "ClipPreviewProvider.h"
 #include "ClipboardStore.h"
 #include "Localization.h"
+#include "UnwaitedPool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -47,15 +48,17 @@ QCoro::Task<> ClipCommands::readImagesAndFinish(QPointer<ClipCommands> self, QLi
     for (const PendingImage& image : std::as_const(pending)) {
         files.append({image.clipID, image.lease->urls().first().toLocalFile()});
     }
-    QFuture<QHash<QUuid, QByteArray>> future = QtConcurrent::run(QThreadPool::globalInstance(), [files] {
-        QHash<QUuid, QByteArray> images;
-        for (const auto& [clipID, path] : files) {
-            if (const std::optional<QByteArray> bytes = readImageFile(path)) {
-                images.insert(clipID, *bytes);
+    // A read can stall for good (a pipe, a stalled mount); quit must not wait for it.
+    QFuture<QHash<QUuid, QByteArray>> future =
+        QtConcurrent::run(&UnwaitedPool::named(QStringLiteral("Image file reads")), [files] {
+            QHash<QUuid, QByteArray> images;
+            for (const auto& [clipID, path] : files) {
+                if (const std::optional<QByteArray> bytes = readImageFile(path)) {
+                    images.insert(clipID, *bytes);
+                }
             }
-        }
-        return images;
-    });
+            return images;
+        });
     co_await QFuture<void>(future);
     for (const PendingImage& image : std::as_const(pending)) {
         image.lease->end();

@@ -3,13 +3,13 @@
 #include "ClipboardStore.h"
 #include "FileAccessStore.h"
 #include "FileBookmarks.h"
+#include "UnwaitedPool.h"
 #include "X11/ImageReaderThumbnails.h"
 
 #include <QCache>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QtConcurrent>
 
 namespace ClipPreviewProvider {
@@ -93,11 +93,10 @@ std::optional<QUrl> firstFileURL(const ClipItem& item) {
     return FileBookmarks::localPath(url) ? std::optional(url) : std::nullopt;
 }
 
-// Pictures are read here rather than in the global pool, which the application waits for when it
-// ends: a read can hang for good on a stalled mount or a device. Never deleted, so never waited for.
+// Not the global pool, which the application waits for when it ends: a read can hang for good on a
+// stalled mount or a device.
 QThreadPool& picturePool() {
-    static QThreadPool* const pool = new QThreadPool;
-    return *pool;
+    return UnwaitedPool::named(QStringLiteral("Picture reads"));
 }
 
 QCoro::Task<std::optional<QImage>> offMainThread(std::function<std::optional<QImage>()> work) {

@@ -31,10 +31,15 @@ struct RecognitionPool : QThreadPool {
     QList<std::weak_ptr<TextRecognitionEngine>> engines;
 };
 
+// Never deleted: deleting a pool waits for its work, and a recognition can be stuck for good
+// reading its picture (a pipe, a stalled mount), which would hold the program at exit.
 RecognitionPool& recognitionPool() {
-    static RecognitionPool pool;
-    return pool;
+    static RecognitionPool* const pool = new RecognitionPool;
+    return *pool;
 }
+
+// How long quit gives stopped recognitions to return before the program ends under them.
+constexpr int stopGraceMilliseconds = 250;
 
 // Qt's low priority changes nothing under Linux's default scheduler; a higher nice value does,
 // and the engine's own helper threads inherit it. Pool threads only ever run recognitions.
@@ -100,12 +105,15 @@ void ClipTextRecognizer::shutDown() {
             engine->shutDown();
         }
     }
+    // A stopped recognition returns at once and is let finish before the engine's module goes; one
+    // stuck in a read never returns and is left behind.
+    recognitionPool().waitForDone(stopGraceMilliseconds);
 }
 
 void ClipTextRecognizer::noteEngineInUse() const {
     auto& engines = recognitionPool().engines;
     if (engines.isEmpty()) {
-        // The pool waits for running work when it is destroyed at exit: stop that work first.
+        // Running work is stopped when the program quits.
         if (auto* application = QCoreApplication::instance()) {
             QObject::connect(application, &QCoreApplication::aboutToQuit, application, &ClipTextRecognizer::shutDown);
         }

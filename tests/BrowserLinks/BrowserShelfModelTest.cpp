@@ -6,6 +6,10 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -108,6 +112,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!shelf->isLoading());
         QTest::qWait(100);
         QCOMPARE(ids(shelf->pages()), (QStringList{"safari:1:1", "chrome:1:1"}));
+    }
+
+    // A read stuck on a session file (a stalled disk) must not hold up whoever drops the shelf, such
+    // as a quit; its answer, when it comes, goes nowhere.
+    void droppingTheShelfDoesNotWaitForAReadUnderWay() {
+        QSemaphore gate;
+        browsers.gate = &gate;
+        shelf->refresh();
+        QTRY_COMPARE(browsers.started.loadAcquire(), 1);
+        std::atomic_bool released{false};
+        std::thread releaser([&] {
+            QThread::msleep(3000);
+            released = true;
+            gate.release(10);
+        });
+        shelf.reset();
+        const bool waited = released;
+        releaser.join();
+        QTRY_COMPARE(browsers.reads.loadAcquire(), 1);
+        QTest::qWait(100);
+        QVERIFY2(!waited, "dropping the shelf waited for the read under way");
+        QCOMPARE(browsers.started.loadAcquire(), 1);
     }
 
     void queryAndBrowserFilter() {

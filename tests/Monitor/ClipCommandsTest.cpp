@@ -6,10 +6,16 @@
 #include "TestRegistry.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
+#include <QThreadPool>
 #include <QWindow>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(ClipType)
 
@@ -577,6 +583,37 @@ private Q_SLOTS:
         // Every lease handed out was ended.
         QCOMPARE(f.leasesEnded, f.leasesBegun);
         QCOMPARE(f.leasesBegun > 0, expected == QStringLiteral("image") || clip.startsWith(QStringLiteral("image ")));
+    }
+
+    // An image whose file never gives its bytes (a pipe, a stalled mount) must not hold the pool the
+    // application waits for when it ends; once it fails, the draft says so.
+    void anImageReadThatNeverEndsDoesNotHoldQuit() {
+        CommandsFixture f;
+        const QDir images(f.store->imagesDir());
+        QVERIFY(images.mkpath(QStringLiteral(".")));
+        const QString name = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000003.png");
+        const QByteArray pipe = QFile::encodeName(images.filePath(name));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        ClipItem item = textClip(QString());
+        item.type = ClipType::image;
+        item.text.reset();
+        item.imageFileName = name;
+        item.customTitle = QStringLiteral("stuck.png");
+        f.commands->openAIDraft({item});
+
+        // The read is waiting for a writer of the pipe.
+        int writer = -1;
+        const QDeadlineTimer deadline(5000);
+        while ((writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK)) < 0 && !deadline.hasExpired()) {
+            QTest::qWait(20);
+        }
+        QVERIFY2(writer >= 0, "the image was never read");
+        const bool poolFree = QThreadPool::globalInstance()->waitForDone(500);
+        ::close(writer);
+        QVERIFY2(poolFree, "the image read runs on the pool that quit waits for");
+        QTRY_COMPARE(f.alerts.size(), 1);
+        QVERIFY(f.drafts.isEmpty());
+        QCOMPARE(f.leasesEnded, f.leasesBegun);
     }
 
     void selectionMenuOffersTheSelectedClips_data() {

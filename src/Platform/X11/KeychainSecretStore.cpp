@@ -1,5 +1,7 @@
 #include "KeychainSecretStore.h"
 
+#include "UnwaitedPool.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
@@ -89,7 +91,9 @@ QCoro::Task<void> run(QKeychain::Job* job) {
 // Made outside the coroutine: GCC 12 destroys coroutine parameters twice when a lambda in a
 // co_await expression copies them.
 QFuture<bool> askBusOffThread(const QString& connectionName) {
-    return QtConcurrent::run([connectionName] { return askBus(connectionName); });
+    // A wedged bus holds the call for its whole timeout; quit must not wait for that.
+    return QtConcurrent::run(&UnwaitedPool::named(QStringLiteral("Keyring bus")),
+                             [connectionName] { return askBus(connectionName); });
 }
 
 } // namespace

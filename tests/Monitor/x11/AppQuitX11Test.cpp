@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -134,7 +135,14 @@ private Q_SLOTS:
         QDir(home.path()).removeRecursively();
         QVERIFY(QDir().mkpath(home.path()));
         QVERIFY(writeHistory());
-        QVERIFY(startApp(app, home));
+        // Its error output is kept: the line the quit watchdog prints when it has to end the program.
+        // A loaded machine slows the teardown down; only one that never ends may meet the watchdog.
+        QProcessEnvironment env = appEnvironment(home);
+        env.insert(QStringLiteral("QUILLFEN_TEARDOWN_DEADLINE_MS"), QStringLiteral("10000"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        app.start(QStringLiteral(QUILLFEN_APP_PATH));
+        QVERIFY(app.waitForStarted(5000));
         const QString conf = home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
         QVERIFY2(
             waitFor([&] { return QSettings(conf, QSettings::IniFormat).value(QStringLiteral("onboarded")) == true; },
@@ -184,6 +192,10 @@ private Q_SLOTS:
         // Generous: what is measured is that it ends at all, on a machine that may be loaded.
         QVERIFY2(ended(30000, tookMs), "the program did not end");
         qInfo("ended %lld ms after being told", tookMs);
+        const QByteArray errors = app.readAllStandardError();
+        std::fputs(errors.constData(), stderr);
+        // The teardown finished by itself, without the watchdog.
+        QVERIFY2(!errors.contains("did not finish in time"), "the quit stalled and the watchdog ended it");
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QVERIFY(storedTexts(home).contains(QStringLiteral("copied last")));
