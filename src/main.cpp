@@ -1,6 +1,7 @@
 #include "AppController.h"
 #include "ClipboardStore.h"
 #include "DataFolders.h"
+#include "DeviceAnalytics.h"
 #include "InstanceChannel.h"
 #include "PlatformServices.h"
 #include "QmlEngineSetup.h"
@@ -198,9 +199,8 @@ bool claimSingleInstance(const QStringList& arguments, int& status) {
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// Everything from the display check to the toolkit's teardown; main() then ends the process.
+int run(int argc, char** argv) {
     if (!checkDisplay()) {
         return 1;
     }
@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
         if (const auto& defaults = Platform::services().userDefaults) {
             defaults->synchronize();
         }
+        DeviceAnalytics::finishWrites();
         historySaved = 1;
         report(quitSaved);
     });
@@ -237,4 +238,14 @@ int main(int argc, char** argv) {
     Platform::services().instanceChannel->release();
     QmlEngineSetup::tearDown();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // A worker that never stops (a recognition, a read stuck on a pipe) may still be running, and
+    // static destructors would free what it is using. Everything worth keeping is saved by now.
+    std::fflush(nullptr);
+    ::_exit(status);
 }

@@ -42,6 +42,12 @@ std::unique_ptr<DeviceAnalytics> DeviceAnalytics::forRun(UserDefaults& defaults,
     return std::make_unique<DeviceAnalytics>(defaults, std::move(options));
 }
 
+void DeviceAnalytics::finishWrites() {
+    if (const auto& instance = sharedInstance()) {
+        instance->writer->finish();
+    }
+}
+
 void DeviceAnalytics::setShared(std::unique_ptr<DeviceAnalytics> replacement) {
     sharedInstance() = std::move(replacement);
 }

@@ -52,6 +52,9 @@ public:
 
     static DeviceAnalytics& shared();
     static void setShared(std::unique_ptr<DeviceAnalytics> replacement);
+    // Waits for the state file writes under way, if the shared instance exists: the program ends
+    // without running static destructors.
+    static void finishWrites();
     static DeviceAnalytics* create(QQmlEngine*, QJSEngine*);
     // The analytics of a run over its user defaults and the data folder's state file. The
     // demonstration keeps its state in its own folder and its barrier in memory, so that it never

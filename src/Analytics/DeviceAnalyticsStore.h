@@ -54,6 +54,8 @@ public:
 
     // True when the file now holds exactly the state's encoding; then the legacy value is removed.
     QCoro::Task<bool> save(DeviceAnalyticsState state);
+    // Blocks until the writes already started have ended.
+    void finish() { pool.waitForDone(); }
 
 private:
     DeviceAnalyticsFileStore store;

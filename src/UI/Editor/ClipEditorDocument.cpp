@@ -31,6 +31,9 @@ ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(n
             countStats();
         }
     });
+    countAfterEdits.setSingleShot(true);
+    countAfterEdits.setInterval(300);
+    connect(&countAfterEdits, &QTimer::timeout, this, &ClipEditorDocument::countStats);
 }
 
 void ClipEditorDocument::setTextDocument(QQuickTextDocument* document) {
@@ -111,9 +114,11 @@ ClipEditorFormatState ClipEditorDocument::formatState(ClipEditorFormat format) c
 }
 
 QVariantList ClipEditorDocument::formatStates() const {
+    // One look-up of the typing format for all toggles: each places a cursor, which lays out the text up to it.
+    const QTextCharFormat typing = typingFormat();
     QVariantList states;
     for (const ClipEditorFormat format : ClipEditorFormats::allCases()) {
-        states.append(int(formatState(format)));
+        states.append(int(ClipEditorFormats::state(format, document(), m_selectionStart, m_selectionEnd, typing)));
     }
     return states;
 }
@@ -165,7 +170,7 @@ void ClipEditorDocument::contentsChanged(int position, int, int added) {
         applyingTyping = false;
     }
     updateSaveEnabled(position);
-    countStats();
+    countAfterEdits.start();
     Q_EMIT formatsChanged();
 }
 
@@ -178,6 +183,7 @@ void ClipEditorDocument::textReplaced() {
     }
     stats.reset();
     Q_EMIT statsTextChanged();
+    countAfterEdits.stop();
     countStats();
 }
 

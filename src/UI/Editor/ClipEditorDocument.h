@@ -11,6 +11,7 @@
 #include <QQuickTextDocument>
 #include <QStringList>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -68,8 +69,8 @@ public:
     // The text Save hands back, without its formatting.
     QString plainText() const;
     QString statsText() const;
-    // True while a count of the statistics is running.
-    bool isCounting() const { return counting; }
+    // True while a count of the statistics is running or waiting for typing to pause.
+    bool isCounting() const { return counting || countAfterEdits.isActive(); }
     bool saveEnabled() const { return m_saveEnabled; }
     // None for a blank text. HTML of the whole text for a rich-text clip opened from its HTML, else RTF of it for a
     // rich-text clip or once a toggle was used.
@@ -114,6 +115,8 @@ private:
     bool m_saveEnabled = false;
     std::optional<ClipEditorStats> stats;
     QFutureWatcher<ClipEditorStats> counter;
+    // Edits are counted once typing pauses: each count copies the whole text on the main thread.
+    QTimer countAfterEdits;
     bool counting = false;
     bool countAgain = false;
     quint64 textGeneration = 0;
