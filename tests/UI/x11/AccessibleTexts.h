@@ -1,12 +1,17 @@
 #pragma once
 
+#include "Platform/x11/X11TestSupport.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QRect>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
 
 // Reads what another program's windows say through the desktop's accessibility bus, the way a
 // screen reader does. The program must run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on the test's
@@ -81,13 +86,12 @@ inline QDBusConnection bus() {
     return QDBusConnection::connectToBus(address, connectionName);
 }
 
-// The names of the accessible objects on the screen (windows, texts and buttons) of the program
-// with process `pid`; empty when it has not registered.
-inline QStringList of(qint64 pid) {
+// Calls `visit` with each accessible object on the screen (windows, texts and buttons) of the
+// program with process `pid`, the application itself first; nothing when it has not registered.
+inline void forEachShowing(qint64 pid, const std::function<void(const QDBusConnection&, const Node&)>& visit) {
     const QDBusConnection a11y = bus();
-    QStringList names;
     if (!a11y.isConnected()) {
-        return names;
+        return;
     }
     const Node registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
     for (const Node& application : children(a11y, registry)) {
@@ -101,11 +105,78 @@ inline QStringList of(qint64 pid) {
             if (node.path != application.path && !showing(a11y, node)) {
                 continue;
             }
-            names.append(name(a11y, node));
+            visit(a11y, node);
             queue.append(children(a11y, node));
         }
     }
+}
+
+// The names of the accessible objects on the screen of the program with process `pid`.
+inline QStringList of(qint64 pid) {
+    QStringList names;
+    forEachShowing(pid, [&names](const QDBusConnection& a11y, const Node& node) { names.append(name(a11y, node)); });
     return names;
+}
+
+// Where an object is on the screen, or an empty rectangle.
+inline QRect extents(const QDBusConnection& bus, const Node& node) {
+    constexpr uint screenCoordinates = 0;
+    const QDBusMessage reply = call(bus, node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"),
+                                    {QVariant::fromValue(screenCoordinates)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
+}
+
+// Where the objects on the screen of the program with process `pid` whose names start with
+// `prefix` are.
+inline QList<QRect> placesOf(qint64 pid, const QString& prefix) {
+    QList<QRect> places;
+    forEachShowing(pid, [&](const QDBusConnection& a11y, const Node& node) {
+        if (name(a11y, node).startsWith(prefix)) {
+            places.append(extents(a11y, node));
+        }
+    });
+    return places;
+}
+
+// appEnvironment() for a program whose windows can be read on the accessibility bus.
+inline QProcessEnvironment readableAppEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = appEnvironment(home);
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return env;
+}
+
+// Waits until the program with process `pid` shows an object named `text`.
+inline bool waitUntilShown(qint64 pid, const QString& text) {
+    return waitFor([&] { return of(pid).contains(text); });
+}
+
+// Waits until an object of the program with process `pid` whose name starts with `cardName` covers
+// `area` of the screen: the bar's content slides in, and a click meets the card it aims at only
+// once the card has reached it.
+inline bool waitUntilCardCovers(qint64 pid, const QString& cardName, const QRect& area) {
+    return waitFor([&] {
+        const QList<QRect> places = placesOf(pid, cardName);
+        return std::any_of(places.begin(), places.end(), [&area](const QRect& place) { return place.contains(area); });
+    });
+}
+
+// Waits until the first card of the bar `bar` (an object whose name starts with `cardName`) has come
+// to rest in its place, give or take a pixel of rounding.
+inline bool waitUntilFirstCardInPlace(qint64 pid, const QString& bar, const QString& cardName) {
+    const QPoint centre = cardCentre(windowGeometry(bar).topLeft(), 1);
+    const QRect slot(centre - QPoint(232 / 2, 208 / 2), QSize(232, 208));
+    return waitUntilCardCovers(pid, cardName, slot.adjusted(2, 2, -2, -2));
 }
 
 } // namespace AccessibleTexts
