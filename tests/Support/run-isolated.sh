@@ -48,7 +48,13 @@ if [ $x11 -eq 1 ]; then
     sleep 0.2
     openbox >"$scratch/wm.log" 2>&1 &
     wm_pid=$!
-    sleep 0.3
+    # Windows are framed and given the keyboard only once the window manager has announced itself
+    # on the root window; a loaded machine can take seconds to get there.
+    for _ in $(seq 1 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        kill -0 "$wm_pid" 2>/dev/null || { echo "the window manager did not start:" >&2; cat "$scratch/wm.log" >&2; exit 1; }
+        sleep 0.05
+    done
 else
     export QT_QPA_PLATFORM=offscreen
     unset DISPLAY

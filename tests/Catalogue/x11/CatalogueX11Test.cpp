@@ -69,7 +69,7 @@ private Q_SLOTS:
     void firstStartCachesSecondStartDoesNotFetch() {
         QProcess first;
         start(first);
-        QVERIFY2(waitFor([this] { return QFile::exists(cacheFile()); }, 10000), "no cache written");
+        QVERIFY2(waitFor([this] { return QFile::exists(cacheFile()); }), "no cache written");
         QCOMPARE(server.requests.size(), 1);
         QVERIFY(server.requests.first().target.contains("ckAPIToken=test-token"));
         QFile cache(cacheFile());
@@ -84,15 +84,15 @@ private Q_SLOTS:
         // The About pane asks the store again when it is shown; the cache is fresh, so nothing goes out.
         QVERIFY2(!openBar().isEmpty(), "the bar did not open");
         QVERIFY(pressKeys(QStringLiteral("ctrl+comma")));
-        QTest::qWait(500);
+        // The settings open on their first pane; the previous pane is About once they have the keyboard.
+        QVERIFY2(!waitUntilKeyed([] { return visibleWindowTitled(QStringLiteral("General")); }).isEmpty(),
+                 "the settings did not take the keyboard");
         QVERIFY(pressKeys(QStringLiteral("ctrl+shift+Tab")));
-        QVERIFY(waitFor(
-            [] {
-                return !firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                     QStringLiteral("--name"), QStringLiteral("^About$")})
-                            .isEmpty();
-            },
-            5000));
+        QVERIFY(waitFor([] {
+            return !firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 QStringLiteral("^About$")})
+                        .isEmpty();
+        }));
         QTest::qWait(1500);
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(second.state(), QProcess::Running);

@@ -43,12 +43,12 @@ private Q_SLOTS:
         QProcess running;
         QVERIFY(startApp(running, home));
         // The setting reaches the file once the program has started, later on a loaded machine.
-        QVERIFY2(waitFor([&] { return onboarded(home) == QVariant(true); }, 15000), "onboarded was not written");
+        QVERIFY2(waitFor([&] { return onboarded(home) == QVariant(true); }), "onboarded was not written");
         QCOMPARE(running.state(), QProcess::Running);
         QVERIFY(visibleBar().isEmpty());
 
         QCOMPARE(launchAgain(home), 0);
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the running copy did not open its bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }), "the running copy did not open its bar");
         QCOMPARE(running.state(), QProcess::Running);
         // With the bar open a further launch leaves it as it is.
         QCOMPARE(launchAgain(home), 0);
@@ -58,13 +58,13 @@ private Q_SLOTS:
         // Killed outright, the copy leaves its socket behind; the next launch takes over.
         running.kill();
         QVERIFY(running.waitForFinished(5000));
-        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
         QProcess next;
         QVERIFY(startApp(next, home));
         QTest::qWait(2000);
         QCOMPARE(next.state(), QProcess::Running);
         QCOMPARE(launchAgain(home), 0);
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the new copy did not open its bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }), "the new copy did not open its bar");
 
         next.terminate();
         QVERIFY(next.waitForFinished(30000));
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         QProcess demo;
         QVERIFY(startApp(demo, home, {QStringLiteral("--demo")}));
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the demonstration did not open its bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }), "the demonstration did not open its bar");
         QCOMPARE(demo.state(), QProcess::Running);
         QCOMPARE(onboarded(home), QVariant());
 

@@ -20,7 +20,7 @@ private:
 
     // Waits until the pasteboard has seen another change, then polls once.
     void pollAfterChange(int countBefore) {
-        QTRY_VERIFY_WITH_TIMEOUT(pasteboard->changeCount() != countBefore, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard->changeCount() != countBefore, stepDeadlineMs);
         monitor->poll();
     }
 
@@ -56,7 +56,7 @@ private Q_SLOTS:
         before = pasteboard->changeCount();
         QVERIFY(copyWithXclip("copied after resuming"));
         pollAfterChange(before);
-        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, stepDeadlineMs);
         QCOMPARE(captured.first().text, std::optional<QString>(QStringLiteral("copied after resuming")));
     }
 
@@ -72,7 +72,7 @@ private Q_SLOTS:
         before = pasteboard->changeCount();
         QVERIFY(copyWithXclip("from xclip"));
         pollAfterChange(before);
-        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, stepDeadlineMs);
         QVERIFY(!captured.first().sourceBundleID.has_value());
     }
 
@@ -86,7 +86,7 @@ private Q_SLOTS:
             const QByteArray text = "quick copy " + QByteArray::number(i);
             QVERIFY(copyWithXclip(text));
             expected.append(QString::fromLatin1(text));
-            QTRY_COMPARE_WITH_TIMEOUT(captured.size(), expected.size(), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(captured.size(), expected.size(), stepDeadlineMs);
             if (i == 2) {
                 const int before = pasteboard->changeCount();
                 QVERIFY(pasteboard->write({{Pasteboard::plainTextType, "own"}}));

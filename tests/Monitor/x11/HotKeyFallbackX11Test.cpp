@@ -75,14 +75,14 @@ private Q_SLOTS:
         QVERIFY(!center.registration().reload(BarAIShortcut{keyL, shiftSuper}));
         QCOMPARE(center.registration().registeredShortcut(), std::optional(BarAIShortcut{keyV, shiftSuper}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
-        QTRY_COMPARE_WITH_TIMEOUT(triggers, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(triggers, 1, stepDeadlineMs);
 
         // Once the other client lets go, a retry takes the new combination.
         other.ungrab(XK_l);
         QTRY_COMPARE_WITH_TIMEOUT(center.registration().registeredShortcut(),
-                                  std::optional(BarAIShortcut{keyL, shiftSuper}), 3000);
+                                  std::optional(BarAIShortcut{keyL, shiftSuper}), stepDeadlineMs);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+l")}));
-        QTRY_COMPARE_WITH_TIMEOUT(triggers, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(triggers, 2, stepDeadlineMs);
         center.registration().reload(BarAIShortcut{});
     }
 
@@ -100,9 +100,9 @@ private Q_SLOTS:
 
         other.ungrab(XK_v);
         QTRY_COMPARE_WITH_TIMEOUT(center.registration().registeredShortcut(),
-                                  std::optional(BarAIShortcut{keyV, shiftSuper}), 3000);
+                                  std::optional(BarAIShortcut{keyV, shiftSuper}), stepDeadlineMs);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
-        QTRY_COMPARE_WITH_TIMEOUT(triggers, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(triggers, 1, stepDeadlineMs);
         center.registration().reload(BarAIShortcut{});
     }
 };

@@ -69,7 +69,7 @@ struct DesktopPaste {
     std::optional<bool> paste(const ClipItem& clip, const RunningApplication& target) {
         std::optional<bool> result;
         service->paste(clip, target, *monitor, PasteFormat::asCopied, [&result](bool ok) { result = ok; });
-        waitFor([&result] { return result.has_value(); }, 5000);
+        waitFor([&result] { return result.has_value(); });
         return result;
     }
 };
@@ -88,14 +88,14 @@ private Q_SLOTS:
         field.resize(320, 40);
         field.show();
         field.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&field, 10000));
+        QVERIFY(QTest::qWaitForWindowActive(&field, stepDeadlineMs));
         field.setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(workspace.frontmostApplication().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.frontmostApplication().has_value(), stepDeadlineMs);
         const std::optional<RunningApplication> target = workspace.frontmostApplication();
         QCOMPARE(target->pid, QCoreApplication::applicationPid());
 
         QCOMPARE(desktop.paste(QStringLiteral("pasted by Quillfen"), *target), std::optional<bool>(true));
-        QTRY_COMPARE_WITH_TIMEOUT(field.text(), QStringLiteral("pasted by Quillfen"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(field.text(), QStringLiteral("pasted by Quillfen"), stepDeadlineMs);
         // The program's own write is not captured as a new copy.
         QTest::qWait(100);
         desktop.monitor->poll();
@@ -137,33 +137,27 @@ private Q_SLOTS:
             terminal.waitForFinished(2000);
         });
         QString window;
-        QVERIFY(waitFor(
-            [&] {
-                return !(window = firstWindow({QStringLiteral("search"), QStringLiteral("--name"), title})).isEmpty();
-            },
-            10000));
+        QVERIFY(waitFor([&] {
+            return !(window = firstWindow({QStringLiteral("search"), QStringLiteral("--name"), title})).isEmpty();
+        }));
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
 
         DesktopPaste desktop;
         std::optional<RunningApplication> target;
-        QVERIFY(waitFor(
-            [&] {
-                target = desktop.workspace.frontmostApplication();
-                return target && target->windowId == window.toUInt();
-            },
-            5000));
+        QVERIFY(waitFor([&] {
+            target = desktop.workspace.frontmostApplication();
+            return target && target->windowId == window.toUInt();
+        }));
         QCOMPARE(target->windowClass, QStringLiteral("XTerm"));
 
         QCOMPARE(desktop.paste(clip, *target), std::optional<bool>(true));
         // cat writes what it reads at once; the event loop keeps serving PRIMARY meanwhile.
         QByteArray written;
-        waitFor(
-            [&] {
-                QFile pasted(file);
-                written = pasted.open(QIODevice::ReadOnly) ? pasted.readAll() : QByteArray();
-                return written == expected;
-            },
-            5000);
+        waitFor([&] {
+            QFile pasted(file);
+            written = pasted.open(QIODevice::ReadOnly) ? pasted.readAll() : QByteArray();
+            return written == expected;
+        });
         QCOMPARE(written, expected);
         // CLIPBOARD holds the clip as well, for every other application.
         QCOMPARE(desktop.pasteboard.string(), QString::fromUtf8(expected));

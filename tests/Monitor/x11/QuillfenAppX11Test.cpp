@@ -79,11 +79,10 @@ private Q_SLOTS:
                 .value(QStringLiteral("history"))
                 .toArray();
         };
-        QVERIFY2(
-            waitFor(
-                [&] { return copyWithXclip("warm-up") && waitFor([&] { return !storedHistory().isEmpty(); }, 500); },
-                30000),
-            "the program kept no copy");
+        QVERIFY2(waitFor([&] {
+                     return copyWithXclip("warm-up") && waitFor([&] { return !storedHistory().isEmpty(); }, 500);
+                 }),
+                 "the program kept no copy");
         QCOMPARE(app.state(), QProcess::Running);
 
         QVERIFY(copyWithXclip("plain words"));

@@ -1,3 +1,4 @@
+#include "Platform/x11/X11TestSupport.h"
 #include "TestRegistry.h"
 #include "X11/DesktopWorkspace.h"
 #include "X11/EwmhWindows.h"
@@ -72,8 +73,8 @@ private Q_SLOTS:
         window.resize(200, 100);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), ownPid(), 10000);
+        QVERIFY(QTest::qWaitForWindowActive(&window, stepDeadlineMs));
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), ownPid(), stepDeadlineMs);
         const auto app = workspace.frontmostApplication();
         QCOMPARE(app->windowId, quint32(window.winId()));
         QCOMPARE(app->windowClass, QCoreApplication::applicationName());
@@ -83,17 +84,17 @@ private Q_SLOTS:
         QVERIFY(workspace.isRunning(app->pid));
 
         // A second window of the same application is no new activation.
-        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, stepDeadlineMs);
         QWidget second;
         second.setWindowTitle(QStringLiteral("Second"));
         second.resize(200, 100);
         second.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&second, 10000));
+        QVERIFY(QTest::qWaitForWindowExposed(&second, stepDeadlineMs));
         RunningApplication secondWindow = *app;
         secondWindow.windowId = quint32(second.winId());
-        QTRY_VERIFY_WITH_TIMEOUT(EwmhWindows::clientList().contains(secondWindow.windowId), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(EwmhWindows::clientList().contains(secondWindow.windowId), stepDeadlineMs);
         QVERIFY(workspace.activate(secondWindow));
-        QTRY_COMPARE_WITH_TIMEOUT(workspace.frontmostApplication()->windowId, secondWindow.windowId, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.frontmostApplication()->windowId, secondWindow.windowId, stepDeadlineMs);
         QTest::qWait(100);
         QCOMPARE(activated.count(), 1);
     }
@@ -107,8 +108,8 @@ private Q_SLOTS:
         own.resize(200, 100);
         own.show();
         own.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&own, 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), ownPid(), 10000);
+        QVERIFY(QTest::qWaitForWindowActive(&own, stepDeadlineMs));
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), ownPid(), stepDeadlineMs);
 
         QProcess helper;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -126,16 +127,17 @@ private Q_SLOTS:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(helperHasWindow(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(helperHasWindow(), stepDeadlineMs);
 
         // The window manager gives the new window the focus.
-        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), helperPid, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), helperPid, stepDeadlineMs);
         const auto other = workspace.frontmostApplication();
         QCOMPARE(other->windowClass, helperClass);
         QCOMPARE(other->bundleID, QStringLiteral("org.example.Helper"));
         QCOMPARE(other->name, QStringLiteral("Helper Window"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !activated.isEmpty() && activated.last().first().value<RunningApplication>().pid == helperPid, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!activated.isEmpty() &&
+                                     activated.last().first().value<RunningApplication>().pid == helperPid,
+                                 stepDeadlineMs);
         QCOMPARE(activated.last().first().value<RunningApplication>(), *other);
 
         // Back to our own window, named by its window.
@@ -143,18 +145,18 @@ private Q_SLOTS:
         self.pid = ownPid();
         self.windowId = quint32(own.winId());
         QVERIFY(workspace.activate(self));
-        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), ownPid(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(activated.last().first().value<RunningApplication>().pid, ownPid(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), ownPid(), stepDeadlineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(activated.last().first().value<RunningApplication>().pid, ownPid(), stepDeadlineMs);
 
         // Activation by process alone finds the process's window.
         RunningApplication byPid;
         byPid.pid = helperPid;
         QVERIFY(workspace.activate(byPid));
-        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), helperPid, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(frontmostPid(workspace), helperPid, stepDeadlineMs);
 
         helper.kill();
         QVERIFY(helper.waitForFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(!terminated.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!terminated.isEmpty(), stepDeadlineMs);
         QCOMPARE(terminated.first().first().toLongLong(), helperPid);
         QVERIFY(!workspace.isRunning(helperPid));
         // The ended application's window is gone: activating it sends nothing.

@@ -79,7 +79,7 @@ private Q_SLOTS:
         if (!lock.isEmpty()) {
             QVERIFY(xdotool({QStringLiteral("key"), lock}));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, stepDeadlineMs);
         QCOMPARE(pressed.first().first().toUInt(), 1u);
         QTest::qWait(200);
         QCOMPARE(pressed.count(), 1);
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+v")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
-        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, stepDeadlineMs);
         QTest::qWait(200);
         QCOMPARE(pressed.count(), 1);
     }
@@ -106,13 +106,13 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("super+shift+v")}));
         QTest::qWait(1500);
         QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("super+shift+v")}));
-        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, stepDeadlineMs);
         QTest::qWait(300);
         QCOMPARE(pressed.count(), 1);
 
         // The next press after the release fires again.
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")}));
-        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 2, stepDeadlineMs);
     }
 
     // A combination held by another client is refused, and none of its lock variants stay taken.

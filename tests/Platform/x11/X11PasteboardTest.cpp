@@ -144,7 +144,7 @@ private Q_SLOTS:
         const int before = pasteboard.changeCount();
         const QByteArray text = "copied elsewhere \xe2\x9c\x93";
         QVERIFY(copyWithXclip(text));
-        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, stepDeadlineMs);
         QVERIFY(changed.count() >= 1);
         QVERIFY2(pasteboard.types().contains(Pasteboard::plainTextType), qPrintable(pasteboard.types().join(u' ')));
         QVERIFY(!pasteboard.types().contains(QStringLiteral("TARGETS")));
@@ -176,7 +176,7 @@ private Q_SLOTS:
         X11Pasteboard pasteboard;
         const int before = pasteboard.changeCount();
         QVERIFY(copyWithXclip(content, type));
-        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, stepDeadlineMs);
         QVERIFY(pasteboard.hasType(type));
         QVERIFY(loadForms(pasteboard, {type}));
         QCOMPARE(pasteboard.data(type), content);
@@ -187,7 +187,7 @@ private Q_SLOTS:
         X11Pasteboard pasteboard;
         const int before = pasteboard.changeCount();
         QVERIFY(copyWithXclip("secret", Pasteboard::passwordManagerHintType));
-        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, stepDeadlineMs);
         QVERIFY(pasteboard.hasType(Pasteboard::passwordManagerHintType));
         QVERIFY(pasteboard.isConcealed());
     }
@@ -266,7 +266,7 @@ private Q_SLOTS:
 
         // A copy elsewhere right after our write moves the count again.
         QVERIFY(copyWithXclip("later"));
-        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before + 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before + 1, stepDeadlineMs);
         QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
         QCOMPARE(pasteboard.string(), QStringLiteral("later"));
     }
@@ -285,7 +285,7 @@ private Q_SLOTS:
         mime->setText(QStringLiteral("from a text field"));
         mime->setHtml(QStringLiteral("<b>from a text field</b>"));
         QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-        QTRY_COMPARE_WITH_TIMEOUT(pasteboard.changeCount(), before + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pasteboard.changeCount(), before + 1, stepDeadlineMs);
         QCOMPARE(pasteboard.types(), (QStringList{Pasteboard::plainTextType, Pasteboard::htmlType}));
         QCOMPARE(pasteboard.string(), QStringLiteral("from a text field"));
         QCOMPARE(pasteboard.data(Pasteboard::htmlType), QByteArray("<b>from a text field</b>"));
@@ -317,7 +317,7 @@ private Q_SLOTS:
 
         before = pasteboard.changeCount();
         QVERIFY(copyWithXclip("after the frozen owner"));
-        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, stepDeadlineMs);
         QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
         QCOMPARE(pasteboard.string(), QStringLiteral("after the frozen owner"));
     }
@@ -329,7 +329,7 @@ private Q_SLOTS:
         // Qt has handled an earlier copy, so its last event time is set and older than the next copy.
         const int before = pasteboard.changeCount();
         QVERIFY(copyWithXclip("earlier"));
-        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, stepDeadlineMs);
         QTest::qWait(50);
         ScriptedOwner other = frozenOwner();
         QThread::msleep(20);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -14,7 +16,12 @@
 #include <QTest>
 #include <QUuid>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
+
+// How long a real-window test lets one step take to show its effect before it calls the step
+// failed. A cut-off for a loaded machine, never a pause: every wait ends as soon as the effect shows.
+constexpr int stepDeadlineMs = 30000;
 
 // Runs a helper program to its end while this program's event loop keeps running, so the
 // helper may ask this program for the clipboard. The standard output, or a null array when the
@@ -91,7 +98,7 @@ inline bool startApp(QProcess& app, const QTemporaryDir& home, const QStringList
 }
 
 // Polls `condition` while the event loop runs; its last answer once the time is up.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = stepDeadlineMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (condition()) {
@@ -164,7 +171,7 @@ inline QString visibleBar() {
 }
 
 // Waits until the window `visible` names is mapped and has the keyboard; that window, or empty.
-inline QString waitUntilKeyed(const std::function<QString()>& visible, int timeoutMs = 10000) {
+inline QString waitUntilKeyed(const std::function<QString()>& visible, int timeoutMs = stepDeadlineMs) {
     QString window;
     const bool keyed = waitFor(
         [&] {
@@ -175,15 +182,62 @@ inline QString waitUntilKeyed(const std::function<QString()>& visible, int timeo
     return keyed ? window : QString();
 }
 
-// Opens the bar with its shortcut and waits until it has the keyboard and has stopped sliding. The
-// bar's window, or empty when it did not take the keyboard.
-inline QString openBar() {
-    if (!pressKeys(QStringLiteral("super+shift+v"))) {
-        return {};
+// While it lives, notes and swallows the presses of keys other than modifiers that reach this
+// program: a shortcut that the program under test has not taken reaches the window in front, which
+// may be the test's own.
+class KeyPressCatcher : public QObject {
+public:
+    bool caught = false;
+
+    KeyPressCatcher() { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeyPressCatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+    KeyPressCatcher(const KeyPressCatcher&) = delete;
+    KeyPressCatcher& operator=(const KeyPressCatcher&) = delete;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt ||
+            key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_AltGr) {
+            return false;
+        }
+        caught = caught || type == QEvent::KeyPress;
+        return true;
     }
-    const QString bar = waitUntilKeyed(visibleBar);
-    QTest::qWait(600);
-    return bar;
+};
+
+// Opens the bar with its shortcut and waits until it has the keyboard and has stopped sliding. A
+// program that has just started takes its shortcut only once it has loaded: until then the press
+// reaches the test's window, and is made again. The bar's window, or empty when it did not take the
+// keyboard.
+inline QString openBar() {
+    const QDeadlineTimer deadline(stepDeadlineMs);
+    KeyPressCatcher catcher;
+    for (;;) {
+        catcher.caught = false;
+        if (!pressKeys(QStringLiteral("super+shift+v"))) {
+            return {};
+        }
+        QString bar;
+        const bool answered = waitFor(
+            [&] {
+                bar = visibleBar();
+                return catcher.caught || (!bar.isEmpty() && activeWindow() == bar);
+            },
+            int(std::max<qint64>(0, deadline.remainingTime())));
+        if (answered && !catcher.caught) {
+            QTest::qWait(600);
+            return bar;
+        }
+        if (!catcher.caught || deadline.hasExpired()) {
+            return {};
+        }
+        QTest::qWait(100);
+    }
 }
 
 // The centre of the strip's card `card` (from 1) of a bar at `barOrigin`: the cards sit below the
@@ -241,11 +295,11 @@ inline QStringList visibleWindowsOfProcess(qint64 pid) {
 // Brings a window of the test itself to the front with the keyboard, as the window the user works in.
 inline bool activateTestWindow(QWidget& window) {
     window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window, 10000)) {
+    if (!QTest::qWaitForWindowActive(&window, stepDeadlineMs)) {
         return false;
     }
     window.setFocus();
-    return waitFor([&window] { return activeWindow() == QString::number(window.winId()); }, 5000);
+    return waitFor([&window] { return activeWindow() == QString::number(window.winId()); });
 }
 
 // Where a window's own area starts on the screen; for a window the window manager framed, xdotool's

@@ -62,9 +62,9 @@ private Q_SLOTS:
         field->resize(300, 40);
         field->show();
         field->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(field, 10000));
+        QVERIFY(QTest::qWaitForWindowActive(field, stepDeadlineMs));
         field->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), stepDeadlineMs);
         QVERIFY(pasteboard->write({{Pasteboard::plainTextType, "pasted by XTest"}}));
     }
 
@@ -86,19 +86,19 @@ private Q_SLOTS:
         QFETCH(KeyEventPoster::Chord, chord);
         QFETCH(QKeyCombination, typed);
         QVERIFY(XTestKeyEventPoster().postPaste(chord));
-        QTRY_COMPARE_WITH_TIMEOUT(field->presses.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(field->presses.size(), 1, stepDeadlineMs);
         QCOMPARE(field->presses.first(), typed);
         if (chord == KeyEventPoster::Chord::ControlV) {
-            QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("pasted by XTest"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("pasted by XTest"), stepDeadlineMs);
         }
     }
 
     // Shift still held from the bar's shortcut must not reach the target, and is held again after.
     void heldModifiersAreSetAsideAndRestored() {
         QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}));
-        QTRY_VERIFY_WITH_TIMEOUT(isKeyDown(XK_Shift_L), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isKeyDown(XK_Shift_L), stepDeadlineMs);
         const bool posted = XTestKeyEventPoster().postPaste(KeyEventPoster::Chord::ControlV);
-        QTRY_COMPARE_WITH_TIMEOUT(field->presses.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(field->presses.size(), 1, stepDeadlineMs);
         const bool stillDown = isKeyDown(XK_Shift_L);
         QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}));
         QVERIFY(posted);

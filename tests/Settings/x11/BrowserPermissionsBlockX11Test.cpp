@@ -46,7 +46,7 @@ private:
 
     static void showGeneral() {
         AppController::shared().showSettings(SettingsTab::general);
-        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("General") && shownWindow()->isActive(); }, 5000));
+        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("General") && shownWindow()->isActive(); }));
         QVERIFY(scrollIntoView(QStringLiteral("browserButton1")));
     }
 
@@ -65,7 +65,7 @@ private Q_SLOTS:
         QDir(chrome).removeRecursively();
         if (QQuickWindow* window = shownWindow()) {
             window->close();
-            QVERIFY(waitFor([] { return !shownWindow(); }, 3000));
+            QVERIFY(waitFor([] { return !shownWindow(); }));
         }
     }
 
@@ -94,14 +94,14 @@ private Q_SLOTS:
             QVERIFY(endBrowser());
             QVERIFY(QFileInfo(chrome + QStringLiteral("/SingletonLock")).isSymLink());
             shownWindow()->close();
-            QVERIFY(waitFor([] { return !shownWindow(); }, 3000));
+            QVERIFY(waitFor([] { return !shownWindow(); }));
             QTest::qWait(500);
         }
         showGeneral();
         if (QTest::currentTestFailed()) {
             return;
         }
-        const bool shown = waitFor([&] { return shownRow(1) == chromeRow; }, 5000);
+        const bool shown = waitFor([&] { return shownRow(1) == chromeRow; });
         QTest::qWait(300);
         screenshot(QStringLiteral("browser-block-") + step);
         QVERIFY2(shown, qPrintable(shownRow(1)));

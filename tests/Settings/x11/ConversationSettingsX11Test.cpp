@@ -42,23 +42,23 @@ private Q_SLOTS:
         // The tray's menu is made again once the conversation is gone.
         QTest::qWait(1000);
         AppController::shared().showSettings(SettingsTab::general);
-        waitFor([] { return shownTitle() == QLatin1String("General"); }, 3000);
+        waitFor([] { return shownTitle() == QLatin1String("General"); });
         if (QQuickWindow* window = shownWindow()) {
             window->close();
         }
-        waitFor([] { return !shownWindow(); }, 3000);
+        waitFor([] { return !shownWindow(); });
     }
 
     void modelSettingsOpensTheModelPane() {
         // Shown last on another pane, so a window reopened as it was would not be on Model.
         AppController::shared().showSettings(SettingsTab::privacy);
-        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("Privacy"); }, 5000));
+        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("Privacy"); }));
         shownWindow()->close();
-        QVERIFY(waitFor([] { return !shownWindow(); }, 3000));
+        QVERIFY(waitFor([] { return !shownWindow(); }));
 
         QVERIFY2(!openBar().isEmpty(), "the bar did not open");
         QVERIFY(pressKeys(QStringLiteral("ctrl+Return")));
-        QVERIFY2(waitFor([] { return conversationWindow() && conversationWindow()->isActive(); }, 10000),
+        QVERIFY2(waitFor([] { return conversationWindow() && conversationWindow()->isActive(); }),
                  "Ctrl+Return in the bar opened no conversation window");
         QTest::qWait(600);
         QQuickItem* modelMenu = findItem(conversationWindow()->contentItem(), QStringLiteral("modelMenu"));
@@ -86,9 +86,9 @@ private Q_SLOTS:
         });
         poll.start(100);
         QVERIFY(clickAt(screenCentre(modelMenu)));
-        QVERIFY2(waitFor([chosen] { return *chosen; }, 8000), "no Model Settings in the model menu");
-        QVERIFY2(waitFor([] { return shownTitle() == QLatin1String("Model"); }, 5000), qPrintable(shownTitle()));
-        QVERIFY(waitFor([] { return shownWindow()->isActive(); }, 3000));
+        QVERIFY2(waitFor([chosen] { return *chosen; }), "no Model Settings in the model menu");
+        QVERIFY2(waitFor([] { return shownTitle() == QLatin1String("Model"); }), qPrintable(shownTitle()));
+        QVERIFY(waitFor([] { return shownWindow()->isActive(); }));
         screenshot(QStringLiteral("conversation-model-settings"));
     }
 };

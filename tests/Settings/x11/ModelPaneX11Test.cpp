@@ -154,15 +154,21 @@ private:
                 pressKeys(QStringLiteral("ctrl+comma"));
             }
             waitFor(
-                [] { return !visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
-                4000);
+                [] { return !visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); });
         }
-        QTest::qWait(800);
-        for (int step = 0; step < 5 && (settings = visibleWindowTitled(QStringLiteral("Model"))).isEmpty(); ++step) {
+        // The window is named after its pane: each Ctrl+Tab is made once the one before has moved on.
+        const QString window =
+            waitUntilKeyed([] { return visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")); });
+        const auto paneName = [&window] {
+            return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}))
+                .trimmed();
+        };
+        for (int step = 0; !window.isEmpty() && step < 5 && paneName() != QLatin1String("Model"); ++step) {
+            const QString before = paneName();
             pressKeys(QStringLiteral("ctrl+Tab"));
-            QTest::qWait(400);
+            waitFor([&] { return paneName() != before; });
         }
-        return settings;
+        return visibleWindowTitled(QStringLiteral("Model"));
     }
 
     // Opens the sheet with "Add Model" and types into its first three fields; Return saves.
@@ -171,7 +177,7 @@ private:
         QString sheet;
         for (int attempt = 0; attempt < 3 && sheet.isEmpty(); ++attempt) {
             click(settings, QStringLiteral("addModel"));
-            waitFor([&sheet] { return !(sheet = visibleWindowTitled(QStringLiteral("Add Model"))).isEmpty(); }, 4000);
+            waitFor([&sheet] { return !(sheet = visibleWindowTitled(QStringLiteral("Add Model"))).isEmpty(); });
         }
         if (sheet.isEmpty()) {
             return {};
@@ -216,9 +222,9 @@ private Q_SLOTS:
         const QString sheet = addModel(service.url(QStringLiteral("/v1")).toString(), QStringLiteral("loop-model"),
                                        QStringLiteral(" sk-t1 "));
         QVERIFY2(!sheet.isEmpty(), "no Add Model sheet");
-        QVERIFY(waitFor([this] { return service.requests.size() == 1; }, 10000));
+        QVERIFY(waitFor([this] { return service.requests.size() == 1; }));
         QCOMPARE(service.requests.first().header("Authorization"), QByteArray("Bearer sk-t1"));
-        QVERIFY2(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }, 8000),
+        QVERIFY2(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }),
                  "the sheet stayed open");
         QCOMPARE(storedKey(), QByteArray("sk-t1"));
         QCOMPARE(library().models.size(), 1);
@@ -235,14 +241,14 @@ private Q_SLOTS:
         const QString sheet = addModel(service.url(QStringLiteral("/v1")).toString(), QStringLiteral("second-model"),
                                        QStringLiteral("sk-wrong"));
         QVERIFY(!sheet.isEmpty());
-        QVERIFY(waitFor([this] { return service.requests.size() == 2; }, 10000));
+        QVERIFY(waitFor([this] { return service.requests.size() == 2; }));
         QCOMPARE(service.requests.last().header("Authorization"), QByteArray("Bearer sk-wrong"));
         QTest::qWait(1000);
         QVERIFY2(!visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(), "a 401 closed the sheet");
         QCOMPARE(storedKey(), QByteArray("sk-t1"));
         QCOMPARE(library().models.size(), 1);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }));
     }
 
     void plainHttpOffThisMachineIsRefusedWithoutConnecting() {
@@ -250,12 +256,12 @@ private Q_SLOTS:
         QString sheet =
             addModel(QStringLiteral("https://example.com/v1"), QStringLiteral("remote-model"), QStringLiteral("sk-x"));
         QVERIFY(!sheet.isEmpty());
-        QVERIFY2(waitFor([this] { return !proxy.requests.isEmpty(); }, 10000), "the proxy saw nothing");
+        QVERIFY2(waitFor([this] { return !proxy.requests.isEmpty(); }), "the proxy saw nothing");
         QCOMPARE(proxy.requests.first().target, QByteArray("example.com:443"));
         QTest::qWait(1000);
         QVERIFY2(!visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(), "the sheet closed");
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }));
         proxy.requests.clear();
 
         sheet =
@@ -269,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(service.requests.size(), 2);
         QCOMPARE(library().models.size(), 1);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Add Model")).isEmpty(); }));
     }
 
     // A second model at the same address is tested with the saved key: both share it.
@@ -277,9 +283,9 @@ private Q_SLOTS:
         service.enqueue(Response::json(200, answerBody()));
         QVERIFY(!addModel(service.url(QStringLiteral("/v1")).toString(), QStringLiteral("second-model"), QString())
                      .isEmpty());
-        QVERIFY(waitFor([this] { return service.requests.size() == 3; }, 10000));
+        QVERIFY(waitFor([this] { return service.requests.size() == 3; }));
         QCOMPARE(service.requests.last().header("Authorization"), QByteArray("Bearer sk-t1"));
-        QVERIFY(waitFor([this] { return library().models.size() == 2; }, 8000));
+        QVERIFY(waitFor([this] { return library().models.size() == 2; }));
         QCOMPARE(storedKey(), QByteArray("sk-t1"));
     }
 
@@ -352,7 +358,7 @@ private Q_SLOTS:
                                "Quillfen";
                     });
                 };
-                QVERIFY2(waitFor(asked, 5000), "no question before removing");
+                QVERIFY2(waitFor(asked), "no question before removing");
                 continue;
             }
             QVERIFY(pressKeys(key));
@@ -363,11 +369,11 @@ private Q_SLOTS:
         const QString sheet = visibleWindowTitled(QStringLiteral("(Add|Edit) Model"));
         if (what[0] == QLatin1String("sheet")) {
             QVERIFY(!sheet.isEmpty());
-            QVERIFY(waitFor([&] { return windowGeometry(sheet).height() == what[1].toInt(); }, 3000));
+            QVERIFY(waitFor([&] { return windowGeometry(sheet).height() == what[1].toInt(); }));
         } else if (what[0] == QLatin1String("edit")) {
             QVERIFY2(!visibleWindowTitled(QStringLiteral("Edit Model")).isEmpty(), "Edit Model did not open");
             QVERIFY(pressKeys(QStringLiteral("Escape")));
-            QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Edit Model")).isEmpty(); }, 5000));
+            QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Edit Model")).isEmpty(); }));
         } else {
             QVERIFY2(sheet.isEmpty(), "a sheet is open");
             const ModelLibrary stored = library();

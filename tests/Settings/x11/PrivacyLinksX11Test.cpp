@@ -36,8 +36,8 @@ private:
     static QQuickWindow* followPaneLink(const QString& link, const QString& pane = QStringLiteral("privacy")) {
         if (QQuickWindow* shown = privacySupportWindow()) {
             shown->requestActivate();
-            if (!waitFor([shown] { return shown->isActive(); }, 3000) || !pressKeys(QStringLiteral("Escape")) ||
-                !waitFor([] { return !privacySupportWindow(); }, 3000)) {
+            if (!waitFor([shown] { return shown->isActive(); }) || !pressKeys(QStringLiteral("Escape")) ||
+                !waitFor([] { return !privacySupportWindow(); })) {
                 return nullptr;
             }
         }
@@ -45,22 +45,20 @@ private:
             return nullptr;
         }
         // A window that has just come up takes its first click only once it has the keyboard.
-        if (!waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 5000)) {
+        if (!waitFor([] { return shownWindow() && shownWindow()->isActive(); })) {
             return nullptr;
         }
         QTest::qWait(400);
         const QString title = pane.left(1).toUpper() + pane.mid(1);
-        if (!clickItem(QStringLiteral("pane-") + pane) || !waitFor([&] { return shownTitle() == title; }, 3000) ||
+        if (!clickItem(QStringLiteral("pane-") + pane) || !waitFor([&] { return shownTitle() == title; }) ||
             !clickItem(link)) {
             return nullptr;
         }
         QQuickWindow* window = nullptr;
-        waitFor(
-            [&window] {
-                window = privacySupportWindow();
-                return window && window->isActive();
-            },
-            5000);
+        waitFor([&window] {
+            window = privacySupportWindow();
+            return window && window->isActive();
+        });
         QTest::qWait(300);
         return window && window->isActive() ? window : nullptr;
     }
@@ -148,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(window);
         opened.clear();
         QVERIFY(clickItem(link, QStringLiteral("1"), window));
-        QVERIFY(waitFor([this] { return !opened.isEmpty(); }, 3000));
+        QVERIFY(waitFor([this] { return !opened.isEmpty(); }));
         QCOMPARE(opened, QList<QUrl>{address});
         QVERIFY(privacySupportWindow());
     }
@@ -169,8 +167,7 @@ private Q_SLOTS:
         QQuickWindow* window = followPaneLink(QStringLiteral("helpSupport"));
         QVERIFY(window);
         QVERIFY(clickItem(button, QStringLiteral("1"), window));
-        QVERIFY2(waitFor([&] { return shownTitle() == pane && shownWindow()->isActive(); }, 5000),
-                 qPrintable(shownTitle()));
+        QVERIFY2(waitFor([&] { return shownTitle() == pane && shownWindow()->isActive(); }), qPrintable(shownTitle()));
         QCOMPARE(privacySupportWindow(), window);
         QCOMPARE(window->title(), QStringLiteral("Help & Support"));
     }

@@ -52,7 +52,7 @@ private:
 
     static void showPane(SettingsTab tab, const QString& title) {
         AppController::shared().showSettings(tab);
-        QVERIFY(waitFor([&title] { return shownTitle() == title && shownWindow()->isActive(); }, 5000));
+        QVERIFY(waitFor([&title] { return shownTitle() == title && shownWindow()->isActive(); }));
         QTest::qWait(400);
     }
 
@@ -77,7 +77,7 @@ private Q_SLOTS:
         if (QQuickWindow* window = shownWindow()) {
             AppController::shared().showSettings(SettingsTab::general);
             window->close();
-            QVERIFY(waitFor([] { return !shownWindow(); }, 3000));
+            QVERIFY(waitFor([] { return !shownWindow(); }));
         }
     }
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(entry));
         showPane(SettingsTab::general, QStringLiteral("General"));
         QVERIFY(clickItem(QStringLiteral("launchAtLogin/switch")));
-        QVERIFY2(waitFor([&entry] { return QFile::exists(entry); }, 3000), "no autostart entry was written");
+        QVERIFY2(waitFor([&entry] { return QFile::exists(entry); }), "no autostart entry was written");
         QVERIFY(Settings::shared().launchAtLogin());
         QFile written(entry);
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(item(QStringLiteral("launchAtLogin/switch"))->property("checked").toBool());
 
         QVERIFY(clickItem(QStringLiteral("launchAtLogin/switch")));
-        QVERIFY2(waitFor([&entry] { return !QFile::exists(entry); }, 3000), "the autostart entry stayed");
+        QVERIFY2(waitFor([&entry] { return !QFile::exists(entry); }), "the autostart entry stayed");
         QVERIFY(!Settings::shared().launchAtLogin());
         QVERIFY(!item(QStringLiteral("launchAtLogin/switch"))->property("checked").toBool());
     }
@@ -115,7 +115,7 @@ private Q_SLOTS:
             pressKeys(QStringLiteral("Return"));
         });
         QVERIFY(clickItem(QStringLiteral("limitDown")));
-        QVERIFY2(waitFor([answered] { return *answered; }, 10000), "nothing was asked");
+        QVERIFY2(waitFor([answered] { return *answered; }), "nothing was asked");
         QCOMPARE(asked, QStringLiteral("Remove 30 Clips?"));
         QTest::qWait(300);
         QCOMPARE(ClipboardStore::shared().history().size(), seededClips);
@@ -128,14 +128,14 @@ private Q_SLOTS:
             }
         });
         QVERIFY(clickItem(QStringLiteral("limitDown")));
-        QVERIFY2(waitFor([answered] { return *answered; }, 10000), "nothing was asked");
-        QVERIFY(waitFor([] { return ClipboardStore::shared().history().size() == 50; }, 3000));
+        QVERIFY2(waitFor([answered] { return *answered; }), "nothing was asked");
+        QVERIFY(waitFor([] { return ClipboardStore::shared().history().size() == 50; }));
         QCOMPARE(Settings::shared().historyLimit(), 50);
         QCOMPARE(item(QStringLiteral("limitText"))->property("text").toString(), QStringLiteral("50 clips"));
 
         // Raising it again removes nothing and asks nothing.
         QVERIFY(clickItem(QStringLiteral("limitUp")));
-        QVERIFY(waitFor([] { return Settings::shared().historyLimit() == 100; }, 3000));
+        QVERIFY(waitFor([] { return Settings::shared().historyLimit() == 100; }));
         QVERIFY(!QApplication::activeModalWidget());
     }
 
@@ -144,8 +144,8 @@ private Q_SLOTS:
         showPane(SettingsTab::general, QStringLiteral("General"));
         auto answered = answerNextDialog([path](QWidget* dialog) { chooseInFileDialog(dialog, path); });
         QVERIFY(clickItem(QStringLiteral("exportHistory")));
-        QVERIFY2(waitFor([answered] { return *answered; }, 10000), "no file was asked for");
-        QVERIFY2(waitFor([&path] { return QFile::exists(path); }, 3000), "nothing was exported");
+        QVERIFY2(waitFor([answered] { return *answered; }), "no file was asked for");
+        QVERIFY2(waitFor([&path] { return QFile::exists(path); }), "nothing was exported");
 
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
@@ -169,29 +169,27 @@ private Q_SLOTS:
                     {QStringLiteral("-name"), notesClass, QStringLiteral("-center"), QStringLiteral("notes")});
         QVERIFY(notes.waitForStarted(5000));
         QString window;
-        QVERIFY(waitFor(
-            [&window] {
-                window = firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--classname"), notesClass});
-                return !window.isEmpty();
-            },
-            10000));
+        QVERIFY(waitFor([&window] {
+            window = firstWindow(
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"), notesClass});
+            return !window.isEmpty();
+        }));
         const auto copyFromNotes = [&window](const QByteArray& text) {
             return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&
-                   waitFor([&window] { return activeWindow() == window; }, 5000) && copyWithXclip(text);
+                   waitFor([&window] { return activeWindow() == window; }) && copyWithXclip(text);
         };
 
         QVERIFY(copyFromNotes("copied in notes"));
-        QVERIFY2(waitFor([] { return historyHolds(QStringLiteral("copied in notes")); }, 5000),
+        QVERIFY2(waitFor([] { return historyHolds(QStringLiteral("copied in notes")); }),
                  "a copy from the application was not captured before it was excluded");
         QCOMPARE(ClipboardStore::shared().history().first().sourceBundleID, std::optional<QString>(notesID));
 
         showPane(SettingsTab::privacy, QStringLiteral("Privacy"));
         auto answered = answerNextDialog([](QWidget* dialog) { chooseInFileDialog(dialog, notesDesktopFile()); });
         QVERIFY(clickItem(QStringLiteral("addApp")));
-        QVERIFY2(waitFor([answered] { return *answered; }, 10000), "no application was asked for");
-        QVERIFY(waitFor([] { return Settings::shared().ignoredSourceAppBundleIDs() == QStringList{notesID}; }, 3000));
-        QVERIFY(waitFor([] { return item(QStringLiteral("remove-") + notesID) != nullptr; }, 3000));
+        QVERIFY2(waitFor([answered] { return *answered; }), "no application was asked for");
+        QVERIFY(waitFor([] { return Settings::shared().ignoredSourceAppBundleIDs() == QStringList{notesID}; }));
+        QVERIFY(waitFor([] { return item(QStringLiteral("remove-") + notesID) != nullptr; }));
 
         QVERIFY(copyFromNotes("secret in notes"));
         QTest::qWait(2500);
@@ -199,10 +197,10 @@ private Q_SLOTS:
 
         showPane(SettingsTab::privacy, QStringLiteral("Privacy"));
         QVERIFY(clickItem(QStringLiteral("remove-") + notesID));
-        QVERIFY(waitFor([] { return Settings::shared().ignoredSourceAppBundleIDs().isEmpty(); }, 3000));
-        QVERIFY(waitFor([] { return item(QStringLiteral("noExclusions")) != nullptr; }, 3000));
+        QVERIFY(waitFor([] { return Settings::shared().ignoredSourceAppBundleIDs().isEmpty(); }));
+        QVERIFY(waitFor([] { return item(QStringLiteral("noExclusions")) != nullptr; }));
         QVERIFY(copyFromNotes("allowed again"));
-        QVERIFY(waitFor([] { return historyHolds(QStringLiteral("allowed again")); }, 5000));
+        QVERIFY(waitFor([] { return historyHolds(QStringLiteral("allowed again")); }));
     }
 };
 

@@ -137,7 +137,7 @@ inline bool scrollIntoView(const QString& path, QQuickWindow* window = nullptr) 
         const bool inView = at.top() >= shown.top() && at.bottom() <= shown.bottom();
         const bool centred = std::abs(at.center().y() - shown.center().y()) <= shown.height() / 4;
         if (inView && (centred || area->property(down ? "atYEnd" : "atYBeginning").toBool())) {
-            return waitFor([area] { return !area->property("moving").toBool(); }, 3000);
+            return waitFor([area] { return !area->property("moving").toBool(); });
         }
         const QPoint margin = area->mapToGlobal(QPointF(12, area->height() / 2)).toPoint();
         if (!xdotool({QStringLiteral("mousemove"), QString::number(margin.x()), QString::number(margin.y())}) ||
@@ -178,11 +178,11 @@ inline std::shared_ptr<bool> answerNextDialog(std::function<void(QWidget*)> answ
         }
         poll->stop();
         poll->deleteLater();
-        waitFor([dialog] { return dialog->isActiveWindow(); }, 5000);
+        waitFor([dialog] { return dialog->isActiveWindow(); });
         QTest::qWait(300);
         answer(dialog);
         *answered = true;
-        if (waitFor([dialog] { return !dialog->isVisible(); }, 3000)) {
+        if (waitFor([dialog] { return !dialog->isVisible(); })) {
             return;
         }
         dialog->close();
@@ -224,7 +224,7 @@ inline QMenu* openTrayMenu() {
         return nullptr;
     }
     menu->popup(QCursor::pos());
-    if (!waitFor([menu] { return menu && menu->isVisible(); }, 3000)) {
+    if (!waitFor([menu] { return menu && menu->isVisible(); })) {
         return nullptr;
     }
     QTest::qWait(300);

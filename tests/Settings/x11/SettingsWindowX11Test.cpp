@@ -55,7 +55,7 @@ private:
                 QVERIFY2(clickItem(path, kind == QLatin1String("right") ? QStringLiteral("3") : QStringLiteral("1")),
                          qPrintable(token));
                 if (answered) {
-                    QVERIFY2(waitFor([answered] { return *answered; }, 10000), "no dialog asked");
+                    QVERIFY2(waitFor([answered] { return *answered; }), "no dialog asked");
                     answered.reset();
                 }
             } else if (kind == QLatin1String("grant")) {
@@ -118,12 +118,11 @@ private Q_SLOTS:
         }
         if (title.isEmpty()) {
             QVERIFY(waitFor(
-                [] { return visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); },
-                3000));
-            QVERIFY2(waitFor([] { return !visibleBar().isEmpty() && activeWindow() == visibleBar(); }, 5000),
+                [] { return visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); }));
+            QVERIFY2(waitFor([] { return !visibleBar().isEmpty() && activeWindow() == visibleBar(); }),
                      "the bar did not come back");
         } else {
-            QVERIFY2(waitFor([&] { return !visibleWindowTitled(title).isEmpty(); }, 5000), qPrintable(title));
+            QVERIFY2(waitFor([&] { return !visibleWindowTitled(title).isEmpty(); }), qPrintable(title));
         }
     }
 
@@ -132,24 +131,24 @@ private Q_SLOTS:
         QVERIFY(clickItem(QStringLiteral("activationRecorder/recorderField")));
         QTest::qWait(400);
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
-        QVERIFY(waitFor([] { return Settings::shared().hotkeyKeyCode() == 40; }, 3000));
+        QVERIFY(waitFor([] { return Settings::shared().hotkeyKeyCode() == 40; }));
         QCOMPARE(Settings::shared().hotkeyModifiers(), 2304);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return !shownWindow(); }, 3000));
+        QVERIFY(waitFor([] { return !shownWindow(); }));
 
         // The bar comes back as the window closes; Escape puts it away.
-        QVERIFY(waitFor([] { return !visibleBar().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return !visibleBar().isEmpty(); }));
         QTest::qWait(600);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
 
         QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
         QTest::qWait(1500);
         QVERIFY2(visibleBar().isEmpty(), "the old shortcut still opens the bar");
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the recorded shortcut does not open the bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }), "the recorded shortcut does not open the bar");
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
     }
 
     // Each control clicked (and its menu or dialog answered): afterwards the window is still up on
@@ -230,7 +229,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         if (!shownWindow()) {
             AppController::shared().showSettings(SettingsTab::general);
-            QVERIFY(waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 5000));
+            QVERIFY(waitFor([] { return shownWindow() && shownWindow()->isActive(); }));
             QTest::qWait(400);
         }
         const QVariant before = setting.isEmpty() ? QVariant() : ::setting(setting);
@@ -240,9 +239,8 @@ private Q_SLOTS:
             return;
         }
         QTest::qWait(300);
-        QVERIFY2(waitFor([&] { return shownTitle() == title; }, 3000), qPrintable(shownTitle()));
-        QVERIFY2(waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 3000),
-                 "the window lost the keyboard");
+        QVERIFY2(waitFor([&] { return shownTitle() == title; }), qPrintable(shownTitle()));
+        QVERIFY2(waitFor([] { return shownWindow() && shownWindow()->isActive(); }), "the window lost the keyboard");
         QCOMPARE(ClipboardStore::shared().history().size(), clips);
         if (setting.isEmpty()) {
             return;
@@ -264,18 +262,16 @@ private Q_SLOTS:
     // The bar's browser permission button: the General pane, scrolled to its "Browser Links" block.
     void browserSettingsShowTheBrowserLinks() {
         AppController::shared().showSettings(SettingsTab::privacy);
-        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("Privacy") && shownWindow()->isActive(); }, 5000));
+        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("Privacy") && shownWindow()->isActive(); }));
         QTest::qWait(300);
         AppController::shared().showBrowserSettings();
-        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("General"); }, 3000));
-        QVERIFY2(waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 3000),
-                 "the window lost the keyboard");
+        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("General"); }));
+        QVERIFY2(waitFor([] { return shownWindow() && shownWindow()->isActive(); }), "the window lost the keyboard");
         QQuickItem* block = nullptr;
         QQuickItem* area = nullptr;
-        QVERIFY(waitFor([&] { return (area = scrollingAreaOf(block = item(QStringLiteral("browser-permissions")))); },
-                        3000));
+        QVERIFY(waitFor([&] { return (area = scrollingAreaOf(block = item(QStringLiteral("browser-permissions")))); }));
         const auto top = [&] { return block->mapToItem(area, QPointF(0, 0)).y(); };
-        QVERIFY2(waitFor([&] { return area->property("contentY").toDouble() > 0 && std::abs(top()) < 1; }, 3000),
+        QVERIFY2(waitFor([&] { return area->property("contentY").toDouble() > 0 && std::abs(top()) < 1; }),
                  qPrintable(QStringLiteral("block at %1, page scrolled by %2")
                                 .arg(top())
                                 .arg(area->property("contentY").toDouble())));

@@ -29,7 +29,7 @@ private Q_SLOTS:
         QNetworkAccessManager network;
         std::unique_ptr<QNetworkReply> probe(
             network.get(QNetworkRequest(QUrl(QStringLiteral("http://feed.invalid/")))));
-        QVERIFY(waitFor([&] { return probe->isFinished(); }, 5000));
+        QVERIFY(waitFor([&] { return probe->isFinished(); }));
         QCOMPARE(proxy.requests.size(), 1);
         proxy.requests.clear();
     }
@@ -51,16 +51,16 @@ private Q_SLOTS:
         screenshot(QStringLiteral("updates-unconfigured-tray"));
         QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(entry).center())));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([menu] { return !menu->isVisible(); }, 3000));
+        QVERIFY(waitFor([menu] { return !menu->isVisible(); }));
 
         if (!shownWindow()) {
             QVERIFY(chooseFromTrayMenu(Command::settings));
-            QVERIFY(waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 5000));
+            QVERIFY(waitFor([] { return shownWindow() && shownWindow()->isActive(); }));
         }
         QTest::qWait(400);
         QVERIFY(clickItem(QStringLiteral("pane-updates")));
-        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("Updates"); }, 3000));
-        QVERIFY(waitFor([] { return item(QStringLiteral("updateStatus")) != nullptr; }, 3000));
+        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("Updates"); }));
+        QVERIFY(waitFor([] { return item(QStringLiteral("updateStatus")) != nullptr; }));
         QCOMPARE(item(QStringLiteral("updateStatus"))->property("text").toString(),
                  QStringLiteral("Automatic updates are not available in this build yet."));
         for (const char* control : {"checkForUpdates", "automaticChecks", "automaticDownloads"}) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/x11/X11TestSupport.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,6 +11,7 @@
 #include <QHash>
 #include <QRect>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 // Reads what another program's windows say through the desktop's accessibility bus, the way a
@@ -122,6 +125,25 @@ inline QStringList of(qint64 pid) {
     return names;
 }
 
+// Where an object is on the screen, or an empty rectangle.
+inline QRect extents(const QDBusConnection& bus, const Node& node) {
+    constexpr uint screenCoordinates = 0;
+    const QDBusMessage reply = call(bus, node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"),
+                                    {QVariant::fromValue(screenCoordinates)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
+}
+
 // Where on the screen the object named `objectName` is, in the window of program `pid` that says
 // `windowSays`; empty when no such window shows one.
 inline QRect extentsOf(qint64 pid, const QString& windowSays, const QString& objectName) {
@@ -140,20 +162,53 @@ inline QRect extentsOf(qint64 pid, const QString& windowSays, const QString& obj
         if (!saying.contains(window)) {
             continue;
         }
-        constexpr uint screenCoordinates = 0;
-        const QDBusMessage reply = call(bus(), node, QStringLiteral("org.a11y.atspi.Component"),
-                                        QStringLiteral("GetExtents"), {QVariant::fromValue(screenCoordinates)});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            continue;
+        if (const QRect box = extents(bus(), node); !box.isNull()) {
+            return box;
         }
-        int x = 0, y = 0, width = 0, height = 0;
-        const QDBusArgument extents = reply.arguments().constFirst().value<QDBusArgument>();
-        extents.beginStructure();
-        extents >> x >> y >> width >> height;
-        extents.endStructure();
-        return QRect(x, y, width, height);
     }
     return {};
+}
+
+// Where the objects on the screen of the program with process `pid` whose names start with
+// `prefix` are.
+inline QList<QRect> placesOf(qint64 pid, const QString& prefix) {
+    QList<QRect> places;
+    forEachShowing(pid, [&](const QDBusConnection& a11y, const Node&, const Node& node) {
+        if (name(a11y, node).startsWith(prefix)) {
+            places.append(extents(a11y, node));
+        }
+    });
+    return places;
+}
+
+// appEnvironment() for a program whose windows can be read on the accessibility bus.
+inline QProcessEnvironment readableAppEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = appEnvironment(home);
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return env;
+}
+
+// Waits until the program with process `pid` shows an object named `text`.
+inline bool waitUntilShown(qint64 pid, const QString& text) {
+    return waitFor([&] { return of(pid).contains(text); });
+}
+
+// Waits until an object of the program with process `pid` whose name starts with `cardName` covers
+// `area` of the screen: the bar's content slides in, and a click meets the card it aims at only
+// once the card has reached it.
+inline bool waitUntilCardCovers(qint64 pid, const QString& cardName, const QRect& area) {
+    return waitFor([&] {
+        const QList<QRect> places = placesOf(pid, cardName);
+        return std::any_of(places.begin(), places.end(), [&area](const QRect& place) { return place.contains(area); });
+    });
+}
+
+// Waits until the first card of the bar `bar` (an object whose name starts with `cardName`) has come
+// to rest in its place, give or take a pixel of rounding.
+inline bool waitUntilFirstCardInPlace(qint64 pid, const QString& bar, const QString& cardName) {
+    const QPoint centre = cardCentre(windowGeometry(bar).topLeft(), 1);
+    const QRect slot(centre - QPoint(232 / 2, 208 / 2), QSize(232, 208));
+    return waitUntilCardCovers(pid, cardName, slot.adjusted(2, 2, -2, -2));
 }
 
 } // namespace AccessibleTexts

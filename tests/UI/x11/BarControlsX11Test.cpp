@@ -124,7 +124,7 @@ private:
             return false;
         }
         QTest::qWait(1000);
-        return pressKeys(QStringLiteral("super+shift+v")) && waitFor([] { return visibleBar().isEmpty(); }, 5000) &&
+        return pressKeys(QStringLiteral("super+shift+v")) && waitFor([] { return visibleBar().isEmpty(); }) &&
                isRunning();
     }
 
@@ -177,31 +177,27 @@ private:
             }
         } else if (kind == QLatin1String("clipboard")) {
             [&] {
-                QVERIFY2(waitFor(
-                             [&] {
-                                 return runTool(QStringLiteral("xclip"),
-                                                {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                 QStringLiteral("-o")}) == text.toUtf8();
-                             },
-                             5000),
+                QVERIFY2(waitFor([&] {
+                             return runTool(QStringLiteral("xclip"),
+                                            {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                             QStringLiteral("-o")}) == text.toUtf8();
+                         }),
                          qPrintable(QStringLiteral("the clipboard does not hold \"%1\"").arg(text)));
             }();
         } else if (kind == QLatin1String("title")) {
             [&] {
-                QVERIFY2(waitFor([&] { return savedTitles().contains(text); }, 5000),
+                QVERIFY2(waitFor([&] { return savedTitles().contains(text); }),
                          qPrintable(QStringLiteral("no clip titled \"%1\" was saved").arg(text)));
             }();
         } else if (kind == QLatin1String("active")) {
             [&] {
-                QVERIFY2(waitFor(
-                             [&] {
-                                 // Titles are UTF-8.
-                                 return QString::fromUtf8(
-                                            runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"),
-                                                                                QStringLiteral("getwindowname")}))
-                                            .trimmed() == text;
-                             },
-                             5000),
+                QVERIFY2(waitFor([&] {
+                             // Titles are UTF-8.
+                             return QString::fromUtf8(
+                                        runTool(QStringLiteral("xdotool"),
+                                                {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}))
+                                        .trimmed() == text;
+                         }),
                          qPrintable(QStringLiteral("\"%1\" is not in front").arg(text)));
             }();
             QTest::qWait(300);
@@ -209,8 +205,8 @@ private:
             [&] { QVERIFY2(!visibleBar().isEmpty(), "the bar went away"); }();
         } else if (token == QLatin1String("queue")) {
             [&] {
-                QVERIFY2(waitFor([] { return !queueWindow().isEmpty(); }, 5000), "the paste-queue window did not show");
-                QVERIFY2(waitFor([&] { return activeWindow() == testWindow; }, 3000),
+                QVERIFY2(waitFor([] { return !queueWindow().isEmpty(); }), "the paste-queue window did not show");
+                QVERIFY2(waitFor([&] { return activeWindow() == testWindow; }),
                          "the paste-queue window took the keyboard");
             }();
             QTest::qWait(300);
@@ -224,10 +220,10 @@ private:
                 QVERIFY2(activeWindow() == testWindow, "a click in the paste-queue window took the keyboard");
             }();
             if (text == QLatin1String("end")) {
-                [&] { QVERIFY2(waitFor([] { return queueWindow().isEmpty(); }, 3000), "the queue window stayed"); }();
+                [&] { QVERIFY2(waitFor([] { return queueWindow().isEmpty(); }), "the queue window stayed"); }();
             }
         } else if (kind == QLatin1String("pasted")) {
-            [&] { QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), text, 5000); }();
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), text, stepDeadlineMs); }();
             target.clear();
         } else if (token == QLatin1String("help")) {
             [&] { QVERIFY(clickAt(frame.bottomRight() + QPoint(-33, -21))); }();
@@ -250,12 +246,10 @@ private:
 
     // Waits until the application maps a window that `before` did not have (a menu or a dialog).
     bool waitForNewWindow(const QStringList& before) {
-        return waitFor(
-            [&] {
-                const QStringList now = appWindows();
-                return std::any_of(now.cbegin(), now.cend(), [&](const QString& w) { return !before.contains(w); });
-            },
-            5000);
+        return waitFor([&] {
+            const QStringList now = appWindows();
+            return std::any_of(now.cbegin(), now.cend(), [&](const QString& w) { return !before.contains(w); });
+        });
     }
 
     // Runs one step of the table, token by token:
@@ -301,12 +295,11 @@ private:
                                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
             } else if (kind == QLatin1String("shown") || kind == QLatin1String("left")) {
                 const bool shown = kind == QLatin1String("shown");
-                QVERIFY2(
-                    waitFor(
-                        [&] { return isRunning() && (pillColour(frame.topLeft(), control) == shownColour) == shown; },
-                        3000),
-                    qPrintable(isRunning() ? token + QStringLiteral(" did not hold")
-                                           : QStringLiteral("the program ended")));
+                QVERIFY2(waitFor([&] {
+                             return isRunning() && (pillColour(frame.topLeft(), control) == shownColour) == shown;
+                         }),
+                         qPrintable(isRunning() ? token + QStringLiteral(" did not hold")
+                                                : QStringLiteral("the program ended")));
             } else if (token == QLatin1String("submenu")) {
                 bool opened = false;
                 for (int tries = 0; tries < 10 && !opened; ++tries) {
@@ -318,15 +311,13 @@ private:
             } else if (token == QLatin1String("question")) {
                 // A confirmation asked after the menu closed: it takes keys once drawn.
                 QTest::qWait(500);
-                QVERIFY2(waitFor([&] { return !appWindows().isEmpty(); }, 3000), "no question was asked");
+                QVERIFY2(waitFor([&] { return !appWindows().isEmpty(); }), "no question was asked");
                 QTest::qWait(300);
             } else if (token == QLatin1String("conversation")) {
-                QVERIFY2(waitFor(
-                             [] {
-                                 const QString window = conversationWindow();
-                                 return !window.isEmpty() && activeWindow() == window;
-                             },
-                             10000),
+                QVERIFY2(waitFor([] {
+                             const QString window = conversationWindow();
+                             return !window.isEmpty() && activeWindow() == window;
+                         }),
                          "no conversation window took the keyboard");
                 QTest::qWait(500);
             } else if (token == QLatin1String("toggle")) {
@@ -336,11 +327,11 @@ private:
                 QVERIFY(clickAt(clientOrigin(window) + QPoint(windowGeometry(window).width() - 32, 26)));
             } else if (token == QLatin1String("closeConversation")) {
                 QVERIFY(pressKeys(QStringLiteral("alt+F4")));
-                QVERIFY2(waitFor([] { return conversationWindow().isEmpty(); }, 5000), "the conversation stayed open");
+                QVERIFY2(waitFor([] { return conversationWindow().isEmpty(); }), "the conversation stayed open");
             } else if (token == QLatin1String("panel")) {
                 QVERIFY2(!openBrowserLinks().isEmpty(), "the Browser Links panel did not take the keyboard");
             } else if (token == QLatin1String("panelClosed")) {
-                QVERIFY2(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000),
+                QVERIFY2(waitFor([] { return visibleBrowserLinks().isEmpty(); }),
                          "the Browser Links panel stayed open");
             } else if (kind == QLatin1String("type")) {
                 QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}));
@@ -480,7 +471,7 @@ private Q_SLOTS:
         }
         if (open) {
             QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
-            QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "the shortcut did not close the bar");
+            QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }), "the shortcut did not close the bar");
         }
         QVERIFY(focusTarget());
 
@@ -492,7 +483,7 @@ private Q_SLOTS:
                                     returnPastes ? 5000 : 1000);
         if (pasted != returnPastes) {
             faults << QStringLiteral("Right and Return on the reopened bar gave \"%1\"").arg(target.toPlainText());
-        } else if (pasted && !waitFor([] { return visibleBar().isEmpty(); }, 5000)) {
+        } else if (pasted && !waitFor([] { return visibleBar().isEmpty(); })) {
             faults << QStringLiteral("the bar stayed open after pasting");
         }
         QVERIFY2(isRunning(), "the program ended");

@@ -39,7 +39,7 @@ private Q_SLOTS:
     void theShortcutTogglesThePanel() {
         QVERIFY2(!openPanel().isEmpty(), "the shortcut opened no panel with the keyboard");
         QVERIFY(pressKeys(QStringLiteral("ctrl+super+alt+l")));
-        QVERIFY2(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000), "the shortcut did not close it");
+        QVERIFY2(waitFor([] { return visibleBrowserLinks().isEmpty(); }), "the shortcut did not close it");
     }
 
     void typingFiltersAndReturnPastesIntoTheWindowInFront() {
@@ -48,9 +48,9 @@ private Q_SLOTS:
         QVERIFY(typeText(QStringLiteral("gamma")));
         QTest::qWait(300);
         QVERIFY(pressKeys(QStringLiteral("Return")));
-        QVERIFY2(waitFor([this] { return program.target.toPlainText() == gammaPage; }, 5000),
+        QVERIFY2(waitFor([this] { return program.target.toPlainText() == gammaPage; }),
                  qPrintable(QStringLiteral("pasted \"%1\"").arg(program.target.toPlainText())));
-        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
         QTest::qWait(2500);
         QCOMPARE(storedClips(program.home), 1);
     }
@@ -66,15 +66,12 @@ private Q_SLOTS:
         QVERIFY(pressKeys(QStringLiteral("Tab")));
         QVERIFY(pressKeys(QStringLiteral("Tab")));
         QVERIFY(pressKeys(QStringLiteral("space")));
-        QVERIFY2(waitFor(
-                     [] {
-                         return runTool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                  QStringLiteral("clipboard")}) ==
-                                betaAndDelta.toUtf8();
-                     },
-                     5000),
+        QVERIFY2(waitFor([] {
+                     return runTool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                              QStringLiteral("clipboard")}) == betaAndDelta.toUtf8();
+                 }),
                  "the two addresses are not on the clipboard");
-        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
         QTest::qWait(2500);
         QCOMPARE(storedClips(program.home), 1);
     }
@@ -88,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(program.target.toPlainText(), QString());
         QVERIFY2(!visibleBrowserLinks().isEmpty(), "Return without pages closed the panel");
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
         QVERIFY(program.app.state() == QProcess::Running);
     }
 };

@@ -30,30 +30,28 @@ private Q_SLOTS:
         QVERIFY2(!program.openOverTarget(openBrowserLinks, 1000).isEmpty(),
                  "the shortcut opened no panel with the keyboard");
         QStringList names;
-        const bool told = waitFor(
-            [&] {
-                names = said();
-                return names.contains(unreadable);
-            },
-            10000);
+        const bool told = waitFor([&] {
+            names = said();
+            return names.contains(unreadable);
+        });
         QVERIFY2(told, qPrintable(names.join(QStringLiteral(" / "))));
         QVERIFY(names.contains(QStringLiteral("Safari · Not running")));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
         // Only what is on the screen is read.
-        QVERIFY(waitFor([this] { return !said().contains(unreadable); }, 5000));
+        QVERIFY(waitFor([this] { return !said().contains(unreadable); }));
     }
 
     void theProgramGoesOnAnswering() {
         QVERIFY(program.app.state() == QProcess::Running);
         QVERIFY2(!openBar().isEmpty(), "the bar did not open after the unreadable file");
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
         // The shortcut still opens the panel, which says the same again.
         QVERIFY(!program.openOverTarget(openBrowserLinks, 1000).isEmpty());
-        QVERIFY(waitFor([this] { return said().contains(unreadable); }, 10000));
+        QVERIFY(waitFor([this] { return said().contains(unreadable); }));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
     }
 };
 

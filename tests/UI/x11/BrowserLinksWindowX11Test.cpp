@@ -52,7 +52,7 @@ private:
     QString openAt(QPoint pointer) {
         openFailure.clear();
         if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}) ||
-            !waitFor([pointer] { return QCursor::pos() == pointer; }, 10000)) {
+            !waitFor([pointer] { return QCursor::pos() == pointer; })) {
             openFailure = QStringLiteral("the pointer did not move");
             return {};
         }
@@ -62,7 +62,7 @@ private:
             openFailure = QStringLiteral("the panel did not take the keyboard");
             return {};
         }
-        if (!waitFor([this] { return !controller->model().isReading(); }, 30000)) {
+        if (!waitFor([this] { return !controller->model().isReading(); })) {
             openFailure = QStringLiteral("the browsers were not read");
             return {};
         }
@@ -132,7 +132,7 @@ private Q_SLOTS:
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("abc")}));
         QTRY_COMPARE(controller->model().searchText(), QStringLiteral("abc"));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
         QVERIFY(!controller->model().isPresented());
     }
 
@@ -143,28 +143,24 @@ private Q_SLOTS:
         QVERIFY2(!openAt(QPoint(300, 200)).isEmpty(), qPrintable(openFailure));
         const QString edgeFolder = config.filePath(QStringLiteral("microsoft-edge"));
         QVERIFY(lockChromeFolder(edgeFolder, edge.processId()));
-        QVERIFY2(waitFor(
-                     [this] {
-                         return text(QStringLiteral("browserStatus2")) == QStringLiteral("Edge · 5 pages") &&
-                                !panel().isReading();
-                     },
-                     30000),
+        QVERIFY2(waitFor([this] {
+                     return text(QStringLiteral("browserStatus2")) == QStringLiteral("Edge · 5 pages") &&
+                            !panel().isReading();
+                 }),
                  qPrintable(text(QStringLiteral("browserStatus2"))));
         QVERIFY(pressKeys(QStringLiteral("Down")));
         QVERIFY(pressKeys(QStringLiteral("Down")));
-        QVERIFY2(waitFor([this] { return panel().currentRow() == 2; }, 10000),
+        QVERIFY2(waitFor([this] { return panel().currentRow() == 2; }),
                  qPrintable(QStringLiteral("row %1").arg(panel().currentRow())));
         const QString chosen = chosenPages();
         QCOMPARE(chosen.count(QLatin1Char('\n')), 0);
 
         const QString chromeLock = config.filePath(QStringLiteral("google-chrome/SingletonLock"));
         QVERIFY(QFile::remove(chromeLock));
-        QVERIFY2(waitFor(
-                     [this] {
-                         return text(QStringLiteral("browserStatus1")) == QStringLiteral("Chrome · Not running") &&
-                                !panel().isReading();
-                     },
-                     30000),
+        QVERIFY2(waitFor([this] {
+                     return text(QStringLiteral("browserStatus1")) == QStringLiteral("Chrome · Not running") &&
+                            !panel().isReading();
+                 }),
                  qPrintable(text(QStringLiteral("browserStatus1"))));
         QCOMPARE(chosenPages(), chosen);
         QCOMPARE(panel().currentRow(), 2);
@@ -174,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(edgeFolder + QStringLiteral("/SingletonLock")));
         QVERIFY(lockChromeFolder(config.filePath(QStringLiteral("google-chrome")), browser.processId()));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 10000));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
     }
 
     void aBrowserWhoseLockProcessEndedIsNotRunning() {
@@ -193,7 +189,7 @@ private Q_SLOTS:
     void anotherWindowTakingTheKeyboardClosesIt() {
         QVERIFY(controller->model().isPresented());
         QVERIFY(activateTestWindow(other));
-        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
         QVERIFY(!controller->model().isPresented());
     }
 };

@@ -1,3 +1,4 @@
+#include "AccessibleTexts.h"
 #include "FakeChromeProgram.h"
 #include "TestRegistry.h"
 
@@ -28,14 +29,25 @@ private:
     FakeChromeProgram program;
 
     // Opens the bar over the target and moves to its Browser section with Ctrl+Right; the pages
-    // are read in the background.
-    QString openBrowserSection() {
-        return program.openOverTarget(
-            [] {
-                const QString bar = openBar();
-                return !bar.isEmpty() && pressKeys(QStringLiteral("ctrl+Right")) ? bar : QString();
-            },
-            1500);
+    // are read in the background, and the section is ready once `ready` has seen what it waits for.
+    QString openBrowserSection(const std::function<bool(const QString& bar)>& ready) {
+        if (!activateTestWindow(program.target)) {
+            return {};
+        }
+        const QString bar = openBar();
+        return !bar.isEmpty() && pressKeys(QStringLiteral("ctrl+Right")) && ready(bar) ? bar : QString();
+    }
+
+    bool pagesShown(const QString& bar) const {
+        // The pages' cards sit centred in the strip: the area a click aims at is what must be reached.
+        return AccessibleTexts::waitUntilCardCovers(program.app.processId(), QStringLiteral("Open Web Page"),
+                                                    firstCard(bar));
+    }
+
+    bool noPagesShown(const QString&) const {
+        return waitFor([this] {
+            return AccessibleTexts::placesOf(program.app.processId(), QStringLiteral("Open Web Page")).isEmpty();
+        });
     }
 
     QRect firstCard(const QString& bar) const {
@@ -46,19 +58,20 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        const QString started = program.start();
+        // The pages are read as a screen reader reads them.
+        const QString started = program.start({.accessible = true});
         QVERIFY2(started.isEmpty(), qPrintable(started));
     }
 
     void cleanupTestCase() { QVERIFY2(program.stop(), "the program did not end cleanly"); }
 
     void clickingAPagePastesItsAddress() {
-        const QString bar = openBrowserSection();
-        QVERIFY2(!bar.isEmpty(), "the bar did not open on its Browser section");
+        const QString bar = openBrowserSection([this](const QString& opened) { return pagesShown(opened); });
+        QVERIFY2(!bar.isEmpty(), "the bar did not show the pages in its Browser section");
         QVERIFY(clickAt(firstCard(bar).center()));
-        QVERIFY2(waitFor([this] { return program.target.toPlainText() == firstPage; }, 5000),
+        QVERIFY2(waitFor([this] { return program.target.toPlainText() == firstPage; }),
                  qPrintable(QStringLiteral("pasted \"%1\"").arg(program.target.toPlainText())));
-        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
         // The paste was the program's own write: the history stays as it was.
         QTest::qWait(2500);
         QCOMPARE(storedClips(program.home), 1);
@@ -67,15 +80,15 @@ private Q_SLOTS:
 
     void aBrowserThatQuitShowsNoPages() {
         program.target.clear();
-        QString bar = openBrowserSection();
+        QString bar = openBrowserSection([this](const QString& opened) { return pagesShown(opened); });
         QVERIFY(!bar.isEmpty());
         const QImage withPages = grab(firstCard(bar));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
 
         QVERIFY(program.quitBrowser());
-        bar = openBrowserSection();
-        QVERIFY(!bar.isEmpty());
+        bar = openBrowserSection([this](const QString& opened) { return noPagesShown(opened); });
+        QVERIFY2(!bar.isEmpty(), "the Browser section still shows pages");
         QVERIFY2(grab(firstCard(bar)) != withPages, "the first card is still shown");
         QVERIFY(pressKeys(QStringLiteral("Return")));
         QTest::qWait(800);

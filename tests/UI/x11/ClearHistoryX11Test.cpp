@@ -1,3 +1,4 @@
+#include "AccessibleTexts.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "TestRegistry.h"
 
@@ -52,27 +53,27 @@ private Q_SLOTS:
                                             historyClip(1, QStringLiteral("text"), QStringLiteral("second")),
                                             historyClip(2, QStringLiteral("text"), QStringLiteral("third"))}));
         QProcess app;
-        QVERIFY(startApp(app, home));
+        // The cards are read as a screen reader reads them.
+        QVERIFY(startApp(app, AccessibleTexts::readableAppEnvironment(home)));
         QTest::qWait(2500);
         const QString bar = openBar();
         QVERIFY(!bar.isEmpty());
-        // The strip's cards and the toolbar take a moment longer on a fresh display.
-        QTest::qWait(1500);
+        QVERIFY2(AccessibleTexts::waitUntilFirstCardInPlace(app.processId(), bar, QStringLiteral("Editor, ")),
+                 "the bar did not come to rest");
 
         // More sits 37 px in from the bar's trailing edge; "Clear History" is the menu's second entry.
         const QRect geometry = windowGeometry(bar);
         const QPoint more(geometry.right() - 36, geometry.top() + 30);
+        const qsizetype windowsBefore = visibleWindowsOfProcess(app.processId()).size();
         QVERIFY(clickAt(more));
-        // The first menu of a fresh process takes its time to appear.
-        QTest::qWait(1000);
+        QVERIFY2(waitFor([&] { return visibleWindowsOfProcess(app.processId()).size() > windowsBefore; }),
+                 "the More menu did not open");
         QVERIFY(clickAt(more + QPoint(51, 53)));
         QString question;
-        QVERIFY2(waitFor(
-                     [&] {
-                         question = activeWindow();
-                         return !question.isEmpty() && question != bar;
-                     },
-                     5000),
+        QVERIFY2(waitFor([&] {
+                     question = activeWindow();
+                     return !question.isEmpty() && question != bar;
+                 }),
                  "nothing asked");
         QCOMPARE(windowName(question), QStringLiteral("Quillfen"));
         QCOMPARE(visibleBar(), bar);
@@ -80,13 +81,13 @@ private Q_SLOTS:
         for (const QString& key : answer.split(QLatin1Char(' '))) {
             QVERIFY(pressKeys(key));
         }
-        QVERIFY2(waitFor([&bar] { return activeWindow() == bar; }, 5000), "the bar lost the keyboard");
+        QVERIFY2(waitFor([&bar] { return activeWindow() == bar; }), "the bar lost the keyboard");
         QTest::qWait(1000);
         QCOMPARE(visibleBar(), bar);
         QCOMPARE(activeWindow(), bar);
 
         app.terminate();
-        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
         QCOMPARE(app.exitCode(), 0);
         QCOMPARE(storedHistorySize(home), remaining);
     }

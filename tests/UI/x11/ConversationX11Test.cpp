@@ -123,8 +123,7 @@ private:
             return {};
         }
         QString window;
-        waitFor([&window] { return !(window = visibleWindow(windowTitle)).isEmpty() && activeWindow() == window; },
-                10000);
+        waitFor([&window] { return !(window = visibleWindow(windowTitle)).isEmpty() && activeWindow() == window; });
         // The question editor takes the keyboard once the window is active.
         QTest::qWait(600);
         return window;
@@ -133,14 +132,14 @@ private:
     void closeConversation(const QString& window) {
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
         QVERIFY(pressKeys(QStringLiteral("alt+F4")));
-        QVERIFY(waitFor([] { return visibleWindow(windowTitle).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleWindow(windowTitle).isEmpty(); }));
     }
 
     // A loaded machine may drop a click on a window just shown: clicks again until `done` holds.
     bool clickUntil(const QString& window, const QString& control, const std::function<bool()>& done) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             click(window, control);
-            if (waitFor(done, 4000)) {
+            if (waitFor(done)) {
                 return true;
             }
         }
@@ -185,7 +184,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(service.requests.size(), 0);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleWindow(sheetTitle).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleWindow(sheetTitle).isEmpty(); }));
         QTest::qWait(300);
         QCOMPARE(service.requests.size(), 0);
 
@@ -193,24 +192,24 @@ private Q_SLOTS:
         QVERIFY(clickUntil(window, QStringLiteral("send idle"), [] { return !visibleWindow(sheetTitle).isEmpty(); }));
         QTest::qWait(400);
         QVERIFY(pressKeys(QStringLiteral("Return")));
-        QVERIFY(waitFor([this] { return service.requests.size() == 1; }, 10000));
+        QVERIFY(waitFor([this] { return service.requests.size() == 1; }));
         QTest::qWait(500);
         QCOMPARE(service.requests.size(), 1);
         QVERIFY(service.requests.first().body.contains(clipText.toUtf8()));
         QCOMPARE(service.requests.first().header("Authorization"), "Bearer " + apiKey.toUtf8());
 
         click(window, QStringLiteral("copyAnswer"));
-        QVERIFY2(waitFor([] { return clipboardText() == "One line answer."; }, 5000), "Copy did not copy the answer");
+        QVERIFY2(waitFor([] { return clipboardText() == "One line answer."; }), "Copy did not copy the answer");
 
         click(window, QStringLiteral("saveAnswer"));
-        QVERIFY(waitFor([this] { return storeText(home).count(QStringLiteral("One line answer.")) == 1; }, 5000));
+        QVERIFY(waitFor([this] { return storeText(home).count(QStringLiteral("One line answer.")) == 1; }));
         click(window, QStringLiteral("saveAnswer"));
         QTest::qWait(800);
         QCOMPARE(storeText(home).count(QStringLiteral("One line answer.")), 1);
 
         target.clear();
         click(window, QStringLiteral("pasteBack"));
-        QVERIFY2(waitFor([this] { return target.toPlainText() == QLatin1String("One line answer."); }, 8000),
+        QVERIFY2(waitFor([this] { return target.toPlainText() == QLatin1String("One line answer."); }),
                  qPrintable(target.toPlainText()));
         // Pasted back: the window stays out of the way, still open in the tray's list.
         QVERIFY(visibleWindow(windowTitle).isEmpty());
@@ -227,7 +226,7 @@ private Q_SLOTS:
                     [this, before] { return service.requests.size() == before + 1; }));
         QTest::qWait(800);
         click(window, QStringLiteral("copyAnswer"));
-        QVERIFY(waitFor([&html] { return clipboardText() == html.toUtf8(); }, 5000));
+        QVERIFY(waitFor([&html] { return clipboardText() == html.toUtf8(); }));
         QCOMPARE(imageHost.requests.size(), 0);
         closeConversation(window);
     }

@@ -1,3 +1,4 @@
+#include "AccessibleTexts.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "TestRegistry.h"
 
@@ -78,17 +79,14 @@ private Q_SLOTS:
         QTemporaryDir home;
         QVERIFY(writeHistory(home));
         QProcess app;
-        QVERIFY(startApp(app, home));
+        // The cards and the selection count are read as a screen reader reads them.
+        QVERIFY(startApp(app, AccessibleTexts::readableAppEnvironment(home)));
 
         PasteTarget target;
         target.setWindowTitle(QStringLiteral("paste target"));
         target.resize(480, 160);
         target.show();
-        target.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&target, 10000));
-        target.setFocus();
-        // Time for the application to load its history and take the shortcut.
-        QTest::qWait(2500);
+        QVERIFY(activateTestWindow(target));
         QCOMPARE(app.state(), QProcess::Running);
 
         const QString bar = openBar();
@@ -96,12 +94,18 @@ private Q_SLOTS:
                                                            "target %2")
                                                 .arg(activeWindow())
                                                 .arg(target.winId())));
+        QVERIFY2(AccessibleTexts::waitUntilFirstCardInPlace(app.processId(), bar, QStringLiteral("Editor, ")),
+                 "the cards did not come to rest");
         const QPoint origin = windowGeometry(bar).topLeft();
         const auto clickCard = [&origin](int card, bool withShift) {
             return clickAt(cardCentre(origin, card), QStringLiteral("1"), withShift);
         };
         if (shiftClickCard > 0) {
             QVERIFY(clickCard(shiftClickCard, true));
+            // The first card is selected when the bar opens: the Shift-click reaches from it, and the
+            // footer offers to clear a selection of two or more.
+            QVERIFY2(AccessibleTexts::waitUntilShown(app.processId(), QStringLiteral("Clear Selection")),
+                     "the Shift-click selected nothing");
         }
         for (const QString& key : keys) {
             if (key.startsWith(QLatin1String("click:"))) {
@@ -111,13 +115,13 @@ private Q_SLOTS:
             }
         }
 
-        QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), expected, stepDeadlineMs);
         QCOMPARE(target.offered.contains(QStringLiteral("text/rtf")), richTextOffered);
         // A paste closes the bar.
-        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "the bar stayed open");
+        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }), "the bar stayed open");
 
         app.terminate();
-        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
         QCOMPARE(app.exitCode(), 0);
     }
 };

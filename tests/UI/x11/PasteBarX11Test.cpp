@@ -77,14 +77,14 @@ private Q_SLOTS:
         QProcess app;
         QVERIFY(startApp(app, home, {QStringLiteral("--demo"), QStringLiteral("--appearance"), appearance}));
         // The demonstration opens the bar on its own; the shortcut closes it.
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 10000), "the demonstration did not open the bar");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }), "the demonstration did not open the bar");
         QTest::qWait(1500);
         QCOMPARE(app.state(), QProcess::Running);
         QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
-        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "the bar did not close");
+        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }), "the bar did not close");
 
         QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
-        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }, 5000), "the bar did not open");
+        QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }), "the bar did not open");
         // Let the slide finish and the cards draw.
         QTest::qWait(1200);
         const QString window = visibleBar();
@@ -109,21 +109,19 @@ private Q_SLOTS:
         // A loaded machine may take a while to draw the first frame: look again until the strip shows.
         QImage shot;
         double covered = 0;
-        waitFor(
-            [&] {
-                shot = QGuiApplication::primaryScreen()
-                           ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                           .toImage();
-                // The strip: below the 61 px top bar, above the footer.
-                covered = coveredShare(shot.copy(20, 61 + 16, shot.width() - 40, 180));
-                return covered > 0.1;
-            },
-            10000);
+        waitFor([&] {
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                       .toImage();
+            // The strip: below the 61 px top bar, above the footer.
+            covered = coveredShare(shot.copy(20, 61 + 16, shot.width() - 40, 180));
+            return covered > 0.1;
+        });
         QVERIFY(shot.save(QDir(screenshotFolder()).filePath(QStringLiteral("paste-bar-%1.png").arg(appearance))));
         QVERIFY2(covered > 0.1, qPrintable(QStringLiteral("strip covered %1").arg(covered)));
 
         QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
-        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "the bar did not close");
+        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }), "the bar did not close");
 
         app.terminate();
         QVERIFY(app.waitForFinished(10000));

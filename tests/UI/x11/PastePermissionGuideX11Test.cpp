@@ -90,7 +90,7 @@ private Q_SLOTS:
                       QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-extension"),
                       QStringLiteral("XTEST")});
         QVERIFY(server.waitForStarted(5000));
-        QVERIFY(waitFor([number] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
+        QVERIFY(waitFor([number] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }));
         QTemporaryDir home;
         QProcessEnvironment environment = appEnvironment(home);
         environment.insert(QStringLiteral("DISPLAY"), display);
@@ -103,7 +103,7 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QStringLiteral(QUILLFEN_APP_PATH), {});
         QVERIFY(app.waitForStarted(5000));
-        const bool shown = waitFor([&] { return guideShown(environment); }, 10000);
+        const bool shown = waitFor([&] { return guideShown(environment); });
         stop(app);
         stop(manager);
         stop(server);
@@ -124,19 +124,16 @@ private Q_SLOTS:
         AppController& controller = AppController::shared();
         controller.pasteCommands().noteBlockedDirectPaste();
         PastePermissionGuideController* guide = controller.permissionGuideController();
-        const bool shown = guide && guide->window() && guide->window()->isOpen() &&
-                           waitFor(
-                               [] {
-                                   return !firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                        QStringLiteral("--name"), QStringLiteral("Paste Permission")})
-                                               .isEmpty();
-                               },
-                               5000);
+        const bool shown = guide && guide->window() && guide->window()->isOpen() && waitFor([] {
+                               return !firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--name"), QStringLiteral("Paste Permission")})
+                                           .isEmpty();
+                           });
         const QString status = guideText(QStringLiteral("statusLabel"));
         const QString path = guideText(QStringLiteral("pathLine"));
         // Permission back: the bar hint's request closes the guide.
         trust->trusted = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.permissionGuideController(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.permissionGuideController(), stepDeadlineMs);
         Platform::services().accessibilityTrust = saved;
         QVERIFY(shown);
         QCOMPARE(status, QStringLiteral("XTEST Extension Missing"));

@@ -1,3 +1,4 @@
+#include "AccessibleTexts.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "TestRegistry.h"
 
@@ -53,15 +54,15 @@ private:
 
     bool focusTarget() {
         target.activateWindow();
-        if (!QTest::qWaitForWindowActive(&target, 10000)) {
+        if (!QTest::qWaitForWindowActive(&target, stepDeadlineMs)) {
             return false;
         }
         target.setFocus();
-        return waitFor([this] { return activeWindow() == QString::number(target.winId()); }, 5000);
+        return waitFor([this] { return activeWindow() == QString::number(target.winId()); });
     }
 
     bool closeBar() {
-        return pressKeys(QStringLiteral("Escape")) && waitFor([] { return visibleBar().isEmpty(); }, 5000);
+        return pressKeys(QStringLiteral("Escape")) && waitFor([] { return visibleBar().isEmpty(); });
     }
 
     QJsonArray savedHistory() const {
@@ -99,29 +100,33 @@ private Q_SLOTS:
     void pastesTheSelectionOneClipPerShortcut() {
         QVERIFY(writeHistory({QStringLiteral("first;"), QStringLiteral("second;"), QStringLiteral("third;"),
                               QStringLiteral("left out;")}));
-        QVERIFY(startApp(app, home));
+        // The cards and the selection count are read as a screen reader reads them.
+        QVERIFY(startApp(app, AccessibleTexts::readableAppEnvironment(home)));
         QVERIFY(focusTarget());
-        // Time for the application to load its history and take the shortcut.
-        QTest::qWait(2500);
         QCOMPARE(app.state(), QProcess::Running);
 
         const QString bar = openBar();
         QVERIFY2(!bar.isEmpty(), "the bar did not open with the keyboard");
+        QVERIFY2(AccessibleTexts::waitUntilFirstCardInPlace(app.processId(), bar, QStringLiteral("Editor, ")),
+                 "the cards did not come to rest");
         const QRect geometry = windowGeometry(bar);
         // The first card is selected when the bar opens; a Shift-click reaches to the third.
         QVERIFY(clickAt(cardCentre(geometry.topLeft(), 3), QStringLiteral("1"), true));
+        // The footer offers to clear a selection of two or more.
+        QVERIFY2(AccessibleTexts::waitUntilShown(app.processId(), QStringLiteral("Clear Selection")),
+                 "the Shift-click selected nothing");
         QVERIFY2(bar == visibleBar(), "a Shift-click on a card pasted instead of selecting");
 
         // The selection count's menu: its last two items are Paste in Sequence and Clear Selection.
         const int windowsBefore = visibleWindowsOf(app.processId());
         QVERIFY(clickAt(geometry.bottomLeft() + QPoint(selectionCountX, -footerCentreFromBottom), QStringLiteral("3")));
-        QVERIFY2(waitFor([&] { return visibleWindowsOf(app.processId()) > windowsBefore; }, 5000),
+        QVERIFY2(waitFor([&] { return visibleWindowsOf(app.processId()) > windowsBefore; }),
                  "the selection menu did not open");
         QTest::qWait(300);
         QVERIFY(pressKeys(QStringLiteral("Up")));
         QVERIFY(pressKeys(QStringLiteral("Up")));
         QVERIFY(pressKeys(QStringLiteral("Return")));
-        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }, 5000), "starting the queue left the bar open");
+        QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }), "starting the queue left the bar open");
 
         QVERIFY(focusTarget());
         QCOMPARE(target.toPlainText(), QString());
@@ -129,7 +134,7 @@ private Q_SLOTS:
         for (const QString& text : {QStringLiteral("first;"), QStringLiteral("second;"), QStringLiteral("third;")}) {
             expected += text;
             QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
-            QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), expected, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), expected, stepDeadlineMs);
             QVERIFY2(visibleBar().isEmpty(), "the shortcut opened the bar while the queue ran");
             QVERIFY(focusTarget());
         }
@@ -140,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(closeBar());
 
         app.terminate();
-        QVERIFY(app.waitForFinished(30000));
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
         QCOMPARE(app.exitCode(), 0);
     }
 
@@ -148,7 +153,6 @@ private Q_SLOTS:
         QVERIFY(writeHistory({QStringLiteral("older clip")}));
         QVERIFY(startApp(app, home));
         QVERIFY(focusTarget());
-        QTest::qWait(2500);
         QCOMPARE(app.state(), QProcess::Running);
 
         QVERIFY2(!openBar().isEmpty(), "the bar did not open with the keyboard");
@@ -169,7 +173,7 @@ private Q_SLOTS:
 
         app.terminate();
         // Generous: the store is written at shutdown, which a loaded machine makes slow.
-        QVERIFY(app.waitForFinished(30000));
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 

@@ -30,11 +30,11 @@ private:
             }
         }
         QString window;
-        if (!waitFor([&] { return !(window = visibleWindowTitled(QStringLiteral("otherprogram"))).isEmpty(); }, 5000)) {
+        if (!waitFor([&] { return !(window = visibleWindowTitled(QStringLiteral("otherprogram"))).isEmpty(); })) {
             return false;
         }
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        return waitFor([&] { return activeWindow() == window; }, 5000);
+        return waitFor([&] { return activeWindow() == window; });
     }
 
 private Q_SLOTS:
@@ -53,25 +53,25 @@ private Q_SLOTS:
 
         controller.present();
         QString window;
-        QVERIFY(waitFor([&] { return !(window = visibleWindowTitled(windowTitle)).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return !(window = visibleWindowTitled(windowTitle)).isEmpty(); }));
         QCOMPARE(window, QString::number(controller.window()->winId()));
-        QVERIFY2(waitFor([&] { return activeWindow() == window; }, 5000), qPrintable(activeWindow()));
+        QVERIFY2(waitFor([&] { return activeWindow() == window; }), qPrintable(activeWindow()));
         QVERIFY(QTest::qWaitForWindowActive(controller.window()));
 
         // Presenting the open window again while another program is active brings it back.
         QVERIFY(activateOtherProgram());
         controller.present();
-        QVERIFY2(waitFor([&] { return activeWindow() == window; }, 5000), qPrintable(activeWindow()));
+        QVERIFY2(waitFor([&] { return activeWindow() == window; }), qPrintable(activeWindow()));
 
         // Closed from the window manager (Alt+F4), the same window comes back when presented.
         QSignalSpy closed(&controller, &SecondaryWindowController::closed);
         QVERIFY(pressKeys(QStringLiteral("alt+F4")));
-        QVERIFY(waitFor([&] { return visibleWindowTitled(windowTitle).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return visibleWindowTitled(windowTitle).isEmpty(); }));
         QCOMPARE(closed.size(), 1);
         QVERIFY(activateOtherProgram());
         controller.present();
-        QVERIFY(waitFor([&] { return visibleWindowTitled(windowTitle) == window; }, 5000));
-        QVERIFY2(waitFor([&] { return activeWindow() == window; }, 5000), qPrintable(activeWindow()));
+        QVERIFY(waitFor([&] { return visibleWindowTitled(windowTitle) == window; }));
+        QVERIFY2(waitFor([&] { return activeWindow() == window; }), qPrintable(activeWindow()));
     }
 };
 

@@ -86,12 +86,11 @@ private:
     // The settings window on a pane, opened from the tray when it is not up; false when it did not show.
     static bool showPane(const QString& pane, const QString& title) {
         if (!shownWindow() && (!chooseFromTrayMenu(Command::settings) ||
-                               !waitFor([] { return shownWindow() && shownWindow()->isActive(); }, 5000))) {
+                               !waitFor([] { return shownWindow() && shownWindow()->isActive(); }))) {
             return false;
         }
         QTest::qWait(400);
-        const bool shown =
-            clickItem(QStringLiteral("pane-") + pane) && waitFor([&] { return shownTitle() == title; }, 3000);
+        const bool shown = clickItem(QStringLiteral("pane-") + pane) && waitFor([&] { return shownTitle() == title; });
         QTest::qWait(300);
         return shown;
     }
@@ -111,7 +110,7 @@ private:
             !clickItem(QStringLiteral("checkForUpdates"))) {
             return QStringLiteral("no button");
         }
-        if (!waitFor([answered] { return *answered; }, 15000)) {
+        if (!waitFor([answered] { return *answered; })) {
             return QStringLiteral("no alert");
         }
         return *text;
@@ -120,7 +119,7 @@ private:
     static bool switchAnalytics(bool on) {
         return showPane(QStringLiteral("privacy"), QStringLiteral("Privacy")) &&
                DeviceAnalytics::shared().enabled() != on && clickItem(QStringLiteral("analyticsToggle/switch")) &&
-               waitFor([on] { return DeviceAnalytics::shared().enabled() == on; }, 3000);
+               waitFor([on] { return DeviceAnalytics::shared().enabled() == on; });
     }
 
 private Q_SLOTS:
@@ -143,8 +142,8 @@ private Q_SLOTS:
         QVERIFY(startProgram(deployment));
         QVERIFY(UpdateSettings::shared().isConfigured());
         // The first start switches analytics on and says so.
-        QVERIFY(waitFor([] { return DeviceAnalytics::shared().enabled(); }, 5000));
-        QVERIFY(waitFor([this] { return !analytics.requests.isEmpty(); }, 10000));
+        QVERIFY(waitFor([] { return DeviceAnalytics::shared().enabled(); }));
+        QVERIFY(waitFor([this] { return !analytics.requests.isEmpty(); }));
     }
 
     void cleanupTestCase() {
@@ -175,20 +174,20 @@ private Q_SLOTS:
             },
             QStringLiteral("Update Available"));
         QVERIFY(chooseFromTrayMenu(Command::checkForUpdates));
-        QVERIFY2(waitFor([offer] { return *offer; }, 15000), "no update offered");
+        QVERIFY2(waitFor([offer] { return *offer; }), "no update offered");
         QVERIFY2(offered->contains(QLatin1String("Quillfen 2.0 is now available; you have 1.0.0.")),
                  qPrintable(*offered));
-        QVERIFY2(waitFor([downloaded] { return *downloaded && **downloaded; }, 15000), "nothing downloaded");
+        QVERIFY2(waitFor([downloaded] { return *downloaded && **downloaded; }), "nothing downloaded");
         QCOMPARE(archiveRequests(), 1);
         QFile file(*saved);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(*saved));
         QCOMPARE(file.readAll(), archive);
-        QVERIFY(waitFor([this] { return !folders.urls.isEmpty(); }, 3000));
+        QVERIFY(waitFor([this] { return !folders.urls.isEmpty(); }));
         QCOMPARE(folders.urls.last(), QUrl::fromLocalFile(QFileInfo(*saved).absolutePath()));
         // A release offered and taken is no failure.
         QTest::qWait(1000);
         QCOMPARE(diagnostics(), QStringList());
-        QVERIFY(waitFor([] { return UpdateSettings::shared().canCheck(); }, 3000));
+        QVERIFY(waitFor([] { return UpdateSettings::shared().canCheck(); }));
     }
 
     void paneCheckOfATamperedFeedShowsAnErrorAndFetchesNoArchive() {
@@ -201,16 +200,16 @@ private Q_SLOTS:
         QCOMPARE(text, QStringLiteral("The update could not be verified, so nothing was saved."));
         QCOMPARE(feed.requests.size() - before, 2);
         QCOMPARE(archiveRequests(), archivesBefore);
-        QVERIFY2(waitFor([this] { return diagnostics().contains(QLatin1String("updater:invalid_token")); }, 5000),
+        QVERIFY2(waitFor([this] { return diagnostics().contains(QLatin1String("updater:invalid_token")); }),
                  qPrintable(diagnostics().join(QLatin1Char(' '))));
-        QVERIFY(shownWindow() && waitFor([] { return shownWindow()->isActive(); }, 3000));
+        QVERIFY(shownWindow() && waitFor([] { return shownWindow()->isActive(); }));
     }
 
     // A feed the server refuses: recorded only once analytics is back on.
     void failuresReachAnalyticsOnlyWhileItIsOn() {
         feed.route(feedPath, Response::text(500, "unavailable"));
         QVERIFY(switchAnalytics(false));
-        QVERIFY(waitFor([this] { return analytics.requests.last().path() == withdrawalPath; }, 5000));
+        QVERIFY(waitFor([this] { return analytics.requests.last().path() == withdrawalPath; }));
         QCOMPARE(checkFromPaneExpectingError(QStringLiteral("update-refused")),
                  QStringLiteral("The update information could not be read. Try again later."));
         QTest::qWait(1500);
@@ -220,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(switchAnalytics(true));
         QCOMPARE(checkFromPaneExpectingError(QStringLiteral("update-refused-reported")),
                  QStringLiteral("The update information could not be read. Try again later."));
-        QVERIFY2(waitFor([this] { return diagnostics().contains(QLatin1String("updater:invalid_response")); }, 5000),
+        QVERIFY2(waitFor([this] { return diagnostics().contains(QLatin1String("updater:invalid_response")); }),
                  qPrintable(diagnostics().join(QLatin1Char(' '))));
     }
 
