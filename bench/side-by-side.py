@@ -1,10 +1,19 @@
 #!/usr/bin/env python3
 """Quillfen beside CopyQ under one Xvfb + openbox, each with a history of 10,000 and 50,000 clips:
 start to ready (the first new copy fetched and kept), resident memory after load, copy to content
-fetched (50 copies 0.5 s apart), copies kept when 100 arrive 0.1 s and 0.2 s apart, and idle wake-ups.
+fetched (50 copies 0.5 s apart), copies kept when 100 arrive 0.1 s and 0.2 s apart, idle wake-ups
+with another program's window (an xterm) active, and then what a user sees of the Paste Bar (CopyQ:
+its main window):
+- opening, first and later: the shortcut (CopyQ: `copyq show`) → the first frame drawn;
+- settle: the first frame of a later opening → the last frame before the screen stays still for 1 s
+  (watched for 4 s; 4000 means it never stood still);
+- echo: a typed character → the next frame, median of 5 keys 1 s apart in the search field;
+- anonymous memory with the window open, and 30 s after it closed with the xterm active; wake-ups
+  and CPU idle after that.
 A clipboard owner of our own (logging-owner.c) serves every copy and logs when its content is
-fetched, so both programs are timed the same way from outside. CopyQ columns are left out when it
-is not installed. Build first (scripts/build app).
+fetched, and frame-probe.c types the keys (XTEST) and sees every frame drawn on the screen (DAMAGE on
+the root window), so both programs are timed the same way from outside. CopyQ columns are left out
+when it is not installed. Build first (scripts/build app).
   bench/side-by-side.py [--runs 3] [--sizes 10000,50000] [--display :N] [--json out.json]
 Figures are medians over the runs; the load average is printed with them (the machine may be shared).
 """
@@ -66,6 +75,73 @@ class Owner:
 
     def close(self):
         self.process.stdin.close()
+        self.process.wait()
+
+
+class FrameProbe:
+    """frame-probe.c: keys typed through XTEST, and the time of every frame drawn on the screen."""
+
+    SHIFT, CONTROL, SUPER, ESCAPE = 0xFFE1, 0xFFE3, 0xFFEB, 0xFF1B
+
+    def __init__(self, binary, env):
+        self.process = subprocess.Popen([binary], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                        bufsize=1)
+        self.frames, self.sent = [], []
+        self.lock = threading.Lock()
+        self.ready = threading.Event()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.ready.wait(10)
+
+    def _read(self):
+        for line in self.process.stdout:
+            parts = line.split()
+            with self.lock:
+                if parts[:1] == ["damage"]:
+                    self.frames.append(int(parts[1]) / 1e9)
+                elif parts[:1] == ["sent"]:
+                    self.sent.append(int(parts[1]) / 1e9)
+                elif parts[:1] == ["ready"]:
+                    self.ready.set()
+
+    def key(self, symbol, *modifiers):
+        """Types one key; returns when it was sent (time.monotonic())."""
+        with self.lock:
+            count = len(self.sent)
+        self.process.stdin.write("key " + " ".join(hex(k) for k in (symbol, *modifiers)) + "\n")
+        self.process.stdin.flush()
+        wait_until(lambda: len(self.sent) > count, 5, 0.005)
+        with self.lock:
+            return self.sent[-1] if len(self.sent) > count else time.monotonic()
+
+    def text_key(self, character):
+        return self.key(ord(character))
+
+    def first_frame_after(self, moment, timeout):
+        """Seconds from `moment` to the next frame; None when nothing is drawn within `timeout`."""
+        found = []
+
+        def drawn():
+            with self.lock:
+                found[:] = [t for t in self.frames if t > moment][:1]
+            return bool(found)
+
+        wait_until(drawn, timeout, 0.005)
+        return found[0] - moment if found else None
+
+    def settle_after(self, moment, watched=4.0, still=1.0):
+        """Seconds from `moment` to the last frame before the screen stays still for `still` seconds."""
+        time.sleep(max(0.0, moment + watched - time.monotonic()))
+        with self.lock:
+            frames = [t for t in self.frames if moment <= t <= moment + watched]
+        last = moment
+        for t in frames:
+            if t - last >= still:
+                break
+            last = t
+        return last - moment if moment + watched - last >= still else watched
+
+    def close(self):
+        self.process.terminate()
         self.process.wait()
 
 
@@ -157,6 +233,13 @@ class Quillfen:
         process.terminate()
         process.wait()
 
+    def open_window(self, session, probe):
+        """Opens the Paste Bar with its shortcut; returns when it was asked for."""
+        return probe.key(ord("v"), probe.SHIFT, probe.SUPER)
+
+    def focus_search(self, session, probe):
+        probe.key(ord("f"), probe.CONTROL)
+
 
 class CopyQ:
     name = "CopyQ"
@@ -217,6 +300,15 @@ class CopyQ:
         except ValueError:
             return set()
 
+    def open_window(self, session, probe):
+        """Shows the main window (no global shortcut is set up); returns when it was asked for."""
+        asked = time.monotonic()
+        subprocess.Popen([self.binary, "show"], env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return asked
+
+    def focus_search(self, session, probe):
+        """Typing in the main window filters it: nothing to do."""
+
     def stop(self, session, process):
         self.command(session, "exit", timeout=60)
         try:
@@ -249,12 +341,73 @@ def kept(app, session, texts, timeout=15):
     return last
 
 
-def run_once(app, session, owner_binary, tag, idle_seconds):
+def activate(session, window):
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], env=session.env, timeout=10,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def idle_figures(pids, seconds):
+    """Wake-ups per second and CPU seconds per minute over `seconds` of idle."""
+    switches, ticks = switches_and_ticks(pids)
+    time.sleep(seconds)
+    later_switches, later_ticks = switches_and_ticks(pids)
+    return (later_switches - switches) / seconds, (later_ticks - ticks) / os.sysconf("SC_CLK_TCK") * 60 / seconds
+
+
+def window_figures(app, session, probe, process, other, figures, idle_seconds):
+    """Opening, settling and echo of the Paste Bar (CopyQ: its main window), then memory and idle after."""
+    activate(session, other)
+    for opening in ("first", "later"):
+        asked = app.open_window(session, probe)
+        first = probe.first_frame_after(asked, 30)
+        figures[f"open_{opening}_ms"] = first * 1000 if first is not None else None
+        if first is not None:
+            figures[f"settle_{opening}_ms"] = probe.settle_after(asked + first) * 1000
+        if opening == "first":
+            for _ in range(2):
+                probe.key(probe.ESCAPE)
+                time.sleep(0.7)
+            activate(session, other)
+    figures["anon_open_mb"] = memory_kb(process_tree(process.pid), "Anonymous") / 1024
+    app.focus_search(session, probe)
+    time.sleep(1)
+    echoes = []
+    for character in "quill":
+        echo = probe.first_frame_after(probe.text_key(character), 1)
+        if echo is not None:
+            echoes.append(echo * 1000)
+        time.sleep(1)
+    figures["echo_ms"] = median(echoes)
+    for _ in range(3):
+        probe.key(probe.ESCAPE)
+        time.sleep(0.7)
+    activate(session, other)
+    time.sleep(30)
+    pids = process_tree(process.pid)
+    figures["anon_closed_mb"] = memory_kb(pids, "Anonymous") / 1024
+    figures["wakeups_after_open_per_s"], figures["idle_cpu_after_open_s_per_min"] = idle_figures(pids, idle_seconds)
+
+
+def run_once(app, session, owner_binary, probe_binary, tag, idle_seconds):
     app.restore(session)
     owner = Owner(owner_binary, session.env)
     figures = {"load": os.getloadavg()[0]}
     process = None
+    # The program in front while idle, and the one a closed window hands the keyboard back to.
+    terminal = subprocess.Popen(["xterm", "-title", "side-by-side-other"], env=session.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    probe = FrameProbe(probe_binary, session.env)
     try:
+        other = ""
+
+        def found():
+            nonlocal other
+            result = subprocess.run(["xdotool", "search", "--sync", "--name", "side-by-side-other"], env=session.env,
+                                    capture_output=True, text=True, timeout=10)
+            other = (result.stdout.split() or [""])[0]
+            return bool(other)
+
+        wait_until(found, 30, 0.2)
         started = time.monotonic()
         process = app.start(session)
         probes, first_fetch = {}, None
@@ -278,14 +431,12 @@ def run_once(app, session, owner_binary, tag, idle_seconds):
         figures["rss_mb"] = memory_kb(pids, "Rss") / 1024
         figures["pss_mb"] = memory_kb(pids, "Pss") / 1024
         figures["processes"] = len(pids)
+        figures["anon_mb"] = memory_kb(pids, "Anonymous") / 1024
 
+        activate(session, other)
         time.sleep(3)
         pids = process_tree(process.pid)
-        switches, ticks = switches_and_ticks(pids)
-        time.sleep(idle_seconds)
-        later_switches, later_ticks = switches_and_ticks(pids)
-        figures["wakeups_per_s"] = (later_switches - switches) / idle_seconds
-        figures["idle_cpu_s_per_min"] = (later_ticks - ticks) / os.sysconf("SC_CLK_TCK") * 60 / idle_seconds
+        figures["wakeups_per_s"], figures["idle_cpu_s_per_min"] = idle_figures(pids, idle_seconds)
 
         delays = []
         for i in range(50):
@@ -308,12 +459,16 @@ def run_once(app, session, owner_binary, tag, idle_seconds):
             time.sleep(1)
             figures[f"kept_{gap}"] = kept(app, session, texts)
             figures[f"fetched_{gap}"] = sum(1 for n in numbers if owner.times(n)[1])
+        window_figures(app, session, probe, process, other, figures, idle_seconds)
         app.stop(session, process)
     finally:
         if process and process.poll() is None:
             process.kill()
             process.wait()
         owner.close()
+        probe.close()
+        terminal.terminate()
+        terminal.wait()
     return figures
 
 
@@ -344,9 +499,12 @@ def main():
 
     scratch = tempfile.mkdtemp(prefix="side-by-side.")
     owner_binary = os.path.join(scratch, "logging-owner")
-    subprocess.run(["cc", "-O1", "-o", owner_binary, os.path.join(ROOT, "bench", "logging-owner.c")] +
-                   subprocess.run(["pkg-config", "--cflags", "--libs", "xcb"], capture_output=True, text=True,
-                                  check=True).stdout.split(), check=True)
+    probe_binary = os.path.join(scratch, "frame-probe")
+    for binary, libraries in ((owner_binary, "xcb"), (probe_binary, "xcb xcb-damage xcb-xtest xcb-keysyms")):
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", *libraries.split()], capture_output=True,
+                               text=True, check=True).stdout.split()
+        source = os.path.join(ROOT, "bench", os.path.basename(binary) + ".c")
+        subprocess.run(["cc", "-O1", "-o", binary, source, *flags], check=True)
     results = {}
     session = x11session.Session(args.display)
     try:
@@ -360,7 +518,7 @@ def main():
                     seeded.append(app)
             for run in range(args.runs):
                 for app in seeded:
-                    figures = run_once(app, session, owner_binary, f"{size}-{run}", args.idle)
+                    figures = run_once(app, session, owner_binary, probe_binary, f"{size}-{run}", args.idle)
                     results.setdefault(f"{app.name} {size}", []).append(figures)
                     print(f"{app.name} {size} run {run + 1}: {json.dumps(figures)}", flush=True)
     finally:
@@ -375,6 +533,7 @@ def main():
 def report(results, apps):
     rows = [("start → ready (s)", "ready_s", "{:.2f}"), ("resident memory after load, Rss (MB)", "rss_mb", "{:.0f}"),
             ("resident memory after load, Pss (MB)", "pss_mb", "{:.0f}"),
+            ("anonymous memory after load (MB)", "anon_mb", "{:.0f}"),
             ("processes", "processes", "{:.0f}"),
             ("copy → content fetched, median (ms)", "fetch_ms", "{:.1f}"),
             ("copy → content fetched, p95 (ms)", "fetch_p95_ms", "{:.1f}"),
@@ -385,6 +544,14 @@ def report(results, apps):
             ("copies fetched of 100, 0.2 s apart", "fetched_0.2", "{:.0f}"),
             ("idle wake-ups per second", "wakeups_per_s", "{:.2f}"),
             ("idle CPU (s per minute)", "idle_cpu_s_per_min", "{:.3f}"),
+            ("first opening: shortcut → first frame (ms)", "open_first_ms", "{:.0f}"),
+            ("later opening: shortcut → first frame (ms)", "open_later_ms", "{:.0f}"),
+            ("frames after a later opening until still (ms)", "settle_later_ms", "{:.0f}"),
+            ("typed character echoed in the search field (ms)", "echo_ms", "{:.1f}"),
+            ("anonymous memory with the window open (MB)", "anon_open_mb", "{:.0f}"),
+            ("anonymous memory 30 s after it closed (MB)", "anon_closed_mb", "{:.0f}"),
+            ("idle wake-ups per second after an opening", "wakeups_after_open_per_s", "{:.2f}"),
+            ("idle CPU after an opening (s per minute)", "idle_cpu_after_open_s_per_min", "{:.3f}"),
             ("load average (1 min) during runs", "load", "{:.1f}")]
     sizes = sorted({int(key.split()[-1]) for key in results})
     for size in sizes:

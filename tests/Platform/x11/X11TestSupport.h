@@ -302,6 +302,19 @@ inline bool activateTestWindow(QWidget& window) {
     return waitFor([&window] { return activeWindow() == QString::number(window.winId()); });
 }
 
+// Opens the bar of a program that may still be starting: a window of the test's own is in front
+// meanwhile, so that openBar() catches a press the program has not taken yet and makes it again.
+inline QString openBarOnceReady() {
+    QWidget front;
+    front.setWindowTitle(QStringLiteral("in front"));
+    front.resize(240, 80);
+    front.show();
+    if (!activateTestWindow(front)) {
+        return {};
+    }
+    return openBar();
+}
+
 // Where a window's own area starts on the screen; for a window the window manager framed, xdotool's
 // geometry counts the frame differently.
 inline QPoint clientOrigin(const QString& window) {

@@ -55,8 +55,7 @@ private Q_SLOTS:
         QProcess app;
         // The cards are read as a screen reader reads them.
         QVERIFY(startApp(app, AccessibleTexts::readableAppEnvironment(home)));
-        QTest::qWait(2500);
-        const QString bar = openBar();
+        const QString bar = openBarOnceReady();
         QVERIFY(!bar.isEmpty());
         QVERIFY2(AccessibleTexts::waitUntilFirstCardInPlace(app.processId(), bar, QStringLiteral("Editor, ")),
                  "the bar did not come to rest");
