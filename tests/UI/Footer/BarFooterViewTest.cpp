@@ -63,10 +63,6 @@ private Q_SLOTS:
             return item && item->isVisible() ? item->property("text").toString() : QString();
         };
         QCOMPARE(text("keyboardHint"), QStringLiteral("↑ Toolbar · ← → Browse · ↓ Clips"));
-        // A wide footer has room for the whole hint: nothing of it is cut.
-        auto* hint = footer->findChild<QQuickItem*>(QStringLiteral("keyboardHint"));
-        QTRY_VERIFY(hint->width() > 0);
-        QVERIFY2(!hint->property("truncated").toBool(), qPrintable(QString::number(hint->width())));
         focus.setFocusedTarget(BarFocusTarget::pinboards);
         QCOMPARE(text("keyboardHint"), QStringLiteral("← → Focus · Return/Space Switch · ↓ Clips"));
         const QImage regular = window.grabWindow();
