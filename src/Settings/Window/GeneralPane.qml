@@ -194,6 +194,7 @@ SettingsDetailPage {
                 from: 300
                 to: 720
                 stepSize: 10
+                snapMode: Slider.SnapAlways
                 value: pane.settings.barHeight
                 Accessible.name: pane.t("Bar height")
                 onMoved: general.setBarHeight(value)

@@ -156,8 +156,12 @@ void ModelEditorModel::setTypedKey(const QString& text) {
 }
 
 QString ModelEditorModel::keyPrompt() const {
-    return localized(m_credentials.removeSavedKey ? QStringLiteral("Key will be removed when saved")
-                                                  : QStringLiteral("Leave blank to keep the saved key"));
+    if (m_credentials.removeSavedKey) {
+        return localized(QStringLiteral("Key will be removed when saved"));
+    }
+    // A new model has no key of its own to keep.
+    return localized(m_isNew ? QStringLiteral("Paste your API key")
+                             : QStringLiteral("Leave blank to keep the saved key"));
 }
 
 QStringList ModelEditorModel::thinkingTitles() const {

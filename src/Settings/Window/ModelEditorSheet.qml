@@ -33,14 +33,22 @@ Window {
     palette.mid: Theme.cardBorder
     palette.dark: Theme.cardBorder
     palette.text: Theme.chromeTextPrimary
+    palette.placeholderText: Theme.chromeTextTertiary
     palette.windowText: Theme.chromeTextPrimary
     palette.buttonText: Theme.chromeTextPrimary
     palette.highlight: Theme.selection
     palette.highlightedText: Theme.onAccent
 
-    // A fixed height that follows "More options"; the limits move first, so the window may follow.
+    // A fixed height that follows "More options", taller where the form needs more room to show
+    // whole (wider fonts than the design's), within the screen; the limits move first, so the
+    // window may follow.
+    function wantedHeight() {
+        const needed = Math.ceil(header.implicitHeight + formColumn.implicitHeight + footerBar.implicitHeight)
+        const room = screen ? screen.desktopAvailableHeight - 80 : needed
+        return Math.max(editor.moreOptions ? 540 : 400, Math.min(needed, room))
+    }
     function fitHeight() {
-        const wanted = editor.moreOptions ? 540 : 400
+        const wanted = wantedHeight()
         if (wanted > height) {
             maximumHeight = wanted
             minimumHeight = wanted
@@ -53,9 +61,14 @@ Window {
     Connections {
         target: sheet.editor
         function onChanged() {
-            if (sheet.height !== (sheet.editor.moreOptions ? 540 : 400))
-                sheet.fitHeight()
+            sheet.fitSoon()
         }
+    }
+
+    // The form settles its height after the fonts are measured (and again after a language change).
+    function fitSoon() {
+        if (height !== wantedHeight())
+            fitHeight()
     }
 
     Component.onCompleted: {
@@ -81,6 +94,7 @@ Window {
         spacing: 0
 
         Rectangle {
+            id: header
             Layout.fillWidth: true
             implicitHeight: heading.implicitHeight + 40
             color: Theme.window
@@ -106,8 +120,10 @@ Window {
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             ColumnLayout {
+                id: formColumn
                 x: 20
                 width: form.availableWidth - 40
+                onImplicitHeightChanged: Qt.callLater(sheet.fitSoon)
                 spacing: 14
 
                 Item {
@@ -244,6 +260,7 @@ Window {
         }
 
         ModelEditorFooter {
+            id: footerBar
             Layout.fillWidth: true
             editor: sheet.editor
         }

@@ -27,6 +27,8 @@ Switch {
         implicitWidth: 34
         implicitHeight: 20
         radius: 10
+        // A switch that cannot be turned is drawn faded, as the other disabled controls are.
+        opacity: control.enabled ? 1 : 0.4
         color: control.checked ? Theme.selection : Theme.pillBG
         border.color: control.activeFocus ? Theme.selection : Theme.cardBorder
         border.width: control.activeFocus ? 2 : 0.5

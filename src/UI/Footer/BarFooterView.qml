@@ -92,13 +92,20 @@ Item {
                 visible: footer.model.showsKeyboardHint
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
-                Layout.maximumWidth: implicitWidth
+                // Rounded up: given exactly its fractional width, the text elides its last letters.
+                Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 text: footer.model.keyboardHint
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: QuillfenTypography.caption
                 color: Theme.chromeTextSecondary
+
+                // Cut short only when the footer has no more room; then the whole hint shows here.
+                QuillfenTooltip {
+                    visible: parent.truncated
+                    text: parent.text
+                }
             }
 
             BarFooterButton {

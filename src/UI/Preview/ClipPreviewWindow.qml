@@ -61,9 +61,12 @@ Window {
         anchors.margins: 20
         spacing: 16
 
+        // The header and the hint keep their whole height; only the body gives way when the
+        // window is short.
         RowLayout {
             objectName: "header"
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             spacing: 10
 
             Text {
@@ -73,12 +76,14 @@ Window {
                 font: SymbolIcons.symbolFont(19)
                 color: window.preview ? window.preview.accent : Theme.chromeTextSecondary
             }
-            ColumnLayout {
+            // Stacked by their drawn heights: a wrapped title or a fallback font for the type line
+            // (Chinese, Japanese) is taller than a layout's first measure of it.
+            Column {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
                     objectName: "title"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: window.preview ? window.preview.title : ""
                     textFormat: Text.PlainText
                     font: QuillfenTypography.system(13, Font.DemiBold)
@@ -88,6 +93,7 @@ Window {
                     elide: Text.ElideRight
                 }
                 Text {
+                    objectName: "typeLabel"
                     text: window.preview ? window.preview.typeLabel : ""
                     font: QuillfenTypography.system(11)
                     color: Theme.chromeTextSecondary
@@ -126,6 +132,7 @@ Window {
 
         Text {
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             text: window.tr("Use ← → to preview adjacent clips. Space or Esc returns to the cards.")
             wrapMode: Text.Wrap
             font: QuillfenTypography.caption

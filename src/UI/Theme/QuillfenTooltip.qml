@@ -2,7 +2,9 @@ import QtQuick
 import Quillfen
 
 // A tooltip for the item it is put in: after 0.4 s of uninterrupted hover a bubble with `text`
-// appears 34 points above the item's top edge. Clicks still reach the item and hide the bubble.
+// appears 34 points above the item's top edge, or below it where the window has no room above.
+// The bubble lives on the window's content item, so no clipping parent or window edge cuts it.
+// Clicks still reach the item and hide the bubble.
 Item {
     id: tooltip
 
@@ -44,10 +46,21 @@ Item {
 
     Rectangle {
         id: bubble
+        objectName: "tooltipBubble"
 
+        readonly property Item host: tooltip.Window.contentItem
+        // Worked out when the bubble shows; the window and the item keep still while it does.
+        readonly property point place: tooltipState.visible && host
+                                        ? tooltipState.bubblePosition(
+                                              tooltip.mapToItem(host, 0, 0, tooltip.width, tooltip.height),
+                                              Qt.size(width, height), Qt.size(host.width, host.height))
+                                        : Qt.point(0, 0)
+
+        parent: host ? host : tooltip
+        z: 1000
         visible: tooltipState.visible
-        x: Math.round((tooltip.width - width) / 2)
-        y: -34
+        x: place.x
+        y: place.y
         width: label.implicitWidth + 18
         height: label.implicitHeight + 12
         radius: 6

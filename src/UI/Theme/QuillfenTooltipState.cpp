@@ -1,5 +1,8 @@
 #include "QuillfenTooltipState.h"
 
+#include <algorithm>
+#include <cmath>
+
 QuillfenTooltipState::QuillfenTooltipState(QObject* parent) : QObject(parent) {
     delay.setSingleShot(true);
     delay.setTimerType(Qt::PreciseTimer);
@@ -9,6 +12,20 @@ QuillfenTooltipState::QuillfenTooltipState(QObject* parent) : QObject(parent) {
             setVisible(true);
         }
     });
+}
+
+QPointF QuillfenTooltipState::bubblePosition(const QRectF& content, const QSizeF& bubble, const QSizeF& window) {
+    constexpr qreal lift = 34;
+    constexpr qreal margin = 4;
+    const auto within = [](qreal value, qreal low, qreal high) { return std::max(low, std::min(value, high)); };
+    qreal y = content.top() - lift;
+    if (y < margin) {
+        // The same gap as above, mirrored below the content.
+        y = content.bottom() + std::max(margin, lift - bubble.height());
+    }
+    y = within(y, margin, window.height() - bubble.height() - margin);
+    const qreal x = within(content.center().x() - bubble.width() / 2, margin, window.width() - bubble.width() - margin);
+    return {std::round(x), std::round(y)};
 }
 
 void QuillfenTooltipState::hoverChanged(bool inside) {

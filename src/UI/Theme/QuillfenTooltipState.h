@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,6 +23,11 @@ public:
     bool isHovered() const { return hovered; }
     bool isVisible() const { return visible; }
     int hoverRevision() const { return revision; }
+
+    // Where the bubble goes, all in window coordinates: centred 34 points above the content's top
+    // edge, below the content where the window has no room above, and always inside the window, so
+    // that the window's edge never cuts it.
+    Q_INVOKABLE static QPointF bubblePosition(const QRectF& content, const QSizeF& bubble, const QSizeF& window);
 
     // A report of the hover region.
     Q_INVOKABLE void hoverChanged(bool inside);

@@ -227,6 +227,14 @@ private Q_SLOTS:
         QCOMPARE(f->settings->library().models.size(), 2);
     }
 
+    // Only a model that was saved before has a key to keep; a new one asks for its key.
+    void theKeyPromptOffersToKeepOnlyAKeptModelsKey() {
+        const SavedModel saved = f->model(QStringLiteral("saved"));
+        f->keep({saved});
+        QCOMPARE(editor(f->model(QStringLiteral("new")))->keyPrompt(), QStringLiteral("Paste your API key"));
+        QCOMPARE(editor(saved, false)->keyPrompt(), QStringLiteral("Leave blank to keep the saved key"));
+    }
+
     void removingTheSavedKeyTestsWithoutOneAndDeletesIt() {
         const SavedModel saved = f->model(QStringLiteral("saved"));
         f->keep({saved});

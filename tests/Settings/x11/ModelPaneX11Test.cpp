@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -48,6 +49,8 @@ QString shownText(const QString& window) {
 class ModelPaneX11Test : public QObject {
     Q_OBJECT
 private:
+    // The Add Model sheet's height with More options closed, once seen.
+    std::optional<int> closedSheetHeight;
     LoopbackHttpServer service;
     // The program's proxy for every address but loopback: what would leave the machine arrives here.
     LoopbackHttpServer proxy;
@@ -368,8 +371,19 @@ private Q_SLOTS:
         const QStringList what = expect.split(QLatin1Char(' '));
         const QString sheet = visibleWindowTitled(QStringLiteral("(Add|Edit) Model"));
         if (what[0] == QLatin1String("sheet")) {
+            // At least the designed height, taller where the form needs the room to show whole, and
+            // back to the same height whenever More options closes.
             QVERIFY(!sheet.isEmpty());
-            QVERIFY(waitFor([&] { return windowGeometry(sheet).height() == what[1].toInt(); }));
+            const int least = what[1].toInt();
+            QVERIFY(waitFor([&] { return windowGeometry(sheet).height() >= least; }));
+            QTest::qWait(300);
+            const int height = windowGeometry(sheet).height();
+            if (least == 400) {
+                QCOMPARE(height, closedSheetHeight.value_or(height));
+                closedSheetHeight = height;
+            } else {
+                QVERIFY2(height > closedSheetHeight.value_or(0), qPrintable(QString::number(height)));
+            }
         } else if (what[0] == QLatin1String("edit")) {
             QVERIFY2(!visibleWindowTitled(QStringLiteral("Edit Model")).isEmpty(), "Edit Model did not open");
             QVERIFY(pressKeys(QStringLiteral("Escape")));

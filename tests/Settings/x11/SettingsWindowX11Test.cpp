@@ -18,6 +18,12 @@ QVariant setting(const QString& name) {
     if (name.startsWith(QLatin1String("shown:"))) {
         return item(name.mid(6)) != nullptr;
     }
+    // Whether a control that cannot be used is drawn so: its switch or the whole of it faded.
+    if (name.startsWith(QLatin1String("faded:"))) {
+        QQuickItem* at = item(name.mid(6));
+        auto* drawn = at ? at->property("indicator").value<QQuickItem*>() : nullptr;
+        return at && !at->isEnabled() && (drawn ? drawn : at)->opacity() < 0.6;
+    }
     if (name.startsWith(QLatin1String("text:"))) {
         QQuickItem* at = item(name.mid(5));
         return at ? at->property("text") : QVariant();
@@ -42,6 +48,7 @@ class SettingsWindowX11Test : public QObject {
 private:
     // Runs the steps of a row:
     //   click:<path>     scrolls to the item and clicks it
+    //   at:<path>@<f>    clicks the item at that fraction of its width, half-way down
     //   right:<path>     the same with the right button
     //   dialog:<keys>    the next click opens a dialog, which these keys answer ("," between keys)
     //   grant:<address>  allows sending to the AI service at that address, as a conversation does
@@ -58,6 +65,14 @@ private:
                     QVERIFY2(waitFor([answered] { return *answered; }), "no dialog asked");
                     answered.reset();
                 }
+            } else if (kind == QLatin1String("at")) {
+                const QString name = path.section(QLatin1Char('@'), 0, 0);
+                QVERIFY2(scrollIntoView(name), qPrintable(token));
+                QQuickItem* target = item(name);
+                QVERIFY2(target, qPrintable(token));
+                const QPointF point(target->width() * path.section(QLatin1Char('@'), 1).toDouble(),
+                                    target->height() / 2);
+                QVERIFY(clickAt(target->mapToGlobal(point).toPoint()));
             } else if (kind == QLatin1String("grant")) {
                 AISharingConsentStore::shared().approve({path, false, false, std::nullopt});
             } else if (kind == QLatin1String("dialog")) {
@@ -169,8 +184,9 @@ private Q_SLOTS:
         row("Add App, cancelled", "dialog:Escape click:addApp", "Privacy", "ignoredSourceAppBundleIDs", "");
         // This build names no update feed: the pane's controls are there but do nothing.
         row("Updates in the toolbar", "click:pane-updates", "Updates", "", "");
-        row("Automatic checks switch, no feed", "click:automaticChecks", "Updates", "", "");
-        row("Automatic downloads switch, no feed", "click:automaticDownloads", "Updates", "", "");
+        row("Automatic checks switch, no feed", "click:automaticChecks", "Updates", "faded:automaticChecks", "true");
+        row("Automatic downloads switch, no feed", "click:automaticDownloads", "Updates", "faded:automaticDownloads",
+            "true");
         row("Check for Updates, no feed", "click:checkForUpdates", "Updates", "", "");
         row("About in the toolbar", "click:pane-about", "About", "", "");
         row("General in the toolbar", "click:pane-general", "General", "", "");
@@ -212,6 +228,8 @@ private Q_SLOTS:
         row("Tray icon switch, off", "click:showMenuBarIcon/switch", "General", "showMenuBarIcon", "flip");
         row("Tray icon switch, on", "click:showMenuBarIcon/switch", "General", "showMenuBarIcon", "flip");
         row("Bar height slider, middle", "click:barHeightSlider", "General", "barHeight", "510");
+        // Wherever it is let go, the slider rests on a whole step of 10.
+        row("Bar height slider, between steps", "at:barHeightSlider@0.37", "General", "barHeight", "step:10");
         row("Resize handle switch", "click:showBarResizeHandle/switch", "General", "showBarResizeHandle", "flip");
         row("Vibrant colours", "click:colorTheme/segment1", "General", "clipColorTheme", "1");
         row("Accent shades", "click:colorTheme/segment2", "General", "clipColorTheme", "2");
@@ -248,6 +266,10 @@ private Q_SLOTS:
         const QVariant after = ::setting(setting);
         if (expected == QLatin1String("flip")) {
             QCOMPARE(after.toBool(), !before.toBool());
+        } else if (expected.startsWith(QLatin1String("step:"))) {
+            const double value = after.toDouble();
+            QVERIFY2(std::fmod(value, expected.mid(5).toDouble()) == 0 && value != before.toDouble(),
+                     qPrintable(QString::number(value)));
         } else if (expected.startsWith(QLatin1String("by"))) {
             QCOMPARE(after.toInt() - before.toInt(), expected.mid(2).toInt());
         } else if (expected.isEmpty()) {

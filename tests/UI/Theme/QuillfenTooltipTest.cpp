@@ -103,6 +103,27 @@ private Q_SLOTS:
         QVERIFY(!state.isVisible());
     }
 
+    // The bubble (100 x 24) for a 30 x 30 button, in a 400 x 300 window: wholly inside, whichever edge
+    // the button sits on.
+    void bubbleStaysInsideTheWindow_data() {
+        QTest::addColumn<QRectF>("button");
+        QTest::addColumn<QPointF>("expected");
+        QTest::newRow("room above: centred, 34 up") << QRectF(150, 100, 30, 30) << QPointF(115, 66);
+        QTest::newRow("top edge: below the button") << QRectF(150, 8, 30, 30) << QPointF(115, 48);
+        QTest::newRow("top-left corner") << QRectF(2, 2, 30, 30) << QPointF(4, 42);
+        QTest::newRow("top-right corner") << QRectF(368, 2, 30, 30) << QPointF(296, 42);
+        QTest::newRow("bottom edge, room above") << QRectF(150, 268, 30, 30) << QPointF(115, 234);
+    }
+    void bubbleStaysInsideTheWindow() {
+        QFETCH(QRectF, button);
+        QFETCH(QPointF, expected);
+        const QSizeF bubble(100, 24);
+        const QSizeF window(400, 300);
+        const QPointF at = QuillfenTooltipState::bubblePosition(button, bubble, window);
+        QCOMPARE(at, expected);
+        QVERIFY(QRectF(QPointF(0, 0), window).contains(QRectF(at, bubble)));
+    }
+
     void regionFollowsThePointerInAnActiveWindow() {
         RegionWindow w;
         QSignalSpy reports(w.region, &QuillfenHoverRegion::hoverChanged);
@@ -225,7 +246,8 @@ private Q_SLOTS:
         auto* button = window->findChild<QQuickItem*>(QStringLiteral("button"));
         auto* tip = window->property("tip").value<QQuickItem*>();
         QVERIFY(button && tip);
-        auto* bubble = tip->childItems().constLast();
+        auto* bubble = tip->findChild<QQuickItem*>(QStringLiteral("tooltipBubble"));
+        QVERIFY(bubble);
 
         QCursor::setPos(window->mapToGlobal(QPoint(116, 116)));
         QTRY_VERIFY(bubble->isVisible());
@@ -241,6 +263,20 @@ private Q_SLOTS:
         QCOMPARE(button->z(), 0.0);
         QCOMPARE(QQmlProperty::read(button, QStringLiteral("Accessible.description"), qmlContext(button)).toString(),
                  QStringLiteral("Undo last deletion"));
+
+        // The same button in the window's top-right corner, as the bar's More button sits: the
+        // bubble shows whole below it, inside the window.
+        button->setPosition(QPointF(264, 4));
+        QCursor::setPos(window->mapToGlobal(QPoint(10, 150)));
+        QTest::qWait(50);
+        QCursor::setPos(window->mapToGlobal(QPoint(280, 20)));
+        QTRY_VERIFY(bubble->isVisible());
+        const QRectF shown = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
+        QVERIFY2(
+            QRectF(0, 0, window->width(), window->height()).contains(shown),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QVERIFY(shown.top() >= 36);
     }
 };
 
