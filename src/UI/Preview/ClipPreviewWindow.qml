@@ -88,6 +88,8 @@ Window {
                     elide: Text.ElideRight
                 }
                 Text {
+                    objectName: "typeLabel"
+                    visible: text.length > 0
                     text: window.preview ? window.preview.typeLabel : ""
                     font: QuillfenTypography.system(11)
                     color: Theme.chromeTextSecondary
