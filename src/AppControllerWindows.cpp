@@ -65,9 +65,15 @@ void AppController::showPreview(const ClipItem& item) {
         QPointer<AppController> weak(this);
         ClipPreviewController::Hooks hooks;
         hooks.isBarUp = [weak] { return weak && weak->isBarUp(); };
-        hooks.showBar = [weak] {
-            if (weak) {
-                weak->showBar();
+        hooks.showBar = [weak](const std::optional<QUuid>& lastPreviewed) {
+            if (!weak) {
+                return;
+            }
+            weak->showBar();
+            // Opening the bar selects its first clip; the user stepped to this one in the preview.
+            ClipboardStore& clips = ClipboardStore::shared();
+            if (lastPreviewed && clips.visibleClips().indexOf(*lastPreviewed) >= 0) {
+                clips.replaceSelection({*lastPreviewed});
             }
         };
         hooks.move = [weak](int step) {

@@ -1,5 +1,6 @@
 #include "AppIconProvider.h"
 
+#include "InfoDictionary.h"
 #include "PlatformServices.h"
 #include "Workspace.h"
 
@@ -42,6 +43,13 @@ QIcon icon(const std::optional<QString>& bundleID, const Workspace& workspace) {
 }
 
 QIcon icon(const std::optional<QString>& bundleID) {
+    // Clips this program wrote (answers saved from Ask AI, joined pastes) carry its own identifier,
+    // which no installed desktop entry needs to name.
+    if (bundleID && Platform::services().infoDictionary &&
+        *bundleID == Platform::services().infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString()) {
+        static const QIcon own(QStringLiteral(":/resources/icons/QuillfenAppIcon.png"));
+        return own;
+    }
     const auto& workspace = Platform::services().workspace;
     if (!workspace) {
         return generic();

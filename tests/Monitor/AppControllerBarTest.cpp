@@ -1,6 +1,7 @@
 #include "AppController.h"
 #include "BarWindowController.h"
 #include "BrowserShelfModel.h"
+#include "ClipCommands.h"
 #include "ClipboardStore.h"
 #include "HotKeyCenter.h"
 #include "Offline/ScriptedWorkspace.h"
@@ -60,6 +61,32 @@ private Q_SLOTS:
         controller.showBar();
         QCOMPARE(controller.browserBarTargetApplication(), std::nullopt);
         QCOMPARE(controller.previousApplication(), std::optional(editor));
+    }
+
+    // Space, Right, Space: the bar comes back on the clip last previewed, not on the first.
+    void closingThePreviewKeepsTheClipLastPreviewed() {
+        AppController& controller = AppController::shared();
+        ClipboardStore& store = ClipboardStore::shared();
+        QList<ClipItem> clips;
+        for (const char* text : {"first", "second", "third"}) {
+            ClipItem clip;
+            clip.type = ClipType::text;
+            clip.text = QString::fromLatin1(text);
+            clips.append(clip);
+        }
+        store.setHistory(clips);
+        controller.showBar();
+        QCOMPARE(store.selectedID(), std::optional(clips[0].id));
+
+        controller.showPreview(clips[0]);
+        QVERIFY(controller.isPreviewVisible());
+        controller.clipCommands().movePreview(1);
+        QCOMPARE(controller.previewedItemID(), std::optional(clips[1].id));
+        controller.closePreview();
+        QTRY_VERIFY(!controller.isPreviewVisible());
+        QTRY_VERIFY(controller.isBarUp());
+        QCOMPARE(store.selectedID(), std::optional(clips[1].id));
+        store.setHistory({});
     }
 
     void everyOpeningStartsFresh() {

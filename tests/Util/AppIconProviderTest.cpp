@@ -1,4 +1,5 @@
 #include "AppIconProvider.h"
+#include "InfoDictionary.h"
 #include "Offline/ScriptedWorkspace.h"
 #include "PlatformServices.h"
 #include "TestRegistry.h"
@@ -73,6 +74,15 @@ private Q_SLOTS:
         QCOMPARE(AppIconProvider::icon(QStringLiteral("test.services")).cacheKey(), yellow.cacheKey());
         QCOMPARE(workspace->pathLookups, 1);
         Platform::setServices(Platform::makeOfflineServices());
+    }
+
+    // Clips this program made (answers saved from Ask AI) show its own icon, installed or not.
+    void ownClipsShowTheProgramsIcon() {
+        const QString own = Platform::services().infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
+        QVERIFY(!own.isEmpty());
+        const QIcon icon = AppIconProvider::icon(own);
+        QVERIFY(icon.cacheKey() != AppIconProvider::generic().cacheKey());
+        QVERIFY(!icon.pixmap(32, 32).isNull());
     }
 };
 

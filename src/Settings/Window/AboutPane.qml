@@ -202,24 +202,41 @@ SettingsDetailPage {
 
     // Centred one by one: a column around them would stretch only as far as a child of it fills
     // the width, and none does.
-    RowLayout {
-        Layout.alignment: Qt.AlignHCenter
+    // Side by side while the row fits the page, else one under another.
+    Item {
+        objectName: "footerLinks"
+        Layout.fillWidth: true
         Layout.topMargin: 2
-        spacing: 16
-        SettingsLinkButton {
-            objectName: "privacyPolicy"
-            text: pane.t("Privacy Policy")
-            onClicked: about.showPrivacyPolicy()
-        }
-        SettingsLinkButton {
-            objectName: "helpSupport"
-            text: pane.t("Help & Support")
-            onClicked: about.showHelp()
-        }
-        SettingsLinkButton {
-            objectName: "thirdPartyLicenses"
-            text: pane.t("Third-Party Licenses")
-            onClicked: licences.open()
+        implicitHeight: links.implicitHeight
+        GridLayout {
+            id: links
+            anchors.horizontalCenter: parent.horizontalCenter
+            readonly property real rowWidth: privacyPolicy.implicitWidth + helpSupport.implicitWidth
+                                             + thirdPartyLicenses.implicitWidth + 2 * 16
+            columns: rowWidth <= parent.width ? 3 : 1
+            columnSpacing: 16
+            rowSpacing: 10
+            SettingsLinkButton {
+                id: privacyPolicy
+                objectName: "privacyPolicy"
+                Layout.alignment: Qt.AlignHCenter
+                text: pane.t("Privacy Policy")
+                onClicked: about.showPrivacyPolicy()
+            }
+            SettingsLinkButton {
+                id: helpSupport
+                objectName: "helpSupport"
+                Layout.alignment: Qt.AlignHCenter
+                text: pane.t("Help & Support")
+                onClicked: about.showHelp()
+            }
+            SettingsLinkButton {
+                id: thirdPartyLicenses
+                objectName: "thirdPartyLicenses"
+                Layout.alignment: Qt.AlignHCenter
+                text: pane.t("Third-Party Licenses")
+                onClicked: licences.open()
+            }
         }
     }
 
@@ -233,6 +250,7 @@ SettingsDetailPage {
 
     ThirdPartyLicensesSheet {
         id: licences
-        licenseText: about.licenseText()
+        // Read anew each time, so a changed language shows its own fallback sentence.
+        onAboutToShow: licenseText = about.licenseText()
     }
 }

@@ -113,7 +113,7 @@ SettingsDetailPage {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "+ 1…9"
+                text: pane.t("+ 1…9")
                 font: QuillfenTypography.body
                 color: Theme.chromeTextSecondary
             }

@@ -88,6 +88,12 @@ Window {
         sequences: ["Escape"]
         onActivated: sheet.editor.cancel()
     }
+    // Return is the sheet's default action wherever the focus is, except in a text that takes line breaks.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: !(sheet.activeFocusItem instanceof TextEdit)
+        onActivated: sheet.validate()
+    }
 
     ColumnLayout {
         anchors.fill: parent

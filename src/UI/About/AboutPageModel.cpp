@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
+#include <memory>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
 
 AboutPageModel::AboutPageModel(QObject* parent, PublicConfigurationStore* store)
     : QObject(parent), store(store ? store : &PublicConfigurationStore::shared()) {
@@ -69,8 +72,26 @@ QString AboutPageModel::lastUpdatedText() const {
     if (!time) {
         return {};
     }
-    const QLocale locale(AppLanguages::rawValue(Localization::shared().resolvedLanguage()));
-    return locale.toString(time->toLocalTime(), QLocale::ShortFormat);
+    return lastUpdatedText(*time, AppLanguages::rawValue(Localization::shared().resolvedLanguage()));
+}
+
+QString AboutPageModel::lastUpdatedText(const QDateTime& time, const QString& localeID) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(localeID.toStdString(), status);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        U_SUCCESS(status) ? icu::DateTimePatternGenerator::createInstance(locale, status) : nullptr);
+    if (!generator || U_FAILURE(status)) {
+        return QLocale(localeID).toString(time.toLocalTime(), QStringLiteral("yyyy MMM d HH:mm"));
+    }
+    // "j" is the locale's own hour cycle, with its day-period marker where it uses one.
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"yMMMdjmm"), status);
+    icu::SimpleDateFormat format(pattern, locale, status);
+    if (U_FAILURE(status)) {
+        return QLocale(localeID).toString(time.toLocalTime(), QStringLiteral("yyyy MMM d HH:mm"));
+    }
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(time.toMSecsSinceEpoch()), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 QString AboutPageModel::statusText() const {

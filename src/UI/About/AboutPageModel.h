@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -43,6 +44,8 @@ public:
     // The licence notices read now, as strict UTF-8; the fallback sentence when that fails.
     Q_INVOKABLE QString licenseText() const;
     static QString readNotices(const QString& path);
+    // Year, abbreviated month name, day, hour and minute, in the order and words of the locale.
+    static QString lastUpdatedText(const QDateTime& time, const QString& localeID);
 
 Q_SIGNALS:
     void changed();

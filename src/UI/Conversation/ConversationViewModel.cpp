@@ -62,6 +62,11 @@ ConversationViewModel::ConversationViewModel(ConversationDraft draft, Conversati
     });
     connect(&session, &ConversationSession::pendingQuestionChanged, this, &ConversationViewModel::sendingChanged);
     connect(&session, &ConversationSession::errorMessageChanged, this, &ConversationViewModel::errorMessageChanged);
+    // The consent lines and the error line are worded at read time.
+    connect(&Localization::shared(), &Localization::languageDidChange, this, [this] {
+        Q_EMIT sharingRequestChanged();
+        Q_EMIT errorMessageChanged();
+    });
     connect(&modelSettings, &AIModelSettings::libraryChanged, this, [this] {
         Q_EMIT modelChanged();
         Q_EMIT canPressSendChanged();

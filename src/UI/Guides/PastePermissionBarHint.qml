@@ -40,7 +40,7 @@ Row {
         glyphSize: 13
         symbol: "arrow.up.forward.app"
         glyphColor: Theme.selection
-        Accessible.name: Localization.string("Enable Paste")
+        Accessible.name: Localization.resolvedLanguage, Localization.string("Enable Paste")
         onClicked: PastePermissionGuideState.showGuide()
 
         QuillfenTooltip {

@@ -11,7 +11,7 @@ Window {
 
     property QtObject controller
 
-    title: "Keyboard Shortcuts & Tips"
+    title: tr("Keyboard Shortcuts & Tips")
     width: 350
     height: content.implicitHeight + 40
     color: Theme.window
@@ -95,6 +95,9 @@ Window {
                 glyphSize: 11
                 Accessible.name: window.tr("Close")
                 onClicked: window.controller.closeFromGuide()
+                QuillfenTooltip {
+                    text: window.tr("Close")
+                }
             }
         }
         Text {

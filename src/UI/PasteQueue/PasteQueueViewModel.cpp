@@ -43,7 +43,8 @@ QString PasteQueueViewModel::currentText() const {
 }
 
 QString PasteQueueViewModel::shortcutHint() const {
-    if (settings.hotkeyKeyCode() < 0) {
+    // After the last clip the shortcut ends the queue, so there is no next item to promise.
+    if (settings.hotkeyKeyCode() < 0 || !queue.hasPending()) {
         return {};
     }
     return localized(QStringLiteral("Press %@ for the next item"))

@@ -10,7 +10,7 @@ Window {
 
     property PasteQueueViewModel queue
 
-    title: "Quillfen Paste Queue"
+    title: (Localization.resolvedLanguage, Localization.string("Quillfen Paste Queue"))
     width: 410
     height: 158
 

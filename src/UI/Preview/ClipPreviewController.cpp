@@ -62,10 +62,10 @@ void ClipPreviewController::refreshTitle() {
 }
 
 void ClipPreviewController::windowClosed() {
-    previewed.reset();
+    const std::optional<QUuid> last = std::exchange(previewed, std::nullopt);
     const bool reopen = std::exchange(reopenBar, false);
     if (reopen && hooks.showBar) {
-        hooks.showBar();
+        hooks.showBar(last);
     }
 }
 

@@ -20,7 +20,8 @@ class ClipPreviewController : public QObject {
 public:
     struct Hooks {
         std::function<bool()> isBarUp;
-        std::function<void()> showBar;
+        // Brings the bar back on the clip last previewed, when it was on screen as the preview opened.
+        std::function<void(const std::optional<QUuid>& lastPreviewed)> showBar;
         // Shows the clip `step` places from the previewed one in the bar's list.
         std::function<void(int step)> move;
         ClipPreviewModel::Hooks model;

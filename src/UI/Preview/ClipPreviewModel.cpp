@@ -66,7 +66,12 @@ QString ClipPreviewModel::title() const {
 }
 
 QString ClipPreviewModel::typeLabel() const {
-    return m_item ? label(m_item->type) : QString();
+    if (!m_item) {
+        return {};
+    }
+    // An untitled image is titled with its kind already; the line under it would only repeat it.
+    const QString kind = label(m_item->type);
+    return kind == m_item->displayTitle() ? QString() : kind;
 }
 
 QString ClipPreviewModel::text() const {

@@ -94,6 +94,7 @@ Window {
                 }
                 Text {
                     objectName: "typeLabel"
+                    visible: text.length > 0
                     text: window.preview ? window.preview.typeLabel : ""
                     font: QuillfenTypography.system(11)
                     color: Theme.chromeTextSecondary

@@ -89,10 +89,17 @@ private Q_SLOTS:
         QCOMPARE(f.ends, 1);
     }
 
+    // Only while a shortcut is set and a clip remains: after the last clip the shortcut ends the queue.
     void namesTheShortcutWhileOneIsSet() {
         QueueFixture f;
+        f.queue.start({textClip(QStringLiteral("one"))});
         f.settings->setHotkeyKeyCode(9);
         f.settings->setHotkeyModifiers(0x200 | 0x1000);
+        QCOMPARE(f.model.shortcutHint(), QStringLiteral("Press Super+Shift+V for the next item"));
+        f.model.skip();
+        QCOMPARE(f.model.progressText(), QStringLiteral("Queue Complete"));
+        QCOMPARE(f.model.shortcutHint(), QString());
+        f.model.goBack();
         QCOMPARE(f.model.shortcutHint(), QStringLiteral("Press Super+Shift+V for the next item"));
         f.settings->setHotkeyKeyCode(-1);
         QCOMPARE(f.model.shortcutHint(), QString());

@@ -1,5 +1,6 @@
 #include "ClipPreviewKeys.h"
 #include "ClipPreviewModel.h"
+#include "ClipboardStore.h"
 #include "TestRegistry.h"
 
 #include <QTest>
@@ -56,6 +57,43 @@ private Q_SLOTS:
         QTest::newRow("not an address") << "notes: see%zz"
                                         << "notes: see%zz";
     }
+    // The header names the clip, then its kind unless the name is the kind.
+    void headerNamesTheKindOnce_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("customTitle");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("untitled image") << int(ClipType::image) << QString() << QString() << QStringLiteral("Image")
+                                        << QString();
+        QTest::newRow("titled image") << int(ClipType::image) << QString() << QStringLiteral("Logo")
+                                      << QStringLiteral("Logo") << QStringLiteral("Image");
+        QTest::newRow("text") << int(ClipType::text) << QStringLiteral("hello") << QString() << QStringLiteral("hello")
+                              << QStringLiteral("Text");
+    }
+    void headerNamesTheKindOnce() {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(QString, customTitle);
+        QFETCH(QString, title);
+        QFETCH(QString, kind);
+        ClipItem clip;
+        clip.type = ClipType(type);
+        if (!text.isEmpty()) {
+            clip.text = text;
+        }
+        if (!customTitle.isEmpty()) {
+            clip.customTitle = customTitle;
+        }
+        if (clip.type == ClipType::image) {
+            clip.imageFileName = QStringLiteral("missing.png");
+        }
+        ClipPreviewModel model(ClipboardStore::shared(), {});
+        model.setItem(clip);
+        QCOMPARE(model.title(), title);
+        QCOMPARE(model.typeLabel(), kind);
+    }
+
     void filePathsShowAsStoredWhenNotAddresses() {
         QFETCH(QString, entry);
         QFETCH(QString, path);

@@ -430,6 +430,11 @@ private Q_SLOTS:
         QTest::newRow("preview, arrows, Escape")
             << "space active:Preview_—_first_clip Right active:Preview_—_second_clip Escape active:Quillfen_Paste_Bar"
             << true << true;
+        // Space closes the preview on the clip last previewed, and the bar comes back on that clip.
+        QTest::newRow("preview, Right, Space, Return")
+            << "space active:Preview_—_first_clip Right active:Preview_—_second_clip space active:Quillfen_Paste_Bar "
+               "Return pasted:second_clip"
+            << false << true;
         QTest::newRow("card menu, Paste in Sequence")
             << "shift:3 card:2 Down Down Return queue queue:pasteNext pasted:first_clip queue:end" << false << true;
         QTest::newRow("help, Escape") << "help active:Keyboard_Shortcuts_&_Tips bar Escape active:Quillfen_Paste_Bar"
