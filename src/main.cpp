@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <optional>
 #include <poll.h>
 #include <string_view>
@@ -204,6 +205,11 @@ int run(int argc, char** argv) {
     if (!checkDisplay()) {
         return 1;
     }
+    // Fixed limits: after the first large free glibc would raise both up to 32/64 MB, and a
+    // worker's arena would keep the history's file and parse (tens of MB) for good. Buffers this
+    // large are mapped on their own and unmapped when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
     // The history is parsed while the toolkit starts, so the clipboard is watched sooner.
     const bool demo = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--demo") == 0; });
     ClipboardStore::readAhead(DataFolders::localBase(demo));

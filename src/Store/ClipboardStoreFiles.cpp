@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <malloc.h>
 #include <sys/stat.h>
 
 ClipboardStore::FileStamp ClipboardStore::FileStamp::of(const QString& path) {
@@ -118,6 +119,8 @@ void ClipboardStore::load() {
         scheduleSave();
     }
     selectFirst();
+    // The read's file and parse are freed by now, much of it in the reading thread's arena.
+    malloc_trim(0);
 }
 
 bool ClipboardStore::makeIdentifiersDistinct() {

@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <malloc.h>
+
 namespace {
 
 // One thread, so saves reach the disk in the order they were taken.
@@ -127,11 +129,16 @@ void ClipboardStore::saveBesideUnreadableFile(quint64 generation) {
 
 QFuture<std::optional<QByteArray>> ClipboardStore::writeSnapshotInBackground(const QString& path) {
     return QtConcurrent::run(&savePool(), [snapshot = currentSnapshot(), path]() -> std::optional<QByteArray> {
-        const QByteArray data = snapshot.toJson();
-        if (!writeOwnerOnly(path, data)) {
-            return std::nullopt;
+        std::optional<QByteArray> written;
+        {
+            const QByteArray data = snapshot.toJson();
+            if (writeOwnerOnly(path, data)) {
+                written = digest(data);
+            }
         }
-        return digest(data);
+        // Serialising leaves megabytes free in this thread's arena, which glibc would keep.
+        malloc_trim(0);
+        return written;
     });
 }
 

@@ -9,6 +9,10 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +65,16 @@ std::optional<Found> locate(const QStringList& dirs, const QString& id) {
     return std::nullopt;
 }
 
+// A descriptor that becomes readable when the process exits; -1 where the kernel has none.
+int openProcessDescriptor(qint64 pid) {
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
 } // namespace
 
 DesktopWorkspace::DesktopWorkspace(QStringList applicationDirs, QObject* parent)
@@ -90,7 +104,13 @@ void DesktopWorkspace::listenForWake(const QDBusConnection& bus) {
                                  this, SLOT(prepareForSleep(bool)));
 }
 
-DesktopWorkspace::~DesktopWorkspace() = default;
+DesktopWorkspace::~DesktopWorkspace() {
+    for (QSocketNotifier* notifier : std::as_const(exitNotifiers)) {
+        const int fd = int(notifier->socket());
+        delete notifier;
+        ::close(fd);
+    }
+}
 
 QStringList DesktopWorkspace::defaultApplicationDirs() {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -210,24 +230,45 @@ void DesktopWorkspace::activeWindowChanged() {
 }
 
 void DesktopWorkspace::watch(qint64 pid) {
-    if (pid <= 0) {
+    if (pid <= 0 || exitNotifiers.contains(pid) || polledPids.contains(pid)) {
         return;
     }
-    watchedPids.insert(pid);
-    if (!terminationPoll.isActive()) {
-        terminationPoll.start();
+    const int fd = openProcessDescriptor(pid);
+    if (fd < 0) {
+        // Also a process already gone: the next look reports it.
+        polledPids.insert(pid);
+        if (!terminationPoll.isActive()) {
+            terminationPoll.start();
+        }
+        return;
     }
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    exitNotifiers.insert(pid, notifier);
+    connect(notifier, &QSocketNotifier::activated, this, [this, pid] { ended(pid); });
+}
+
+void DesktopWorkspace::ended(qint64 pid) {
+    QSocketNotifier* notifier = exitNotifiers.take(pid);
+    if (!notifier) {
+        return;
+    }
+    const int fd = int(notifier->socket());
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    // The notifier is disabled, so the descriptor may go now.
+    ::close(fd);
+    Q_EMIT applicationTerminated(pid);
 }
 
 void DesktopWorkspace::checkTerminated() {
-    const QSet<qint64> pids = watchedPids;
+    const QSet<qint64> pids = polledPids;
     for (const qint64 pid : pids) {
         if (!ProcessInfo::isRunning(pid)) {
-            watchedPids.remove(pid);
+            polledPids.remove(pid);
             Q_EMIT applicationTerminated(pid);
         }
     }
-    if (watchedPids.isEmpty()) {
+    if (polledPids.isEmpty()) {
         terminationPoll.stop();
     }
 }

@@ -3,10 +3,13 @@
 #include "Workspace.h"
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+
+class QSocketNotifier;
 
 class ActiveWindowWatcher;
 class ApplicationIndex;
@@ -43,6 +46,7 @@ private:
     std::optional<RunningApplication> applicationOfWindow(quint32 window) const;
     void activeWindowChanged();
     void watch(qint64 pid);
+    void ended(qint64 pid);
     void checkTerminated();
 
     QStringList applicationDirs;
@@ -50,7 +54,10 @@ private:
     ActiveWindowWatcher* watcher = nullptr;
     // The application of the active window as last announced.
     std::optional<RunningApplication> lastActive;
-    // Processes seen frontmost, watched until they end.
-    QSet<qint64> watchedPids;
+    // Processes seen frontmost, watched until they end: each through a process descriptor that
+    // becomes readable when it exits, so an idle program does not wake for them. Where the kernel
+    // gives none, the process is looked up once a second instead.
+    QHash<qint64, QSocketNotifier*> exitNotifiers;
+    QSet<qint64> polledPids;
     QTimer terminationPoll;
 };

@@ -3,6 +3,7 @@
 #include "X11/DesktopWorkspace.h"
 #include "X11/EwmhWindows.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -25,6 +26,16 @@ qint64 ownPid() {
 qint64 frontmostPid(const Workspace& workspace) {
     const auto app = workspace.frontmostApplication();
     return app ? app->pid : -1;
+}
+
+// Timers the object and its children hold: each wakes an otherwise idle program.
+qsizetype runningTimers(const QObject& object) {
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    qsizetype count = dispatcher->registeredTimers(const_cast<QObject*>(&object)).size();
+    for (const QObject* child : object.findChildren<QObject*>()) {
+        count += dispatcher->registeredTimers(const_cast<QObject*>(child)).size();
+    }
+    return count;
 }
 
 } // namespace
@@ -139,6 +150,8 @@ private Q_SLOTS:
                                      activated.last().first().value<RunningApplication>().pid == helperPid,
                                  stepDeadlineMs);
         QCOMPARE(activated.last().first().value<RunningApplication>(), *other);
+        // Waiting for the application to end keeps no timer running.
+        QCOMPARE(runningTimers(workspace), 0);
 
         // Back to our own window, named by its window.
         RunningApplication self;
