@@ -189,6 +189,10 @@ void AppBarKeyContext::toggleQuillfenPause() {
     controller.menuCommands().togglePause();
 }
 
+bool AppBarKeyContext::performMenuKeyEquivalent(const QKeyEvent& event) {
+    return controller.menuCommands().handleKeyEquivalent(event);
+}
+
 void AppBarKeyContext::showSettings() {
     controller.showSettings();
 }

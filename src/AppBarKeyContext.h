@@ -51,6 +51,7 @@ public:
     void hideBar() override;
     void showSettings() override;
     void toggleQuillfenPause() override;
+    bool performMenuKeyEquivalent(const QKeyEvent& event) override;
 
     TimePoint searchClearedAt() const override;
     void setSearchClearedAt(const TimePoint& time) override;

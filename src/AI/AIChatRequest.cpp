@@ -229,7 +229,7 @@ ModelResult<AIChatRequest> AIChatRequest::build(const ModelConfiguration& config
     }
     const QString trimmedKey = key.trimmed();
     if (hasControlCharacters(trimmedKey)) {
-        return ModelError::keychain;
+        return ModelError::keyHasControlCharacters;
     }
     QJsonObject body = *generation;
     body.insert(QLatin1String("model"), configuration.model.trimmed());

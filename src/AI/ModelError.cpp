@@ -36,6 +36,8 @@ QString englishMessage(ModelError error) {
         return LOCALIZABLE("You can save up to 64 models.");
     case ModelError::sharingConsentRequired:
         return LOCALIZABLE("Confirm AI sharing before sending. Your question is still here.");
+    case ModelError::keyHasControlCharacters:
+        return LOCALIZABLE("The API key contains a line break or another control character. Paste the key alone.");
     }
     return {};
 }

@@ -21,6 +21,8 @@ enum class ModelError {
     outputBudgetExhausted,
     modelLimit,
     sharingConsentRequired,
+    // The key holds a line break or another control character, which no request header can carry.
+    keyHasControlCharacters,
 };
 
 // The English message, which is also its key in the string tables.

@@ -24,7 +24,7 @@ QCoro::Task<std::optional<ModelError>> ModelKeychain::save(QString key, QString 
     const std::shared_ptr<SecretStore> secrets = store;
     const QString service = m_service;
     if (AIChatRequest::hasControlCharacters(key)) {
-        co_return ModelError::keychain;
+        co_return ModelError::keyHasControlCharacters;
     }
     std::optional<SecretStoreError> error;
     if (key.isEmpty()) {

@@ -93,6 +93,7 @@ DiagnosticCode classify(ModelError error) {
     case ModelError::invalidParameters:
     case ModelError::invalidConfiguration:
     case ModelError::sharingConsentRequired:
+    case ModelError::keyHasControlCharacters:
         break;
     }
     return DiagnosticCode::configuration;

@@ -170,7 +170,7 @@ private Q_SLOTS:
         QTest::newRow("time-out out of range")
             << QString() << qint64(5) << QString() << int(ModelError::invalidParameters);
         QTest::newRow("key with a line break")
-            << QString() << qint64(60) << QStringLiteral("sk\r\nX-Evil: 1") << int(ModelError::keychain);
+            << QString() << qint64(60) << QStringLiteral("sk\r\nX-Evil: 1") << int(ModelError::keyHasControlCharacters);
     }
 
     void invalidSetUpsNeverConnect() {

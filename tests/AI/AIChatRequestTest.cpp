@@ -283,7 +283,7 @@ private Q_SLOTS:
         // A line break inside the key would inject a header.
         QCOMPARE(errorCode(AIChatRequest::build(configuration(), QStringLiteral("sk-1\r\nX-Injected: 1"), {}, {},
                                                 QStringLiteral("q"))),
-                 int(ModelError::keychain));
+                 int(ModelError::keyHasControlCharacters));
     }
 
     void generationKeysFollowTheProvider_data() {

@@ -133,27 +133,35 @@ private Q_SLOTS:
         QVERIFY(!defaults->stored.value(QStringLiteral("norvash.modelLibrary.v1")).toByteArray().contains("sk-"));
     }
 
+    // A keyring that fails and a key that cannot be sent are told apart: only the first is the keyring's fault.
     void aRefusedKeyChangesNothing_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("keyringFails");
-        QTest::newRow("keyring fails") << QStringLiteral("sk-fine") << true;
-        QTest::newRow("line break inside") << QStringLiteral("sk-1\r\nX-Injected: yes") << false;
-        QTest::newRow("escape character") << QStringLiteral("sk-1\u001b[0m") << false;
+        QTest::addColumn<ModelError>("error");
+        QTest::addColumn<QString>("messageNames");
+        QTest::newRow("keyring fails") << QStringLiteral("sk-fine") << true << ModelError::keychain
+                                       << QStringLiteral("keyring");
+        QTest::newRow("line break inside") << QStringLiteral("sk-1\r\nX-Injected: yes") << false
+                                           << ModelError::keyHasControlCharacters << QStringLiteral("line break");
+        QTest::newRow("escape character") << QStringLiteral("sk-1\u001b[0m") << false
+                                          << ModelError::keyHasControlCharacters << QStringLiteral("control character");
     }
 
     void aRefusedKeyChangesNothing() {
         QFETCH(QString, key);
         QFETCH(bool, keyringFails);
+        QFETCH(ModelError, error);
+        QFETCH(QString, messageNames);
         const auto settings = make();
         if (keyringFails) {
             secrets->failure = SecretStoreError::failed;
         }
         const QVariant before = defaults->stored.value(QStringLiteral("norvash.modelLibrary.v1"));
-        QCOMPARE(save(*settings, model(QStringLiteral("a")), key), ModelError::keychain);
+        QCOMPARE(save(*settings, model(QStringLiteral("a")), key), error);
         QVERIFY(settings->library().models.isEmpty());
         QCOMPARE(defaults->stored.value(QStringLiteral("norvash.modelLibrary.v1")), before);
         QVERIFY(secrets->items.isEmpty());
-        QCOMPARE(errorDescription(ModelError::keychain).contains(QLatin1String("keyring")), true);
+        QVERIFY2(errorDescription(error).contains(messageNames), qPrintable(errorDescription(error)));
     }
 
     // The key is written before the model is committed; when the commit then cannot be made, the

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <optional>
 
+class QKeyEvent;
 class QWindow;
 
 // What the bar's key handling reads and drives outside the clip store: the bar window and its
@@ -72,6 +73,9 @@ public:
     // The settings window on its current pane.
     virtual void showSettings() = 0;
     virtual void toggleQuillfenPause() = 0;
+    // The menu commands' own key equivalents (Quit, Hide…), which a menu bar would take on other
+    // desktops; true when one ran.
+    virtual bool performMenuKeyEquivalent(const QKeyEvent& event) = 0;
 
     // When the search text was last emptied from the keyboard.
     virtual TimePoint searchClearedAt() const = 0;

@@ -184,7 +184,8 @@ bool BarKeyHandler::handleBarCommandShortcut(const QKeyEvent& event) {
             return false;
         }
     }
-    return false;
+    // No menu bar here takes the key equivalents the menus show (Quit's Ctrl+Q), so the bar does.
+    return context.performMenuKeyEquivalent(event);
 }
 
 bool BarKeyHandler::handleKey(const QKeyEvent& event, const QWindow* eventWindow) {

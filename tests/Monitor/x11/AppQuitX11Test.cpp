@@ -200,6 +200,44 @@ private Q_SLOTS:
         QCOMPARE(app.exitCode(), 0);
         QVERIFY(storedTexts(home).contains(QStringLiteral("copied last")));
     }
+
+    // Quit's key equivalent, shown beside Quit in the More and tray menus, works wherever the bar
+    // has the keyboard and ends the program the way Quit does, keeping the history.
+    void ctrlQInTheBarQuits_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::newRow("cards") << QStringList{};
+        QTest::newRow("search field") << QStringList{QStringLiteral("ctrl+f"), QStringLiteral("w")};
+        QTest::newRow("More button") << QStringList{QStringLiteral("shift+Tab")};
+    }
+    void ctrlQInTheBarQuits() {
+        QFETCH(QStringList, before);
+        QVERIFY(home.isValid());
+        QDir(home.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(home.path()));
+        QJsonObject clip = historyClip(0, QStringLiteral("text"), QStringLiteral("kept words"));
+        clip.insert(QStringLiteral("createdAt"), storeNow() - 60);
+        QVERIFY(writeStore(home, QJsonArray{clip}));
+        app.setProcessEnvironment(appEnvironment(home));
+        app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        app.start(QStringLiteral(QUILLFEN_APP_PATH));
+        QVERIFY(app.waitForStarted(5000));
+        const QString conf = home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
+        QVERIFY2(
+            waitFor([&] { return QSettings(conf, QSettings::IniFormat).value(QStringLiteral("onboarded")) == true; },
+                    20000),
+            "the program did not start");
+        QVERIFY2(!keyedBar().isEmpty(), "the bar did not open");
+        for (const QString& key : before) {
+            QVERIFY(pressKeys(key));
+        }
+        QVERIFY(running());
+        QVERIFY(pressKeys(QStringLiteral("ctrl+q")));
+        qint64 tookMs = 0;
+        QVERIFY2(ended(30000, tookMs), "Ctrl+Q in the bar did not end the program");
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY(storedTexts(home).contains(QStringLiteral("kept words")));
+    }
 };
 
 QUILLFEN_TEST(AppQuitX11Test)

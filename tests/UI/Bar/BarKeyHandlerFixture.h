@@ -122,6 +122,14 @@ struct FakeBar : BarKeyContext {
     void hideBar() override { log << QStringLiteral("hideBar"); }
     void showSettings() override { log << QStringLiteral("showSettings"); }
     void toggleQuillfenPause() override { log << QStringLiteral("togglePause"); }
+    // Quit's key equivalent, as the menu commands have it.
+    bool performMenuKeyEquivalent(const QKeyEvent& event) override {
+        if (event.keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+            return false;
+        }
+        log << QStringLiteral("quit");
+        return true;
+    }
     TimePoint searchClearedAt() const override { return clearedAt; }
     void setSearchClearedAt(const TimePoint& time) override { clearedAt = time; }
     void setCardClickModifiers(Qt::KeyboardModifiers modifiers) override { clickModifiers = modifiers; }

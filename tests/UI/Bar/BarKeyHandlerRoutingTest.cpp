@@ -40,6 +40,14 @@ private Q_SLOTS:
         QTest::newRow("search field keeps its keys") << "search" << int(Qt::Key_Return) << 0 << false << none;
         QTest::newRow("shortcuts work in the search field")
             << "search" << int(Qt::Key_P) << int(ctrl | shift) << true << QStringList{"togglePause"};
+        QTest::newRow("Quit's key equivalent from the strip")
+            << "strip" << int(Qt::Key_Q) << int(ctrl) << true << QStringList{"quit"};
+        QTest::newRow("Quit's key equivalent from the search field")
+            << "search" << int(Qt::Key_Q) << int(ctrl) << true << QStringList{"quit"};
+        QTest::newRow("Quit's key equivalent from a toolbar control")
+            << "toolbar" << int(Qt::Key_Q) << int(ctrl) << true << QStringList{"quit"};
+        QTest::newRow("no key equivalent while the More menu is open")
+            << "toolbarMenu" << int(Qt::Key_Q) << int(ctrl) << false << none;
     }
     void whoGetsTheKey() {
         QFETCH(QString, state);
