@@ -1,10 +1,8 @@
+#include "AccessibleTexts.h"
 #include "FakeChromeProgram.h"
 #include "TestRegistry.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -12,8 +10,11 @@ namespace {
 // Written by Chromium: Chrome's first window opens with this page.
 const QString firstPage = QStringLiteral("http://127.0.0.1:8722/alpha.html#read");
 
-QImage grab(const QRect& area) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+const QString noPages = QStringLiteral("No Open Web Pages");
+
+// The page cards on the screen, as a screen reader names them.
+QStringList pageCards(const QStringList& said) {
+    return said.filter(QRegularExpression(QStringLiteral("^Open Web Page, ")));
 }
 
 } // namespace
@@ -46,7 +47,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        const QString started = program.start();
+        const QString started = program.start({.accessible = true});
         QVERIFY2(started.isEmpty(), qPrintable(started));
     }
 
@@ -69,14 +70,21 @@ private Q_SLOTS:
         program.target.clear();
         QString bar = openBrowserSection();
         QVERIFY(!bar.isEmpty());
-        const QImage withPages = grab(firstCard(bar));
+        QStringList said;
+        QVERIFY2(
+            waitFor([&] { return !pageCards(said = AccessibleTexts::of(program.app.processId())).isEmpty(); }, 30000),
+            qPrintable(said.join(QStringLiteral(" / "))));
+        QVERIFY(!said.contains(noPages));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }, 30000));
 
         QVERIFY(program.quitBrowser());
         bar = openBrowserSection();
         QVERIFY(!bar.isEmpty());
-        QVERIFY2(grab(firstCard(bar)) != withPages, "the first card is still shown");
+        QVERIFY2(
+            waitFor([&] { return (said = AccessibleTexts::of(program.app.processId())).contains(noPages); }, 30000),
+            qPrintable(said.join(QStringLiteral(" / "))));
+        QVERIFY2(pageCards(said).isEmpty(), qPrintable(pageCards(said).join(QStringLiteral(" / "))));
         QVERIFY(pressKeys(QStringLiteral("Return")));
         QTest::qWait(800);
         QCOMPARE(program.target.toPlainText(), QString());
