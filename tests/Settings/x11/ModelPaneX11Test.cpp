@@ -297,9 +297,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("expect");
-        QTest::newRow("sheet: show key") << "addModel showKey"
+        // "!" types the rest into the field with the keyboard.
+        QTest::newRow("sheet: a typed key is hidden") << "addModel"
+                                                      << "Tab Tab !KEYSHOWN"
+                                                      << "key hidden";
+        QTest::newRow("sheet: show key") << "showKey"
                                          << ""
-                                         << "sheet 400";
+                                         << "key shown";
         QTest::newRow("sheet: More options grows it") << "moreOptions"
                                                       << ""
                                                       << "sheet 540";
@@ -364,13 +368,30 @@ private Q_SLOTS:
                 QVERIFY2(waitFor(asked), "no question before removing");
                 continue;
             }
+            if (key.startsWith(QLatin1Char('!'))) {
+                QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), key.mid(1)}));
+                continue;
+            }
             QVERIFY(pressKeys(key));
             QTest::qWait(350);
         }
         QTest::qWait(500);
         const QStringList what = expect.split(QLatin1Char(' '));
         const QString sheet = visibleWindowTitled(QStringLiteral("(Add|Edit) Model"));
-        if (what[0] == QLatin1String("sheet")) {
+        if (what[0] == QLatin1String("key")) {
+            // Read from the screen: the typed key is there in plain letters only once shown.
+            QVERIFY(!sheet.isEmpty());
+            const bool shows = what[1] == QLatin1String("shown");
+            QString shown;
+            const bool read = waitFor(
+                [&] {
+                    shown = shownText(sheet);
+                    return shown.contains(QLatin1String("API Key")) &&
+                           QString(shown).remove(QLatin1Char(' ')).contains(QLatin1String("KEYSHOWN")) == shows;
+                },
+                stepDeadlineMs);
+            QVERIFY2(read, qPrintable(shown));
+        } else if (what[0] == QLatin1String("sheet")) {
             // At least the designed height, taller where the form needs the room to show whole, and
             // back to the same height whenever More options closes.
             QVERIFY(!sheet.isEmpty());

@@ -2,10 +2,7 @@
 #include "FakeChromeProgram.h"
 #include "TestRegistry.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -13,8 +10,11 @@ namespace {
 // Written by Chromium: Chrome's first window opens with this page.
 const QString firstPage = QStringLiteral("http://127.0.0.1:8722/alpha.html#read");
 
-QImage grab(const QRect& area) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+const QString noPages = QStringLiteral("No Open Web Pages");
+
+// The page cards on the screen, as a screen reader names them.
+QStringList pageCards(const QStringList& said) {
+    return said.filter(QRegularExpression(QStringLiteral("^Open Web Page, ")));
 }
 
 } // namespace
@@ -82,14 +82,21 @@ private Q_SLOTS:
         program.target.clear();
         QString bar = openBrowserSection([this](const QString& opened) { return pagesShown(opened); });
         QVERIFY(!bar.isEmpty());
-        const QImage withPages = grab(firstCard(bar));
+        QStringList said;
+        QVERIFY2(
+            waitFor([&] { return !pageCards(said = AccessibleTexts::of(program.app.processId())).isEmpty(); }, 30000),
+            qPrintable(said.join(QStringLiteral(" / "))));
+        QVERIFY(!said.contains(noPages));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
         QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
 
         QVERIFY(program.quitBrowser());
         bar = openBrowserSection([this](const QString& opened) { return noPagesShown(opened); });
-        QVERIFY2(!bar.isEmpty(), "the Browser section still shows pages");
-        QVERIFY2(grab(firstCard(bar)) != withPages, "the first card is still shown");
+        QVERIFY(!bar.isEmpty());
+        QVERIFY2(
+            waitFor([&] { return (said = AccessibleTexts::of(program.app.processId())).contains(noPages); }),
+            qPrintable(said.join(QStringLiteral(" / "))));
+        QVERIFY2(pageCards(said).isEmpty(), qPrintable(pageCards(said).join(QStringLiteral(" / "))));
         QVERIFY(pressKeys(QStringLiteral("Return")));
         QTest::qWait(800);
         QCOMPARE(program.target.toPlainText(), QString());

@@ -247,6 +247,8 @@ private Q_SLOTS:
         closeConversation(window);
     }
 
+    // Stopping ends the exchange with nothing kept of it: the question stays in the editor, the send
+    // button sends it again, and the answer that then comes is the window's only one.
     void stopDuringAStallClosesTheConnection() {
         service.enqueue(Response::cutOff(Response::Ending::stall));
         const qsizetype before = service.requests.size();
@@ -255,17 +257,24 @@ private Q_SLOTS:
         QVERIFY(ask(window, QStringLiteral("Will you answer?"),
                     [this, before] { return service.requests.size() == before + 1; }));
         QTest::qWait(500);
-        const QByteArray clipboard = clipboardText();
         // Earlier conversations still open may keep idle connections of their own.
         const int open = service.openConnections();
         QVERIFY2(clickUntil(window, QStringLiteral("send sending"),
                             [this, open] { return service.openConnections() < open; }),
                  "the connection stayed open");
-        // No answer came, so there is nothing to copy where an answer's Copy would be.
-        QTest::qWait(500);
-        click(window, QStringLiteral("copyAnswer"));
+
+        service.enqueue(
+            Response::json(200, ConversationFixture::answerBody(QStringLiteral("Answered after the stop."))));
+        QVERIFY2(clickUntil(window, QStringLiteral("send idle"),
+                            [this, before] { return service.requests.size() == before + 2; }),
+                 "the stopped question could not be sent again");
+        const QByteArray again = service.requests.last().body;
+        QVERIFY2(again.count("Will you answer?") == 1, again.constData());
+        // One turn only: its Copy button sits where the first answer's does, and copies this answer.
         QTest::qWait(800);
-        QCOMPARE(clipboardText(), clipboard);
+        click(window, QStringLiteral("copyAnswer"));
+        QVERIFY2(waitFor([] { return clipboardText() == "Answered after the stop."; }, 30000),
+                 clipboardText().constData());
         QVERIFY(app.state() == QProcess::Running);
         closeConversation(window);
     }
