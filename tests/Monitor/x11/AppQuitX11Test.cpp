@@ -88,6 +88,18 @@ private:
 
     bool running() const { return app.state() == QProcess::Running; }
 
+    // Starts the program with the environment already set and waits until it has finished starting.
+    bool start() {
+        app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        app.start(QStringLiteral(QUILLFEN_APP_PATH));
+        if (!app.waitForStarted(5000)) {
+            return false;
+        }
+        const QString conf = home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
+        return waitFor([&] { return QSettings(conf, QSettings::IniFormat).value(QStringLiteral("onboarded")) == true; },
+                       20000);
+    }
+
     // An image clip whose picture is a pipe nobody writes to, so reading it never ends (as on a
     // stalled network mount), and two text clips.
     bool writeHistory() {
@@ -140,14 +152,7 @@ private Q_SLOTS:
         QProcessEnvironment env = appEnvironment(home);
         env.insert(QStringLiteral("QUILLFEN_TEARDOWN_DEADLINE_MS"), QStringLiteral("10000"));
         app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        app.start(QStringLiteral(QUILLFEN_APP_PATH));
-        QVERIFY(app.waitForStarted(5000));
-        const QString conf = home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
-        QVERIFY2(
-            waitFor([&] { return QSettings(conf, QSettings::IniFormat).value(QStringLiteral("onboarded")) == true; },
-                    20000),
-            "the program did not start");
+        QVERIFY2(start(), "the program did not start");
 
         // The preview of the image clip, the newest: its picture is asked for and never comes.
         QString bar = keyedBar();
@@ -218,14 +223,7 @@ private Q_SLOTS:
         clip.insert(QStringLiteral("createdAt"), storeNow() - 60);
         QVERIFY(writeStore(home, QJsonArray{clip}));
         app.setProcessEnvironment(appEnvironment(home));
-        app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        app.start(QStringLiteral(QUILLFEN_APP_PATH));
-        QVERIFY(app.waitForStarted(5000));
-        const QString conf = home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
-        QVERIFY2(
-            waitFor([&] { return QSettings(conf, QSettings::IniFormat).value(QStringLiteral("onboarded")) == true; },
-                    20000),
-            "the program did not start");
+        QVERIFY2(start(), "the program did not start");
         QVERIFY2(!keyedBar().isEmpty(), "the bar did not open");
         for (const QString& key : before) {
             QVERIFY(pressKeys(key));

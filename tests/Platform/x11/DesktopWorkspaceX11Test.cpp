@@ -172,8 +172,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!terminated.isEmpty(), stepDeadlineMs);
         QCOMPARE(terminated.first().first().toLongLong(), helperPid);
         QVERIFY(!workspace.isRunning(helperPid));
-        // The ended application's window is gone: activating it sends nothing.
-        QVERIFY(!workspace.activate(*other));
+        // The ended application's window goes (the display server may learn of it after the exit is
+        // reported): activating it then sends nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.activate(*other), stepDeadlineMs);
     }
 };
 

@@ -93,9 +93,8 @@ private Q_SLOTS:
         QVERIFY(program.quitBrowser());
         bar = openBrowserSection([this](const QString& opened) { return noPagesShown(opened); });
         QVERIFY(!bar.isEmpty());
-        QVERIFY2(
-            waitFor([&] { return (said = AccessibleTexts::of(program.app.processId())).contains(noPages); }),
-            qPrintable(said.join(QStringLiteral(" / "))));
+        QVERIFY2(waitFor([&] { return (said = AccessibleTexts::of(program.app.processId())).contains(noPages); }),
+                 qPrintable(said.join(QStringLiteral(" / "))));
         QVERIFY2(pageCards(said).isEmpty(), qPrintable(pageCards(said).join(QStringLiteral(" / "))));
         QVERIFY(pressKeys(QStringLiteral("Return")));
         QTest::qWait(800);
