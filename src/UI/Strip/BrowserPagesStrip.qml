@@ -115,6 +115,9 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.shelf && !root.shelf.isLoading
             text: root.shelf ? (Localization.resolvedLanguage, root.shelf.emptyTitle) : ""
+            // Read out by screen readers: the section's only content when no page is open.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             textFormat: Text.PlainText
             font: QuillfenTypography.body
             color: Theme.chromeTextSecondary
@@ -124,6 +127,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.shelf && !root.shelf.isLoading && root.shelf.query.length === 0
             text: root.shelf ? (Localization.resolvedLanguage, root.shelf.emptyHint) : ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             textFormat: Text.PlainText
             font: QuillfenTypography.caption
             color: Theme.chromeTextSecondary

@@ -24,6 +24,9 @@ Column {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: emptyState.message
+        // Read out by screen readers: the strip's only content when nothing matches.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         font: QuillfenTypography.system(13)

@@ -58,6 +58,8 @@ private:
     QProcess app;
     // Control centres inside their window.
     QHash<QString, QPoint> at;
+    // For controls kept at their window's bottom: the distance from it.
+    QHash<QString, int> fromBottom;
 
     QString confPath() const { return home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf")); }
 
@@ -123,9 +125,15 @@ private:
             return false;
         }
         QTest::qWait(300);
-        for (const char* name : {"showKey", "moreOptions", "cancelEditor", "validateAndSave"}) {
+        for (const char* name : {"showKey", "moreOptions"}) {
             at.insert(QString::fromLatin1(name),
                       sceneCentre(findItem(sheet->contentItem(), QString::fromLatin1(name))));
+        }
+        // The footer stays at the sheet's bottom, which is lower where the form needs more room.
+        for (const char* name : {"cancelEditor", "validateAndSave"}) {
+            const QPoint centre = sceneCentre(findItem(sheet->contentItem(), QString::fromLatin1(name)));
+            at.insert(QString::fromLatin1(name), centre);
+            fromBottom.insert(QString::fromLatin1(name), sheet->height() - centre.y());
         }
         pane->closeEditor();
         settingsWindow->hide();
@@ -140,7 +148,14 @@ private:
     }
 
     bool click(const QString& window, const QString& control) {
-        return !window.isEmpty() && at.contains(control) && clickAt(clientOrigin(window) + at.value(control));
+        if (window.isEmpty() || !at.contains(control)) {
+            return false;
+        }
+        QPoint point = at.value(control);
+        if (fromBottom.contains(control)) {
+            point.setY(windowGeometry(window).height() - fromBottom.value(control));
+        }
+        return clickAt(clientOrigin(window) + point);
     }
 
     // The settings window on the Model pane, opened from the bar as a user would.
@@ -379,14 +394,15 @@ private Q_SLOTS:
         const QStringList what = expect.split(QLatin1Char(' '));
         const QString sheet = visibleWindowTitled(QStringLiteral("(Add|Edit) Model"));
         if (what[0] == QLatin1String("key")) {
-            // Read from the screen: the typed key is there in plain letters only once shown.
+            // Read from the screen: the typed key is there in plain letters only once shown. The line
+            // under the field shows the form was read (the dots confuse the reading of the label).
             QVERIFY(!sheet.isEmpty());
             const bool shows = what[1] == QLatin1String("shown");
             QString shown;
             const bool read = waitFor(
                 [&] {
                     shown = shownText(sheet);
-                    return shown.contains(QLatin1String("API Key")) &&
+                    return shown.contains(QLatin1String("share a key")) &&
                            QString(shown).remove(QLatin1Char(' ')).contains(QLatin1String("KEYSHOWN")) == shows;
                 },
                 stepDeadlineMs);
