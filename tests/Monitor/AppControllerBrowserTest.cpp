@@ -35,8 +35,9 @@ private:
         AppController& controller = AppController::shared();
         controller.showBar();
         controller.selectBarSource(BarSource::browser());
+        // The section starts reading once its strip shows, which a loaded machine may take a while to do.
+        QTRY_COMPARE_WITH_TIMEOUT(BrowserShelfModel::shared().pages().size(), 3, 30000);
         QTRY_VERIFY(!BrowserShelfModel::shared().isLoading());
-        QCOMPARE(BrowserShelfModel::shared().pages().size(), 3);
     }
 
 private Q_SLOTS:

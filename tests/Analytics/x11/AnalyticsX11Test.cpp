@@ -84,14 +84,23 @@ QByteArray configFile(const QTemporaryDir& home) {
 // A demo opens its bar by itself: the shortcut would close it again.
 bool openPrivacyPane(bool barAlreadyOpen = false) {
     const bool barOpen = barAlreadyOpen ? !waitUntilKeyed(visibleBar).isEmpty() : !openBar().isEmpty();
+    const QString panes = QStringLiteral("(General|Model|Updates|Privacy|About)");
     if (!barOpen || !pressKeys(QStringLiteral("ctrl+comma")) ||
-        !waitFor([] { return !visibleWindowTitled(QStringLiteral("General")).isEmpty(); }, 5000)) {
+        !waitFor([&] { return !visibleWindowTitled(panes).isEmpty(); })) {
         return false;
     }
-    pressKeys(QStringLiteral("ctrl+shift+Tab"));
-    QTest::qWait(300);
-    pressKeys(QStringLiteral("ctrl+shift+Tab"));
-    if (!waitFor([] { return !visibleWindowTitled(QStringLiteral("Privacy")).isEmpty(); }, 5000)) {
+    // The window is named after its pane: each step back is made once the one before has moved on.
+    const QString window = waitUntilKeyed([&] { return visibleWindowTitled(panes); });
+    const auto paneName = [&window] {
+        return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}))
+            .trimmed();
+    };
+    for (int step = 0; !window.isEmpty() && step < 5 && paneName() != QLatin1String("Privacy"); ++step) {
+        const QString before = paneName();
+        pressKeys(QStringLiteral("ctrl+shift+Tab"));
+        waitFor([&] { return paneName() != before; });
+    }
+    if (visibleWindowTitled(QStringLiteral("Privacy")).isEmpty()) {
         return false;
     }
     QTest::qWait(500);

@@ -46,6 +46,7 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return onboarded(home) == QVariant(true); }), "onboarded was not written");
         QCOMPARE(running.state(), QProcess::Running);
         QVERIFY(visibleBar().isEmpty());
+        QVERIFY(waitUntilIdle(running.processId()));
 
         QCOMPARE(launchAgain(home), 0);
         QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }), "the running copy did not open its bar");
@@ -61,7 +62,8 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
         QProcess next;
         QVERIFY(startApp(next, home));
-        QTest::qWait(2000);
+        QVERIFY(waitFor([&] { return onboarded(home) == QVariant(true); }));
+        QVERIFY(waitUntilIdle(next.processId()));
         QCOMPARE(next.state(), QProcess::Running);
         QCOMPARE(launchAgain(home), 0);
         QVERIFY2(waitFor([] { return !visibleBar().isEmpty(); }), "the new copy did not open its bar");
@@ -82,8 +84,10 @@ private Q_SLOTS:
         // The program itself does not hand over to the demonstration, which has its own store.
         QProcess program;
         QVERIFY(startApp(program, home));
-        QTest::qWait(2500);
+        QVERIFY(waitFor([&] { return onboarded(home) == QVariant(true); }));
+        QVERIFY(waitUntilIdle(program.processId()));
         QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(waitUntilIdle(demo.processId()));
         // A second demonstration does.
         QCOMPARE(launchAgain(home, {QStringLiteral("--demo")}), 0);
         QCOMPARE(demo.state(), QProcess::Running);

@@ -109,6 +109,31 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = step
     return condition();
 }
 
+// Waits until a process has used no processor time for a moment: a program still starting on a
+// loaded machine can hold its event loop for seconds, longer than a later launch waits for an answer.
+inline bool waitUntilIdle(qint64 pid, int timeoutMs = stepDeadlineMs) {
+    const auto used = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return QByteArray();
+        }
+        // utime and stime, after the command name in parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11] + ' ' + fields[12] : QByteArray();
+    };
+    QByteArray last = used();
+    return waitFor(
+        [&] {
+            QTest::qWait(150);
+            const QByteArray now = used();
+            const bool still = !now.isEmpty() && now == last;
+            last = now;
+            return still;
+        },
+        timeoutMs);
+}
+
 // A tool's output as lines, blank ones left out.
 inline QStringList outputLines(const QByteArray& out) {
     return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
