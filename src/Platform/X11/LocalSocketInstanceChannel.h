@@ -16,7 +16,9 @@ class LocalSocketInstanceChannel : public InstanceChannel {
     Q_OBJECT
 public:
     // `directory`: the runtime folder; `display`: the X display name (":0", "host:10.0").
-    LocalSocketInstanceChannel(QString directory, const QString& display, int answerTimeoutMs = 3000,
+    // The running copy answers as soon as its event loop takes the request; on a loaded machine a
+    // copy still starting can take several seconds, and a launch that gave up would say it hangs.
+    LocalSocketInstanceChannel(QString directory, const QString& display, int answerTimeoutMs = 10000,
                                QObject* parent = nullptr);
     ~LocalSocketInstanceChannel() override;
 

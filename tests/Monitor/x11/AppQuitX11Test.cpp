@@ -36,7 +36,7 @@ QString windowTitledFrom(const QString& prefix) {
     return visibleWindowTitled(prefix + QStringLiteral(".*"));
 }
 
-bool waitForWindow(const QString& prefix, int timeoutMs = 10000) {
+bool waitForWindow(const QString& prefix, int timeoutMs = stepDeadlineMs) {
     return waitFor([&prefix] { return !windowTitledFrom(prefix).isEmpty(); }, timeoutMs);
 }
 
