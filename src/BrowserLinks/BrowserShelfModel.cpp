@@ -256,8 +256,7 @@ QString BrowserShelfModel::iconSource(LinkBrowser browser, const Workspace& work
         }
         // An entry whose icon cannot be found gets the generic one, which says less than the initial.
         const QIcon icon = workspace.iconForFile(*path);
-        const QIcon generic = AppIconProvider::generic();
-        if (icon.isNull() || (!generic.isNull() && icon.name() == generic.name())) {
+        if (icon.isNull() || (!icon.name().isEmpty() && icon.name() == AppIconProvider::generic().name())) {
             return {};
         }
         return QStringLiteral("image://appicon/") + QString::fromLatin1(QUrl::toPercentEncoding(id));

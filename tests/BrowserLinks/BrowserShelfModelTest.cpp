@@ -247,6 +247,7 @@ private Q_SLOTS:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, selected);
         QFETCH(QString, focused);
+        selected.sort();
         readFivePages();
         for (const QString& step : steps) {
             const QString verb = step.section(QLatin1Char(' '), 0, 0);
