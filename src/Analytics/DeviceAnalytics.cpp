@@ -63,9 +63,12 @@ DeviceAnalytics::DeviceAnalytics(UserDefaults& defaults, Options options, QObjec
       fileStore(options.storageURL.isEmpty() ? DeviceAnalyticsFileStore::applicationURL() : options.storageURL,
                 DeviceAnalyticsStore(ownDefaults ? *ownDefaults : defaults)),
       writer(std::make_unique<DeviceAnalyticsWriter>(fileStore)), endpoints(options.endpoints),
-      now(options.now ? options.now : [] { return TimePoint::now(); }), session(std::make_unique<AIHttpSession>()) {
+      now(options.now ? options.now : [] { return TimePoint::now(); }), session(std::make_unique<AIHttpSession>()),
+      m_available(!endpoints.captureHost.isEmpty()) {
     session->resourceTimeout = std::chrono::milliseconds(AnalyticsRequest::timeoutMs);
-    const std::optional<DeviceAnalyticsState> loaded = fileStore.load();
+    // A build without analytics neither reads nor keeps a choice.
+    const std::optional<DeviceAnalyticsState> loaded =
+        m_available ? fileStore.load() : std::optional(DeviceAnalyticsState{});
     const bool isTest = qEnvironmentVariable(testVariable.toLatin1().constData()) == QLatin1String("1");
 
     DeviceAnalyticsCoordinator::Services services;
@@ -83,7 +86,7 @@ DeviceAnalytics::DeviceAnalytics(UserDefaults& defaults, Options options, QObjec
     m_coordinator = std::make_unique<DeviceAnalyticsCoordinator>(
         loaded.value_or(DeviceAnalyticsState{}), endpoints,
         DeviceAnalyticsState::Metadata::current(*Platform::services().infoDictionary), isTest, std::move(services));
-    if (m_coordinator->state().choice == DeviceAnalyticsState::Choice::defaultEnabled) {
+    if (m_available && m_coordinator->state().choice == DeviceAnalyticsState::Choice::defaultEnabled) {
         m_coordinator->withdraw(DeviceAnalyticsState::makeIdentifier());
     }
 
@@ -124,7 +127,7 @@ void DeviceAnalytics::refresh() {
             Q_EMIT(this->*changed)();
         }
     };
-    assign(m_enabled, state.isEnabled() && healthy, &DeviceAnalytics::enabledChanged);
+    assign(m_enabled, m_available && state.isEnabled() && healthy, &DeviceAnalytics::enabledChanged);
     assign(m_storageFailed, !healthy, &DeviceAnalytics::storageFailedChanged);
     assign(m_withdrawalPending, !state.pendingWithdrawals.isEmpty(), &DeviceAnalytics::withdrawalPendingChanged);
     assign(m_receiptID, state.lastReceiptID.value_or(QString()), &DeviceAnalytics::receiptIDChanged);
@@ -132,7 +135,7 @@ void DeviceAnalytics::refresh() {
 }
 
 void DeviceAnalytics::start() {
-    if (retryTimer.isActive()) {
+    if (!m_available || retryTimer.isActive()) {
         return;
     }
     if (!m_storageFailed) {
@@ -173,6 +176,9 @@ QCoro::Task<> DeviceAnalytics::deliver(QPointer<DeviceAnalytics> self, QPointer<
 }
 
 void DeviceAnalytics::setEnabled(bool on) {
+    if (!m_available) {
+        return;
+    }
     if (deliveryCancellation) {
         deliveryCancellation->cancel();
     }
@@ -192,7 +198,7 @@ void DeviceAnalytics::setEnabled(bool on) {
 void DeviceAnalytics::recordSearch(bool nonempty) {
     searchTimer.stop();
     const std::optional<QString>& identifier = m_coordinator->state().identifier;
-    if (!nonempty || !m_enabled || m_storageFailed || !identifier) {
+    if (!nonempty || !m_available || !m_enabled || m_storageFailed || !identifier) {
         return;
     }
     searchIdentifier = identifier;
@@ -212,6 +218,9 @@ void DeviceAnalytics::searchPaused() {
 }
 
 std::optional<QString> DeviceAnalytics::begin(const QString& flow) {
+    if (!m_available) {
+        return std::nullopt;
+    }
     const std::optional<QString> operationID = m_coordinator->begin(flow, today());
     refresh();
     if (operationID) {
@@ -221,6 +230,9 @@ std::optional<QString> DeviceAnalytics::begin(const QString& flow) {
 }
 
 void DeviceAnalytics::finish(const QString& flow, const std::optional<QString>& operationID, const QString& result) {
+    if (!m_available) {
+        return;
+    }
     const bool queued = m_coordinator->finish(flow, operationID, result, today());
     if (result == QLatin1String("success")) {
         recordUsage();
@@ -232,7 +244,7 @@ void DeviceAnalytics::finish(const QString& flow, const std::optional<QString>& 
 }
 
 void DeviceAnalytics::recordUsage() {
-    if (m_storageFailed) {
+    if (!m_available || m_storageFailed) {
         return;
     }
     const bool queued = m_coordinator->recordUsage(today());
@@ -243,7 +255,7 @@ void DeviceAnalytics::recordUsage() {
 }
 
 void DeviceAnalytics::recordDiagnostic(DiagnosticArea area, DiagnosticCode code) {
-    if (m_storageFailed) {
+    if (!m_available || m_storageFailed) {
         return;
     }
     if (m_coordinator->recordDiagnostic(area, code, today())) {

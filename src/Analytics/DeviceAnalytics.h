@@ -17,7 +17,8 @@ class UserDefaults;
 
 // Product analytics for the rest of the program: the user's choice, usage flows, searches, daily
 // activity and diagnostics, with delivery one request at a time and a retry every minute once
-// started. Main thread only. With no hosts configured nothing leaves the machine.
+// started. Main thread only. Without a capture host the build has no analytics at all: it stays
+// off, records nothing and writes no state file.
 class DeviceAnalytics : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +31,8 @@ class DeviceAnalytics : public QObject {
     Q_PROPERTY(QString receiptID READ receiptID NOTIFY receiptIDChanged)
     // The identifier events are sent under; empty when there is none.
     Q_PROPERTY(QString identifier READ identifier NOTIFY identifierChanged)
+    // A capture host is configured; without one the switch cannot be turned on.
+    Q_PROPERTY(bool available READ available CONSTANT)
 public:
     static inline const QString testVariable = QStringLiteral("QUILLFEN_ANALYTICS_TEST");
 
@@ -66,6 +69,7 @@ public:
     bool withdrawalPending() const { return m_withdrawalPending; }
     QString receiptID() const { return m_receiptID; }
     QString identifier() const { return m_identifier; }
+    bool available() const { return m_available; }
     const DeviceAnalyticsCoordinator& coordinator() const { return *m_coordinator; }
     bool isStarted() const { return retryTimer.isActive(); }
     bool isDelivering() const { return delivering; }
@@ -115,6 +119,7 @@ private:
     std::optional<QString> searchIdentifier;
     bool sendingDisabled = false;
 
+    const bool m_available;
     bool m_enabled = false;
     bool m_storageFailed = false;
     bool m_withdrawalPending = false;

@@ -18,6 +18,10 @@ bool PrivacyAnalyticsModel::enabled() const {
     return analytics && analytics->enabled();
 }
 
+bool PrivacyAnalyticsModel::available() const {
+    return analytics && analytics->available();
+}
+
 QString PrivacyAnalyticsModel::identifier() const {
     return enabled() ? analytics->identifier() : QString();
 }

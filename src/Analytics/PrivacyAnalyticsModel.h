@@ -11,6 +11,8 @@ class PrivacyAnalyticsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+    // The build has an analytics service; without one the switch stays off and cannot be turned on.
+    Q_PROPERTY(bool available READ available CONSTANT)
     // The identifier line: only while analytics is on and has an identifier.
     Q_PROPERTY(QString identifier READ identifier NOTIFY changed)
     Q_PROPERTY(bool storageFailed READ storageFailed NOTIFY changed)
@@ -22,6 +24,7 @@ public:
     PrivacyAnalyticsModel(DeviceAnalytics& analytics, QObject* parent = nullptr);
 
     bool enabled() const;
+    bool available() const;
     QString identifier() const;
     bool storageFailed() const;
     bool withdrawalPending() const;

@@ -10,7 +10,7 @@
 // only within that read.
 struct BrowserPage {
     QString id;
-    LinkBrowser browser = LinkBrowser::safari;
+    LinkBrowser browser = LinkBrowser::chrome;
     QString title;
     QString url;
 
@@ -26,7 +26,7 @@ struct BrowserPage {
 
 // The outcome of reading one browser.
 struct BrowserPageResult {
-    LinkBrowser browser = LinkBrowser::safari;
+    LinkBrowser browser = LinkBrowser::chrome;
     // Empty whenever the read failed.
     QList<BrowserPage> tabs;
     // Stored as it stands, never shown: its presence tells that something failed.

@@ -1,8 +1,10 @@
 #include "BrowserShelfModel.h"
 
+#include "AppIconProvider.h"
 #include "ClipStripEmptyState.h"
 #include "Localization.h"
 #include "PlatformServices.h"
+#include "Workspace.h"
 
 #include <QUrl>
 
@@ -61,6 +63,12 @@ void BrowserShelfModel::refresh() {
     Q_EMIT pagesChanged();
     const QList<LinkBrowser> browsers = LinkBrowsers::all();
     pending = QSet<LinkBrowser>(browsers.begin(), browsers.end());
+    icons.clear();
+    if (const auto& workspace = Platform::services().workspace) {
+        for (const LinkBrowser browser : browsers) {
+            icons[browser] = iconSource(browser, *workspace);
+        }
+    }
     setLoading(true);
     if (!wasOpen) {
         Q_EMIT isSessionOpenChanged();
@@ -240,16 +248,34 @@ QString BrowserShelfModel::cardTitle(const BrowserPage& page) {
     return url.isValid() && !url.host().isEmpty() ? url.host() : page.url;
 }
 
+QString BrowserShelfModel::iconSource(LinkBrowser browser, const Workspace& workspace) {
+    for (const QString& id : LinkBrowsers::desktopIds(browser)) {
+        const std::optional<QString> path = workspace.applicationPath(id);
+        if (!path) {
+            continue;
+        }
+        // An entry whose icon cannot be found gets the generic one, which says less than the initial.
+        const QIcon icon = workspace.iconForFile(*path);
+        if (icon.isNull() || (!icon.name().isEmpty() && icon.name() == AppIconProvider::generic().name())) {
+            return {};
+        }
+        return QStringLiteral("image://appicon/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+    }
+    return {};
+}
+
 QVariantList BrowserShelfModel::pageList() const {
     QVariantList list;
     for (const BrowserPage& page : pages()) {
-        list.append(QVariantMap{{QStringLiteral("id"), page.id},
-                                {QStringLiteral("browser"), LinkBrowsers::rawValue(page.browser)},
-                                {QStringLiteral("browserName"), LinkBrowsers::displayName(page.browser)},
-                                {QStringLiteral("bundleID"), LinkBrowsers::bundleIdentifier(page.browser)},
-                                {QStringLiteral("title"), cardTitle(page)},
-                                {QStringLiteral("url"), page.url},
-                                {QStringLiteral("selected"), m_selectedIDs.contains(page.id)}});
+        list.append(
+            QVariantMap{{QStringLiteral("id"), page.id},
+                        {QStringLiteral("browser"), LinkBrowsers::rawValue(page.browser)},
+                        {QStringLiteral("browserName"), LinkBrowsers::displayName(page.browser)},
+                        {QStringLiteral("bundleID"), LinkBrowsers::bundleIdentifier(page.browser)},
+                        {QStringLiteral("icon"), icons.count(page.browser) ? icons.at(page.browser) : QString()},
+                        {QStringLiteral("title"), cardTitle(page)},
+                        {QStringLiteral("url"), page.url},
+                        {QStringLiteral("selected"), m_selectedIDs.contains(page.id)}});
     }
     return list;
 }
@@ -271,5 +297,5 @@ QString BrowserShelfModel::emptyHint() const {
             return localized(QStringLiteral("Allow browser access in Settings to show open pages."));
         }
     }
-    return localized(QStringLiteral("Open web pages in Safari, Chrome, or Edge, then refresh."));
+    return localized(QStringLiteral("Open web pages in Chrome, Chromium, or Edge, then refresh."));
 }

@@ -9,8 +9,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+
+class Workspace;
 
 // The model of the Paste Bar's Browser section: reads the browsers' open pages in the background,
 // one browser after the other, keeps each browser's latest result, filters the pages by the bar's
@@ -25,7 +28,8 @@ class BrowserShelfModel : public QObject {
     Q_PROPERTY(QString browserFilter READ browserFilter WRITE setBrowserFilter NOTIFY browserFilterChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isSessionOpen READ isOpen NOTIFY isSessionOpenChanged)
-    // The visible pages for the strip: id, browser, browserName, bundleID, title (as shown), url, selected.
+    // The visible pages for the strip: id, browser, browserName, bundleID, icon, title (as shown), url,
+    // selected.
     Q_PROPERTY(QVariantList pageList READ pageList NOTIFY pagesChanged)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY pagesChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY pagesChanged)
@@ -79,6 +83,10 @@ public:
     QString emptyHint() const;
     // A card's title: its page's title unless blank, else the address's host, else the address.
     static QString cardTitle(const BrowserPage& page);
+    // The picture of the browser's application: image://appicon/<id> of the first of its desktop-file
+    // ids that is installed; empty when none is or its icon cannot be found, and its cards show its
+    // initial instead.
+    static QString iconSource(LinkBrowser browser, const Workspace& workspace);
 
 Q_SIGNALS:
     void queryChanged();
@@ -100,6 +108,8 @@ private:
     QSet<LinkBrowser> pending;
     QString m_query;
     std::optional<LinkBrowser> m_browser;
+    // Looked up again with every refresh: a browser may be installed meanwhile.
+    std::map<LinkBrowser, QString> icons;
     bool m_isLoading = false;
     QSet<QString> m_selectedIDs;
     std::optional<QString> m_focusedID;

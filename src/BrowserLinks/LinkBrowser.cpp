@@ -3,15 +3,15 @@
 namespace LinkBrowsers {
 
 QList<LinkBrowser> all() {
-    return {LinkBrowser::safari, LinkBrowser::chrome, LinkBrowser::edge};
+    return {LinkBrowser::chrome, LinkBrowser::chromium, LinkBrowser::edge};
 }
 
 QString rawValue(LinkBrowser browser) {
     switch (browser) {
-    case LinkBrowser::safari:
-        return QStringLiteral("safari");
     case LinkBrowser::chrome:
         return QStringLiteral("chrome");
+    case LinkBrowser::chromium:
+        return QStringLiteral("chromium");
     case LinkBrowser::edge:
         return QStringLiteral("edge");
     }
@@ -29,10 +29,10 @@ std::optional<LinkBrowser> fromRawValue(const QString& raw) {
 
 QString displayName(LinkBrowser browser) {
     switch (browser) {
-    case LinkBrowser::safari:
-        return QStringLiteral("Safari");
     case LinkBrowser::chrome:
         return QStringLiteral("Chrome");
+    case LinkBrowser::chromium:
+        return QStringLiteral("Chromium");
     case LinkBrowser::edge:
         return QStringLiteral("Edge");
     }
@@ -40,15 +40,21 @@ QString displayName(LinkBrowser browser) {
 }
 
 QString bundleIdentifier(LinkBrowser browser) {
+    return desktopIds(browser).constFirst();
+}
+
+QStringList desktopIds(LinkBrowser browser) {
     switch (browser) {
-    case LinkBrowser::safari:
-        return QStringLiteral("com.apple.Safari");
     case LinkBrowser::chrome:
-        return QStringLiteral("google-chrome");
+        return {QStringLiteral("google-chrome"), QStringLiteral("com.google.Chrome")};
+    case LinkBrowser::chromium:
+        // Debian's package, Fedora's and Ubuntu's, then the Flatpak.
+        return {QStringLiteral("chromium"), QStringLiteral("chromium-browser"), QStringLiteral("chromium_chromium"),
+                QStringLiteral("org.chromium.Chromium")};
     case LinkBrowser::edge:
-        return QStringLiteral("microsoft-edge");
+        return {QStringLiteral("microsoft-edge"), QStringLiteral("com.microsoft.Edge")};
     }
-    return {};
+    return {QString()};
 }
 
 } // namespace LinkBrowsers

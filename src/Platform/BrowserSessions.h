@@ -25,7 +25,7 @@ struct BrowserSessionRead {
 };
 
 // Which browsers run and which pages they have open. Browsers are named by the raw values
-// "safari", "chrome" and "edge". Both calls may run on any thread and may touch the disk.
+// "chrome", "chromium" and "edge". Both calls may run on any thread and may touch the disk.
 class BrowserSessions {
 public:
     virtual ~BrowserSessions() = default;

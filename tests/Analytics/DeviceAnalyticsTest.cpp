@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "TestRegistry.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -39,13 +40,18 @@ struct Fixture {
 
     QString path() const { return dir.filePath(QStringLiteral("data/device-analytics.json")); }
 
-    void make(const LoopbackHttpServer* server, std::chrono::milliseconds retry = std::chrono::milliseconds(60'000)) {
+    // Without a server the deployment names a capture host and no project key: events are kept and
+    // never sent. `hosts` false names no host at all, as the default build.
+    void make(const LoopbackHttpServer* server, std::chrono::milliseconds retry = std::chrono::milliseconds(60'000),
+              bool hosts = true) {
         DeviceAnalytics::Options options;
         options.storageURL = path();
         if (server) {
             const QString host = QStringLiteral("127.0.0.1:%1").arg(server->port());
             // Both services on one host: each request is still judged by its own kind.
             options.endpoints = {host, QStringLiteral("phc_0123456789012345678901234567890123456789abcd"), host};
+        } else if (hosts) {
+            options.endpoints.captureHost = QStringLiteral("127.0.0.1:9");
         }
         options.retryInterval = retry;
         options.searchDelay = std::chrono::milliseconds(60);
@@ -70,13 +76,14 @@ void answerEverything(LoopbackHttpServer& server) {
 class DeviceAnalyticsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void nothingLeavesWithoutHosts() {
+    void nothingLeavesWithoutAProjectKey() {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         answerEverything(server);
         Fixture fixture;
         fixture.make(nullptr);
         DeviceAnalytics& analytics = *fixture.analytics;
+        QVERIFY(analytics.available());
         analytics.start();
         QVERIFY(analytics.enabled());
         analytics.finish(QStringLiteral("clipboard"), analytics.begin(QStringLiteral("clipboard")),
@@ -87,6 +94,36 @@ private Q_SLOTS:
         QVERIFY(server.requests.isEmpty());
         QCOMPARE(server.openConnections(), 0);
         QVERIFY(analytics.withdrawalPending());
+    }
+
+    // A build without a capture host has no analytics: off from the start and cannot be turned on;
+    // copies, pastes, searches and failures record nothing, and no state file is made.
+    void withoutACaptureHostNothingIsRecorded() {
+        Fixture fixture;
+        fixture.make(nullptr, std::chrono::milliseconds(60'000), false);
+        DeviceAnalytics& analytics = *fixture.analytics;
+        QSignalSpy enabled(&analytics, &DeviceAnalytics::enabledChanged);
+        analytics.start();
+        QVERIFY(!analytics.available());
+        QVERIFY(!analytics.enabled());
+        QVERIFY(!analytics.isStarted());
+        QCOMPARE(analytics.begin(QStringLiteral("clipboard")), std::nullopt);
+        analytics.finish(QStringLiteral("clipboard"), QStringLiteral("op"), QStringLiteral("success"));
+        analytics.recordUsage();
+        analytics.recordDiagnostic(DiagnosticArea::paste, DiagnosticCode::failed);
+        analytics.recordSearch(true);
+        analytics.setEnabled(true);
+        QVERIFY(!analytics.enabled());
+        analytics.setEnabled(false);
+        fixture.settle();
+        QTest::qWait(150);
+        QCOMPARE(enabled.size(), 0);
+        QVERIFY(!analytics.storageFailed());
+        QVERIFY(!analytics.withdrawalPending());
+        QVERIFY(analytics.identifier().isEmpty());
+        QCOMPARE(analytics.coordinator().state().pendingEventCount(), 0);
+        QVERIFY(!QFileInfo::exists(fixture.path()));
+        QVERIFY(!fixture.defaults.hasStoredValue(DeviceAnalyticsFileStore::barrierKey));
     }
 
     void firstStartWritesALowerCaseIdentifier() {
@@ -258,6 +295,7 @@ private Q_SLOTS:
         const auto run = [&](bool demo) {
             DeviceAnalytics::Options options;
             options.storageURL = demo ? dir.filePath(QStringLiteral("Quillfen-Demo/device-analytics.json")) : realPath;
+            options.endpoints.captureHost = QStringLiteral("127.0.0.1:9");
             return DeviceAnalytics::forRun(defaults, std::move(options), demo);
         };
         const auto settle = [](const DeviceAnalytics& analytics) {

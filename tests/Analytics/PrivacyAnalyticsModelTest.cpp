@@ -19,6 +19,7 @@ private Q_SLOTS:
         auto answer = std::make_shared<bool>(false);
         DeviceAnalytics::Options options;
         options.storageURL = dir.filePath(QStringLiteral("device-analytics.json"));
+        options.endpoints.captureHost = QStringLiteral("collect.example");
         options.send = [answer](AnalyticsRequest, QPointer<AIRequestCancellation>) -> QCoro::Task<bool> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
             co_return *answer;
@@ -26,6 +27,7 @@ private Q_SLOTS:
         DeviceAnalytics analytics(defaults, options);
         PrivacyAnalyticsModel model(analytics);
         analytics.start();
+        QVERIFY(model.available());
         QVERIFY(model.enabled());
         QCOMPARE(model.identifier(), analytics.identifier());
         QVERIFY(!model.identifier().isEmpty());
@@ -57,6 +59,7 @@ private Q_SLOTS:
         writeFile(path, "not json");
         DeviceAnalytics::Options options;
         options.storageURL = path;
+        options.endpoints.captureHost = QStringLiteral("collect.example");
         DeviceAnalytics analytics(defaults, options);
         PrivacyAnalyticsModel model(analytics);
         QVERIFY(model.storageFailed());
@@ -68,6 +71,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!model.storageFailed());
         QTRY_VERIFY(!analytics.isDelivering());
         QTest::qWait(30);
+    }
+
+    // A build that names no analytics service: the switch is off and stays off when flipped.
+    void withoutAServiceTheSwitchStaysOff() {
+        QTemporaryDir dir;
+        MemoryUserDefaults defaults;
+        DeviceAnalytics::Options options;
+        options.storageURL = dir.filePath(QStringLiteral("device-analytics.json"));
+        DeviceAnalytics analytics(defaults, options);
+        PrivacyAnalyticsModel model(analytics);
+        analytics.start();
+        QVERIFY(!model.available());
+        QVERIFY(!model.enabled());
+        model.setEnabled(true);
+        QVERIFY(!model.enabled());
+        QVERIFY(model.identifier().isEmpty());
+        QVERIFY(!model.withdrawalPending());
+        QTRY_VERIFY(!analytics.isDelivering());
     }
 };
 

@@ -44,11 +44,12 @@ private:
         return h;
     }
 
-    // Chrome: three pages, one about apples; Edge: one page; Safari never runs here.
+    // Chromium: three pages, one about apples; Edge: one page; Chrome is not running.
     void openOver(const std::optional<RunningApplication>& target) {
-        browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "Docs", "https://docs.example/"),
-                                               page(LinkBrowser::chrome, 1, 2, "Apple pie", "https://food.example/"),
-                                               page(LinkBrowser::chrome, 2, 1, "", "https://blank.example/")};
+        browsers.pages[LinkBrowser::chromium] = {
+            page(LinkBrowser::chromium, 1, 1, "Docs", "https://docs.example/"),
+            page(LinkBrowser::chromium, 1, 2, "Apple pie", "https://food.example/"),
+            page(LinkBrowser::chromium, 2, 1, "", "https://blank.example/")};
         browsers.pages[LinkBrowser::edge] = {page(LinkBrowser::edge, 1, 1, "Apples", "https://apples.example/")};
         front = target;
         panel->show(target);
@@ -78,12 +79,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withMessage");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("settingsButton");
-        QTest::newRow("not asked") << -1744 << true << "Chrome · Permission needed" << true;
-        QTest::newRow("refused") << -1743 << true << "Chrome · Permission denied" << true;
-        QTest::newRow("not running") << -600 << true << "Chrome · Not running" << false;
-        QTest::newRow("a session file unreadable") << 0 << true << "Chrome · Some pages could not be read" << false;
-        QTest::newRow("another code") << -1728 << false << "Chrome · Some pages could not be read" << false;
-        QTest::newRow("read") << 0 << false << "Chrome · 2 pages" << false;
+        QTest::newRow("not asked") << -1744 << true << "Chromium · Permission needed" << true;
+        QTest::newRow("refused") << -1743 << true << "Chromium · Permission denied" << true;
+        QTest::newRow("not running") << -600 << true << "Chromium · Not running" << false;
+        QTest::newRow("a session file unreadable") << 0 << true << "Chromium · Some pages could not be read" << false;
+        QTest::newRow("another code") << -1728 << false << "Chromium · Some pages could not be read" << false;
+        QTest::newRow("read") << 0 << false << "Chromium · 2 pages" << false;
     }
 
     void browserLines() {
@@ -95,7 +96,7 @@ private Q_SLOTS:
         h.reader = [code, withMessage](LinkBrowser browser) {
             BrowserPageResult r;
             r.browser = browser;
-            if (code == 0 && browser == LinkBrowser::chrome) {
+            if (code == 0 && browser == LinkBrowser::chromium) {
                 r.tabs = {page(browser, 1, 1, "A", "https://a.example/"),
                           page(browser, 1, 2, "B", "https://b.example/")};
             }
@@ -109,16 +110,16 @@ private Q_SLOTS:
         };
         panel = std::make_unique<BrowserLinkPanelModel>(h);
         panel->show(app(7, "Editor"));
-        QCOMPARE(panel->browserLabel(LinkBrowser::chrome), QStringLiteral("Chrome · Reading…"));
-        QVERIFY(!panel->showsSettings(LinkBrowser::chrome));
+        QCOMPARE(panel->browserLabel(LinkBrowser::chromium), QStringLiteral("Chromium · Reading…"));
+        QVERIFY(!panel->showsSettings(LinkBrowser::chromium));
         QTRY_VERIFY(!panel->isReading());
-        QCOMPARE(panel->browserLabel(LinkBrowser::chrome), line);
-        QCOMPARE(panel->showsSettings(LinkBrowser::chrome), settingsButton);
+        QCOMPARE(panel->browserLabel(LinkBrowser::chromium), line);
+        QCOMPARE(panel->showsSettings(LinkBrowser::chromium), settingsButton);
     }
 
     void theShortcutTogglesAndEachShowingReadsAnew() {
         openOver(app(7, "Editor"));
-        QCOMPARE(panel->browserLabel(LinkBrowser::safari), QStringLiteral("Safari · Not running"));
+        QCOMPARE(panel->browserLabel(LinkBrowser::chrome), QStringLiteral("Chrome · Not running"));
         QCOMPARE(panel->browserLabel(LinkBrowser::edge), QStringLiteral("Edge · 1 pages"));
         QCOMPARE(panel->pages().size(), 4);
         panel->setSearchText(QStringLiteral("apple"));
@@ -139,7 +140,7 @@ private Q_SLOTS:
     void aReadOfAnEarlierShowingIsDropped() {
         QSemaphore gate;
         browsers.gate = &gate;
-        browsers.pages[LinkBrowser::safari] = {page(LinkBrowser::safari, 1, 1, "Old", "https://old.example/")};
+        browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "Old", "https://old.example/")};
         panel->show(app(7, "Editor"));
         QTRY_COMPARE(browsers.started.loadAcquire(), 1);
         panel->cancel();
@@ -147,7 +148,7 @@ private Q_SLOTS:
         gate.release(1);
         QTest::qWait(100);
         QVERIFY(panel->pages().isEmpty());
-        QCOMPARE(panel->browserLabel(LinkBrowser::safari), QStringLiteral("Safari · Reading…"));
+        QCOMPARE(panel->browserLabel(LinkBrowser::chrome), QStringLiteral("Chrome · Reading…"));
         gate.release(10);
         QTRY_VERIFY(!panel->isReading());
         QCOMPARE(panel->pages().size(), 1);
@@ -155,13 +156,13 @@ private Q_SLOTS:
 
     void typingSelectsTheFirstVisiblePageAndArrowsStopAtTheEnds() {
         openOver(app(7, "Editor"));
-        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chrome:1:1"});
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chromium:1:1"});
         panel->clickRow(2, Qt::ControlModifier);
         QCOMPARE(panel->selectedPageIDs().size(), 2);
         panel->setSearchText(QStringLiteral("apple"));
-        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chrome:1:2"});
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chromium:1:2"});
         panel->moveSelection(-1);
-        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chrome:1:2"});
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chromium:1:2"});
         panel->moveSelection(1);
         panel->moveSelection(1);
         QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"edge:1:1"});
@@ -183,12 +184,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<BrowserPage>>("chromeAfter");
         QTest::addColumn<QString>("selectedAfter");
         QTest::addColumn<int>("currentAfter");
-        const QList<BrowserPage> same{page(LinkBrowser::chrome, 1, 1, "Docs", "https://docs.example/"),
-                                      page(LinkBrowser::chrome, 1, 2, "Apple pie", "https://food.example/"),
-                                      page(LinkBrowser::chrome, 2, 1, "", "https://blank.example/")};
-        const QList<BrowserPage> opened{page(LinkBrowser::chrome, 1, 1, "New", "https://new.example/"),
-                                        page(LinkBrowser::chrome, 1, 2, "Docs", "https://docs.example/"),
-                                        page(LinkBrowser::chrome, 1, 3, "Apple pie", "https://food.example/")};
+        const QList<BrowserPage> same{page(LinkBrowser::chromium, 1, 1, "Docs", "https://docs.example/"),
+                                      page(LinkBrowser::chromium, 1, 2, "Apple pie", "https://food.example/"),
+                                      page(LinkBrowser::chromium, 2, 1, "", "https://blank.example/")};
+        const QList<BrowserPage> opened{page(LinkBrowser::chromium, 1, 1, "New", "https://new.example/"),
+                                        page(LinkBrowser::chromium, 1, 2, "Docs", "https://docs.example/"),
+                                        page(LinkBrowser::chromium, 1, 3, "Apple pie", "https://food.example/")};
         QTest::newRow("nothing changed") << QList<int>{1} << same << "https://food.example/" << 1;
         QTest::newRow("a tab opened before it") << QList<int>{1} << opened << "https://food.example/" << 2;
         QTest::newRow("another browser's page, read last") << QList<int>{3} << opened << "https://apples.example/" << 3;
@@ -196,8 +197,8 @@ private Q_SLOTS:
         QTest::newRow("closed") << QList<int>{2} << opened << "https://new.example/" << 0;
         QTest::newRow("the same address twice")
             << QList<int>{1}
-            << QList<BrowserPage>{page(LinkBrowser::chrome, 1, 1, "Pie", "https://food.example/"),
-                                  page(LinkBrowser::chrome, 1, 2, "Pie", "https://food.example/")}
+            << QList<BrowserPage>{page(LinkBrowser::chromium, 1, 1, "Pie", "https://food.example/"),
+                                  page(LinkBrowser::chromium, 1, 2, "Pie", "https://food.example/")}
             << "https://food.example/" << 1;
     }
     void aRefreshKeepsTheChosenPages() {
@@ -210,7 +211,7 @@ private Q_SLOTS:
         for (const int row : chosenRows.mid(1)) {
             panel->clickRow(row, Qt::ControlModifier);
         }
-        browsers.pages[LinkBrowser::chrome] = chromeAfter;
+        browsers.pages[LinkBrowser::chromium] = chromeAfter;
         panel->refresh();
         QTRY_VERIFY(!panel->isReading());
         QCOMPARE(panel->session().selectedURLs(panel->selectedPageIDs()), selectedAfter);
@@ -274,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(panel->isPresented());
         QCOMPARE(requests.last(), BrowserLinkPanelModel::Window::front);
         QCOMPARE(panel->message(), placeCursor);
-        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chrome:1:1"});
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chromium:1:1"});
         panel->insertSelection();
         QCOMPARE(pasted.size(), 1);
     }

@@ -58,7 +58,7 @@ private Q_SLOTS:
         browser.waitForFinished();
     }
 
-    void aGarbageSessionFileIsReportedAndSafariNeverRuns() {
+    void aGarbageSessionFileIsReportedAndTheOthersDoNotRun() {
         QFile garbage(config.filePath(chromeSession));
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write(QByteArray(600, '\x5a'));
@@ -67,7 +67,7 @@ private Q_SLOTS:
         panel->show(std::nullopt);
         QTRY_VERIFY(!panel->isReading());
         QCOMPARE(panel->browserLabel(LinkBrowser::chrome), QStringLiteral("Chrome · Some pages could not be read"));
-        QCOMPARE(panel->browserLabel(LinkBrowser::safari), QStringLiteral("Safari · Not running"));
+        QCOMPARE(panel->browserLabel(LinkBrowser::chromium), QStringLiteral("Chromium · Not running"));
         QCOMPARE(panel->browserLabel(LinkBrowser::edge), QStringLiteral("Edge · Not running"));
         QVERIFY(panel->pages().isEmpty());
 

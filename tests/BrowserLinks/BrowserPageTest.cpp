@@ -53,43 +53,44 @@ private Q_SLOTS:
         QTest::newRow("blanks") << " \t  " << true;
         QTest::newRow("title word, other case, and address word") << "  menu   EXAMPLE.org " << true;
         QTest::newRow("accent ignored") << "cafe" << true;
-        QTest::newRow("browser name in lower case") << "chrome" << true;
+        QTest::newRow("browser name in lower case") << "chromium" << true;
         QTest::newRow("one word missing") << "menu wine" << false;
-        QTest::newRow("words must each occur") << "café safari" << false;
+        QTest::newRow("words must each occur") << "café chrome" << false;
         QTest::newRow("full-width letters") << "ｍｅｎｕ" << true;
     }
     void queries() {
         QFETCH(QString, query);
         QFETCH(bool, matches);
-        const BrowserPage p = page(QStringLiteral("chrome:1:1"), LinkBrowser::chrome, QStringLiteral("Café Menu"),
+        const BrowserPage p = page(QStringLiteral("chromium:1:1"), LinkBrowser::chromium, QStringLiteral("Café Menu"),
                                    QStringLiteral("https://example.org/menu"));
         QCOMPARE(p.matches(query, QStringLiteral("en")), matches);
     }
 
     void readingABrowser() {
         ScriptedBrowserSessions sessions;
-        BrowserPageResult safari = BrowserPageReader::read(LinkBrowser::safari, sessions);
-        QCOMPARE(safari.tabs, QList<BrowserPage>{});
-        QCOMPARE(safari.errorMessage, QStringLiteral("Safari 尚未运行。"));
-        QCOMPARE(safari.errorCode, -600);
-        QCOMPARE(BrowserPageReader::permission(LinkBrowser::safari, sessions), -600);
+        BrowserPageResult chrome = BrowserPageReader::read(LinkBrowser::chrome, sessions);
+        QCOMPARE(chrome.tabs, QList<BrowserPage>{});
+        QCOMPARE(chrome.errorMessage, QStringLiteral("Chrome 尚未运行。"));
+        QCOMPARE(chrome.errorCode, -600);
+        QCOMPARE(BrowserPageReader::permission(LinkBrowser::chrome, sessions), -600);
 
-        BrowserSessionRead chrome;
-        chrome.running = true;
-        chrome.windows = {{{{QStringLiteral("about:blank"), {}}, {QStringLiteral("https://a.example/"), {}}}},
-                          {{{QStringLiteral("https://b.example/"), QStringLiteral("B")}}}};
-        sessions.set(QStringLiteral("chrome"), chrome);
-        const BrowserPageResult read = BrowserPageReader::read(LinkBrowser::chrome, sessions);
+        BrowserSessionRead chromium;
+        chromium.running = true;
+        chromium.windows = {{{{QStringLiteral("about:blank"), {}}, {QStringLiteral("https://a.example/"), {}}}},
+                            {{{QStringLiteral("https://b.example/"), QStringLiteral("B")}}}};
+        sessions.set(QStringLiteral("chromium"), chromium);
+        const BrowserPageResult read = BrowserPageReader::read(LinkBrowser::chromium, sessions);
         // Positions count the blank page too, as the browser does.
-        QCOMPARE(read.tabs, (QList<BrowserPage>{page("chrome:1:2", LinkBrowser::chrome, {}, "https://a.example/"),
-                                                page("chrome:2:1", LinkBrowser::chrome, "B", "https://b.example/")}));
+        QCOMPARE(read.tabs,
+                 (QList<BrowserPage>{page("chromium:1:2", LinkBrowser::chromium, {}, "https://a.example/"),
+                                     page("chromium:2:1", LinkBrowser::chromium, "B", "https://b.example/")}));
         QCOMPARE(read.errorMessage, std::nullopt);
         QCOMPARE(read.errorCode, std::nullopt);
-        QCOMPARE(BrowserPageReader::permission(LinkBrowser::chrome, sessions), 0);
+        QCOMPARE(BrowserPageReader::permission(LinkBrowser::chromium, sessions), 0);
 
-        chrome.incomplete = true;
-        sessions.set(QStringLiteral("chrome"), chrome);
-        const BrowserPageResult partial = BrowserPageReader::read(LinkBrowser::chrome, sessions);
+        chromium.incomplete = true;
+        sessions.set(QStringLiteral("chromium"), chromium);
+        const BrowserPageResult partial = BrowserPageReader::read(LinkBrowser::chromium, sessions);
         QCOMPARE(partial.tabs.size(), 2);
         QCOMPARE(partial.errorMessage, QStringLiteral("Some pages could not be read"));
     }
@@ -97,12 +98,12 @@ private Q_SLOTS:
     void sessionDropsLateResultsAndKeepsBrowserOrder() {
         BrowserLinkSession session;
         const quint64 first = session.begin();
-        const BrowserPage a = page("chrome:1:1", LinkBrowser::chrome, "Docs", "https://a.example/");
-        const BrowserPage b = page("safari:1:1", LinkBrowser::safari, "Mail", "https://b.example/");
+        const BrowserPage a = page("chromium:1:1", LinkBrowser::chromium, "Docs", "https://a.example/");
+        const BrowserPage b = page("chrome:1:1", LinkBrowser::chrome, "Mail", "https://b.example/");
         const BrowserPage c = page("edge:1:1", LinkBrowser::edge, "Docs two", "https://a.example/");
-        QVERIFY(session.accept(first, result(LinkBrowser::chrome, {a})));
+        QVERIFY(session.accept(first, result(LinkBrowser::chromium, {a})));
         QVERIFY(session.accept(first, result(LinkBrowser::edge, {c})));
-        QVERIFY(session.accept(first, result(LinkBrowser::safari, {b})));
+        QVERIFY(session.accept(first, result(LinkBrowser::chrome, {b})));
         QCOMPARE(session.pages(), (QList<BrowserPage>{b, a, c}));
 
         session.query = QStringLiteral("docs");
@@ -113,11 +114,11 @@ private Q_SLOTS:
         session.query.clear();
 
         const quint64 second = session.begin();
-        QVERIFY(!session.accept(first, result(LinkBrowser::chrome, {a})));
+        QVERIFY(!session.accept(first, result(LinkBrowser::chromium, {a})));
         QVERIFY(session.accept(second, result(LinkBrowser::edge, {c})));
         QCOMPARE(session.pages(), QList<BrowserPage>{c});
         session.end();
-        QVERIFY(!session.accept(second, result(LinkBrowser::chrome, {a})));
+        QVERIFY(!session.accept(second, result(LinkBrowser::chromium, {a})));
         QVERIFY(session.results().empty());
         QVERIFY(session.generation() > second);
     }

@@ -91,8 +91,8 @@ private Q_SLOTS:
     }
 
     void aRefreshChecksEveryBrowserInOrderWithoutAsking() {
-        system.checkCodes[LinkBrowser::chrome] = -600;
-        system.checkCodes[LinkBrowser::safari] = -1744;
+        system.checkCodes[LinkBrowser::chromium] = -600;
+        system.checkCodes[LinkBrowser::chrome] = -1744;
         system.trusted = false;
         QSignalSpy statuses(permissions.get(), &BrowserPermissions::statusesChanged);
         QSignalSpy refreshing(permissions.get(), &BrowserPermissions::isRefreshingChanged);
@@ -104,9 +104,9 @@ private Q_SLOTS:
         QCOMPARE(refreshing.size(), 2);
         QCOMPARE(system.checks,
                  (QList<QPair<LinkBrowser, bool>>{
-                     {LinkBrowser::safari, false}, {LinkBrowser::chrome, false}, {LinkBrowser::edge, false}}));
-        QCOMPARE(permissions->status(LinkBrowser::safari).kind, Kind::needsPermission);
-        QCOMPARE(permissions->status(LinkBrowser::chrome).kind, Kind::notRunning);
+                     {LinkBrowser::chrome, false}, {LinkBrowser::chromium, false}, {LinkBrowser::edge, false}}));
+        QCOMPARE(permissions->status(LinkBrowser::chrome).kind, Kind::needsPermission);
+        QCOMPARE(permissions->status(LinkBrowser::chromium).kind, Kind::notRunning);
         QCOMPARE(permissions->status(LinkBrowser::edge).kind, Kind::allowed);
         // Storing the same status again still tells the observers.
         permissions->refresh();
@@ -136,15 +136,15 @@ private Q_SLOTS:
         QFETCH(int, checks);
         QFETCH(int, automationOpened);
         QFETCH(bool, openFailed);
-        system.checkCodes[LinkBrowser::chrome] = first;
-        system.askCodes[LinkBrowser::chrome] = answer;
+        system.checkCodes[LinkBrowser::chromium] = first;
+        system.askCodes[LinkBrowser::chromium] = answer;
         system.settingsOpen = settingsOpen;
         permissions->setSettingsOpenFailed(true);
-        permissions->authorize(LinkBrowser::chrome);
-        QCOMPARE(permissions->authorizingBrowser(), LinkBrowser::chrome);
+        permissions->authorize(LinkBrowser::chromium);
+        QCOMPARE(permissions->authorizingBrowser(), LinkBrowser::chromium);
         QVERIFY(!permissions->settingsOpenFailed());
         QTRY_VERIFY(!permissions->authorizingBrowser());
-        QCOMPARE(permissions->status(LinkBrowser::chrome).kind, kind);
+        QCOMPARE(permissions->status(LinkBrowser::chromium).kind, kind);
         QCOMPARE(system.checks.size(), checks);
         QCOMPARE(system.checks.last().second, checks == 2);
         QCOMPARE(system.automationOpened, automationOpened);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         permissions->authorize(LinkBrowser::edge);
         QVERIFY(permissions->isBusy());
         permissions->refresh();
-        permissions->authorize(LinkBrowser::safari);
+        permissions->authorize(LinkBrowser::chrome);
         permissions->openPasteSettings();
         QVERIFY(!permissions->isRefreshing());
         QCOMPARE(permissions->authorizingBrowser(), LinkBrowser::edge);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         gate.release(2);
         QTRY_VERIFY(!permissions->isBusy());
         QCOMPARE(system.checks.size(), 2);
-        QVERIFY(permissions->statuses().count(LinkBrowser::safari) == 0);
+        QVERIFY(permissions->statuses().count(LinkBrowser::chrome) == 0);
     }
 
     void thePasteSettingsAskOnlyWithoutAccess_data() {

@@ -1,8 +1,10 @@
 #include "BrowserShelfModel.h"
 #include "FakeBrowsers.h"
+#include "ScriptedWorkspace.h"
 #include "TestRegistry.h"
 
 #include <QMutex>
+#include <QPixmap>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,13 +39,14 @@ private:
     FakeBrowsers browsers;
     std::unique_ptr<BrowserShelfModel> shelf;
 
-    // Safari: s1 s2; Chrome: c1 c2 c3 (c2 about an apple); Edge not running.
+    // Chrome: s1 s2; Chromium: c1 c2 c3 (c2 about an apple); Edge not running.
     void readFivePages() {
-        browsers.pages[LinkBrowser::safari] = {page(LinkBrowser::safari, 1, 1, "News", "https://news.example/"),
-                                               page(LinkBrowser::safari, 1, 2, "Mail", "https://mail.example/")};
-        browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "Docs", "https://docs.example/"),
-                                               page(LinkBrowser::chrome, 1, 2, "Apple pie", "https://food.example/"),
-                                               page(LinkBrowser::chrome, 2, 1, "", "https://blank.example/path")};
+        browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "News", "https://news.example/"),
+                                               page(LinkBrowser::chrome, 1, 2, "Mail", "https://mail.example/")};
+        browsers.pages[LinkBrowser::chromium] = {
+            page(LinkBrowser::chromium, 1, 1, "Docs", "https://docs.example/"),
+            page(LinkBrowser::chromium, 1, 2, "Apple pie", "https://food.example/"),
+            page(LinkBrowser::chromium, 2, 1, "", "https://blank.example/path")};
         shelf->refresh();
         QTRY_VERIFY(!shelf->isLoading());
     }
@@ -64,14 +67,14 @@ private Q_SLOTS:
         QCOMPARE(loading.size(), 2);
         QCOMPARE(shelf->results().size(), size_t(3));
         QCOMPARE(ids(shelf->pages()),
-                 (QStringList{"safari:1:1", "safari:1:2", "chrome:1:1", "chrome:1:2", "chrome:2:1"}));
-        QCOMPARE(shelf->focusedID(), QStringLiteral("safari:1:1"));
-        QCOMPARE(sorted(shelf->selectedIDs()), QStringList{"safari:1:1"});
+                 (QStringList{"chrome:1:1", "chrome:1:2", "chromium:1:1", "chromium:1:2", "chromium:2:1"}));
+        QCOMPARE(shelf->focusedID(), QStringLiteral("chrome:1:1"));
+        QCOMPARE(sorted(shelf->selectedIDs()), QStringList{"chrome:1:1"});
         QCOMPARE(BrowserShelfModel::cardTitle(shelf->pages().last()), QStringLiteral("blank.example"));
     }
 
     void everyBrowserFailingEndsTheLoading() {
-        browsers.codes[LinkBrowser::safari] = -1743;
+        browsers.codes[LinkBrowser::chrome] = -1743;
         shelf->refresh();
         QTRY_VERIFY(!shelf->isLoading());
         QCOMPARE(shelf->results().size(), size_t(3));
@@ -85,7 +88,7 @@ private Q_SLOTS:
     void answersOfAnEndedOrReplacedReadAreDropped() {
         QSemaphore gate;
         browsers.gate = &gate;
-        browsers.pages[LinkBrowser::safari] = {page(LinkBrowser::safari, 1, 1, "News", "https://news.example/")};
+        browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "News", "https://news.example/")};
         shelf->refresh();
         QTRY_COMPARE(browsers.started.loadAcquire(), 1);
         shelf->end();
@@ -105,13 +108,14 @@ private Q_SLOTS:
         {
             // The first read may be looking at the pages right now.
             const QMutexLocker lock(&browsers.mutex);
-            browsers.pages[LinkBrowser::chrome] = {page(LinkBrowser::chrome, 1, 1, "Docs", "https://docs.example/")};
+            browsers.pages[LinkBrowser::chromium] = {
+                page(LinkBrowser::chromium, 1, 1, "Docs", "https://docs.example/")};
         }
         shelf->refresh();
         QVERIFY(shelf->generation() > before);
         QTRY_VERIFY(!shelf->isLoading());
         QTest::qWait(100);
-        QCOMPARE(ids(shelf->pages()), (QStringList{"safari:1:1", "chrome:1:1"}));
+        QCOMPARE(ids(shelf->pages()), (QStringList{"chrome:1:1", "chromium:1:1"}));
     }
 
     // A read stuck on a session file (a stalled disk) must not hold up whoever drops the shelf, such
@@ -138,53 +142,112 @@ private Q_SLOTS:
 
     void queryAndBrowserFilter() {
         readFivePages();
-        shelf->select(QStringLiteral("chrome:1:2"), false);
+        shelf->select(QStringLiteral("chromium:1:2"), false);
         shelf->setQuery(shelf->query());
-        QCOMPARE(shelf->focusedID(), QStringLiteral("chrome:1:2"));
+        QCOMPARE(shelf->focusedID(), QStringLiteral("chromium:1:2"));
         shelf->setQuery(QStringLiteral("  APPLE  food "));
-        QCOMPARE(ids(shelf->pages()), QStringList{"chrome:1:2"});
-        QCOMPARE(shelf->focusedID(), QStringLiteral("chrome:1:2"));
-        shelf->setQuery(QStringLiteral("safari"));
-        QCOMPARE(ids(shelf->pages()), (QStringList{"safari:1:1", "safari:1:2"}));
-        QCOMPARE(shelf->focusedID(), QStringLiteral("safari:1:1"));
-        shelf->setQuery(QString());
-        shelf->setBrowser(LinkBrowser::chrome);
-        QCOMPARE(ids(shelf->pages()), (QStringList{"chrome:1:1", "chrome:1:2", "chrome:2:1"}));
+        QCOMPARE(ids(shelf->pages()), QStringList{"chromium:1:2"});
+        QCOMPARE(shelf->focusedID(), QStringLiteral("chromium:1:2"));
+        shelf->setQuery(QStringLiteral("chrome"));
+        QCOMPARE(ids(shelf->pages()), (QStringList{"chrome:1:1", "chrome:1:2"}));
         QCOMPARE(shelf->focusedID(), QStringLiteral("chrome:1:1"));
+        shelf->setQuery(QString());
+        shelf->setBrowser(LinkBrowser::chromium);
+        QCOMPARE(ids(shelf->pages()), (QStringList{"chromium:1:1", "chromium:1:2", "chromium:2:1"}));
+        QCOMPARE(shelf->focusedID(), QStringLiteral("chromium:1:1"));
         // Ending keeps the filters; the next read shows the pages through them.
         shelf->end();
-        QCOMPARE(shelf->browser(), LinkBrowser::chrome);
+        QCOMPARE(shelf->browser(), LinkBrowser::chromium);
         shelf->refresh();
         QTRY_VERIFY(!shelf->isLoading());
         QCOMPARE(shelf->pages().size(), 3);
+    }
+
+    // The browsers of Linux, each under its own name; a filter stored for a browser of another
+    // system reads as every browser.
+    void browsersAreNamedByTheirOwnNames_data() {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Chrome") << "chrome"
+                                << "Chrome";
+        QTest::newRow("Chromium") << "chromium"
+                                  << "Chromium";
+        QTest::newRow("Edge") << "edge"
+                              << "Edge";
+        QTest::newRow("stored by an earlier version") << "safari"
+                                                      << "";
+    }
+    void browsersAreNamedByTheirOwnNames() {
+        QFETCH(QString, raw);
+        QFETCH(QString, name);
+        QCOMPARE(LinkBrowsers::all().size(), 3);
+        const std::optional<LinkBrowser> browser = LinkBrowsers::fromRawValue(raw);
+        QCOMPARE(browser ? LinkBrowsers::displayName(*browser) : QString(), name);
+        readFivePages();
+        shelf->setBrowserFilter(raw);
+        QCOMPARE(shelf->browserFilter(), name.isEmpty() ? QString() : raw);
+        for (const QVariant& card : shelf->pageList()) {
+            const QVariantMap page = card.toMap();
+            QCOMPARE(page.value(QStringLiteral("browserName")).toString(),
+                     LinkBrowsers::displayName(
+                         *LinkBrowsers::fromRawValue(page.value(QStringLiteral("browser")).toString())));
+        }
+        QCOMPARE(shelf->pageCount(), name == QLatin1String("Chrome")     ? 2
+                                     : name == QLatin1String("Chromium") ? 3
+                                     : name.isEmpty()                    ? 5
+                                                                         : 0);
+    }
+
+    // A card shows its browser's application icon when the browser is installed under any of its
+    // desktop-file ids with an icon that can be found, else nothing (the card shows the initial).
+    void theIconIsThatOfTheInstalledBrowser() {
+        ScriptedWorkspace workspace;
+        QCOMPARE(BrowserShelfModel::iconSource(LinkBrowser::chromium, workspace), QString());
+        QPixmap picture(16, 16);
+        picture.fill(Qt::blue);
+        const QIcon icon(picture);
+        workspace.addApplication(QStringLiteral("chromium-browser"),
+                                 {QStringLiteral("/usr/share/applications/chromium-browser.desktop"), {}, icon});
+        workspace.addApplication(
+            QStringLiteral("com.microsoft.Edge"),
+            {QStringLiteral("/var/lib/flatpak/exports/share/applications/com.microsoft.Edge.desktop"), {}, icon});
+        // Installed, but its icon is nowhere to be found.
+        workspace.addApplication(QStringLiteral("google-chrome"),
+                                 {QStringLiteral("/usr/share/applications/google-chrome.desktop"), {}, {}});
+        QCOMPARE(BrowserShelfModel::iconSource(LinkBrowser::chromium, workspace),
+                 QStringLiteral("image://appicon/chromium-browser"));
+        QCOMPARE(BrowserShelfModel::iconSource(LinkBrowser::edge, workspace),
+                 QStringLiteral("image://appicon/com.microsoft.Edge"));
+        QCOMPARE(BrowserShelfModel::iconSource(LinkBrowser::chrome, workspace), QString());
     }
 
     void selection_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QString>("focused");
-        QTest::newRow("range forwards") << QStringList{"select safari:1:2", "extend chrome:1:2"}
-                                        << QStringList{"chrome:1:1", "chrome:1:2", "safari:1:2"} << "chrome:1:2";
+        QTest::newRow("range forwards") << QStringList{"select chrome:1:2", "extend chromium:1:2"}
+                                        << QStringList{"chromium:1:1", "chromium:1:2", "chrome:1:2"} << "chromium:1:2";
         QTest::newRow("range backwards, anchor kept")
-            << QStringList{"select chrome:1:2", "extend safari:1:1", "extend chrome:1:1"}
-            << QStringList{"chrome:1:1", "chrome:1:2"} << "chrome:1:1";
+            << QStringList{"select chromium:1:2", "extend chrome:1:1", "extend chromium:1:1"}
+            << QStringList{"chromium:1:1", "chromium:1:2"} << "chromium:1:1";
         QTest::newRow("extending without an anchor")
-            << QStringList{"clear", "extend chrome:1:2"} << QStringList{"chrome:1:2"} << "chrome:1:2";
-        QTest::newRow("toggle the only page") << QStringList{"toggle safari:1:1"} << QStringList{} << "safari:1:1";
-        QTest::newRow("toggle adds") << QStringList{"toggle chrome:2:1"} << QStringList{"chrome:2:1", "safari:1:1"}
-                                     << "chrome:2:1";
+            << QStringList{"clear", "extend chromium:1:2"} << QStringList{"chromium:1:2"} << "chromium:1:2";
+        QTest::newRow("toggle the only page") << QStringList{"toggle chrome:1:1"} << QStringList{} << "chrome:1:1";
+        QTest::newRow("toggle adds") << QStringList{"toggle chromium:2:1"} << QStringList{"chromium:2:1", "chrome:1:1"}
+                                     << "chromium:2:1";
         QTest::newRow("hidden page changes nothing")
-            << QStringList{"query mail", "toggle safari:1:1", "select chrome:1:1"} << QStringList{"safari:1:2"}
-            << "safari:1:2";
+            << QStringList{"query mail", "toggle chrome:1:1", "select chromium:1:1"} << QStringList{"chrome:1:2"}
+            << "chrome:1:2";
         QTest::newRow("all") << QStringList{"all"}
-                             << QStringList{"chrome:1:1", "chrome:1:2", "chrome:2:1", "safari:1:1", "safari:1:2"}
-                             << "safari:1:1";
+                             << QStringList{"chromium:1:1", "chromium:1:2", "chromium:2:1", "chrome:1:1", "chrome:1:2"}
+                             << "chrome:1:1";
         QTest::newRow("cleared") << QStringList{"all", "clear"} << QStringList{} << "";
     }
     void selection() {
         QFETCH(QStringList, steps);
         QFETCH(QStringList, selected);
         QFETCH(QString, focused);
+        selected.sort();
         readFivePages();
         for (const QString& step : steps) {
             const QString verb = step.section(QLatin1Char(' '), 0, 0);

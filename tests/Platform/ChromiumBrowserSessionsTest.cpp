@@ -70,9 +70,10 @@ private Q_SLOTS:
         QFETCH(bool, running);
         lock(config(QStringLiteral("chromium")), owner);
         writeFile(config(QStringLiteral("chromium/Default/Sessions/Session_5")), session("https://a.example/"));
-        QCOMPARE(sessions->isRunning(QStringLiteral("chrome")), running);
+        QCOMPARE(sessions->isRunning(QStringLiteral("chromium")), running);
+        QCOMPARE(sessions->isRunning(QStringLiteral("chrome")), false);
         QCOMPARE(sessions->isRunning(QStringLiteral("edge")), false);
-        const BrowserSessionRead read = sessions->read(QStringLiteral("chrome"));
+        const BrowserSessionRead read = sessions->read(QStringLiteral("chromium"));
         QCOMPARE(read.running, running);
         QCOMPARE(urls(read), running ? QStringList{QStringLiteral("https://a.example/")} : QStringList{});
     }

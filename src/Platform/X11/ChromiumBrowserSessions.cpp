@@ -26,7 +26,7 @@ constexpr Install installs[] = {
     {"chrome", "google-chrome", "com.google.Chrome"},
     {"chrome", "google-chrome-beta", "com.google.ChromeBeta"},
     {"chrome", "google-chrome-unstable", "com.google.ChromeDev"},
-    {"chrome", "chromium", "org.chromium.Chromium"},
+    {"chromium", "chromium", "org.chromium.Chromium"},
     {"edge", "microsoft-edge", "com.microsoft.Edge"},
     {"edge", "microsoft-edge-beta", "com.microsoft.EdgeBeta"},
     {"edge", "microsoft-edge-dev", "com.microsoft.EdgeDev"},

@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <optional>
 
-// The open pages of Chrome (Google Chrome and Chromium) and Edge on Linux, read from the session
-// files of their user-data folders (plain and Flatpak installs). A folder counts while its
-// SingletonLock names a live process on this host. Safari never runs here.
+// The open pages of Chrome, Chromium and Edge on Linux, read from the session files of their
+// user-data folders (plain and Flatpak installs). A folder counts while its SingletonLock names a
+// live process on this host.
 class ChromiumBrowserSessions : public BrowserSessions {
 public:
     struct Locations {

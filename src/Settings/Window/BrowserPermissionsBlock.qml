@@ -75,7 +75,7 @@ ColumnLayout {
         text: block.t("Open a browser, then allow access here. Quillfen reads page titles and URLs only when you open the browser list; the list stays in memory and is not saved or synced.")
     }
     SettingsCaption {
-        text: block.t("Safari may include private windows. Chrome and Edge private windows are excluded.")
+        text: block.t("Chrome, Chromium and Edge private windows are excluded.")
     }
 
     Divider {}

@@ -245,20 +245,33 @@ void HistoryRetentionModel::measure() {
             measure();
         }
     });
-    watcher->setFuture(QtConcurrent::run(&HistoryRetentionModel::directorySize, store.baseDir()));
+    watcher->setFuture(QtConcurrent::run(&HistoryRetentionModel::historySize, store.storeURL(), store.imagesDir()));
 }
+
+namespace {
+
+// Allocated bytes of a regular file; 0 for a link or anything else.
+qint64 fileSize(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return qint64(info.st_blocks) * 512;
+}
+
+} // namespace
 
 qint64 HistoryRetentionModel::directorySize(const QString& folder) {
     qint64 total = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::Dirs,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QByteArray path = QFile::encodeName(it.next());
-        struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            continue;
-        }
-        total += qint64(info.st_blocks) * 512;
+        total += fileSize(it.next());
     }
     return total;
+}
+
+qint64 HistoryRetentionModel::historySize(const QString& storeFile, const QString& imagesFolder) {
+    return fileSize(storeFile) + directorySize(imagesFolder);
 }

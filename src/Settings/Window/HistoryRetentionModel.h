@@ -64,6 +64,9 @@ public:
 
     // Allocated bytes of regular files below `folder`, links not followed; 0 when it cannot be read.
     static qint64 directorySize(const QString& folder);
+    // What the history and pinboards take: the store file and the images folder, nothing else of
+    // the data folder (the analytics state, file permissions and caches kept beside them).
+    static qint64 historySize(const QString& storeFile, const QString& imagesFolder);
 
 Q_SIGNALS:
     void draftChanged();

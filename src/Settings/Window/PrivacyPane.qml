@@ -25,11 +25,15 @@ SettingsDetailPage {
         SettingsDetailToggle {
             objectName: "analyticsToggle"
             title: pane.t("Share Beta Diagnostics & Usage")
+            enabled: analytics.available
             checked: analytics.enabled
             onToggled: on => analytics.setEnabled(on)
         }
         SettingsCaption {
-            text: [pane.t("Website beta: diagnostics and usage reporting start enabled unless you previously turned them off."),
+            objectName: "analyticsDisclosure"
+            text: !analytics.available
+                  ? pane.t("Usage sharing is not available in this build. Nothing is collected or sent.")
+                  : [pane.t("Website beta: diagnostics and usage reporting start enabled unless you previously turned them off."),
                    pane.t("Quillfen sends a separate random ID, app and macOS versions, daily activity, feature outcomes and fixed error categories to PostHog EU to investigate problems."),
                    pane.t("Clipboard content, search text, file paths, AI messages and keys are never included."),
                    pane.t("Turn this off at any time to stop collection and clear unsent reports.")].join(" ")

@@ -1,49 +1,17 @@
 #include "SettingsWindowController.h"
 
-#include "AppIconProvider.h"
 #include "Localization.h"
-#include "QmlEngineSetup.h"
 #include "SecondaryWindowController.h"
 #include "SettingsNavigation.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QQuickWindow>
-#include <QUrl>
-
-namespace {
-
-// Application icons by identifier for the panes: image://appicon/<percent-encoded id>.
-class AppIconImageProvider : public QQuickImageProvider {
-public:
-    AppIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
-    QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override {
-        const QSize wanted = requested.isValid() ? requested : QSize(28, 28);
-        QPixmap pixmap = AppIconProvider::icon(QUrl::fromPercentEncoding(id.toUtf8())).pixmap(wanted);
-        // Without even a generic icon the place stays empty rather than failing.
-        if (pixmap.isNull()) {
-            pixmap = QPixmap(wanted);
-            pixmap.fill(Qt::transparent);
-        }
-        if (size) {
-            *size = pixmap.size();
-        }
-        return pixmap;
-    }
-};
-
-} // namespace
 
 SettingsWindowController::SettingsWindowController(SettingsNavigation* navigation, std::function<void()> onClose,
                                                    Workspace* workspace, QObject* parent)
     : QObject(parent), m_navigation(navigation ? navigation : &SettingsNavigation::shared()),
       onClose(std::move(onClose)) {
-    QQmlEngine& engine = QmlEngineSetup::shared();
-    if (!engine.imageProvider(QStringLiteral("appicon"))) {
-        engine.addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
-    }
     SecondaryWindowController::Options options;
     options.source = SecondaryWindowController::moduleUrl(QStringLiteral("Settings/Window/SettingsWindow.qml"));
     options.title = title();

@@ -249,7 +249,7 @@ Window {
 
         Text {
             Layout.fillWidth: true
-            text: window.t("Only selected links are pasted. Messages are never sent. Chrome and Edge private windows are excluded; Safari may expose private tabs.")
+            text: window.t("Only selected links are pasted. Messages are never sent. Chrome, Chromium and Edge private windows are excluded.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: QuillfenTypography.system(11, Font.Normal)

@@ -6,7 +6,7 @@ import Quillfen
 Item {
     id: card
 
-    // {id, browser, browserName, bundleID, title, url, selected} from the shelf's page list.
+    // {id, browser, browserName, bundleID, icon, title, url, selected} from the shelf's page list.
     property var page
     // {accent, surface} of the page's browser.
     property var colors
@@ -174,8 +174,23 @@ Item {
                         radius: 6
                         color: Qt.rgba(card.colors.accent.r, card.colors.accent.g, card.colors.accent.b, 0.11)
 
-                        Text {
+                        Image {
+                            id: browserIcon
+                            objectName: "browserIcon"
                             anchors.centerIn: parent
+                            width: 20
+                            height: 20
+                            sourceSize: Qt.size(40, 40)
+                            source: card.page.icon || ""
+                            smooth: true
+                            visible: status === Image.Ready
+                        }
+
+                        // The browser's initial while it has no installed icon.
+                        Text {
+                            objectName: "browserInitial"
+                            anchors.centerIn: parent
+                            visible: !browserIcon.visible
                             text: card.page.browserName.charAt(0)
                             font: QuillfenTypography.source
                             color: card.colors.accent

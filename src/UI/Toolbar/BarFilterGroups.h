@@ -33,7 +33,7 @@ class BarFilterGroups : public QObject {
     Q_PROPERTY(bool typeActive READ typeActive NOTIFY changed)
     Q_PROPERTY(bool sourceActive READ sourceActive NOTIFY changed)
     Q_PROPERTY(bool dateActive READ dateActive NOTIFY changed)
-    // The browser shelf's choice as a raw value ("safari", "chrome", "edge"); empty for every browser.
+    // The browser shelf's choice as a raw value ("chrome", "chromium", "edge"); empty for every browser.
     Q_PROPERTY(QString browserID READ browserID WRITE setBrowserID NOTIFY changed)
 public:
     // Without a store the shared store is used.

@@ -1,5 +1,6 @@
 #include "QmlEngineSetup.h"
 
+#include "AppIconImageProvider.h"
 #include "ClipImageProvider.h"
 
 #include <QGuiApplication>
@@ -22,6 +23,7 @@ void prepare(QQmlEngine& engine) {
     // The Quillfen module's qmldir lives at qrc:/Quillfen/.
     engine.addImportPath(QStringLiteral("qrc:/"));
     ClipImageProvider::install(engine);
+    engine.addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
 }
 
 QQmlEngine& shared() {

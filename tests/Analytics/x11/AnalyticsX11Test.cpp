@@ -149,6 +149,29 @@ private Q_SLOTS:
         stop(app);
     }
 
+    // The default build names no analytics service: copies are captured, yet no analytics state is
+    // recorded or written.
+    void withoutAServiceNothingIsRecorded() {
+        QTemporaryDir home;
+        QProcess app;
+        QVERIFY(startConfigured(app, home, QJsonObject{}));
+        const QString store = home.filePath(QStringLiteral("data/Norvash/store.json"));
+        const auto captured = [&] {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("no analytics here");
+        };
+        // The program may not be watching the clipboard yet: it is copied again until it is.
+        for (int attempt = 0; attempt < 5 && !captured(); ++attempt) {
+            QVERIFY(copyWithXclip("no analytics here"));
+            waitFor(captured, 3000);
+        }
+        QVERIFY2(captured(), "the copy was not captured");
+        QTest::qWait(1000);
+        QVERIFY2(!QFileInfo::exists(statePath(home)), "an analytics state file was written");
+        QVERIFY(app.state() == QProcess::Running);
+        stop(app);
+    }
+
     void copiesReachTheServerUntilSwitchedOff() {
         LoopbackHttpServer server;
         QVERIFY(server.listen());

@@ -57,15 +57,15 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         BrowserPermissions permissions(operations({{LinkBrowser::chrome, code}}));
         BrowserPermissionsBlockModel block(permissions, nullptr);
-        QCOMPARE(row(block, 1).value("status").toString(), QStringLiteral("Not checked"));
-        QCOMPARE(row(block, 1).value("button").toString(), QStringLiteral("Check Chrome"));
+        QCOMPARE(row(block, 0).value("status").toString(), QStringLiteral("Not checked"));
+        QCOMPARE(row(block, 0).value("button").toString(), QStringLiteral("Check Chrome"));
         block.refresh();
         QTRY_VERIFY(!block.busy());
-        QCOMPARE(row(block, 1).value("name").toString(), QStringLiteral("Chrome"));
-        QCOMPARE(row(block, 1).value("status").toString(), status);
-        QCOMPARE(row(block, 1).value("allowed").toBool(), code == 0);
-        QCOMPARE(row(block, 1).value("button").toString(), button);
-        QCOMPARE(row(block, 1).value("buttonEnabled").toBool(), enabled);
+        QCOMPARE(row(block, 0).value("name").toString(), QStringLiteral("Chrome"));
+        QCOMPARE(row(block, 0).value("status").toString(), status);
+        QCOMPARE(row(block, 0).value("allowed").toBool(), code == 0);
+        QCOMPARE(row(block, 0).value("button").toString(), button);
+        QCOMPARE(row(block, 0).value("buttonEnabled").toBool(), enabled);
         QCOMPARE(block.pasteStatus(), QStringLiteral("XTEST available"));
     }
 

@@ -143,6 +143,24 @@ private Q_SLOTS:
         QCOMPARE(retention.storageSummary(), clips + QStringLiteral(" · ") + size);
     }
 
+    // The line is about history and pinboards: the analytics state, saved file permissions and the
+    // catalogue cache beside them in the data folder do not count.
+    void storageCountsOnlyTheHistoryFiles() {
+        HistoryRetentionModel retention;
+        QTRY_VERIFY(retention.storageBytes().has_value());
+        const QDir folder(panes->store->baseDir());
+        writeFile(folder.filePath(QStringLiteral("store.json")), 5000);
+        writeFile(folder.filePath(QStringLiteral("images/one.png")), 7000);
+        for (const char* other : {"device-analytics.json", "file-access.json", "public-configuration.json"}) {
+            writeFile(folder.filePath(QString::fromLatin1(other)), 1 << 20);
+        }
+        QSignalSpy measured(&retention, &HistoryRetentionModel::storageChanged);
+        Q_EMIT panes->store->storeDidSave();
+        QTRY_COMPARE(measured.count(), 1);
+        const qint64 bytes = *retention.storageBytes();
+        QVERIFY2(bytes >= 12000 && bytes < 12000 + 4 * 8192, qPrintable(QString::number(bytes)));
+    }
+
     // Links count as nothing: neither a linked file nor the contents of a linked folder.
     void folderSizeCountsFilesNotLinks() {
         QTemporaryDir data;

@@ -25,7 +25,7 @@ QString shownRow(int row) {
 
 // The browser-access block of the General pane in the running program, over a fake Chrome whose
 // configuration folder holds a lock naming a process of the test: the block shows each browser's
-// state and follows Chrome as it quits, starts and dies, while Safari never runs here.
+// state and follows Chrome as it quits, starts and dies, while Chromium and Edge do not run.
 class BrowserPermissionsBlockX11Test : public QObject {
     Q_OBJECT
 private:
@@ -101,11 +101,11 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) {
             return;
         }
-        const bool shown = waitFor([&] { return shownRow(1) == chromeRow; });
+        const bool shown = waitFor([&] { return shownRow(0) == chromeRow; });
         QTest::qWait(300);
         screenshot(QStringLiteral("browser-block-") + step);
-        QVERIFY2(shown, qPrintable(shownRow(1)));
-        QCOMPARE(shownRow(0), QStringLiteral("Not running | Check Safari"));
+        QVERIFY2(shown, qPrintable(shownRow(0)));
+        QCOMPARE(shownRow(1), QStringLiteral("Not running | Check Chromium"));
         QCOMPARE(shownRow(2), QStringLiteral("Not running | Check Edge"));
         // Xvfb has the XTEST extension that pasting links needs.
         QCOMPARE(textOf(QStringLiteral("pasteState")), QStringLiteral("XTEST available"));

@@ -1,4 +1,5 @@
 #include "AISharingConsentStore.h"
+#include "DeviceAnalytics.h"
 #include "Settings/x11/SettingsWindowDriver.h"
 #include "TestRegistry.h"
 
@@ -9,11 +10,14 @@ using namespace SettingsWindowDriver;
 namespace {
 
 // A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut, "aiGrants" whether any
-// permission to send to an AI service is kept. "shown:<path>" tells whether an item of the window
-// is shown and "text:<path>" reads its text.
+// permission to send to an AI service is kept, "analyticsEnabled" whether analytics is on. "shown:<path>" tells whether
+// an item of the window is shown and "text:<path>" reads its text.
 QVariant setting(const QString& name) {
     if (name == QLatin1String("aiGrants")) {
         return AISharingConsentStore::shared().hasGrants();
+    }
+    if (name == QLatin1String("analyticsEnabled")) {
+        return DeviceAnalytics::shared().enabled();
     }
     if (name.startsWith(QLatin1String("shown:"))) {
         return item(name.mid(6)) != nullptr;
@@ -181,6 +185,13 @@ private Q_SLOTS:
         row("Clear Saved File Access", "click:clearFileAccess", "Privacy", "", "");
         row("Clear AI Sending Permissions", "grant:https://api.example.org/v1/chat/completions click:clearAIConsent",
             "Privacy", "aiGrants", "false");
+        // This build names no analytics service: the card says so and its switch stays off, faded.
+        row("Analytics card, no service", "click:pane-privacy", "Privacy", "text:analyticsDisclosure",
+            "Usage sharing is not available in this build. Nothing is collected or sent.");
+        row("Share Beta Diagnostics switch, no service", "click:analyticsToggle/switch", "Privacy", "analyticsEnabled",
+            "false");
+        row("Share Beta Diagnostics switch is faded", "click:analyticsToggle/switch", "Privacy",
+            "faded:analyticsToggle/switch", "true");
         row("Add App, cancelled", "dialog:Escape click:addApp", "Privacy", "ignoredSourceAppBundleIDs", "");
         // This build names no update feed: the pane's controls are there but do nothing.
         row("Updates in the toolbar", "click:pane-updates", "Updates", "", "");
@@ -206,8 +217,8 @@ private Q_SLOTS:
         row("Desktop Settings, nothing opens", "click:automationSettings", "General", "shown:settingsOpenFailed",
             "true");
         row("Refresh Permissions", "click:refreshPermissions", "General", "shown:settingsOpenFailed", "true");
-        row("Check Safari", "click:browserButton0", "General", "shown:settingsOpenFailed", "false");
-        row("Check Chrome", "click:browserButton1", "General", "text:browserState1", "Not running");
+        row("Check Chrome", "click:browserButton0", "General", "shown:settingsOpenFailed", "false");
+        row("Check Chromium", "click:browserButton1", "General", "text:browserState1", "Not running");
         row("Check Edge", "click:browserButton2", "General", "text:browserState2", "Not running");
         row("Open Settings for pasting, nothing opens", "click:browserPasteSettings", "General",
             "shown:settingsOpenFailed", "true");

@@ -42,8 +42,9 @@ private Q_SLOTS:
         QCOMPARE(ids(BarFilterGroups::dateOptions()), (QStringList{"anyTime", "today", "last7Days", "last30Days"}));
         QCOMPARE(titles(BarFilterGroups::dateOptions()),
                  (QStringList{"Any Time", "Today", "Last 7 Days", "Last 30 Days"}));
-        QCOMPARE(ids(BarFilterGroups::browserOptions()), (QStringList{"", "safari", "chrome", "edge"}));
-        QCOMPARE(titles(BarFilterGroups::browserOptions()), (QStringList{"All Browsers", "Safari", "Chrome", "Edge"}));
+        QCOMPARE(ids(BarFilterGroups::browserOptions()), (QStringList{"", "chrome", "chromium", "edge"}));
+        QCOMPARE(titles(BarFilterGroups::browserOptions()),
+                 (QStringList{"All Browsers", "Chrome", "Chromium", "Edge"}));
     }
 
     void noFilterSet() {
@@ -184,8 +185,8 @@ private Q_SLOTS:
         QSignalSpy chosen(&groups, &BarFilterGroups::browserSelected);
         QSignalSpy refresh(&groups, &BarFilterGroups::refreshRequested);
         QCOMPARE(groups.browserTitle(), QStringLiteral("All Browsers"));
-        groups.setBrowserID(QStringLiteral("chrome"));
-        QCOMPARE(groups.browserTitle(), QStringLiteral("Chrome"));
+        groups.setBrowserID(QStringLiteral("chromium"));
+        QCOMPARE(groups.browserTitle(), QStringLiteral("Chromium"));
         groups.selectBrowser(QStringLiteral("edge"));
         groups.selectBrowser(QString());
         groups.selectBrowser(QStringLiteral("netscape"));

@@ -35,7 +35,7 @@ private Q_SLOTS:
             return names.contains(unreadable);
         });
         QVERIFY2(told, qPrintable(names.join(QStringLiteral(" / "))));
-        QVERIFY(names.contains(QStringLiteral("Safari · Not running")));
+        QVERIFY(names.contains(QStringLiteral("Chromium · Not running")));
         QVERIFY(pressKeys(QStringLiteral("Escape")));
         QVERIFY(waitFor([] { return visibleBrowserLinks().isEmpty(); }));
         // Only what is on the screen is read.

@@ -122,8 +122,8 @@ private Q_SLOTS:
         const QPoint origin = clientOrigin(panel);
         QVERIFY2(qAbs(origin.x() - 312) <= 2 && qAbs(origin.y() - 210) <= 2,
                  qPrintable(QStringLiteral("placed at %1,%2").arg(origin.x()).arg(origin.y())));
-        QCOMPARE(text(QStringLiteral("browserStatus0")), QStringLiteral("Safari · Not running"));
-        QCOMPARE(text(QStringLiteral("browserStatus1")), QStringLiteral("Chrome · Some pages could not be read"));
+        QCOMPARE(text(QStringLiteral("browserStatus0")), QStringLiteral("Chrome · Some pages could not be read"));
+        QCOMPARE(text(QStringLiteral("browserStatus1")), QStringLiteral("Chromium · Not running"));
         QCOMPARE(text(QStringLiteral("browserStatus2")), QStringLiteral("Edge · Not running"));
         QCOMPARE(text(QStringLiteral("message")),
                  QStringLiteral("Place the cursor in an input field and press the shortcut again to paste."));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         const QString chromeLock = config.filePath(QStringLiteral("google-chrome/SingletonLock"));
         QVERIFY(QFile::remove(chromeLock));
         QVERIFY2(waitFor([this] {
-                     return text(QStringLiteral("browserStatus1")) == QStringLiteral("Chrome · Not running") &&
+                     return text(QStringLiteral("browserStatus0")) == QStringLiteral("Chrome · Not running") &&
                             !panel().isReading();
                  }),
                  qPrintable(text(QStringLiteral("browserStatus1"))));
@@ -177,7 +177,7 @@ private Q_SLOTS:
         browser.kill();
         QVERIFY(browser.waitForFinished());
         QVERIFY2(!openAt(QPoint(1800, 1000)).isEmpty(), qPrintable(openFailure));
-        QCOMPARE(text(QStringLiteral("browserStatus1")), QStringLiteral("Chrome · Not running"));
+        QCOMPARE(text(QStringLiteral("browserStatus0")), QStringLiteral("Chrome · Not running"));
         QCOMPARE(text(QStringLiteral("message")),
                  QStringLiteral("Place the cursor in an input field and press the shortcut again to paste."));
         // Near the bottom-right corner the whole panel stays on the screen.
