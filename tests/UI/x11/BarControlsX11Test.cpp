@@ -412,7 +412,7 @@ private Q_SLOTS:
         QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
         QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;
         // Tabs that no longer fit scroll in their slot; the search box stays where it was.
-        QTest::newRow("New Pinboard, search box in place") << "click:newPinboard searchStays" << true << true;
+        QTest::newRow("New Pinboard, search box in place") << "click:newPinboard searchStays changed" << true << true;
         QTest::newRow("Browser tab, search box in place") << "click:browser shown:browser searchStays" << true << true;
         QTest::newRow("rename prompt, cancelled") << "prompt:pinboard Escape" << true << true;
         QTest::newRow("rename prompt, answered") << "prompt:pinboard ctrl+a type:Ideas Return" << true << true;
