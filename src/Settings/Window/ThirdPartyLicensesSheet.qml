@@ -21,12 +21,9 @@ Popup {
     anchors.centerIn: Overlay.overlay
     width: Math.min(620, parent ? parent.width - 16 : 620)
     height: Math.min(480, parent ? parent.height - 16 : 480)
-    // The notices are set at 80 columns: the sheet keeps each line whole at the settings
-    // window's size, so breaks fall only where the file has them.
-    topPadding: 24
-    bottomPadding: 24
-    leftPadding: 16
-    rightPadding: 16
+    // The notices are set at 68 columns: the sheet keeps each line whole at its size, so breaks
+    // fall only where the file has them.
+    padding: 24
     background: Rectangle {
         color: Theme.window
         radius: 10
@@ -62,13 +59,19 @@ Popup {
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             PlainTextView {
+                id: licenceText
+
                 objectName: "licenceText"
                 width: scroll.availableWidth
                 // The scroll bar lies over the view's right edge.
                 rightPadding: scroll.ScrollBar.vertical.width + 4
                 text: sheet.licenseText
-                font.family: "monospace"
-                font.pixelSize: 11
+                font: QuillfenTypography.system(12, Font.Normal, true)
+
+                TextLineSpacing {
+                    document: licenceText.textDocument
+                    extra: 4
+                }
             }
         }
     }

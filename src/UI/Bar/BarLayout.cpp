@@ -8,34 +8,53 @@
 #include <algorithm>
 #include <cmath>
 
-BarLayout::BarLayout(QObject* parent) : QObject(parent) {}
+BarLayout::BarLayout(QObject* parent) : QObject(parent) {
+    connect(this, &BarLayout::inputsChanged, this, &BarLayout::widthsChanged);
+}
 
 BarLayoutMeasures BarLayout::measure(qreal width, bool browser, bool hasUndoableDeletion, bool iCloudSync,
-                                     qreal pinboardTabsContentWidth) {
+                                     qreal pinboardTabsContentWidth, qreal filterGroupContentWidth) {
     BarLayoutMeasures m;
     const bool undoable = !browser && hasUndoableDeletion;
     m.compact = width < compactBelow;
     // The undo button takes room from the filters, so they stay compact a little longer with it.
     m.filtersCompact = width < (undoable ? fullFiltersWithUndoFrom : fullFiltersFrom);
+    m.showBrandName = !m.filtersCompact;
     m.showSync = !m.compact && iCloudSync;
     m.showUndo = !m.compact && undoable;
 
     m.spacing = m.compact ? 8 : 12;
     m.padding = m.compact ? 14 : 20;
-    m.largestTabsWidth = m.compact ? 180 : 280;
     m.largestSearchWidth = m.compact ? 210 : 300;
-    m.brandWidth = m.filtersCompact ? 25 : 104;
-    m.filterGroupWidth = browser ? BarFilterGroups::browserGroupWidth(m.filtersCompact)
-                                 : BarFilterGroups::clipGroupWidth(m.filtersCompact);
 
-    const int optionalButtons = int(m.showSync) + int(m.showUndo);
-    const qreal fixed = m.brandWidth + 2 * m.padding + 1 + m.filterGroupWidth + buttonSize +
-                        buttonSize * optionalButtons + m.spacing * (optionalButtons + 7);
+    // The brand, the tabs and the search box are placed from the width alone, as if the clip
+    // filters were shown and nothing could be undone: switching to the browser, adding a
+    // pinboard or deleting a clip never moves them. What those change is taken up behind the
+    // search box.
+    const bool placedCompact = width < fullFiltersFrom;
+    m.brandWidth = placedCompact ? 25 : 104;
+    const qreal placedFilters = BarFilterGroups::clipGroupWidth(placedCompact);
+    const int optionalButtons = int(m.showSync);
+    const qreal fixed = m.brandWidth + 2 * m.padding + 1 + placedFilters + buttonSize + buttonSize * optionalButtons +
+                        m.spacing * (optionalButtons + 7);
     m.available = std::max(width - fixed, qreal(150));
-    m.tabsAllotment = std::min(std::max(m.available * 0.46, qreal(80)), m.largestTabsWidth);
-    m.pinboardTabsWidth = std::min(m.tabsAllotment, pinboardTabsContentWidth);
-    // Sized from the allotment: room the tabs leave unused goes to the flexible space.
-    m.searchBoxWidth = std::min(std::max(m.available - m.tabsAllotment, qreal(70)), m.largestSearchWidth);
+    // Tabs and search box share the row up to the filters; the tabs take the larger part, which
+    // names of pinboards in the desktop's wider fonts need.
+    const qreal room = m.available + m.spacing;
+    const qreal search = std::min(std::max(room * 0.46, qreal(70)), m.largestSearchWidth);
+    m.tabsSlotWidth = room - search;
+    m.pinboardTabsWidth = std::min(m.tabsSlotWidth, pinboardTabsContentWidth);
+
+    const qreal standardFilters = browser ? BarFilterGroups::browserGroupWidth(m.filtersCompact)
+                                          : BarFilterGroups::clipGroupWidth(m.filtersCompact);
+    const qreal wantedFilters = std::max(standardFilters, filterGroupContentWidth);
+    const qreal undoWidth = m.showUndo ? buttonSize + m.spacing : 0;
+    // Filters wider than where they were placed, and the undo button, shorten the search box
+    // from its trailing end; past what it can give, the filter titles are cut.
+    const qreal beyond = wantedFilters + undoWidth - placedFilters;
+    const qreal given = std::clamp(beyond, qreal(0), std::max(search - searchKeeps, qreal(0)));
+    m.searchBoxWidth = search - given;
+    m.filterGroupWidth = beyond <= given ? wantedFilters : std::max(standardFilters, placedFilters + given - undoWidth);
     return m;
 }
 
@@ -58,7 +77,8 @@ qreal BarLayout::tabsContentWidth(const QStringList& pinboardNames) {
 }
 
 BarLayoutMeasures BarLayout::measures() const {
-    return measure(m_width, m_browser, m_hasUndoableDeletion, m_iCloudSync, m_pinboardTabsContentWidth);
+    return measure(m_width, m_browser, m_hasUndoableDeletion, m_iCloudSync, m_pinboardTabsContentWidth,
+                   m_filterGroupContentWidth);
 }
 
 void BarLayout::setWidth(qreal width) {
@@ -94,4 +114,11 @@ void BarLayout::setPinboardTabsContentWidth(qreal width) {
         return;
     m_pinboardTabsContentWidth = width;
     Q_EMIT inputsChanged();
+}
+
+void BarLayout::setFilterGroupContentWidth(qreal width) {
+    if (qFuzzyCompare(m_filterGroupContentWidth + 1, width + 1))
+        return;
+    m_filterGroupContentWidth = width;
+    Q_EMIT widthsChanged();
 }

@@ -10,16 +10,17 @@
 struct BarLayoutMeasures {
     bool compact = false;
     bool filtersCompact = false;
+    bool showBrandName = true;
     bool showSync = false;
     bool showUndo = false;
     qreal spacing = 12;
     qreal padding = 20;
-    qreal largestTabsWidth = 280;
     qreal largestSearchWidth = 300;
     qreal brandWidth = 104;
     qreal filterGroupWidth = 366;
     qreal available = 150;
-    qreal tabsAllotment = 80;
+    // The slot the tabs are drawn in; the search box follows it.
+    qreal tabsSlotWidth = 80;
     qreal pinboardTabsWidth = 80;
     qreal searchBoxWidth = 70;
 
@@ -37,6 +38,9 @@ class BarLayout : public QObject {
     Q_PROPERTY(bool iCloudSync READ iCloudSync WRITE setICloudSync NOTIFY inputsChanged)
     Q_PROPERTY(qreal pinboardTabsContentWidth READ pinboardTabsContentWidth WRITE setPinboardTabsContentWidth NOTIFY
                    inputsChanged)
+    // The width the filter group needs to show its titles whole; 0 for its standard width.
+    Q_PROPERTY(qreal filterGroupContentWidth READ filterGroupContentWidth WRITE setFilterGroupContentWidth NOTIFY
+                   widthsChanged)
 
     Q_PROPERTY(bool compact READ compact NOTIFY inputsChanged)
     Q_PROPERTY(bool filtersCompact READ filtersCompact NOTIFY inputsChanged)
@@ -46,19 +50,22 @@ class BarLayout : public QObject {
     Q_PROPERTY(qreal spacing READ spacing NOTIFY inputsChanged)
     Q_PROPERTY(qreal padding READ padding NOTIFY inputsChanged)
     Q_PROPERTY(qreal brandWidth READ brandWidth NOTIFY inputsChanged)
-    Q_PROPERTY(qreal filterGroupWidth READ filterGroupWidth NOTIFY inputsChanged)
+    Q_PROPERTY(qreal filterGroupWidth READ filterGroupWidth NOTIFY widthsChanged)
+    Q_PROPERTY(qreal tabsSlotWidth READ tabsSlotWidth NOTIFY inputsChanged)
     Q_PROPERTY(qreal pinboardTabsWidth READ pinboardTabsWidth NOTIFY inputsChanged)
-    Q_PROPERTY(qreal searchBoxWidth READ searchBoxWidth NOTIFY inputsChanged)
+    Q_PROPERTY(qreal searchBoxWidth READ searchBoxWidth NOTIFY widthsChanged)
 public:
     static constexpr qreal compactBelow = 984;
     static constexpr qreal fullFiltersFrom = 1100;
     static constexpr qreal fullFiltersWithUndoFrom = 1144;
     static constexpr qreal buttonSize = 32;
+    // The search box gives room to wider filter titles and the undo button down to this width.
+    static constexpr qreal searchKeeps = 160;
 
     explicit BarLayout(QObject* parent = nullptr);
 
     static BarLayoutMeasures measure(qreal width, bool browser, bool hasUndoableDeletion, bool iCloudSync,
-                                     qreal pinboardTabsContentWidth);
+                                     qreal pinboardTabsContentWidth, qreal filterGroupContentWidth = 0);
 
     // The width the pinboard tabs row needs for these pinboard names, measured in `font` (the
     // tabs' system font of size 12, medium weight, when none is given).
@@ -75,22 +82,28 @@ public:
     void setICloudSync(bool on);
     qreal pinboardTabsContentWidth() const { return m_pinboardTabsContentWidth; }
     void setPinboardTabsContentWidth(qreal width);
+    qreal filterGroupContentWidth() const { return m_filterGroupContentWidth; }
+    void setFilterGroupContentWidth(qreal width);
 
     BarLayoutMeasures measures() const;
     bool compact() const { return measures().compact; }
     bool filtersCompact() const { return measures().filtersCompact; }
     bool showSync() const { return measures().showSync; }
     bool showUndo() const { return measures().showUndo; }
-    bool showBrandName() const { return !measures().filtersCompact; }
+    bool showBrandName() const { return measures().showBrandName; }
     qreal spacing() const { return measures().spacing; }
     qreal padding() const { return measures().padding; }
     qreal brandWidth() const { return measures().brandWidth; }
     qreal filterGroupWidth() const { return measures().filterGroupWidth; }
+    qreal tabsSlotWidth() const { return measures().tabsSlotWidth; }
     qreal pinboardTabsWidth() const { return measures().pinboardTabsWidth; }
     qreal searchBoxWidth() const { return measures().searchBoxWidth; }
 
 Q_SIGNALS:
     void inputsChanged();
+    // The filter group's and the search box's widths, which also follow the filter titles: the
+    // group's titles depend on the compact flag, which must not depend on them in turn.
+    void widthsChanged();
 
 private:
     qreal m_width = 0;
@@ -98,4 +111,5 @@ private:
     bool m_hasUndoableDeletion = false;
     bool m_iCloudSync = false;
     qreal m_pinboardTabsContentWidth = 0;
+    qreal m_filterGroupContentWidth = 0;
 };

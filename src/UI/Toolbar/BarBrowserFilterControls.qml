@@ -13,9 +13,24 @@ Row {
 
     spacing: group.groups.spacing()
 
+    // Texts show whole while the bar has room; the top bar gives the group its width.
+    readonly property real elementWidth: group.groups.browserElementSize(group.compact).width
+    readonly property real standardWidth: 2 * elementWidth + 32 + 2 * spacing
+    readonly property real wantedWidth: Math.max(label.wantedWidth, elementWidth)
+                                        + Math.max(browserFilter.wantedWidth, elementWidth) + 32 + 2 * spacing
+
+    function fitted(wanted) {
+        return group.groups.fittedWidth(elementWidth, wanted, standardWidth, wantedWidth, group.width);
+    }
+
     Rectangle {
+        id: label
+
+        readonly property real wantedWidth: Math.ceil(globe.implicitWidth + labelText.implicitWidth) + 4 + 20 + 1
+
+        objectName: "openWebPageLabel"
         anchors.verticalCenter: parent.verticalCenter
-        width: group.groups.browserElementSize(group.compact).width
+        width: group.fitted(label.wantedWidth)
         height: group.groups.browserElementSize(group.compact).height
         radius: 7
         color: Theme.fieldBG
@@ -29,6 +44,8 @@ Row {
             spacing: 4
 
             Text {
+                id: globe
+
                 anchors.verticalCenter: parent.verticalCenter
                 text: SymbolIcons.glyph("globe")
                 textFormat: Text.PlainText
@@ -37,6 +54,8 @@ Row {
             }
 
             Text {
+                id: labelText
+
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - x
                 text: {
@@ -51,17 +70,21 @@ Row {
             }
         }
 
+        // Cut short only when the bar has no more room; then the tooltip leads with the whole label.
         QuillfenTooltip {
             text: {
                 Localization.resolvedLanguage;
-                return Localization.string("Browser links stay separate from copied content.");
+                const help = Localization.string("Browser links stay separate from copied content.");
+                return labelText.truncated ? labelText.text + "\n" + help : help;
             }
         }
     }
 
     NativeBarFilterButton {
+        id: browserFilter
+
         anchors.verticalCenter: parent.verticalCenter
-        width: group.groups.browserElementSize(group.compact).width
+        width: group.fitted(browserFilter.wantedWidth)
         height: group.groups.browserElementSize(group.compact).height
         field: "source"
         bridge: group.filterBridge

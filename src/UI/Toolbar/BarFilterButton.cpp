@@ -5,7 +5,6 @@
 #include "BarToolbarMenu.h"
 #include "UnicodeText.h"
 
-#include <QFontMetricsF>
 #include <QMenu>
 #include <QQuickWindow>
 
@@ -88,12 +87,6 @@ QString BarFilterButton::accessibilityValue() const {
             return option.title;
     }
     return m_title;
-}
-
-qreal BarFilterButton::titleWidth() const {
-    QFont font;
-    font.setPointSizeF(12);
-    return QFontMetricsF(font).horizontalAdvance(m_title);
 }
 
 std::unique_ptr<QMenu> BarFilterButton::buildMenu(const QList<BarFilterOption>& options, const QString& selectedID) {

@@ -27,7 +27,6 @@ class BarFilterButton : public QQuickItem {
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
     // The title of the current option, or the button title when the identifier names none.
     Q_PROPERTY(QString accessibilityValue READ accessibilityValue NOTIFY accessibilityValueChanged)
-    Q_PROPERTY(qreal titleWidth READ titleWidth NOTIFY titleChanged)
 public:
     explicit BarFilterButton(QQuickItem* parent = nullptr);
     ~BarFilterButton() override;
@@ -49,8 +48,6 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active);
     QString accessibilityValue() const;
-    // The title's width in the system font at 12 points; the button is 34 points wider.
-    qreal titleWidth() const;
 
     // The menu of the options: one checkable item per option, the current one checked, each
     // carrying its identifier as data.

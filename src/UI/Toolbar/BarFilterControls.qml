@@ -11,9 +11,25 @@ Row {
 
     spacing: group.groups.spacing()
 
+    // Titles show whole while the bar has room; the top bar gives the group its width.
+    readonly property real standardWidth: typeButton.standardWidth + sourceButton.standardWidth
+                                          + dateButton.standardWidth + 2 * spacing
+    readonly property real wantedWidth: Math.max(typeButton.wantedWidth, typeButton.standardWidth)
+                                        + Math.max(sourceButton.wantedWidth, sourceButton.standardWidth)
+                                        + Math.max(dateButton.wantedWidth, dateButton.standardWidth) + 2 * spacing
+
+    function fitted(button) {
+        return group.groups.fittedWidth(button.standardWidth, button.wantedWidth, standardWidth, wantedWidth,
+                                        group.width);
+    }
+
     NativeBarFilterButton {
+        id: typeButton
+
+        readonly property real standardWidth: group.groups.buttonSize(field, group.compact).width
+
         anchors.verticalCenter: parent.verticalCenter
-        width: group.groups.buttonSize(field, group.compact).width
+        width: group.fitted(typeButton)
         height: group.groups.buttonSize(field, group.compact).height
         field: "type"
         bridge: group.filterBridge
@@ -26,8 +42,12 @@ Row {
     }
 
     NativeBarFilterButton {
+        id: sourceButton
+
+        readonly property real standardWidth: group.groups.buttonSize(field, group.compact).width
+
         anchors.verticalCenter: parent.verticalCenter
-        width: group.groups.buttonSize(field, group.compact).width
+        width: group.fitted(sourceButton)
         height: group.groups.buttonSize(field, group.compact).height
         field: "source"
         bridge: group.filterBridge
@@ -40,8 +60,12 @@ Row {
     }
 
     NativeBarFilterButton {
+        id: dateButton
+
+        readonly property real standardWidth: group.groups.buttonSize(field, group.compact).width
+
         anchors.verticalCenter: parent.verticalCenter
-        width: group.groups.buttonSize(field, group.compact).width
+        width: group.fitted(dateButton)
         height: group.groups.buttonSize(field, group.compact).height
         field: "date"
         bridge: group.filterBridge

@@ -4,6 +4,9 @@
 #include "LinkBrowser.h"
 #include "Localization.h"
 
+#include <algorithm>
+#include <cmath>
+
 BarFilterGroups::BarFilterGroups(ClipboardStore* store, QObject* parent) : QObject(parent), m_store(store) {
     ClipboardStore& observed = this->store();
     connect(&observed, &ClipboardStore::searchFilterChanged, this, &BarFilterGroups::changed);
@@ -185,4 +188,12 @@ qreal BarFilterGroups::clipGroupWidth(bool compact) {
 qreal BarFilterGroups::browserGroupWidth(bool compact) {
     // The label, the browser filter and the 32-point refresh button.
     return 2 * browserElementSize(compact).width() + 32 + 2 * spacing();
+}
+
+qreal BarFilterGroups::fittedWidth(qreal standard, qreal wanted, qreal groupStandard, qreal groupWanted,
+                                   qreal groupWidth) {
+    if (wanted <= standard || groupWanted <= groupStandard)
+        return standard;
+    const qreal part = std::clamp((groupWidth - groupStandard) / (groupWanted - groupStandard), qreal(0), qreal(1));
+    return part >= 1 ? wanted : std::floor(standard + (wanted - standard) * part);
 }

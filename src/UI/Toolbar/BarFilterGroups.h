@@ -71,6 +71,10 @@ public:
     Q_INVOKABLE static qreal spacing() { return 6; }
     Q_INVOKABLE static qreal clipGroupWidth(bool compact);
     Q_INVOKABLE static qreal browserGroupWidth(bool compact);
+    // The width of one element of a group given `groupWidth`: its standard width, plus its part of
+    // what the group has beyond its standard width, in proportion to what it wants beyond its own.
+    Q_INVOKABLE static qreal fittedWidth(qreal standard, qreal wanted, qreal groupStandard, qreal groupWanted,
+                                         qreal groupWidth);
     // Puts the name into a looked-up title such as "Type · %@".
     static QString fillTitle(const QString& format, const QString& name);
 

@@ -49,6 +49,7 @@ Item {
         pinboardTabsContentWidth: tabsLoader.item ? tabsLoader.item.implicitWidth
                                                   : (Localization.resolvedLanguage,
                                                      barLayout.tabsContentWidth(root.pinboardNames))
+        filterGroupContentWidth: filtersLoader.item ? filtersLoader.item.wantedWidth : 0
     }
 
     RowLayout {
@@ -106,7 +107,7 @@ Item {
 
         Item {
             objectName: "pinboardTabsSlot"
-            Layout.preferredWidth: barLayout.pinboardTabsWidth
+            Layout.preferredWidth: barLayout.tabsSlotWidth
             Layout.fillHeight: true
             clip: true
 
@@ -190,8 +191,12 @@ Item {
         }
 
         Loader {
+            id: filtersLoader
+
             objectName: "filters"
             Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: barLayout.filterGroupWidth
+            Layout.preferredHeight: 32
             sourceComponent: root.browser ? browserFilters : clipFilters
         }
 

@@ -9,7 +9,10 @@ BarFilterButton {
     property string accessibilityLabel
     readonly property color textColor: active ? Theme.selection : Theme.chromeTextPrimary
 
-    implicitWidth: titleWidth + 34
+    // The width that shows the whole title.
+    readonly property real wantedWidth: Math.ceil(titleText.implicitWidth) + 30
+
+    implicitWidth: wantedWidth
     implicitHeight: 30
 
     Accessible.role: Accessible.ButtonMenu
@@ -26,6 +29,8 @@ BarFilterButton {
     }
 
     Text {
+        id: titleText
+
         x: 9
         y: (button.height - 16) / 2
         width: Math.max(0, button.width - 29)

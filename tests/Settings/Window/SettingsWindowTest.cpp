@@ -5,6 +5,8 @@
 #include "SettingsWindowController.h"
 #include "TestRegistry.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -106,6 +108,13 @@ private Q_SLOTS:
         const QString notices = text->property("text").toString();
         QVERIFY(notices.count(QLatin1Char('\n')) > 50);
         QTRY_COMPARE(text->property("lineCount").toInt(), int(notices.count(QLatin1Char('\n'))) + 1);
+        // Monospaced at 12 points with 4 points more between the lines.
+        const QFont font = text->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), 12);
+        QVERIFY(QFontInfo(font).fixedPitch());
+        const qreal lines = text->property("lineCount").toInt();
+        QTRY_VERIFY2(text->property("contentHeight").toReal() >= lines * (QFontMetricsF(font).height() + 4) - 1,
+                     qPrintable(QString::number(text->property("contentHeight").toReal())));
     }
 
     // The button follows the grants while the pane is shown, and pressing it withdraws them all.

@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <cmath>
 
 namespace {
@@ -57,10 +58,11 @@ private Q_SLOTS:
             << 1099.0 << false << false << false << false << true << false << false << 12.0 << 20.0 << 25.0 << 300.0;
         QTest::newRow("1100 full") << 1100.0 << false << false << false << false << false << false << false << 12.0
                                    << 20.0 << 104.0 << 366.0;
+        // The brand keeps its place while the undo button shows; only its name goes.
         QTest::newRow("1100 with undo still compact filters")
-            << 1100.0 << false << true << false << false << true << false << true << 12.0 << 20.0 << 25.0 << 300.0;
+            << 1100.0 << false << true << false << false << true << false << true << 12.0 << 20.0 << 104.0 << 300.0;
         QTest::newRow("1143 with undo") << 1143.0 << false << true << false << false << true << false << true << 12.0
-                                        << 20.0 << 25.0 << 300.0;
+                                        << 20.0 << 104.0 << 300.0;
         QTest::newRow("1144 with undo full")
             << 1144.0 << false << true << false << false << false << false << true << 12.0 << 20.0 << 104.0 << 366.0;
         QTest::newRow("sync does not move the filter step")
@@ -89,6 +91,7 @@ private Q_SLOTS:
         QTEST(m.padding, "padding");
         QTEST(m.brandWidth, "brandWidth");
         QTEST(m.filterGroupWidth, "filterGroupWidth");
+        QCOMPARE(m.showBrandName, !m.filtersCompact);
     }
 
     void widthSplit_data() {
@@ -100,33 +103,36 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("tabsWidth");
         QTest::addColumn<qreal>("searchWidth");
 
-        // Compact caps: tabs 180, search 210.
-        QTest::newRow("983 capped") << 983.0 << false << false << false << wideTabs << 180.0 << 210.0;
-        // fixed 482, available 502.
-        QTest::newRow("984") << 984.0 << false << false << false << wideTabs << 230.92 << 271.08;
-        // fixed 482, available 617: tabs at 280, search at 300.
-        QTest::newRow("1099 regular caps") << 1099.0 << false << false << false << wideTabs << 280.0 << 300.0;
-        // fixed 627, available 473.
-        QTest::newRow("1100 full") << 1100.0 << false << false << false << wideTabs << 217.58 << 255.42;
-        // The undo button costs 32 + 12: fixed 526, available 574.
-        QTest::newRow("1100 undo") << 1100.0 << false << true << false << wideTabs << 264.04 << 300.0;
-        QTest::newRow("1143 undo") << 1143.0 << false << true << false << wideTabs << 280.0 << 300.0;
-        // fixed 671, available 473.
-        QTest::newRow("1144 undo") << 1144.0 << false << true << false << wideTabs << 217.58 << 255.42;
-        // The sync button costs the same as the undo button.
-        QTest::newRow("1100 sync") << 1100.0 << false << false << true << wideTabs << 197.34 << 231.66;
-        // Both: fixed 715, available 429.
-        QTest::newRow("1144 sync and undo") << 1144.0 << false << true << true << wideTabs << 197.34 << 231.66;
-        // Browser group 300 at full width: fixed 561, available 539.
-        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 247.94 << 291.06;
-        // Compact, fixed 442, available 258.
-        QTest::newRow("700") << 700.0 << false << false << false << wideTabs << 118.68 << 139.32;
-        // Available never drops below 150: tabs 80, search 70.
-        QTest::newRow("500 floor") << 500.0 << false << false << false << wideTabs << 80.0 << 70.0;
-        QTest::newRow("zero floor") << 0.0 << false << false << false << wideTabs << 80.0 << 70.0;
-        QTest::newRow("floor narrow tabs content") << 300.0 << false << false << false << 60.0 << 60.0 << 70.0;
+        // Tabs and search box share the room up to the filters, the search box 0.46 of it up to
+        // 210 (compact) or 300 points; the tabs' slot is the rest.
+        // Compact: fixed 442, room 549.
+        QTest::newRow("983 capped") << 983.0 << false << false << false << wideTabs << 339.0 << 210.0;
+        // fixed 482, room 514.
+        QTest::newRow("984") << 984.0 << false << false << false << wideTabs << 277.56 << 236.44;
+        QTest::newRow("1099") << 1099.0 << false << false << false << wideTabs << 339.66 << 289.34;
+        // fixed 627, room 485.
+        QTest::newRow("1100 full") << 1100.0 << false << false << false << wideTabs << 261.9 << 223.1;
+        // The widest bar: fixed 627, room 609. History, Browser and a pinboard of a dozen letters fit.
+        QTest::newRow("1224") << 1224.0 << false << false << false << wideTabs << 328.86 << 280.14;
+        // The undo button takes its room from the compact filters, or else from the search box's
+        // trailing end; the tabs' slot stays.
+        QTest::newRow("1100 undo") << 1100.0 << false << true << false << wideTabs << 261.9 << 223.1;
+        QTest::newRow("1143 undo") << 1143.0 << false << true << false << wideTabs << 285.12 << 242.88;
+        QTest::newRow("1144 undo") << 1144.0 << false << true << false << wideTabs << 285.66 << 199.34;
+        // The sync button is placed with the tabs: it costs 32 + 12 of the room.
+        QTest::newRow("1100 sync") << 1100.0 << false << false << true << wideTabs << 238.14 << 202.86;
+        QTest::newRow("1144 sync and undo") << 1144.0 << false << true << true << wideTabs << 261.9 << 179.1;
+        // The browser's narrower filter group leaves the tabs and search box where they are.
+        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 261.9 << 223.1;
+        QTest::newRow("browser 1224") << 1224.0 << true << false << false << wideTabs << 328.86 << 280.14;
+        // Compact, fixed 442, room 266.
+        QTest::newRow("700") << 700.0 << false << false << false << wideTabs << 143.64 << 122.36;
+        // The room never drops below 150 + spacing.
+        QTest::newRow("500 floor") << 500.0 << false << false << false << wideTabs << 85.32 << 72.68;
+        QTest::newRow("zero floor") << 0.0 << false << false << false << wideTabs << 85.32 << 72.68;
+        QTest::newRow("floor narrow tabs content") << 300.0 << false << false << false << 60.0 << 60.0 << 72.68;
         // Room the tabs do not need is not handed to the search box.
-        QTest::newRow("narrow tabs content") << 1100.0 << false << false << false << 100.0 << 100.0 << 255.42;
+        QTest::newRow("narrow tabs content") << 1100.0 << false << false << false << 100.0 << 100.0 << 223.1;
     }
 
     void widthSplit() {
@@ -138,6 +144,56 @@ private Q_SLOTS:
         const BarLayoutMeasures m = BarLayout::measure(width, browser, undoable, sync, content);
         QTEST(m.pinboardTabsWidth, "tabsWidth");
         QTEST(m.searchBoxWidth, "searchWidth");
+        // The slot, and so the search box's place, never follows the tabs' content.
+        QCOMPARE(m.tabsSlotWidth, BarLayout::measure(width, false, false, sync, 0).tabsSlotWidth);
+    }
+
+    // Filter titles wider than the standard buttons take room from the search box's trailing end,
+    // down to what it keeps; the undo button counts with them.
+    void widerFilters_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("undoable");
+        QTest::addColumn<qreal>("wanted");
+        QTest::addColumn<qreal>("filterWidth");
+        QTest::addColumn<qreal>("searchWidth");
+
+        QTest::newRow("standard titles") << 1224.0 << false << 0.0 << 366.0 << 280.14;
+        QTest::newRow("narrower than standard") << 1224.0 << false << 300.0 << 366.0 << 280.14;
+        QTest::newRow("40 wider") << 1224.0 << false << 406.0 << 406.0 << 240.14;
+        QTest::newRow("40 wider with undo") << 1224.0 << true << 406.0 << 406.0 << 196.14;
+        QTest::newRow("more than the search box gives") << 1224.0 << false << 900.0 << 486.14 << 160.0;
+        QTest::newRow("undo with compact filters fits") << 1100.0 << true << 0.0 << 300.0 << 223.1;
+    }
+
+    void widerFilters() {
+        QFETCH(qreal, width);
+        QFETCH(bool, undoable);
+        QFETCH(qreal, wanted);
+        const BarLayoutMeasures m = BarLayout::measure(width, false, undoable, false, wideTabs, wanted);
+        QTEST(m.filterGroupWidth, "filterWidth");
+        QTEST(m.searchBoxWidth, "searchWidth");
+        QCOMPARE(m.tabsSlotWidth, BarLayout::measure(width, false, false, false, wideTabs).tabsSlotWidth);
+    }
+
+    void fittedWidths_data() {
+        QTest::addColumn<qreal>("standard");
+        QTest::addColumn<qreal>("wanted");
+        QTest::addColumn<qreal>("groupWidth");
+        QTest::addColumn<qreal>("fitted");
+        // A group of standard 300 that wants 360.
+        QTest::newRow("room for all") << 100.0 << 130.0 << 360.0 << 130.0;
+        QTest::newRow("more than wanted") << 100.0 << 130.0 << 400.0 << 130.0;
+        QTest::newRow("half the room") << 100.0 << 130.0 << 330.0 << 115.0;
+        QTest::newRow("no room") << 100.0 << 130.0 << 300.0 << 100.0;
+        QTest::newRow("squeezed below standard") << 100.0 << 130.0 << 250.0 << 100.0;
+        QTest::newRow("wants less than standard") << 100.0 << 80.0 << 360.0 << 100.0;
+    }
+
+    void fittedWidths() {
+        QFETCH(qreal, standard);
+        QFETCH(qreal, wanted);
+        QFETCH(qreal, groupWidth);
+        QTEST(BarFilterGroups::fittedWidth(standard, wanted, 300, 360, groupWidth), "fitted");
     }
 
     void tabsContentWidth() {
@@ -201,7 +257,7 @@ private Q_SLOTS:
         object->setProperty("w", 1100);
         QCOMPARE(object->property("compact").toBool(), false);
         QCOMPARE(object->property("showBrandName").toBool(), true);
-        QCOMPARE(object->property("searchBoxWidth").toReal(), 255.42);
+        QCOMPARE(object->property("searchBoxWidth").toReal(), 223.1);
     }
 
     void topBarView() {
@@ -225,9 +281,30 @@ private Q_SLOTS:
         const auto item = [&](const char* name) { return view->findChild<QQuickItem*>(QLatin1String(name)); };
         QCOMPARE(view->height(), 61.0);
 
-        // The tabs need less than their allotment; the search box keeps the width of the allotment.
-        QVERIFY(item("pinboardTabsSlot")->width() < 217.58);
-        QCOMPARE(item("searchBox")->width(), 255.42);
+        // The tabs' slot is the same whatever they hold, so the search box stays in its place when
+        // pinboards come and go, the browser's filters show or the undo button appears.
+        window.resize(1100, 61);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(item("pinboardTabsSlot")->width(), 261.9);
+        QTRY_COMPARE(item("searchBox")->width(), 223.1);
+        const auto searchX = [&] { return item("searchBox")->mapToItem(view.get(), QPointF()).x(); };
+        const qreal searchAt = searchX();
+        view->setProperty("pinboardNames", QStringList{QStringLiteral("Work Snippets")});
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        QCOMPARE(searchX(), searchAt);
+        view->setProperty("pinboardNames", QStringList{QStringLiteral("Work Snippets"), QStringLiteral("Ideas")});
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        QCOMPARE(searchX(), searchAt);
+        view->setProperty("browser", true);
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        QCOMPARE(searchX(), searchAt);
+        view->setProperty("browser", false);
+        view->setProperty("hasUndoableDeletion", true);
+        QVERIFY(QQuickTest::qWaitForPolish(&window));
+        QCOMPARE(searchX(), searchAt);
+        view->setProperty("hasUndoableDeletion", false);
+        view->setProperty("pinboardNames", QStringList());
         QVERIFY(item("brandName")->isVisible());
         QVERIFY(!item("syncButton")->isVisible());
         QVERIFY(!item("undoButton")->isVisible());

@@ -23,7 +23,8 @@
 
 namespace {
 
-const QString pinboardName = QStringLiteral("Work");
+// History, Browser and a pinboard of this name fit the tabs' slot of the widest bar whole.
+const QString pinboardName = QStringLiteral("Work Snippets");
 // The top bar is 61 px high; its controls are centred in it.
 constexpr int controlsY = 30;
 
@@ -48,6 +49,9 @@ QHash<QString, QRect> controlRects(int barWidth) {
     place(QStringLiteral("browser"), textWidth(localized(QStringLiteral("Browser"))) + 24 + 11 + 6, 2);
     place(QStringLiteral("pinboard"), textWidth(pinboardName) + 24 + 7 + 6, 2);
     place(QStringLiteral("newPinboard"), 26, 0);
+    // The search box's leading end, right of the tabs' slot.
+    x = m.padding + m.brandWidth + m.spacing + 1 + m.spacing + m.tabsSlotWidth + m.spacing;
+    place(QStringLiteral("search"), 40, 0);
 
     const qreal more = barWidth - m.padding - BarLayout::buttonSize;
     x = more - m.spacing - m.filterGroupWidth;
@@ -57,6 +61,12 @@ QHash<QString, QRect> controlRects(int barWidth) {
     x = more;
     place(QStringLiteral("more"), BarLayout::buttonSize, 0);
     return at;
+}
+
+// The pixels of a control's row across its extent, 21 px high: what a user sees of it.
+QImage controlImage(const QPoint& barOrigin, const QRect& control) {
+    const QPoint at = barOrigin + QPoint(control.left(), control.top() - 10);
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), control.width(), 21).toImage();
 }
 
 // The colour of a pill's own background, just inside its left edge: the shown source's pill is
@@ -257,6 +267,7 @@ private:
     //   menu:<control>       clicks it and waits for the menu it opens
     //   prompt:<control>     double-clicks it and waits for the prompt it opens
     //   shown:<tab>          waits until that pill is filled as the shown source
+    //   searchStays          the search box's leading end looks as when the step began
     //   left:<tab>           waits until that pill is no longer filled
     //   submenu              Down until Right opens a submenu, whichever entries are enabled
     //   type:<text>          types text
@@ -272,6 +283,7 @@ private:
         const QHash<QString, QRect> controls = controlRects(frame.width());
         // Every opening shows the history.
         const QRgb shownColour = pillColour(frame.topLeft(), controls.value(QStringLiteral("history")));
+        const QImage searchBefore = controlImage(frame.topLeft(), controls.value(QStringLiteral("search")));
         for (const QString& token : action.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (performWindowStep(token, frame)) {
                 if (QTest::currentTestFailed()) {
@@ -300,6 +312,12 @@ private:
                          }),
                          qPrintable(isRunning() ? token + QStringLiteral(" did not hold")
                                                 : QStringLiteral("the program ended")));
+            } else if (token == QLatin1String("searchStays")) {
+                QVERIFY2(waitFor([&] {
+                             return controlImage(frame.topLeft(), controls.value(QStringLiteral("search"))) ==
+                                    searchBefore;
+                         }),
+                         "the search box moved");
             } else if (token == QLatin1String("submenu")) {
                 bool opened = false;
                 for (int tries = 0; tries < 10 && !opened; ++tries) {
@@ -393,6 +411,9 @@ private Q_SLOTS:
         QTest::newRow("pinboard tab") << "click:pinboard shown:pinboard left:history" << true << true;
         QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
         QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;
+        // Tabs that no longer fit scroll in their slot; the search box stays where it was.
+        QTest::newRow("New Pinboard, search box in place") << "click:newPinboard searchStays changed" << true << true;
+        QTest::newRow("Browser tab, search box in place") << "click:browser shown:browser searchStays" << true << true;
         QTest::newRow("rename prompt, cancelled") << "prompt:pinboard Escape" << true << true;
         QTest::newRow("rename prompt, answered") << "prompt:pinboard ctrl+a type:Ideas Return" << true << true;
         // The choices keep the clips in view (text, their application, the last 7 days), so the next
