@@ -1,9 +1,11 @@
 #include "SettingsWindowController.h"
 
 #include "AppIconProvider.h"
+#include "ExcludedAppPicker.h"
 #include "Localization.h"
 #include "QmlEngineSetup.h"
 #include "SecondaryWindowController.h"
+#include "SettingsEnvironment.h"
 #include "SettingsNavigation.h"
 
 #include <QCoreApplication>
@@ -39,7 +41,7 @@ public:
 SettingsWindowController::SettingsWindowController(SettingsNavigation* navigation, std::function<void()> onClose,
                                                    Workspace* workspace, QObject* parent)
     : QObject(parent), m_navigation(navigation ? navigation : &SettingsNavigation::shared()),
-      onClose(std::move(onClose)) {
+      onClose(std::move(onClose)), workspace(workspace) {
     QQmlEngine& engine = QmlEngineSetup::shared();
     if (!engine.imageProvider(QStringLiteral("appicon"))) {
         engine.addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
@@ -96,6 +98,13 @@ void SettingsWindowController::movePane(int step) {
 
 void SettingsWindowController::close() {
     host->close();
+}
+
+void SettingsWindowController::chooseExcludedApps() {
+    if (!appPicker) {
+        appPicker = std::make_unique<ExcludedAppPicker>(SettingsEnvironment::shared().settingsObject(), workspace);
+    }
+    appPicker->present(host->window());
 }
 
 bool SettingsWindowController::handleKey(const QKeyEvent& event) {
@@ -166,6 +175,9 @@ bool SettingsWindowController::pageTakesKey(const QKeyEvent& event) {
 }
 
 void SettingsWindowController::windowDidClose() {
+    if (appPicker) {
+        appPicker->close();
+    }
     if (closeNotificationDelivered) {
         return;
     }

@@ -181,7 +181,7 @@ private Q_SLOTS:
         row("Clear Saved File Access", "click:clearFileAccess", "Privacy", "", "");
         row("Clear AI Sending Permissions", "grant:https://api.example.org/v1/chat/completions click:clearAIConsent",
             "Privacy", "aiGrants", "false");
-        row("Add App, cancelled", "dialog:Escape click:addApp", "Privacy", "ignoredSourceAppBundleIDs", "");
+        row("Add App, closed with Escape", "click:addApp Escape", "Privacy", "ignoredSourceAppBundleIDs", "");
         // This build names no update feed: the pane's controls are there but do nothing.
         row("Updates in the toolbar", "click:pane-updates", "Updates", "", "");
         row("Automatic checks switch, no feed", "click:automaticChecks", "Updates", "faded:automaticChecks", "true");
