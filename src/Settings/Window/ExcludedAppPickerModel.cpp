@@ -1,5 +1,6 @@
 #include "ExcludedAppPickerModel.h"
 
+#include "AppIconProvider.h"
 #include "Localization.h"
 #include "Settings.h"
 #include "SettingsEnvironment.h"
@@ -49,6 +50,9 @@ QVariant ExcludedAppPickerModel::data(const QModelIndex& index, int role) const 
     case IconRole:
         return QString(QStringLiteral("image://appicon/") +
                        QString::fromLatin1(QUrl::toPercentEncoding(application.id)));
+    case HasIconRole:
+        // Without an icon theme even the generic icon can be missing; the view draws its own then.
+        return !AppIconProvider::icon(application.id).isNull();
     case ExcludedRole:
         return isExcluded(application.id);
     default:
@@ -57,7 +61,11 @@ QVariant ExcludedAppPickerModel::data(const QModelIndex& index, int role) const 
 }
 
 QHash<int, QByteArray> ExcludedAppPickerModel::roleNames() const {
-    return {{IdRole, "appId"}, {NameRole, "name"}, {IconRole, "icon"}, {ExcludedRole, "excluded"}};
+    return {{IdRole, "appId"},
+            {NameRole, "name"},
+            {IconRole, "icon"},
+            {HasIconRole, "hasIcon"},
+            {ExcludedRole, "excluded"}};
 }
 
 void ExcludedAppPickerModel::reload() {

@@ -23,7 +23,7 @@ class ExcludedAppPickerModel : public QAbstractListModel {
     // What the empty list says; empty while there are rows or while the list is read.
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY emptyTextChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, IconRole, ExcludedRole };
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, IconRole, HasIconRole, ExcludedRole };
     // Runs on a worker thread.
     using Source = std::function<QList<InstalledApplication>()>;
 

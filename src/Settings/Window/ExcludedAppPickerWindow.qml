@@ -120,6 +120,7 @@ Window {
                     required property string appId
                     required property string name
                     required property string icon
+                    required property bool hasIcon
                     required property bool excluded
                     readonly property bool current: ListView.isCurrentItem
 
@@ -147,11 +148,23 @@ Window {
                         opacity: row.excluded ? 0.55 : 1
 
                         Image {
-                            source: row.icon
+                            visible: row.hasIcon
+                            source: row.hasIcon ? row.icon : ""
                             sourceSize: Qt.size(28 * Screen.devicePixelRatio, 28 * Screen.devicePixelRatio)
                             Layout.preferredWidth: 28
                             Layout.preferredHeight: 28
                             smooth: true
+                        }
+                        Text {
+                            visible: !row.hasIcon
+                            Layout.preferredWidth: 28
+                            Layout.preferredHeight: 28
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            text: SymbolIcons.glyph("app.dashed")
+                            font: SymbolIcons.symbolFont(22)
+                            color: Theme.chromeTextTertiary
+                            Accessible.ignored: true
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
