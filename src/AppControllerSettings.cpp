@@ -10,7 +10,6 @@
 #include "Localization.h"
 #include "LoginItem.h"
 #include "PlatformServices.h"
-#include "PrivacySettingsModel.h"
 #include "SettingsEnvironment.h"
 #include "SettingsNavigation.h"
 #include "SettingsWindowController.h"
@@ -22,23 +21,6 @@
 #include <QTimer>
 
 namespace {
-
-QStringList chooseApplicationFiles() {
-    const QStringList folders = PrivacySettingsModel::applicationFolders();
-    QFileDialog dialog(nullptr, localized(QStringLiteral("Exclude Apps from Quillfen")),
-                       folders.isEmpty() ? QDir::homePath() : folders.constLast());
-    dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Add Apps")));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(localized(QStringLiteral("Applications")) + QStringLiteral(" (*.desktop)"));
-    dialog.setSidebarUrls([&folders] {
-        QList<QUrl> urls;
-        for (const QString& folder : folders) {
-            urls.append(QUrl::fromLocalFile(folder));
-        }
-        return urls;
-    }());
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
-}
 
 std::optional<QString> chooseExportFile() {
     const QString path = QFileDialog::getSaveFileName(
@@ -67,7 +49,6 @@ void AppController::installSettingsEnvironment() {
         return item && item->status() == LoginItem::Status::Enabled;
     };
     environment.chooseExportPath = [] { return chooseExportFile(); };
-    environment.chooseApplications = [] { return chooseApplicationFiles(); };
     environment.ownApplicationID = [] {
         return Platform::services().infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
     };

@@ -3,9 +3,23 @@
 #include "RunningApplication.h"
 
 #include <QIcon>
+#include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <optional>
+
+// An application the desktop offers in its menus.
+struct InstalledApplication {
+    // The desktop-file id.
+    QString id;
+    // The display name for the locale asked for; empty when the entry has none.
+    QString name;
+    // The .desktop file.
+    QString path;
+
+    bool operator==(const InstalledApplication&) const = default;
+};
 
 // The running desktop: installed applications (identified by desktop-file id), the frontmost
 // application and the events of applications becoming active or ending and of the machine waking.
@@ -21,6 +35,9 @@ public:
     virtual std::optional<QString> applicationName(const QString& bundleID) const = 0;
     // Icon of the application whose .desktop file is at path.
     virtual QIcon iconForFile(const QString& path) const = 0;
+    // Every application the desktop lists in its menus, once per identifier, named for `locale`.
+    // Reads the application folders, which can be slow: safe to call on any thread.
+    virtual QList<InstalledApplication> installedApplications(const QLocale& locale) const = 0;
 
     // The application of the active window; absent when no window is active.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;

@@ -29,6 +29,17 @@ QIcon ScriptedWorkspace::iconForFile(const QString& path) const {
     return {};
 }
 
+QList<InstalledApplication> ScriptedWorkspace::installedApplications(const QLocale&) const {
+    QStringList ids = applications.keys();
+    ids.sort();
+    QList<InstalledApplication> listed;
+    for (const QString& id : std::as_const(ids)) {
+        const Application application = applications.value(id);
+        listed.append({id, application.name, application.path});
+    }
+    return listed;
+}
+
 bool ScriptedWorkspace::activate(const RunningApplication& application) {
     activations.append(application);
     if (!activationsSucceed) {

@@ -25,6 +25,8 @@ public:
     std::optional<QString> applicationName(const QString& bundleID) const override;
     // The icon of the application added with that path; an empty icon for any other path.
     QIcon iconForFile(const QString& path) const override;
+    // The applications added, by identifier; the locale plays no part.
+    QList<InstalledApplication> installedApplications(const QLocale& locale) const override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost; }
     bool isRunning(qint64 pid) const override { return runningPids.contains(pid); }

@@ -48,9 +48,13 @@ void ApplicationIndex::refreshIfChanged() {
     }
     stamps = current;
     built = true;
-    all.clear();
+    all = scan(applicationDirs, QLocale());
+}
+
+QList<ApplicationIndex::Entry> ApplicationIndex::scan(const QStringList& dirs, const QLocale& locale) {
+    QList<Entry> found;
     QSet<QString> seen;
-    for (const QString& dir : applicationDirs) {
+    for (const QString& dir : dirs) {
         const QDir base(dir);
         QStringList paths;
         QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
@@ -75,8 +79,9 @@ void ApplicationIndex::refreshIfChanged() {
             Entry e;
             e.id = id;
             e.path = path;
-            e.name = entry->localizedValue(QStringLiteral("Name"), QLocale()).value_or(QString()).trimmed();
+            e.name = entry->localizedValue(QStringLiteral("Name"), locale).value_or(QString()).trimmed();
             e.startupWMClass = entry->value(QStringLiteral("StartupWMClass")).value_or(QString());
+            e.hiddenFromMenus = entry->isTrue(QStringLiteral("NoDisplay"));
             for (const QString& program :
                  {execProgram(entry->value(QStringLiteral("Exec")).value_or(QString())),
                   QFileInfo(entry->value(QStringLiteral("TryExec")).value_or(QString())).fileName()}) {
@@ -84,9 +89,10 @@ void ApplicationIndex::refreshIfChanged() {
                     e.executables.append(program);
                 }
             }
-            all.append(e);
+            found.append(e);
         }
     }
+    return found;
 }
 
 std::optional<ApplicationIndex::Entry> ApplicationIndex::match(const QString& instance, const QString& windowClass,

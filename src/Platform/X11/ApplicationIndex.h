@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,6 +19,8 @@ public:
         QString startupWMClass;
         // File names of the Exec program and of TryExec.
         QStringList executables;
+        // NoDisplay: installed, yet kept out of the desktop's menus.
+        bool hiddenFromMenus = false;
     };
 
     // The folders in precedence order.
@@ -30,6 +33,9 @@ public:
     std::optional<Entry> match(const QString& instance, const QString& windowClass, const QStringList& executableNames);
 
     const QList<Entry>& entries();
+
+    // Reads the folders afresh, names by `locale`; touches no index, so any thread may call it.
+    static QList<Entry> scan(const QStringList& dirs, const QLocale& locale);
 
 private:
     void refreshIfChanged();

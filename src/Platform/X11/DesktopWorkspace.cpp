@@ -166,6 +166,17 @@ QIcon DesktopWorkspace::iconForFile(const QString& path) const {
     return QIcon::fromTheme(*icon, generic);
 }
 
+QList<InstalledApplication> DesktopWorkspace::installedApplications(const QLocale& locale) const {
+    // A fresh read rather than the index, which belongs to the main thread.
+    QList<InstalledApplication> listed;
+    for (const ApplicationIndex::Entry& entry : ApplicationIndex::scan(applicationDirs, locale)) {
+        if (!entry.hiddenFromMenus) {
+            listed.append({entry.id, entry.name, entry.path});
+        }
+    }
+    return listed;
+}
+
 std::optional<RunningApplication> DesktopWorkspace::frontmostApplication() const {
     return applicationOfWindow(EwmhWindows::activeWindow());
 }

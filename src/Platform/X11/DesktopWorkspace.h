@@ -27,6 +27,7 @@ public:
     std::optional<QString> applicationPath(const QString& bundleID) const override;
     std::optional<QString> applicationName(const QString& bundleID) const override;
     QIcon iconForFile(const QString& path) const override;
+    QList<InstalledApplication> installedApplications(const QLocale& locale) const override;
 
     std::optional<RunningApplication> frontmostApplication() const override;
     bool isRunning(qint64 pid) const override;

@@ -121,7 +121,7 @@ SettingsDetailPage {
             title: pane.t("Excluded Apps")
             buttonText: pane.t("Add App…")
             buttonName: "addApp"
-            onClicked: privacy.chooseApps()
+            onClicked: pane.Window.window.settings.chooseExcludedApps()
         }
         SettingsCaption {
             text: pane.t("Quillfen will not save anything copied while one of these apps is frontmost. Copies made from a browser extension are attributed to the browser, so add that too if you use one.")

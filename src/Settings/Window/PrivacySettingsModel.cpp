@@ -7,9 +7,6 @@
 #include "Settings.h"
 #include "SettingsEnvironment.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 
 PrivacySettingsModel::PrivacySettingsModel(QObject* parent)
@@ -64,25 +61,6 @@ void PrivacySettingsModel::clearSavedFileAccess() {
     Q_EMIT fileStatusChanged();
 }
 
-void PrivacySettingsModel::chooseApps() {
-    if (const auto& choose = SettingsEnvironment::shared().chooseApplications) {
-        addApplicationFiles(choose());
-    }
-}
-
-void PrivacySettingsModel::addApplicationFiles(const QStringList& paths) {
-    const auto& own = SettingsEnvironment::shared().ownApplicationID;
-    const QString ownID = own ? own() : QString();
-    const QStringList folders = applicationFolders();
-    for (const QString& path : paths) {
-        const QString id = desktopFileID(path, folders);
-        if (id.isEmpty() || (!ownID.isEmpty() && id == ownID)) {
-            continue;
-        }
-        settings.addIgnoredSourceApp(id);
-    }
-}
-
 void PrivacySettingsModel::showPrivacySupport(const QString& page) {
     if (const auto& show = SettingsEnvironment::shared().showPrivacySupport) {
         show(page);
@@ -91,24 +69,4 @@ void PrivacySettingsModel::showPrivacySupport(const QString& page) {
 
 void PrivacySettingsModel::removeApp(const QString& id) {
     settings.removeIgnoredSourceApp(id);
-}
-
-QString PrivacySettingsModel::desktopFileID(const QString& path, const QStringList& applicationFolders) {
-    static const QString suffix = QStringLiteral(".desktop");
-    const QFileInfo file(path);
-    if (!file.fileName().endsWith(suffix) || file.fileName() == suffix) {
-        return {};
-    }
-    const QString absolute = file.absoluteFilePath();
-    for (const QString& folder : applicationFolders) {
-        const QString prefix = QDir(folder).absolutePath() + QLatin1Char('/');
-        if (absolute.startsWith(prefix)) {
-            return absolute.mid(prefix.size()).chopped(suffix.size()).replace(QLatin1Char('/'), QLatin1Char('-'));
-        }
-    }
-    return file.fileName().chopped(suffix.size());
-}
-
-QStringList PrivacySettingsModel::applicationFolders() {
-    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }

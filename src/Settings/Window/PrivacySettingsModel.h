@@ -31,18 +31,10 @@ public:
     // Withdraws every permission to send to AI services, without asking.
     Q_INVOKABLE void clearAISendingPermissions();
     Q_INVOKABLE void clearSavedFileAccess();
-    // Asks for applications' desktop files, then excludes them.
-    Q_INVOKABLE void chooseApps();
-    // Excludes the applications of these desktop files; the program's own is skipped.
-    void addApplicationFiles(const QStringList& paths);
     Q_INVOKABLE void removeApp(const QString& id);
     // The Privacy & Support window on "privacy" or "support".
     Q_INVOKABLE void showPrivacySupport(const QString& page);
 
-    // The desktop-file id of a file below one of the application folders (subfolders joined with
-    // "-"), else its base name; nothing for a file that is not a desktop file.
-    static QString desktopFileID(const QString& path, const QStringList& applicationFolders);
-    static QStringList applicationFolders();
     // The name the desktop names an application by, else its identifier.
     static QString applicationName(const QString& id);
 

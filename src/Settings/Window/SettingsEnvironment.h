@@ -23,8 +23,6 @@ struct SettingsEnvironment {
     std::function<bool()> loginItemEnabled;
     // The file to export to; nothing when the user cancelled.
     std::function<std::optional<QString>()> chooseExportPath;
-    // Desktop files of applications to exclude; empty when the user cancelled.
-    std::function<QStringList()> chooseApplications;
     // The program's own application identifier; empty when it has none.
     std::function<QString()> ownApplicationID;
     // The name of an installed application by identifier; nothing when it is not installed.

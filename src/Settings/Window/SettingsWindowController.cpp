@@ -1,7 +1,9 @@
 #include "SettingsWindowController.h"
 
+#include "ExcludedAppPicker.h"
 #include "Localization.h"
 #include "SecondaryWindowController.h"
+#include "SettingsEnvironment.h"
 #include "SettingsNavigation.h"
 
 #include <QCoreApplication>
@@ -11,7 +13,7 @@
 SettingsWindowController::SettingsWindowController(SettingsNavigation* navigation, std::function<void()> onClose,
                                                    Workspace* workspace, QObject* parent)
     : QObject(parent), m_navigation(navigation ? navigation : &SettingsNavigation::shared()),
-      onClose(std::move(onClose)) {
+      onClose(std::move(onClose)), workspace(workspace) {
     SecondaryWindowController::Options options;
     options.source = SecondaryWindowController::moduleUrl(QStringLiteral("Settings/Window/SettingsWindow.qml"));
     options.title = title();
@@ -64,6 +66,13 @@ void SettingsWindowController::movePane(int step) {
 
 void SettingsWindowController::close() {
     host->close();
+}
+
+void SettingsWindowController::chooseExcludedApps() {
+    if (!appPicker) {
+        appPicker = std::make_unique<ExcludedAppPicker>(SettingsEnvironment::shared().settingsObject(), workspace);
+    }
+    appPicker->present(host->window());
 }
 
 bool SettingsWindowController::handleKey(const QKeyEvent& event) {
@@ -134,6 +143,9 @@ bool SettingsWindowController::pageTakesKey(const QKeyEvent& event) {
 }
 
 void SettingsWindowController::windowDidClose() {
+    if (appPicker) {
+        appPicker->close();
+    }
     if (closeNotificationDelivered) {
         return;
     }

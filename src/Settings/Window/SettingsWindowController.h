@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class ExcludedAppPicker;
 class QKeyEvent;
 class QQuickWindow;
 class SecondaryWindowController;
@@ -45,6 +46,8 @@ public:
     // Keyboard cycling by +1 or -1, wrapping around.
     void movePane(int step);
     Q_INVOKABLE void close();
+    // "Add App…": the installed applications to exclude, in a window above this one.
+    Q_INVOKABLE void chooseExcludedApps();
 
     // The pane-cycling and Escape keys of the window; true when the key was used.
     bool handleKey(const QKeyEvent& event);
@@ -58,6 +61,8 @@ public:
     QString currentPane() const;
     bool isOpen() const;
     QQuickWindow* window() const;
+    // Null until "Add App…" was first used.
+    ExcludedAppPicker* excludedAppPicker() const { return appPicker.get(); }
 
 Q_SIGNALS:
     void chromeChanged();
@@ -74,5 +79,7 @@ private:
     std::function<void()> onClose;
     bool closeNotificationDelivered = false;
     bool redeliveringKey = false;
+    Workspace* workspace;
     std::unique_ptr<SecondaryWindowController> host;
+    std::unique_ptr<ExcludedAppPicker> appPicker;
 };

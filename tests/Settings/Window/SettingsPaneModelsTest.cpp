@@ -1,3 +1,4 @@
+#include "ExcludedAppPickerModel.h"
 #include "GeneralSettingsModel.h"
 #include "HistoryExport.h"
 #include "HistoryRetentionModel.h"
@@ -161,29 +162,19 @@ private Q_SLOTS:
         QVERIFY(general.quickPasteIndex() != quick);
     }
 
-    void desktopFilesBecomeIdentifiers_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("id");
-        QTest::newRow("top level") << "/apps/org.gnome.TextEditor.desktop"
-                                   << "org.gnome.TextEditor";
-        QTest::newRow("subfolder joins with a dash") << "/apps/kde/okular.desktop"
-                                                     << "kde-okular";
-        QTest::newRow("outside the folders") << "/tmp/firefox.desktop"
-                                             << "firefox";
-        QTest::newRow("not a desktop file") << "/apps/notes.txt"
-                                            << "";
-    }
-    void desktopFilesBecomeIdentifiers() {
-        QFETCH(QString, path);
-        QFETCH(QString, id);
-        QCOMPARE(PrivacySettingsModel::desktopFileID(path, {QStringLiteral("/apps")}), id);
-    }
-
     void addingAppsSkipsTheProgramItself() {
         panes->environment().ownApplicationID = [] { return QStringLiteral("org.example.Quillfen"); };
         PrivacySettingsModel privacy;
-        privacy.addApplicationFiles({QStringLiteral("/x/org.example.Quillfen.desktop"), QStringLiteral("/x/b.desktop"),
-                                     QStringLiteral("/x/a.desktop")});
+        ExcludedAppPickerModel picker(panes->settings(), [] {
+            return QList<InstalledApplication>{{QStringLiteral("org.example.Quillfen"), QStringLiteral("Quillfen"), {}},
+                                               {QStringLiteral("b"), QStringLiteral("B"), {}},
+                                               {QStringLiteral("a"), QStringLiteral("A"), {}}};
+        });
+        picker.reload();
+        QVERIFY(QTest::qWaitFor([&picker] { return !picker.isLoading(); }, 5000));
+        QCOMPARE(picker.rowCount(), 2);
+        QVERIFY(picker.addRow(1));
+        QVERIFY(picker.addRow(0));
         QCOMPARE(panes->settings().ignoredSourceAppBundleIDs(),
                  (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(privacy.excludedApps().size(), 2);

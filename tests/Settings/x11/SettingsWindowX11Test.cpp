@@ -192,7 +192,7 @@ private Q_SLOTS:
             "false");
         row("Share Beta Diagnostics switch is faded", "click:analyticsToggle/switch", "Privacy",
             "faded:analyticsToggle/switch", "true");
-        row("Add App, cancelled", "dialog:Escape click:addApp", "Privacy", "ignoredSourceAppBundleIDs", "");
+        row("Add App, closed with Escape", "click:addApp Escape", "Privacy", "ignoredSourceAppBundleIDs", "");
         // This build names no update feed: the pane's controls are there but do nothing.
         row("Updates in the toolbar", "click:pane-updates", "Updates", "", "");
         row("Automatic checks switch, no feed", "click:automaticChecks", "Updates", "faded:automaticChecks", "true");
