@@ -125,8 +125,16 @@ public:
     void setSource(const BarSource& source);
     BarInputMode barInputMode() const { return m_barInputMode; }
     void setBarInputMode(BarInputMode mode);
+    // The search text as typed; the clips shown follow `searchQuery`, which catches up with it.
     QString searchText() const { return m_searchText; }
+    QString searchQuery() const { return m_searchQuery; }
+    // Both at once.
     void setSearchText(const QString& text);
+    // The typed text alone, so the field echoes a key before the search runs; applyTypedSearch()
+    // then searches for whatever was typed last.
+    void typeSearchText(const QString& text);
+    // False when the clips shown already follow the typed text.
+    bool applyTypedSearch();
     ClipSearchFilter searchFilter() const { return m_searchFilter; }
     void setSearchFilter(const ClipSearchFilter& filter);
     int barPresentationToken() const { return m_barPresentationToken; }
@@ -215,6 +223,8 @@ Q_SIGNALS:
     void sourceChanged();
     void barInputModeChanged();
     void searchTextChanged();
+    // The clips shown may differ: the search they follow changed.
+    void searchQueryChanged();
     void searchFilterChanged();
     void barPresentationTokenChanged();
     void selectedIDChanged();
@@ -311,6 +321,7 @@ private:
     BarSource m_source;
     BarInputMode m_barInputMode = BarInputMode::cards;
     QString m_searchText;
+    QString m_searchQuery;
     ClipSearchFilter m_searchFilter;
     std::optional<QUuid> m_selectedID;
     QSet<QUuid> m_multiSelectedIDs;
