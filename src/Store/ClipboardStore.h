@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarSource.h"
+#include "ClipContentIndex.h"
 #include "ClipItem.h"
 #include "ClipOCRStatus.h"
 #include "ClipSearchFilter.h"
@@ -28,6 +29,7 @@ class ClipTextRecognizing;
 class QFileSystemWatcher;
 class FileAccessStore;
 class Settings;
+class StoreJsonCache;
 
 // The one store of history and pinboards, with the Paste Bar's source, search and selection.
 // Main thread only. Implementation is split by concern across ClipboardStore*.cpp.
@@ -315,6 +317,11 @@ private:
     ClipVisibilityRule visibilityRule() const;
 
     QList<ClipItem> m_history;
+    // Follows captures itself; any other change to the history makes it start again at the next capture.
+    ClipContentIndex contentIndex;
+    bool capturing = false;
+    // Where in the history a clip with the item's content is, or -1.
+    qsizetype historyIndexOfContent(const ClipItem& item);
     // Asked from const lookups; holds only prepared texts and the last answer.
     mutable ClipSearchIndex search;
     QList<Pinboard> m_pinboards;
@@ -435,7 +442,9 @@ private:
     bool saveAgain = false;
     // Raised by a save on the calling thread: a worker's older result then counts for nothing.
     quint64 saveGeneration = 0;
-    // SHA-256 of the store.json content memory already holds: a change to that content is our own.
+    // Each clip's serialised form, kept for the next save; shared with the save worker.
+    std::shared_ptr<StoreJsonCache> jsonCache;
+    // A 128-bit fingerprint of the store.json content memory already holds: a change to that content is our own.
     QByteArray knownStoreDigest;
     // Watching a folder shared with other machines.
     bool syncMode = false;
