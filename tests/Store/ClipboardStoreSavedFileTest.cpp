@@ -56,7 +56,9 @@ private Q_SLOTS:
         QTest::addColumn<ClipItem>("stored");
         QTest::addColumn<ClipItem>("copied");
         QTest::addColumn<bool>("same");
-        const ClipItem image = imageClip(QStringLiteral("a.png"), QStringLiteral("00ff"), 10);
+        // Stored image names are a clip identifier and ".png"; others are dropped at load.
+        const QString name = QStringLiteral("0c2b3d4e-5f60-4172-8394-a5b6c7d8e9f0.png");
+        const ClipItem image = imageClip(name, QStringLiteral("00ff"), 10);
         ClipItem imageWithoutHash = image;
         imageWithoutHash.imageHash.reset();
         ClipItem color = textClip({}, 10, ClipType::color);
@@ -75,9 +77,8 @@ private Q_SLOTS:
             << textClip(QStringLiteral("x"), 10) << textClip(QStringLiteral("x"), 20, ClipType::link) << false;
         QTest::newRow("image by hash") << image << imageClip(QStringLiteral("b.png"), QStringLiteral("00ff"), 20)
                                        << true;
-        QTest::newRow("image by name") << imageWithoutHash
-                                       << imageClip(QStringLiteral("a.png"), QStringLiteral("1"), 20) << true;
-        QTest::newRow("other image") << image << imageClip(QStringLiteral("a.png"), QStringLiteral("1"), 20) << false;
+        QTest::newRow("image by name") << imageWithoutHash << imageClip(name, QStringLiteral("1"), 20) << true;
+        QTest::newRow("other image") << image << imageClip(name, QStringLiteral("1"), 20) << false;
         QTest::newRow("color") << color << color << true;
         QTest::newRow("files") << file << file << true;
         QTest::newRow("other files") << file << otherFiles << false;
