@@ -39,6 +39,37 @@ void BM_StoreSaveMainThread(benchmark::State& state) {
     }
 }
 
+// What saving costs after one capture: the work the save worker does (serialise, write, fsync), done
+// here on the calling thread and counted as its CPU time, so waiting for the disk does not count.
+void BM_StoreSaveAfterCapture(benchmark::State& state) {
+    const int count = int(state.range(0));
+    auto store = BenchStore::open(count);
+    store->saveNow();
+    int n = 0;
+    for (auto _ : state) {
+        ClipItem clip;
+        clip.text = QStringLiteral("captured before saving %1").arg(n++);
+        store->addCaptured(clip);
+        const double before = threadCpuSeconds();
+        benchmark::DoNotOptimize(store->saveNow());
+        state.SetIterationTime(threadCpuSeconds() - before);
+    }
+}
+
+// The main thread's time for one capture of new content into a long history.
+void BM_StoreCapture(benchmark::State& state) {
+    const int count = int(state.range(0));
+    auto store = BenchStore::open(count);
+    int n = 0;
+    for (auto _ : state) {
+        ClipItem clip;
+        clip.text = QStringLiteral("new capture %1").arg(n++);
+        const double before = threadCpuSeconds();
+        store->addCaptured(clip);
+        state.SetIterationTime(threadCpuSeconds() - before);
+    }
+}
+
 // Until the search texts the store makes on a worker after loading are in; its wall time in ms.
 double waitForSearchPreparation(ClipboardStore& store) {
     QElapsedTimer timer;
@@ -104,5 +135,12 @@ BENCHMARK(BM_StoreSaveMainThread)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
+BENCHMARK(BM_StoreSaveAfterCapture)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
+BENCHMARK(BM_StoreCapture)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StoreTyping)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StoreHeapAfterLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -142,6 +142,8 @@ public:
     void focusBarFilters(bool backwards);
     void setBarSearchEditing(bool editing);
     void updateBarSearchText(const QString& text);
+    // The clips shown catch up with the search text typed so far.
+    void applyBarSearch();
     void clearBarSearch();
     void cancelBarSearchOrHide();
     void beginBarResize(QPointF screenPoint);
@@ -228,6 +230,8 @@ private:
     std::unique_ptr<BarWindowController> m_barController;
     std::unique_ptr<BarEventMonitor> keyMonitor;
     TimePoint searchClearedAt{0};
+    // Only the search of the latest key runs once its echo is drawn.
+    quint64 barSearchGeneration = 0;
     Qt::KeyboardModifiers m_cardClickModifiers;
     std::unique_ptr<AppBarKeyContext> barKeyContext;
     std::unique_ptr<AppBarCommands> barCommands;

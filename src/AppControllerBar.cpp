@@ -11,6 +11,8 @@
 #include "Workspace.h"
 
 #include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
 
 bool AppController::isBarUp() const {
     return m_barController && m_barController->isUp();
@@ -145,11 +147,37 @@ void AppController::updateBarSearchText(const QString& text) {
     if (text == clips.searchText()) {
         return;
     }
-    clips.setSearchText(text);
+    clips.typeSearchText(text);
+    QQuickWindow* window = m_barController ? m_barController->window() : nullptr;
+    // The browser section's few pages are filtered at once.
+    if (!window || !window->isVisible() || clips.source().kind == BarSource::Kind::browser) {
+        applyBarSearch();
+        return;
+    }
+    // The field shows the key in the next frame and the clips follow after it, so a long search
+    // never holds the echo back; keys typed meanwhile leave one search, for the text typed last.
+    const quint64 generation = ++barSearchGeneration;
+    const auto apply = [this, generation] {
+        if (generation == barSearchGeneration) {
+            applyBarSearch();
+        }
+    };
+    connect(window, &QQuickWindow::frameSwapped, this, apply,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // No frame comes for a window that is covered or not exposed yet.
+    QTimer::singleShot(100, this, apply);
+    window->requestUpdate();
+}
+
+void AppController::applyBarSearch() {
+    ClipboardStore& clips = ClipboardStore::shared();
+    if (!clips.applyTypedSearch()) {
+        return;
+    }
     if (clips.source().kind != BarSource::Kind::browser) {
         clips.selectFirst();
     } else {
-        BrowserShelfModel::shared().setQuery(text);
+        BrowserShelfModel::shared().setQuery(clips.searchText());
     }
 }
 

@@ -113,6 +113,12 @@ BarKeyHandler& AppController::barKeys() {
 }
 
 bool AppController::handleBarEvent(QObject* watched, QEvent* event) {
+    // Anything but typing acts on the clips of the text typed so far.
+    const bool typing = event && event->type() == QEvent::KeyPress &&
+                        BarKeyHandler::isPrintableTextIntent(static_cast<const QKeyEvent&>(*event));
+    if (event && !typing && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
+        applyBarSearch();
+    }
     return barKeys().handleEvent(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #include "UnicodeText.h"
 
+#include <QHash>
 #include <unicode/ubrk.h>
 #include <unicode/ucol.h>
 #include <unicode/usearch.h>
@@ -79,6 +80,13 @@ bool equal(const std::optional<QString>& a, const std::optional<QString>& b) {
         return false;
     }
     return !a.has_value() || equal(QStringView(*a), QStringView(*b));
+}
+
+size_t canonicalHash(QStringView text, size_t seed) {
+    if (isTriviallyNormalized(text)) {
+        return qHash(text, seed);
+    }
+    return qHash(text.toString().normalized(QString::NormalizationForm_C), seed);
 }
 
 Graphemes::Graphemes(QStringView text) : text(text) {

@@ -16,6 +16,8 @@ inline bool equal(const QString& a, const QString& b) {
 }
 // Both absent, or both present and canonically equivalent.
 bool equal(const std::optional<QString>& a, const std::optional<QString>& b);
+// The same for canonically equivalent texts.
+size_t canonicalHash(QStringView text, size_t seed = 0);
 
 // Whether `word` occurs in `text` by the locale's collation at primary strength: letter case,
 // accents and width do not count. `locale` is an ICU locale name ("de", "zh_CN"); empty is the root.

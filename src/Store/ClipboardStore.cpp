@@ -7,11 +7,13 @@
 #include "LocalFiles.h"
 #include "PlatformServices.h"
 #include "Settings.h"
+#include "StoreJsonCache.h"
 #include "UuidText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace {
@@ -49,7 +51,13 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
     : QObject(parent), m_storeURL(QDir(dataDirectory).filePath(QStringLiteral("store.json"))),
       m_imagesDir(QDir(dataDirectory).filePath(QStringLiteral("images"))), m_baseDir(QDir::cleanPath(dataDirectory)),
       textRecognizer(std::move(textRecognizer)), automaticallyRecognizesImages(automaticallyRecognizesImages),
-      fileAccessStore(fileAccessStore), settings(settings), clock(std::move(clock)) {
+      fileAccessStore(fileAccessStore), settings(settings), clock(std::move(clock)),
+      jsonCache(std::make_shared<StoreJsonCache>()) {
+    connect(this, &ClipboardStore::historyChanged, this, [this] {
+        if (!capturing) {
+            contentIndex.invalidate();
+        }
+    });
     // Coarse timers may fire up to 5 % early; the debounce promises 0.4 s after the last change.
     for (auto [timer, interval] :
          {std::pair{&saveTimer, saveQuietPeriodMs}, {&saveDeadlineTimer, saveLongestDelayMs}}) {
@@ -95,20 +103,34 @@ const Settings& ClipboardStore::currentSettings() const {
     return settings ? *settings : Settings::shared();
 }
 
+qsizetype ClipboardStore::historyIndexOfContent(const ClipItem& item) {
+    if (!contentIndex.isValid()) {
+        contentIndex.rebuild(m_history);
+    }
+    if (!contentIndex.mayHold(item)) {
+        return -1;
+    }
+    const auto found = std::find_if(m_history.cbegin(), m_history.cend(),
+                                    [&item](const ClipItem& clip) { return clip.sameContent(item); });
+    return found == m_history.cend() ? -1 : found - m_history.cbegin();
+}
+
 void ClipboardStore::addCaptured(const ClipItem& item) {
-    const auto existing = std::find_if(m_history.cbegin(), m_history.cend(),
-                                       [&item](const ClipItem& clip) { return clip.sameContent(item); });
-    const QString recordName = UuidText::format(existing != m_history.cend() ? existing->id : item.id);
-    if (existing != m_history.cend()) {
-        const qsizetype index = existing - m_history.cbegin();
+    const qsizetype index = historyIndexOfContent(item);
+    const QString recordName = UuidText::format(index >= 0 ? m_history.at(index).id : item.id);
+    if (index >= 0) {
         // The file stored for the new copy goes while the older clip still names its own.
-        if (item.imageFileName != existing->imageFileName) {
+        if (item.imageFileName != m_history.at(index).imageFileName) {
             deleteImageFile(item);
         }
         ClipItem promoted = m_history.takeAt(index);
         promoted.createdAt = item.createdAt;
         m_history.prepend(promoted);
-        Q_EMIT historyChanged();
+        {
+            // Same contents as before: the index stays right.
+            const QScopedValueRollback capture(capturing, true);
+            Q_EMIT historyChanged();
+        }
         forgetCloudDeletion(recordName);
         selectCapturedItemIfVisible(promoted);
         scheduleSave();
@@ -116,18 +138,21 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
         return;
     }
     m_history.prepend(item);
-    Q_EMIT historyChanged();
-    forgetCloudDeletion(recordName);
-    trimHistory();
+    {
+        // The index counts the new clip; what trimming removes only leaves counts behind.
+        const QScopedValueRollback capture(capturing, true);
+        contentIndex.add(item);
+        Q_EMIT historyChanged();
+        forgetCloudDeletion(recordName);
+        trimHistory();
+    }
     selectCapturedItemIfVisible(item);
     scheduleSave();
     queueMissingImageText(QList<ClipItem>{item});
 }
 
 void ClipboardStore::promoteCopiedItem(const ClipItem& item, const TimePoint& date) {
-    const bool inHistory = std::any_of(m_history.cbegin(), m_history.cend(),
-                                       [&item](const ClipItem& clip) { return clip.sameContent(item); });
-    if (inHistory) {
+    if (historyIndexOfContent(item) >= 0) {
         ClipItem copy = item;
         copy.createdAt = date;
         addCaptured(copy);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarSource.h"
+#include "ClipContentIndex.h"
 #include "ClipItem.h"
 #include "ClipOCRStatus.h"
 #include "ClipSearchFilter.h"
@@ -28,6 +29,7 @@ class ClipTextRecognizing;
 class QFileSystemWatcher;
 class FileAccessStore;
 class Settings;
+class StoreJsonCache;
 
 // The one store of history and pinboards, with the Paste Bar's source, search and selection.
 // Main thread only. Implementation is split by concern across ClipboardStore*.cpp.
@@ -125,8 +127,16 @@ public:
     void setSource(const BarSource& source);
     BarInputMode barInputMode() const { return m_barInputMode; }
     void setBarInputMode(BarInputMode mode);
+    // The search text as typed; the clips shown follow `searchQuery`, which catches up with it.
     QString searchText() const { return m_searchText; }
+    QString searchQuery() const { return m_searchQuery; }
+    // Both at once.
     void setSearchText(const QString& text);
+    // The typed text alone, so the field echoes a key before the search runs; applyTypedSearch()
+    // then searches for whatever was typed last.
+    void typeSearchText(const QString& text);
+    // False when the clips shown already follow the typed text.
+    bool applyTypedSearch();
     ClipSearchFilter searchFilter() const { return m_searchFilter; }
     void setSearchFilter(const ClipSearchFilter& filter);
     int barPresentationToken() const { return m_barPresentationToken; }
@@ -215,6 +225,8 @@ Q_SIGNALS:
     void sourceChanged();
     void barInputModeChanged();
     void searchTextChanged();
+    // The clips shown may differ: the search they follow changed.
+    void searchQueryChanged();
     void searchFilterChanged();
     void barPresentationTokenChanged();
     void selectedIDChanged();
@@ -305,12 +317,18 @@ private:
     ClipVisibilityRule visibilityRule() const;
 
     QList<ClipItem> m_history;
+    // Follows captures itself; any other change to the history makes it start again at the next capture.
+    ClipContentIndex contentIndex;
+    bool capturing = false;
+    // Where in the history a clip with the item's content is, or -1.
+    qsizetype historyIndexOfContent(const ClipItem& item);
     // Asked from const lookups; holds only prepared texts and the last answer.
     mutable ClipSearchIndex search;
     QList<Pinboard> m_pinboards;
     BarSource m_source;
     BarInputMode m_barInputMode = BarInputMode::cards;
     QString m_searchText;
+    QString m_searchQuery;
     ClipSearchFilter m_searchFilter;
     std::optional<QUuid> m_selectedID;
     QSet<QUuid> m_multiSelectedIDs;
@@ -424,7 +442,9 @@ private:
     bool saveAgain = false;
     // Raised by a save on the calling thread: a worker's older result then counts for nothing.
     quint64 saveGeneration = 0;
-    // SHA-256 of the store.json content memory already holds: a change to that content is our own.
+    // Each clip's serialised form, kept for the next save; shared with the save worker.
+    std::shared_ptr<StoreJsonCache> jsonCache;
+    // A 128-bit fingerprint of the store.json content memory already holds: a change to that content is our own.
     QByteArray knownStoreDigest;
     // Watching a folder shared with other machines.
     bool syncMode = false;

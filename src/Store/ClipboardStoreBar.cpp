@@ -64,14 +64,28 @@ void ClipboardStore::setBarInputMode(BarInputMode mode) {
 }
 
 void ClipboardStore::setSearchText(const QString& text) {
+    typeSearchText(text);
+    applyTypedSearch();
+}
+
+void ClipboardStore::typeSearchText(const QString& text) {
     // Exact comparison: the text is kept as typed.
     if (m_searchText == text) {
         return;
     }
     m_searchText = text;
     Q_EMIT searchTextChanged();
+}
+
+bool ClipboardStore::applyTypedSearch() {
+    if (m_searchQuery == m_searchText) {
+        return false;
+    }
+    m_searchQuery = m_searchText;
+    Q_EMIT searchQueryChanged();
     setMultiSelectedIDs({});
     setSelectionAnchorID(m_selectedID);
+    return true;
 }
 
 void ClipboardStore::setSearchFilter(const ClipSearchFilter& filter) {
@@ -137,7 +151,7 @@ ClipVisibilityRule ClipboardStore::visibilityRule() const {
             rule.window = std::pair{window->first, window->next};
         }
     }
-    rule.query = ClipVisibilityRule::preparedQuery(m_searchText);
+    rule.query = ClipVisibilityRule::preparedQuery(m_searchQuery);
     return rule;
 }
 

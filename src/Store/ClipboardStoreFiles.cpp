@@ -1,6 +1,7 @@
 #include "ClipboardStore.h"
 
 #include "LocalFiles.h"
+#include "StoreJsonCache.h"
 #include "UuidText.h"
 
 #include <QDir>
@@ -239,7 +240,7 @@ bool ClipboardStore::saveNow() {
     }
     deletePendingImages();
     pruneFilePermissions();
-    const QByteArray data = currentSnapshot().toJson();
+    const QByteArray data = jsonCache->toJson(currentSnapshot());
     m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
     if (!writeOwnerOnly(m_storeURL, data)) {
         setSavesFailing(true);

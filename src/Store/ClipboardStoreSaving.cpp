@@ -1,12 +1,14 @@
 #include "ClipboardStore.h"
 
 #include "LocalFiles.h"
+#include "StoreJsonCache.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <array>
 
 #include <malloc.h>
 
@@ -26,7 +28,11 @@ QThreadPool& savePool() {
 } // namespace
 
 QByteArray ClipboardStore::digest(const QByteArray& data) {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    // Only ever compared within this process, against files we wrote or read; a cryptographic hash
+    // took longer than serialising the whole store.
+    const std::array<size_t, 2> halves{qHashBits(data.constData(), size_t(data.size()), 0x5157),
+                                       qHashBits(data.constData(), size_t(data.size()), 0x6c66)};
+    return QByteArray(reinterpret_cast<const char*>(halves.data()), qsizetype(sizeof(halves)));
 }
 
 std::optional<ClipboardStore::Snapshot>
@@ -128,18 +134,19 @@ void ClipboardStore::saveBesideUnreadableFile(quint64 generation) {
 }
 
 QFuture<std::optional<QByteArray>> ClipboardStore::writeSnapshotInBackground(const QString& path) {
-    return QtConcurrent::run(&savePool(), [snapshot = currentSnapshot(), path]() -> std::optional<QByteArray> {
-        std::optional<QByteArray> written;
-        {
-            const QByteArray data = snapshot.toJson();
-            if (writeOwnerOnly(path, data)) {
-                written = digest(data);
-            }
-        }
-        // Serialising leaves megabytes free in this thread's arena, which glibc would keep.
-        malloc_trim(0);
-        return written;
-    });
+    return QtConcurrent::run(&savePool(),
+                             [snapshot = currentSnapshot(), path, cache = jsonCache]() -> std::optional<QByteArray> {
+                                 std::optional<QByteArray> written;
+                                 {
+                                     const QByteArray data = cache->toJson(snapshot);
+                                     if (writeOwnerOnly(path, data)) {
+                                         written = digest(data);
+                                     }
+                                 }
+                                 // Serialising leaves megabytes free in this thread's arena, which glibc would keep.
+                                 malloc_trim(0);
+                                 return written;
+                             });
 }
 
 void ClipboardStore::writeInBackground(quint64 generation) {

@@ -206,7 +206,7 @@ void ClipboardStore::selectCapturedItemIfVisible(const ClipItem& item) {
     if (!m_multiSelectedIDs.isEmpty()) {
         return;
     }
-    if (m_searchText.isEmpty() && visibleClips().contains(item.id)) {
+    if (m_searchQuery.isEmpty() && visibleClips().contains(item.id)) {
         setSelectedID(item.id);
     } else if (!selectedItem()) {
         selectFirst();

@@ -10,6 +10,7 @@
 #include "TestRegistry.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -148,6 +149,36 @@ private Q_SLOTS:
 
         controller.cancelBarSearchOrHide();
         QVERIFY(!controller.isBarUp());
+    }
+
+    // A typed key is shown before the clips follow it, so a long search never holds back the echo;
+    // a key that acts on the clips first brings them up to the text typed so far.
+    void typedKeyEchoesBeforeTheClipsFollow() {
+        AppController& controller = AppController::shared();
+        ClipboardStore& store = ClipboardStore::shared();
+        ClipItem apple;
+        apple.text = QStringLiteral("apple");
+        ClipItem banana;
+        banana.text = QStringLiteral("banana");
+        store.setHistory({apple, banana});
+        controller.showBar();
+        QCOMPARE(store.selectedID(), std::optional(apple.id));
+
+        controller.updateBarSearchText(QStringLiteral("ban"));
+        QCOMPARE(store.searchText(), QStringLiteral("ban"));
+        QCOMPARE(store.visibleClips().size(), 2);
+        QTRY_COMPARE(store.visibleClips().size(), 1);
+        QCOMPARE(store.selectedID(), std::optional(banana.id));
+
+        controller.updateBarSearchText(QStringLiteral("app"));
+        QCOMPARE(store.selectedID(), std::optional(banana.id));
+        QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        controller.handleBarEvent(controller.barController()->window(), &shift);
+        QCOMPARE(store.searchQuery(), QStringLiteral("app"));
+        QCOMPARE(store.selectedID(), std::optional(apple.id));
+
+        controller.clearBarSearch();
+        store.setHistory({});
     }
 
     void browserSectionIgnoresTheFilterOnEscape() {

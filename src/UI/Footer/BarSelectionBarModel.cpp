@@ -16,7 +16,7 @@ BarSelectionBarModel::BarSelectionBarModel(ClipboardStore* store, QObject* paren
     ClipboardStore& observed = this->store();
     for (const auto signal :
          {&ClipboardStore::multiSelectedIDsChanged, &ClipboardStore::selectedIDChanged, &ClipboardStore::historyChanged,
-          &ClipboardStore::pinboardsChanged, &ClipboardStore::sourceChanged, &ClipboardStore::searchTextChanged,
+          &ClipboardStore::pinboardsChanged, &ClipboardStore::sourceChanged, &ClipboardStore::searchQueryChanged,
           &ClipboardStore::searchFilterChanged})
         connect(&observed, signal, this, &BarSelectionBarModel::changed);
     connect(&Localization::shared(), &Localization::languageDidChange, this, &BarSelectionBarModel::changed);

@@ -55,24 +55,25 @@ void ClipAgeClock::watch(QObject* owner, WatchedDate date) {
 }
 
 void ClipAgeClock::reschedule() {
-    std::optional<double> soonest;
     const TimePoint current = now();
+    bool changing = false;
     if (active) {
         for (const WatchedDate& date : std::as_const(watched)) {
             const std::optional<TimePoint> point = date();
-            const auto until =
-                point ? ClipRelativeDate::secondsUntilShortTextChanges(*point, current) : std::optional<double>();
-            if (until && (!soonest || *until < *soonest)) {
-                soonest = until;
+            if (point && ClipRelativeDate::secondsUntilShortTextChanges(*point, current)) {
+                changing = true;
+                break;
             }
         }
     }
-    if (!soonest) {
+    if (!changing) {
         timer.stop();
         return;
     }
-    nextStep = TimePoint{current.secondsSinceReferenceDate + *soonest};
-    timer.start(std::max(1, int(std::ceil(*soonest * 1000))));
+    const double seconds = current.secondsSinceReferenceDate;
+    const double boundary = (std::floor(seconds / 60) + 1) * 60;
+    nextStep = TimePoint{boundary};
+    timer.start(std::max(1, int(std::ceil((boundary - seconds) * 1000))));
 }
 
 std::optional<int> ClipAgeClock::pendingMilliseconds() const {

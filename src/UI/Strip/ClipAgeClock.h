@@ -11,9 +11,10 @@
 
 class QWindow;
 
-// The time clip cards count their ages from. While active (the bar is up) it moves on exactly when
-// the short age text of a watched card would change, so "Just now" turns into "5s ago" on time;
-// while inactive it keeps no timer and simply reads the clock.
+// The time clip cards count their ages from. While active (the bar is up) it moves on once a minute,
+// on the minute, and only while some watched card's age text can still change, so all ages change
+// together in one frame instead of a redraw whenever one card's seconds tick; while inactive it keeps
+// no timer and simply reads the clock.
 class ClipAgeClock : public QObject {
     Q_OBJECT
 public:

@@ -20,12 +20,24 @@
 ClipCardModel::ClipCardModel(QObject* parent) : QObject(parent) {
     // Every text is looked up at render time.
     connect(&Localization::shared(), &Localization::languageDidChange, this, &ClipCardModel::changed);
-    // The age follows the clock while the bar is up, stepping when its text would change.
+    // The age follows the clock while the bar is up; a step that leaves both texts as they read
+    // redraws nothing.
     ClipAgeClock& clock = ClipAgeClock::shared();
     clock.watch(this, [this] { return m_item ? std::optional(m_item->createdAt) : std::nullopt; });
-    connect(this, &ClipCardModel::changed, this, &ClipCardModel::ageChanged);
+    connect(this, &ClipCardModel::changed, this, [this] {
+        shownAge = {ageText(), ageTooltip()};
+        Q_EMIT ageChanged();
+    });
     connect(this, &ClipCardModel::changed, &clock, &ClipAgeClock::reschedule);
-    connect(&clock, &ClipAgeClock::nowChanged, this, &ClipCardModel::ageChanged);
+    connect(&clock, &ClipAgeClock::nowChanged, this, &ClipCardModel::clockMoved);
+}
+
+void ClipCardModel::clockMoved() {
+    std::pair<QString, QString> now{ageText(), ageTooltip()};
+    if (now != shownAge) {
+        shownAge = std::move(now);
+        Q_EMIT ageChanged();
+    }
 }
 
 template <typename T> void ClipCardModel::assign(T& member, const T& value) {

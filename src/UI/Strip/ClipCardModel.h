@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <utility>
 
 // Everything one clip card shows, decided from the clip, its place in the strip, its selection
 // and hover state and the card settings. The view only lays it out.
@@ -138,6 +139,7 @@ Q_SIGNALS:
     void pasteRequested(const QUuid& id);
 
 private:
+    void clockMoved();
     template <typename T> void assign(T& member, const T& value);
     bool showsImageCanvas() const;
     // The files of a file clip; 0 for other clips.
@@ -159,6 +161,8 @@ private:
     int m_quickPasteModifier = 256;
     bool m_dark = false;
     std::optional<TimePoint> fixedNow;
+    // The age texts as last announced.
+    std::pair<QString, QString> shownAge;
     QString m_bodyMarkup;
     quint64 markupRuns = 0;
 };

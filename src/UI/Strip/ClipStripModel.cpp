@@ -48,7 +48,7 @@ ClipStripModel::ClipStripModel(ClipboardStore& store, Settings& settings, QObjec
 void ClipStripModel::connectStore() {
     ClipboardStore* source = store.data();
     for (const auto signal : {&ClipboardStore::historyChanged, &ClipboardStore::pinboardsChanged,
-                              &ClipboardStore::sourceChanged, &ClipboardStore::searchTextChanged,
+                              &ClipboardStore::sourceChanged, &ClipboardStore::searchQueryChanged,
                               &ClipboardStore::searchFilterChanged, &ClipboardStore::multiSelectedIDsChanged}) {
         connect(source, signal, this, &ClipStripModel::refresh);
     }
@@ -348,7 +348,7 @@ void ClipStripModel::updateState() {
         m_selectedID = selectedText;
         Q_EMIT selectedIDChanged();
     }
-    const ClipStripEmptyState state = ClipStripEmptyState::make(store->searchText(), store->searchFilter());
+    const ClipStripEmptyState state = ClipStripEmptyState::make(store->searchQuery(), store->searchFilter());
     if (!(state == m_emptyState)) {
         m_emptyState = state;
         Q_EMIT emptyStateChanged();

@@ -25,6 +25,8 @@ ClipAgeClock::Clock runningFrom(TimePoint start) {
 }
 
 const TimePoint start{800000000.0};
+// A whole minute since the reference date.
+const TimePoint minute{800000040.0};
 
 TimePoint ago(double seconds) {
     return TimePoint{start.secondsSinceReferenceDate - seconds};
@@ -41,34 +43,42 @@ private Q_SLOTS:
         ClipAgeClock::shared().setClock({});
     }
 
-    // The newest card said "Just now" long after it was copied.
-    void cardAgeFollowsTheClockWhileActive() {
+    // Cards' ages move on together, on the minute, and only a card whose text reads differently
+    // announces it: the seconds of one card no longer redraw the bar every second.
+    void cardsStepTogetherOnTheMinute() {
         ClipAgeClock& clock = ClipAgeClock::shared();
-        clock.setClock(runningFrom(start));
-        ClipCardModel card;
-        card.setItem(textClip(ago(4.9)));
+        clock.setClock(runningFrom(TimePoint{minute.secondsSinceReferenceDate - 0.3}));
+        ClipCardModel young;
+        young.setItem(textClip(TimePoint{minute.secondsSinceReferenceDate - 5.2}));
+        ClipCardModel old;
+        old.setItem(textClip(TimePoint{minute.secondsSinceReferenceDate - 2 * 86400 - 600}));
         clock.setActive(true);
-        QCOMPARE(card.ageText(), QStringLiteral("Just now"));
-        QSignalSpy ages(&card, &ClipCardModel::ageChanged);
+        QCOMPARE(young.ageText(), QStringLiteral("Just now"));
+        QCOMPARE(old.ageText(), QStringLiteral("2d ago"));
+        QSignalSpy steps(&clock, &ClipAgeClock::nowChanged);
+        QSignalSpy youngAges(&young, &ClipCardModel::ageChanged);
+        QSignalSpy oldAges(&old, &ClipCardModel::ageChanged);
 
-        // Each step of the clock, and nothing else, moves the text on.
-        QTRY_COMPARE_WITH_TIMEOUT(ages.count(), 1, 2000);
-        QCOMPARE(card.ageText(), QStringLiteral("5s ago"));
-        QTRY_COMPARE_WITH_TIMEOUT(ages.count(), 2, 2000);
-        QCOMPARE(card.ageText(), QStringLiteral("6s ago"));
+        QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 1, 3000);
+        QCOMPARE(youngAges.count(), 1);
+        QCOMPARE(young.ageText(), QStringLiteral("5s ago"));
+        QCOMPARE(oldAges.count(), 0);
+        // The next step is a minute on, not at the next second.
+        QVERIFY(*clock.pendingMilliseconds() > 55000);
     }
 
-    // The step lands when the earliest watched text changes, not on a fixed beat.
-    void nextStepIsTheEarliestTextChange_data() {
+    // The step lands on the next minute, and not at all when no watched text can change.
+    void nextStepIsTheNextMinute_data() {
         QTest::addColumn<QList<double>>("ages");
         QTest::addColumn<int>("expected");
-        QTest::newRow("one just now") << QList<double>{3.0} << 2000;
-        QTest::newRow("minutes and seconds") << QList<double>{94.0, 30.5} << 500;
-        QTest::newRow("minutes only") << QList<double>{94.0, 3590.0} << 10000;
+        // `start` is 20 s into its minute.
+        QTest::newRow("one just now") << QList<double>{3.0} << 40000;
+        QTest::newRow("minutes and seconds") << QList<double>{94.0, 30.5} << 40000;
+        QTest::newRow("hours") << QList<double>{7200.0} << 40000;
         QTest::newRow("a week old") << QList<double>{700000.0} << -1;
     }
 
-    void nextStepIsTheEarliestTextChange() {
+    void nextStepIsTheNextMinute() {
         QFETCH(QList<double>, ages);
         QFETCH(int, expected);
         ClipAgeClock clock([] { return start; });
@@ -115,26 +125,27 @@ private Q_SLOTS:
         auto young = std::make_unique<QObject>();
         QObject old;
         clock.watch(young.get(), [] { return std::optional(ago(1)); });
-        clock.watch(&old, [] { return std::optional(ago(90)); });
-        QVERIFY(*clock.pendingMilliseconds() <= 4000);
+        clock.watch(&old, [] { return std::optional(ago(700000)); });
+        QVERIFY(clock.pendingMilliseconds());
         young.reset();
-        QVERIFY(*clock.pendingMilliseconds() > 4000);
+        QCOMPARE(clock.pendingMilliseconds(), std::nullopt);
     }
 
     // A timer that fires a little early still shows the text of the step it was set for.
     void stepIsNeverSeenEarly() {
         auto offset = std::make_shared<double>(0);
-        ClipAgeClock clock([offset] { return TimePoint{start.secondsSinceReferenceDate + *offset}; });
+        const double from = minute.secondsSinceReferenceDate - 0.5;
+        ClipAgeClock clock([offset, from] { return TimePoint{from + *offset}; });
         QObject owner;
         clock.watch(&owner, [] { return std::optional(ago(4.5)); });
         clock.setActive(true);
         QSignalSpy steps(&clock, &ClipAgeClock::nowChanged);
         *offset = 0.498;
         QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 1, 2000);
-        QCOMPARE(clock.now(), TimePoint{start.secondsSinceReferenceDate + 0.5});
+        QCOMPARE(clock.now(), minute);
         // Set back by more than a second: the clock is believed.
         *offset = -5;
-        QCOMPARE(clock.now(), TimePoint{start.secondsSinceReferenceDate - 5});
+        QCOMPARE(clock.now(), TimePoint{from - 5});
     }
 };
 

@@ -1,0 +1,137 @@
+#include "StoreHarness.h"
+#include "TestRegistry.h"
+
+#include <QTest>
+#include <functional>
+
+// What store.json holds after each change, and how captures find the clip they repeat.
+class ClipboardStoreSavedFileTest : public QObject {
+    Q_OBJECT
+
+    static QByteArray wholeDocument(const ClipboardStore& store) {
+        return snapshotJson(store.history(), store.pinboards(), store.retentionPrunedRecordNames(),
+                            store.cloudDeletedRecordNames());
+    }
+
+private Q_SLOTS:
+    // Each save writes exactly the bytes a serialisation of the whole store gives, whatever changed
+    // since the last one, including changes that keep a text's length.
+    void everySaveWritesTheWholeDocument() {
+        StoreHarness h;
+        const double now = h.now.secondsSinceReferenceDate;
+        h.writeData(h.storePath(), snapshotJson(textClips(40, now - 100)));
+        ClipboardStore& store = h.make();
+        const QUuid board = store.addPinboard(QStringLiteral("Work"), QStringLiteral("#FF0000")).id;
+        const auto clipAt = [&store](int index) { return store.history().at(index); };
+        const QList<std::pair<const char*, std::function<void()>>> steps{
+            {"capture", [&] { store.addCaptured(textClip(QStringLiteral("new one"), now)); }},
+            {"capture again (moves)", [&] { store.addCaptured(textClip(QStringLiteral("clip 7"), now + 1)); }},
+            {"title", [&] { store.setTitle(QStringLiteral("Menu"), clipAt(3)); }},
+            {"title of the same length", [&] { store.setTitle(QStringLiteral("Mens"), clipAt(3)); }},
+            {"edit text", [&] { store.updateTextContent(QStringLiteral("clip 9!"), std::nullopt, clipAt(5)); }},
+            {"edit to the same length",
+             [&] { store.updateTextContent(QStringLiteral("clip 9?"), std::nullopt, clipAt(0)); }},
+            {"pin", [&] { store.saveToPinboard(clipAt(2), board); }},
+            {"delete",
+             [&] {
+                 store.deleteItems({clipAt(1), clipAt(4)}, BarSource::history(), false);
+             }},
+            {"undo", [&] { QVERIFY(store.undoLastDelete()); }},
+            {"image", [&] { store.addCaptured(imageClip(QStringLiteral("a.png"), QStringLiteral("00ff"), now + 2)); }},
+            {"clear", [&] { store.clearHistory(); }},
+        };
+        for (const auto& [name, step] : steps) {
+            step();
+            QVERIFY2(store.saveNow(), name);
+            QVERIFY2(readBytes(h.storePath()) == wholeDocument(store), name);
+        }
+        // The debounced save on the worker writes the same.
+        store.addCaptured(textClip(QStringLiteral("after clearing"), now + 3));
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(h.storePath()) == wholeDocument(store), 10000);
+    }
+
+    // A copy of content already in the history moves that clip to the top, after any kind of change
+    // to the history; one the history does not have is added.
+    void capturesFindTheClipTheyRepeat_data() {
+        QTest::addColumn<ClipItem>("stored");
+        QTest::addColumn<ClipItem>("copied");
+        QTest::addColumn<bool>("same");
+        // Stored image names are a clip identifier and ".png"; others are dropped at load.
+        const QString name = QStringLiteral("0c2b3d4e-5f60-4172-8394-a5b6c7d8e9f0.png");
+        const ClipItem image = imageClip(name, QStringLiteral("00ff"), 10);
+        ClipItem imageWithoutHash = image;
+        imageWithoutHash.imageHash.reset();
+        ClipItem color = textClip({}, 10, ClipType::color);
+        color.text.reset();
+        color.colorHex = QStringLiteral("#AABBCC");
+        ClipItem file = textClip({}, 10, ClipType::file);
+        file.text.reset();
+        file.fileURLs = QStringList{QStringLiteral("file:///tmp/a"), QStringLiteral("file:///tmp/b")};
+        ClipItem otherFiles = file;
+        otherFiles.fileURLs.removeLast();
+        QTest::newRow("equivalent text") << textClip(QStringLiteral("caf\u00e9"), 10)
+                                         << textClip(QStringLiteral("cafe\u0301"), 20) << true;
+        QTest::newRow("other text") << textClip(QStringLiteral("cafe"), 10) << textClip(QStringLiteral("caf"), 20)
+                                    << false;
+        QTest::newRow("same text, other kind")
+            << textClip(QStringLiteral("x"), 10) << textClip(QStringLiteral("x"), 20, ClipType::link) << false;
+        QTest::newRow("image by hash") << image << imageClip(QStringLiteral("b.png"), QStringLiteral("00ff"), 20)
+                                       << true;
+        QTest::newRow("image by name") << imageWithoutHash << imageClip(name, QStringLiteral("1"), 20) << true;
+        QTest::newRow("other image") << image << imageClip(name, QStringLiteral("1"), 20) << false;
+        QTest::newRow("color") << color << color << true;
+        QTest::newRow("files") << file << file << true;
+        QTest::newRow("other files") << file << otherFiles << false;
+    }
+
+    void capturesFindTheClipTheyRepeat() {
+        QFETCH(ClipItem, stored);
+        QFETCH(ClipItem, copied);
+        QFETCH(bool, same);
+        copied.id = QUuid::createUuid();
+        const double now = 1000;
+        // The repeated clip arrives by each way into the history, after the index has seen captures.
+        const QList<std::pair<const char*, std::function<void(ClipboardStore&)>>> arrivals{
+            {"loaded", [](ClipboardStore&) {}},
+            {"captured", [&](ClipboardStore& store) { store.addCaptured(stored); }},
+            {"set", [&](ClipboardStore& store) { store.setHistory(QList<ClipItem>{stored} + store.history()); }},
+            {"deleted and restored",
+             [&](ClipboardStore& store) {
+                 store.addCaptured(stored);
+                 store.deleteItems({store.history().first()}, BarSource::history(), false);
+                 store.addCaptured(textClip(QStringLiteral("between"), now));
+                 QVERIFY(store.undoLastDelete());
+             }},
+            {"edited into it",
+             [&](ClipboardStore& store) {
+                 if (stored.type == ClipType::text) {
+                     const ClipItem target = store.history().last();
+                     store.updateTextContent(*stored.text, std::nullopt, target);
+                 } else {
+                     store.setHistory(QList<ClipItem>{stored} + store.history());
+                 }
+             }},
+        };
+        for (const auto& [name, arrive] : arrivals) {
+            StoreHarness h;
+            const bool loaded = QByteArray(name) == "loaded";
+            h.writeData(h.storePath(),
+                        snapshotJson(loaded ? QList<ClipItem>{stored} + textClips(5, 5) : textClips(5, 5)));
+            ClipboardStore& store = h.make();
+            store.addCaptured(textClip(QStringLiteral("first capture"), now - 1));
+            arrive(store);
+            const qsizetype before = store.history().size();
+            store.addCaptured(copied);
+            QVERIFY2(store.history().first().sameContent(copied), name);
+            QVERIFY2(store.history().size() == before + (same ? 0 : 1), name);
+            qsizetype holding = 0;
+            for (const ClipItem& clip : store.history()) {
+                holding += clip.sameContent(copied) ? 1 : 0;
+            }
+            QVERIFY2(holding == 1 || !same, name);
+        }
+    }
+};
+
+QUILLFEN_TEST(ClipboardStoreSavedFileTest)
+#include "ClipboardStoreSavedFileTest.moc"
