@@ -89,18 +89,7 @@ bool openPrivacyPane(bool barAlreadyOpen = false) {
         !waitFor([&] { return !visibleWindowTitled(panes).isEmpty(); })) {
         return false;
     }
-    // The window is named after its pane: each step back is made once the one before has moved on.
-    const QString window = waitUntilKeyed([&] { return visibleWindowTitled(panes); });
-    const auto paneName = [&window] {
-        return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}))
-            .trimmed();
-    };
-    for (int step = 0; !window.isEmpty() && step < 5 && paneName() != QLatin1String("Privacy"); ++step) {
-        const QString before = paneName();
-        pressKeys(QStringLiteral("ctrl+shift+Tab"));
-        waitFor([&] { return paneName() != before; });
-    }
-    if (visibleWindowTitled(QStringLiteral("Privacy")).isEmpty()) {
+    if (stepSettingsTo(QStringLiteral("Privacy"), QStringLiteral("ctrl+shift+Tab")).isEmpty()) {
         return false;
     }
     QTest::qWait(500);

@@ -385,3 +385,21 @@ inline QString visibleWindowTitled(const QString& title) {
     return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                         QStringLiteral("^%1$").arg(title)});
 }
+
+// Moves the open settings window to `pane` with `keys` (Ctrl+Tab or Ctrl+Shift+Tab). The window is
+// named after its pane: each press is made once the one before has moved on. The window, or
+// empty when it did not reach the pane.
+inline QString stepSettingsTo(const QString& pane, const QString& keys) {
+    const QString window =
+        waitUntilKeyed([] { return visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")); });
+    const auto paneName = [&window] {
+        return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}))
+            .trimmed();
+    };
+    for (int step = 0; !window.isEmpty() && step < 5 && paneName() != pane; ++step) {
+        const QString before = paneName();
+        pressKeys(keys);
+        waitFor([&] { return paneName() != before; });
+    }
+    return visibleWindowTitled(pane);
+}

@@ -1,4 +1,3 @@
-#include "ExcludedAppPicker.h"
 #include "Settings/x11/SettingsWindowDriver.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
@@ -6,20 +5,6 @@
 using namespace SettingsWindowDriver;
 
 namespace {
-
-// The picker window while it is shown, else null.
-QQuickWindow* pickerWindow() {
-    SettingsWindowController* settings = AppController::shared().settingsWindow();
-    ExcludedAppPicker* picker = settings ? settings->excludedAppPicker() : nullptr;
-    QQuickWindow* window = picker ? picker->window() : nullptr;
-    return window && window->isVisible() ? window : nullptr;
-}
-
-ExcludedAppPickerModel* pickerModel() {
-    SettingsWindowController* settings = AppController::shared().settingsWindow();
-    ExcludedAppPicker* picker = settings ? settings->excludedAppPicker() : nullptr;
-    return picker ? &picker->model() : nullptr;
-}
 
 // The applications listed, by identifier, those of this test only (the system's are listed too).
 QString listed() {

@@ -174,19 +174,7 @@ private:
             waitFor(
                 [] { return !visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")).isEmpty(); });
         }
-        // The window is named after its pane: each Ctrl+Tab is made once the one before has moved on.
-        const QString window =
-            waitUntilKeyed([] { return visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")); });
-        const auto paneName = [&window] {
-            return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}))
-                .trimmed();
-        };
-        for (int step = 0; !window.isEmpty() && step < 5 && paneName() != QLatin1String("Model"); ++step) {
-            const QString before = paneName();
-            pressKeys(QStringLiteral("ctrl+Tab"));
-            waitFor([&] { return paneName() != before; });
-        }
-        return visibleWindowTitled(QStringLiteral("Model"));
+        return stepSettingsTo(QStringLiteral("Model"), QStringLiteral("ctrl+Tab"));
     }
 
     // Opens the sheet with "Add Model" and types into its first three fields; Return saves.

@@ -184,11 +184,24 @@ private Q_SLOTS:
                  "a copy from the application was not captured before it was excluded");
         QCOMPARE(ClipboardStore::shared().history().first().sourceBundleID, std::optional<QString>(notesID));
 
+        // Chosen in the picker of installed applications (its keys have a test of their own).
         showPane(SettingsTab::privacy, QStringLiteral("Privacy"));
-        auto answered = answerNextDialog([](QWidget* dialog) { chooseInFileDialog(dialog, notesDesktopFile()); });
         QVERIFY(clickItem(QStringLiteral("addApp")));
-        QVERIFY2(waitFor([answered] { return *answered; }), "no application was asked for");
+        QVERIFY2(waitFor([] { return pickerWindow() != nullptr; }), "no application was asked for");
+        const auto notesRow = [] {
+            ExcludedAppPickerModel* model = pickerModel();
+            for (int row = 0; model && row < model->rowCount(); ++row) {
+                if (model->index(row).data(ExcludedAppPickerModel::IdRole).toString() == notesID) {
+                    return row;
+                }
+            }
+            return -1;
+        };
+        QVERIFY2(waitFor([&] { return notesRow() >= 0; }), "the application is not offered");
+        QVERIFY(pickerModel()->addRow(notesRow()));
         QVERIFY(waitFor([] { return Settings::shared().ignoredSourceAppBundleIDs() == QStringList{notesID}; }));
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return pickerWindow() == nullptr; }));
         QVERIFY(waitFor([] { return item(QStringLiteral("remove-") + notesID) != nullptr; }));
 
         QVERIFY(copyFromNotes("secret in notes"));

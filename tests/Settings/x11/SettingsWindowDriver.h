@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "AppMenuCommands.h"
 #include "ClipboardStore.h"
+#include "ExcludedAppPicker.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "QuickItems.h"
 #include "Settings.h"
@@ -91,6 +92,20 @@ inline QQuickWindow* shownWindow() {
 inline QString shownTitle() {
     QQuickWindow* window = shownWindow();
     return window ? window->title() : QString();
+}
+
+// The picker window while it is shown, else null.
+inline QQuickWindow* pickerWindow() {
+    SettingsWindowController* settings = AppController::shared().settingsWindow();
+    ExcludedAppPicker* picker = settings ? settings->excludedAppPicker() : nullptr;
+    QQuickWindow* window = picker ? picker->window() : nullptr;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+inline ExcludedAppPickerModel* pickerModel() {
+    SettingsWindowController* settings = AppController::shared().settingsWindow();
+    ExcludedAppPicker* picker = settings ? settings->excludedAppPicker() : nullptr;
+    return picker ? &picker->model() : nullptr;
 }
 
 // An item of the shown settings window (or of `window`) by a path of object names, each one below
