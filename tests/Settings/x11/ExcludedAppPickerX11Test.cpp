@@ -82,6 +82,8 @@ private Q_SLOTS:
         if (QQuickWindow* window = shownWindow()) {
             window->close();
         }
+        // The tests after these start from no exclusions.
+        Settings::shared().setIgnoredSourceAppBundleIDs({});
     }
 
     // After each row: whether the picker is up with the keyboard (else the settings window has it),
