@@ -69,11 +69,16 @@ bool X11SelectionReader::connectToDisplay() {
     targetsAtom = atom("TARGETS");
     incrAtom = atom("INCR");
     propertyAtom = atom("QUILLFEN_CLIPBOARD");
-    xcb_xfixes_select_selection_input(connection, window, clipboardAtom,
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    xcb_flush(connection);
+    // Checked, so the server has taken the request before this returns: a copy made on another
+    // connection right after (the program's own, at start) is then announced too.
+    const xcb_void_cookie_t selected = xcb_xfixes_select_selection_input_checked(
+        connection, window, clipboardAtom,
+        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    if (xcb_generic_error_t* error = xcb_request_check(connection, selected)) {
+        std::free(error);
+        return false;
+    }
     return clipboardAtom != XCB_ATOM_NONE && !xcb_connection_has_error(connection);
 }
 
