@@ -308,18 +308,23 @@ std::optional<AttributedText> RichText::fromHTML(QByteArrayView html, std::chron
     return imported.get();
 }
 
-AttributedText RichText::fromDocument(const QTextDocument& document) {
+AttributedText RichText::fromDocument(const QTextDocument& document, DocumentLines lines) {
+    const bool grouped = lines == DocumentLines::grouped;
     AttributedText text;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment part = fragment.fragment();
             if (part.isValid()) {
-                text.append(QString(part.text()).remove(QChar::ObjectReplacementCharacter),
-                            attributesOf(part.charFormat()));
+                QString piece = part.text().remove(QChar::ObjectReplacementCharacter);
+                if (grouped) {
+                    piece.replace(QChar::LineSeparator, QLatin1Char('\n'));
+                }
+                text.append(piece, attributesOf(part.charFormat()));
             }
         }
         // The separator before a block carries that block's character format; a link never ends a paragraph.
-        if (const QTextBlock next = block.next(); next.isValid()) {
+        if (const QTextBlock next = block.next();
+            next.isValid() && !(grouped && next.blockFormat().boolProperty(continuesLineProperty))) {
             TextAttributes separator = attributesOf(next.charFormat());
             separator.link.reset();
             text.append(QStringLiteral("\n"), separator);

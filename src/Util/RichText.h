@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QTextFormat>
 #include <chrono>
 #include <optional>
 
@@ -35,8 +36,16 @@ QString toStyledMarkup(const AttributedText& text);
 // thread while the caller waits; one that times out finishes there and its result is dropped.
 std::optional<AttributedText> fromHTML(QByteArrayView html, std::chrono::milliseconds timeout);
 
-// Blocks end with "\n" except the last; images and other objects are left out.
-AttributedText fromDocument(const QTextDocument& document);
+// How a document's blocks map to lines. A long plain text may be laid out in blocks that each hold
+// several lines, joined by U+2028, and a long line may be cut into several blocks, each piece after
+// the first marked with `continuesLineProperty`.
+enum class DocumentLines { oneBlockPerLine, grouped };
+// A block property: the block continues the line of the block before it.
+constexpr int continuesLineProperty = QTextFormat::UserProperty + 1;
+
+// Blocks end with "\n" except the last (and, when grouped, those the next block continues); images
+// and other objects are left out.
+AttributedText fromDocument(const QTextDocument& document, DocumentLines lines = DocumentLines::oneBlockPerLine);
 
 // Replaces the content of `document` with `text`.
 void toDocument(const AttributedText& text, QTextDocument& document);

@@ -5,12 +5,113 @@
 #include "Localization.h"
 #include "RichText.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickTextDocument>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+
+namespace {
+
+// Qt's text layout walks every block of the text on each keystroke and lays out again the whole
+// block typed in. A long plain text is therefore laid out in blocks of about this many characters:
+// short lines are joined into one block by U+2028, a long line is cut into several blocks.
+constexpr qsizetype groupedBlockCharacters = 4096;
+// Texts longer than this, or with a line longer than the block size, are grouped.
+constexpr qsizetype groupedTextCharacters = 65536;
+// A long line is cut after a space found this close to the block size, else at the size.
+constexpr qsizetype cutSearchCharacters = 512;
+
+struct GroupedText {
+    QString text;
+    // Numbers of the blocks that continue the line before them.
+    QList<int> continuations;
+};
+
+bool needsGrouping(const QString& text) {
+    if (text.size() > groupedTextCharacters) {
+        return true;
+    }
+    qsizetype lineStart = 0;
+    for (qsizetype end = text.indexOf(QLatin1Char('\n')); end >= 0; end = text.indexOf(QLatin1Char('\n'), lineStart)) {
+        if (end - lineStart > groupedBlockCharacters) {
+            return true;
+        }
+        lineStart = end + 1;
+    }
+    return text.size() - lineStart > groupedBlockCharacters;
+}
+
+// Where to end a piece of a long line that starts at `start`: after a space near the block size,
+// never inside a surrogate pair.
+qsizetype pieceEnd(QStringView line, qsizetype start) {
+    qsizetype end = start + groupedBlockCharacters;
+    if (end >= line.size()) {
+        return line.size();
+    }
+    for (qsizetype at = end; at > end - cutSearchCharacters; --at) {
+        if (line.at(at - 1).isSpace()) {
+            return at;
+        }
+    }
+    return line.at(end - 1).isHighSurrogate() ? end - 1 : end;
+}
+
+GroupedText grouped(const QString& text) {
+    GroupedText result;
+    result.text.reserve(text.size() + text.size() / groupedBlockCharacters + 1);
+    int block = 0;
+    qsizetype blockLength = 0;
+    qsizetype lineStart = 0;
+    for (;;) {
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
+        const bool last = lineEnd < 0;
+        if (last) {
+            lineEnd = text.size();
+        }
+        if (lineStart > 0) {
+            if (blockLength >= groupedBlockCharacters) {
+                result.text.append(QLatin1Char('\n'));
+                ++block;
+                blockLength = 0;
+            } else {
+                result.text.append(QChar::LineSeparator);
+                ++blockLength;
+            }
+        }
+        QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
+        // A text view takes "\r\n" as one line break, as it does when the text is not grouped.
+        if (!last && line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        for (qsizetype start = 0; start < line.size();) {
+            if (start > 0) {
+                result.text.append(QLatin1Char('\n'));
+                result.continuations.append(++block);
+                blockLength = 0;
+            }
+            const qsizetype end = pieceEnd(line, start);
+            result.text.append(line.mid(start, end - start));
+            blockLength += end - start;
+            start = end;
+        }
+        if (last) {
+            return result;
+        }
+        lineStart = lineEnd + 1;
+    }
+}
+
+bool continuesLine(const QTextBlock& block) {
+    return block.blockFormat().boolProperty(RichText::continuesLineProperty);
+}
+
+} // namespace
 
 ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(new QTextDocument(this)) {
     // A document reports its changes only once it has a layout.
@@ -73,11 +174,30 @@ void ClipEditorDocument::load(const ClipItem& clip) {
         fromHTML = false;
     }
     QTextDocument& target = document();
+    const QString plain = rich ? QString() : clip.text.value_or(QString());
+    const bool group = !rich && needsGrouping(plain);
+    // Set once the text is in: the marks placed below must not read as the user's line breaks.
+    m_grouped = false;
     if (rich) {
         RichText::toDocument(*rich, target);
+    } else if (group) {
+        const GroupedText text = grouped(plain);
+        target.setPlainText(text.text);
+        QTextBlockFormat continues;
+        continues.setProperty(RichText::continuesLineProperty, true);
+        QTextCursor cursor(&target);
+        // One edit: a cursor moved outside an edit lays out the text up to where it goes.
+        cursor.beginEditBlock();
+        for (const int number : text.continuations) {
+            cursor.setPosition(target.findBlockByNumber(number).position());
+            cursor.mergeBlockFormat(continues);
+        }
+        cursor.endEditBlock();
     } else {
-        target.setPlainText(clip.text.value_or(QString()));
+        target.setPlainText(plain);
     }
+    m_grouped = group;
+    Q_EMIT groupedChanged();
     target.clearUndoRedoStacks();
     typingOverride.reset();
     m_selectionStart = m_selectionEnd = 0;
@@ -103,10 +223,25 @@ QTextCharFormat ClipEditorDocument::typingFormat() const {
     if (typingOverride) {
         return *typingOverride;
     }
+    // What a cursor placed there would report, read from the fragments: placing a cursor lays out
+    // the text up to it, which takes tens of milliseconds in a long text.
     const QTextDocument& doc = document();
-    QTextCursor cursor(const_cast<QTextDocument*>(&doc));
-    cursor.setPosition(std::clamp(m_selectionEnd, 0, std::max(0, doc.characterCount() - 1)));
-    return cursor.charFormat();
+    const int position = std::clamp(m_selectionEnd, 0, std::max(0, doc.characterCount() - 1));
+    const QTextBlock block = doc.findBlock(position);
+    // At the start of a non-empty line the character after the caret decides, elsewhere the one before.
+    const int at = position == block.position() && block.length() > 1 ? position : position - 1;
+    if (at < block.position()) {
+        return block.charFormat();
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (at < fragment.position() + fragment.length()) {
+            QTextCharFormat format = fragment.charFormat();
+            format.clearProperty(QTextFormat::ObjectIndex);
+            return format;
+        }
+    }
+    return block.charFormat();
 }
 
 ClipEditorFormatState ClipEditorDocument::formatState(ClipEditorFormat format) const {
@@ -114,7 +249,7 @@ ClipEditorFormatState ClipEditorDocument::formatState(ClipEditorFormat format) c
 }
 
 QVariantList ClipEditorDocument::formatStates() const {
-    // One look-up of the typing format for all toggles: each places a cursor, which lays out the text up to it.
+    // One look-up of the typing format for all toggles.
     const QTextCharFormat typing = typingFormat();
     QVariantList states;
     for (const ClipEditorFormat format : ClipEditorFormats::allCases()) {
@@ -149,6 +284,7 @@ void ClipEditorDocument::toggle(ClipEditorFormat format) {
         QTextCursor cursor(&doc);
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);
+        const QScopedValueRollback guard(ownEdit, true);
         cursor.beginEditBlock();
         cursor.mergeCharFormat(ClipEditorFormats::toggled(format, !on));
         cursor.endEditBlock();
@@ -169,13 +305,106 @@ void ClipEditorDocument::contentsChanged(int position, int, int added) {
         typingOverridePosition = position + added;
         applyingTyping = false;
     }
+    if (m_grouped && added > 0 && !applyingTyping && !ownEdit) {
+        endContinuationsIn(position, added);
+    }
     updateSaveEnabled(position);
+    observeViewportWhenLarge();
     countAfterEdits.start();
     Q_EMIT formatsChanged();
 }
 
+void ClipEditorDocument::endContinuationsIn(int position, int added) {
+    // A block that starts inside typed or pasted text follows a line break the user made, though
+    // it takes the format of the block it was split from.
+    QTextDocument& doc = document();
+    QTextBlock block = doc.findBlock(position);
+    if (block.isValid() && block.position() <= position) {
+        block = block.next();
+    }
+    QTextCursor cursor(&doc);
+    bool editing = false;
+    const QScopedValueRollback guard(ownEdit, true);
+    for (; block.isValid() && block.position() <= position + added; block = block.next()) {
+        if (continuesLine(block)) {
+            if (!std::exchange(editing, true)) {
+                cursor.joinPreviousEditBlock();
+            }
+            QTextBlockFormat format = block.blockFormat();
+            format.clearProperty(RichText::continuesLineProperty);
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+        }
+    }
+    if (editing) {
+        cursor.endEditBlock();
+    }
+}
+
+void ClipEditorDocument::undo() {
+    const QScopedValueRollback guard(ownEdit, true);
+    document().undo();
+}
+
+void ClipEditorDocument::redo() {
+    const QScopedValueRollback guard(ownEdit, true);
+    document().redo();
+}
+
+QString ClipEditorDocument::plainTextBetween(int start, int end) const {
+    const QTextDocument& doc = document();
+    QString text;
+    for (QTextBlock block = doc.findBlock(start); block.isValid() && block.position() <= end; block = block.next()) {
+        const int from = std::max(start, block.position());
+        const int to = std::min(end, block.position() + block.length() - 1);
+        if (block.position() > start && !(m_grouped && continuesLine(block))) {
+            text.append(QLatin1Char('\n'));
+        }
+        if (to > from) {
+            text.append(block.text().mid(from - block.position(), to - from));
+        }
+    }
+    text.remove(QChar::ObjectReplacementCharacter);
+    if (m_grouped) {
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    }
+    return text;
+}
+
+void ClipEditorDocument::copySelection(bool cut) {
+    const int length = std::max(0, document().characterCount() - 1);
+    const int start = std::clamp(m_selectionStart, 0, length);
+    const int end = std::clamp(m_selectionEnd, 0, length);
+    if (start == end) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(plainTextBetween(start, end));
+    if (cut) {
+        const QScopedValueRollback guard(ownEdit, true);
+        QTextCursor cursor(&document());
+        cursor.beginEditBlock();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+    }
+}
+
+void ClipEditorDocument::observeViewportWhenLarge() {
+    // Qt's TextEdit builds scene nodes only for the lines in view once its text is long, but it
+    // decides so only when its text property is set. This text is loaded and edited through the
+    // document, so the same decision is made here; without it every keystroke rebuilt the nodes of
+    // the whole text (about 0.8 s for 4 MiB).
+    auto* view = m_textDocument ? qobject_cast<QQuickItem*>(m_textDocument->parent()) : nullptr;
+    if (view && !view->flags().testFlag(QQuickItem::ItemObservesViewport) &&
+        document().characterCount() > largeTextCharacters) {
+        view->setFlag(QQuickItem::ItemObservesViewport);
+    }
+}
+
 void ClipEditorDocument::textReplaced() {
     ++textGeneration;
+    observeViewportWhenLarge();
     visibleAt = firstVisible(0);
     if (m_saveEnabled != visibleAt.has_value()) {
         m_saveEnabled = visibleAt.has_value();
@@ -241,14 +470,7 @@ QVariantList ClipEditorDocument::find(const QString& text, bool backwards) const
 }
 
 QString ClipEditorDocument::plainText() const {
-    QString text;
-    for (QTextBlock block = document().begin(); block.isValid(); block = block.next()) {
-        if (block != document().begin()) {
-            text.append(QLatin1Char('\n'));
-        }
-        text.append(block.text().remove(QChar::ObjectReplacementCharacter));
-    }
-    return text;
+    return plainTextBetween(0, std::max(0, document().characterCount() - 1));
 }
 
 QString ClipEditorDocument::statsText() const {
@@ -256,7 +478,8 @@ QString ClipEditorDocument::statsText() const {
 }
 
 std::optional<ClipCommands::TextEdit> ClipEditorDocument::saveResult() const {
-    const AttributedText text = RichText::fromDocument(document());
+    const AttributedText text = RichText::fromDocument(
+        document(), m_grouped ? RichText::DocumentLines::grouped : RichText::DocumentLines::oneBlockPerLine);
     ClipCommands::TextEdit edit{text.string(), std::nullopt};
     if (edit.text.trimmed().isEmpty()) {
         return std::nullopt;

@@ -33,6 +33,7 @@ class ClipEditorDocument : public QObject {
     // Counted off the main thread: empty until the first count of a text, then the latest count.
     Q_PROPERTY(QString statsText READ statsText NOTIFY statsTextChanged)
     Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY saveEnabledChanged)
+    Q_PROPERTY(bool grouped READ isGrouped NOTIFY groupedChanged)
     Q_PROPERTY(QString cancelTitle READ cancelTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString saveTooltip READ saveTooltip NOTIFY chromeChanged)
@@ -68,6 +69,14 @@ public:
 
     // The text Save hands back, without its formatting.
     QString plainText() const;
+    // True when the text is laid out in blocks of several lines or pieces of a long line; the view
+    // then copies through copySelection, so that a break placed only for layout is not copied.
+    bool isGrouped() const { return m_grouped; }
+    // Puts the selection's text on the clipboard, and removes it (one undo step) when cutting.
+    Q_INVOKABLE void copySelection(bool cut);
+    // Undo and redo for a grouped text, so that what they restore is not read as new line breaks.
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
     QString statsText() const;
     // True while a count of the statistics is running or waiting for typing to pause.
     bool isCounting() const { return counting || countAfterEdits.isActive(); }
@@ -87,12 +96,20 @@ Q_SIGNALS:
     void formatsChanged();
     void statsTextChanged();
     void saveEnabledChanged();
+    void groupedChanged();
     void chromeChanged();
 
 private:
+    // The length above which Qt's TextEdit draws only what is in view, when told through its text.
+    static constexpr int largeTextCharacters = 10000;
+
     void contentsChanged(int position, int removed, int added);
     void attach(QTextDocument* document);
     void textReplaced();
+    void observeViewportWhenLarge();
+    void endContinuationsIn(int position, int added);
+    // The text from `start` to `end` as the clip holds it.
+    QString plainTextBetween(int start, int end) const;
     void countStats();
     // The first character at or after the position that keeps the text from being blank.
     std::optional<int> firstVisible(int from) const;
@@ -104,12 +121,16 @@ private:
     int m_selectionStart = 0;
     int m_selectionEnd = 0;
     bool richKind = false;
+    bool m_grouped = false;
     bool fromHTML = false;
     bool m_appliedRichFormatting = false;
     // A toggle at a caret: the format the characters typed there get.
     std::optional<QTextCharFormat> typingOverride;
     int typingOverridePosition = 0;
     bool applyingTyping = false;
+    // Set while the document changes its own text or formats, or undoes: new blocks then are not
+    // line breaks the user typed.
+    bool ownEdit = false;
     // Kept per edit so that a keystroke never reads the whole text on the main thread.
     std::optional<int> visibleAt;
     bool m_saveEnabled = false;

@@ -223,6 +223,21 @@ Window {
                     selectedTextColor: Theme.selectedTextForeground
                     background: null
                     Component.onCompleted: root.document.textDocument = textDocument
+                    // A long text's layout breaks are not the clip's: the document copies it.
+                    Keys.onPressed: event => {
+                        if (!root.document.grouped)
+                            return;
+                        const cut = event.matches(StandardKey.Cut);
+                        if (cut || event.matches(StandardKey.Copy))
+                            root.document.copySelection(cut);
+                        else if (event.matches(StandardKey.Undo))
+                            root.document.undo();
+                        else if (event.matches(StandardKey.Redo))
+                            root.document.redo();
+                        else
+                            return;
+                        event.accepted = true;
+                    }
                     onSelectionStartChanged: root.document.setSelection(selectionStart, selectionEnd)
                     onSelectionEndChanged: root.document.setSelection(selectionStart, selectionEnd)
                     onCursorPositionChanged: root.document.setSelection(selectionStart, selectionEnd)

@@ -5,12 +5,15 @@
 #include "RichText.h"
 #include "TestRegistry.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -184,6 +187,114 @@ private Q_SLOTS:
         QCOMPARE(rich->runs.size(), 2);
         QVERIFY(!rich->runs[0].attributes.bold);
         QVERIFY(rich->runs[1].attributes.bold);
+    }
+
+    // The typing format is read from the text's runs without placing a cursor; it must be what a
+    // cursor at the caret reports, at line starts, empty lines, run edges and the end.
+    void typingFormatIsTheCaretsFormat() {
+        ClipEditorDocument editor;
+        editor.load(textClip(QStringLiteral("plain bold\n\nitalic\nend")));
+        editor.setSelection(6, 10);
+        editor.toggle(ClipEditorFormat::bold);
+        editor.setSelection(12, 18);
+        editor.toggle(ClipEditorFormat::italic);
+        const QTextDocument& document = editor.document();
+        for (int position = 0; position < document.characterCount(); ++position) {
+            editor.setSelection(position, position);
+            QTextCursor cursor(const_cast<QTextDocument*>(&document));
+            cursor.setPosition(position);
+            QVERIFY2(editor.typingFormat() == cursor.charFormat(), qPrintable(QString::number(position)));
+        }
+    }
+
+    void longTextsComeBackWhole_data() {
+        QTest::addColumn<QString>("text");
+        QString lines;
+        for (int i = 0; i < 4000; ++i) {
+            lines += QStringLiteral("line %1 of a copied log\n").arg(i);
+        }
+        const QString words = QStringLiteral("word ").repeated(3000);
+        QTest::newRow("many short lines") << lines;
+        QTest::newRow("one line without spaces") << QStringLiteral("x").repeated(20000);
+        QTest::newRow("one line of words") << words;
+        QTest::newRow("long line among short ones, blank lines, no final newline")
+            << QStringLiteral("\nfirst\n\n") + words + QStringLiteral("\n\nlast");
+        QTest::newRow("pairs across every cut") << QStringLiteral("a") + QStringLiteral("😀").repeated(9000);
+        QTest::newRow("CRLF lines") << QStringLiteral("row\r\n").repeated(15000);
+    }
+    void longTextsComeBackWhole() {
+        QFETCH(QString, text);
+        // "\r\n" comes back as it does from a short text.
+        ClipEditorDocument shortText;
+        shortText.load(textClip(QStringLiteral("a\r\nb")));
+        const QString lineEnd = shortText.plainText().mid(1, shortText.plainText().size() - 2);
+        const QString expected = QString(text).replace(QStringLiteral("\r\n"), lineEnd);
+        ClipEditorDocument editor;
+        editor.load(textClip(text));
+        QVERIFY(editor.isGrouped());
+        QCOMPARE(editor.plainText(), expected);
+        const auto edit = editor.saveResult();
+        QVERIFY(edit && !edit->richTextData);
+        QCOMPARE(edit->text, expected);
+        // Each block stays short enough to lay out on a keystroke.
+        for (QTextBlock block = editor.document().begin(); block.isValid(); block = block.next()) {
+            QVERIFY2(block.length() <= 9000, qPrintable(QString::number(block.length())));
+        }
+    }
+
+    // In a long text laid out in pieces, Return, a paste and undo change the clip's lines as they
+    // would in any text; copying leaves the layout breaks out.
+    void editsInALongTextKeepItsLines() {
+        const QString words = QStringLiteral("word ").repeated(3000);
+        ClipEditorDocument editor;
+        editor.load(textClip(words));
+        QVERIFY(editor.isGrouped());
+        QTextDocument& document = editor.document();
+        const QTextBlock second = document.begin().next();
+        QVERIFY(second.isValid() && second.blockFormat().boolProperty(RichText::continuesLineProperty));
+        const int inSecond = second.position() + 10;
+        // Where the caret is in the clip's text: one layout break before it.
+        const int clipPosition = inSecond - 1;
+
+        QTextCursor cursor(&document);
+        cursor.setPosition(inSecond);
+        cursor.insertBlock();
+        QString expected = words;
+        expected.insert(clipPosition, QLatin1Char('\n'));
+        QCOMPARE(editor.plainText(), expected);
+        editor.undo();
+        QCOMPARE(editor.plainText(), words);
+
+        cursor.setPosition(inSecond);
+        cursor.insertText(QStringLiteral("one\ntwo"));
+        expected = words;
+        expected.insert(clipPosition, QStringLiteral("one\ntwo"));
+        QCOMPARE(editor.plainText(), expected);
+        editor.undo();
+        QCOMPARE(editor.plainText(), words);
+
+        // A selection over the layout break copies the clip's characters only.
+        editor.setSelection(second.position() - 3, second.position() + 3);
+        editor.copySelection(false);
+        QCOMPARE(QGuiApplication::clipboard()->text(), words.mid(second.position() - 3, 5));
+        editor.copySelection(true);
+        QCOMPARE(editor.plainText(), words.left(second.position() - 3) + words.mid(second.position() + 2));
+        editor.undo();
+        QCOMPARE(editor.plainText(), words);
+
+        // Formatting a long text keeps its characters.
+        editor.setSelection(0, 4);
+        editor.toggle(ClipEditorFormat::bold);
+        const auto edit = editor.saveResult();
+        QVERIFY(edit && edit->richTextData);
+        QCOMPARE(edit->text, words);
+    }
+
+    void everydayTextsAreOneBlockPerLine() {
+        ClipEditorDocument editor;
+        editor.load(textClip(QStringLiteral("short\nlines\n").repeated(2000)));
+        QVERIFY(!editor.isGrouped());
+        QCOMPARE(editor.document().blockCount(), 4001);
     }
 
     void selectionToggles_data() {

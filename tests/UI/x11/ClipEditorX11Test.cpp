@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQuickItem>
@@ -75,7 +76,7 @@ private:
                     sweep->deleteLater();
                 }
             });
-            sweep->start(12000);
+            sweep->start(stepDeadlineMs);
             steps();
         });
         AppController::shared().clipCommands().editItem(clip, false);
@@ -97,6 +98,26 @@ private:
             }
         }
         return {};
+    }
+
+    // Runs `action` from the event loop once `ready` holds, polling without blocking the loop (a
+    // modal window may open its own loop meanwhile); gives up at the step deadline.
+    void whenReady(const std::function<bool()>& ready, const std::function<void()>& action) {
+        auto* poll = new QTimer(this);
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, ready, action] {
+            const bool now = ready();
+            if (now || clock->elapsed() > stepDeadlineMs) {
+                poll->stop();
+                poll->deleteLater();
+                delete clock;
+                if (now) {
+                    action();
+                }
+            }
+        });
+        poll->start(50);
     }
 
     static bool waitForEditor() {
@@ -134,6 +155,37 @@ private Q_SLOTS:
         QCOMPARE(ClipboardStore::shared().history().first().id, clip.id);
     }
 
+    void aLongTextIsEditedWhole_data() {
+        QTest::addColumn<QString>("text");
+        QString lines;
+        for (int line = 0; line < 20000; ++line) {
+            lines += QStringLiteral("line %1 of a long copied log\n").arg(line);
+        }
+        QTest::newRow("many lines") << lines;
+        QTest::newRow("one long line") << QStringLiteral("minified ").repeated(20000);
+    }
+    // A long text is drawn only where it is seen (otherwise each key redraws all of it), and a line
+    // break typed at its end comes back with the rest of it whole.
+    void aLongTextIsEditedWhole() {
+        QFETCH(QString, text);
+        const ClipItem clip = addClip(ClipType::text, text);
+        bool drove = false;
+        bool observesViewport = false;
+        edit(clip, [&] {
+            drove = waitForEditor();
+            QQuickItem* view = drove ? findItem(editorWindow()->contentItem(), QStringLiteral("editorText")) : nullptr;
+            observesViewport = view && view->flags().testFlag(QQuickItem::ItemObservesViewport);
+            drove = drove && pressKeys(QStringLiteral("ctrl+End")) && pressKeys(QStringLiteral("Return")) &&
+                    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                             QStringLiteral("tail")}) &&
+                    pressKeys(QStringLiteral("ctrl+Return"));
+        });
+        QVERIFY(drove);
+        QVERIFY(observesViewport);
+        QVERIFY(!editorWindow());
+        QCOMPARE(savedClip(clip.id).value(QStringLiteral("text")).toString(), text + QStringLiteral("\ntail"));
+    }
+
     void escapeLeavesTheClipUnchanged() {
         const ClipItem clip = addClip(ClipType::text, QStringLiteral("keep me"));
         bool drove = false;
@@ -167,44 +219,47 @@ private Q_SLOTS:
     }
 
     // The colour picker runs its own modal loop inside the click that opens it, so each stage
-    // after a click is queued before the click.
+    // after a click polls from a timer started before the click, and acts once its window is up.
     void colourIsStoredUpperCase() {
         const ClipItem clip = addClip(ClipType::color, std::nullopt, QStringLiteral("#12AB34"));
         bool typed = false;
         bool saved = false;
-        const auto save = [&saved] {
+        const auto save = [&saved] { saved = pressKeys(QStringLiteral("Return")); };
+        const auto editorIsBack = [] {
             QWidget* editor = QApplication::activeModalWidget();
-            saved = editor && !qobject_cast<QColorDialog*>(editor) && (QTest::qWait(300), true) &&
-                    pressKeys(QStringLiteral("Return"));
+            return editor && !qobject_cast<QColorDialog*>(editor) && editor->isActiveWindow();
         };
-        const auto typeValue = [&typed, save] {
-            QColorDialog* picker = nullptr;
-            if (!waitFor([&] { return (picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())); },
-                         5000)) {
-                return;
-            }
-            QTest::qWait(400);
+        const auto typeValue = [this, &typed, save, editorIsBack] {
+            auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
             QLineEdit* html = nullptr;
             for (QLineEdit* field : picker->findChildren<QLineEdit*>()) {
                 if (field->text().startsWith(QLatin1Char('#'))) {
                     html = field;
                 }
             }
-            typed = html && clickAt(centreOf(html)) && pressKeys(QStringLiteral("ctrl+a")) &&
-                    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                             QStringLiteral("#1a2b3c")}) &&
-                    pressKeys(QStringLiteral("Return"));
-            QTimer::singleShot(800, save);
+            typed =
+                html && clickAt(centreOf(html)) && waitFor([html] { return html->hasFocus(); }) &&
+                pressKeys(QStringLiteral("ctrl+a")) &&
+                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                         QStringLiteral("#1a2b3c")}) &&
+                waitFor([html] { return html->text().compare(QStringLiteral("#1a2b3c"), Qt::CaseInsensitive) == 0; });
+            if (typed) {
+                whenReady(editorIsBack, save);
+                typed = pressKeys(QStringLiteral("Return"));
+            }
         };
-        edit(clip, [typeValue] {
+        edit(clip, [this, typeValue] {
             QWidget* editor = nullptr;
-            if (!waitFor([&] { return (editor = QApplication::activeModalWidget()) && editor->isActiveWindow(); },
-                         10000)) {
+            if (!waitFor([&] { return (editor = QApplication::activeModalWidget()) && editor->isActiveWindow(); })) {
                 return;
             }
-            QTest::qWait(300);
             if (auto* swatch = editor->findChild<QPushButton*>(QStringLiteral("swatch"))) {
-                QTimer::singleShot(1200, typeValue);
+                whenReady(
+                    [] {
+                        auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+                        return picker && picker->isActiveWindow();
+                    },
+                    typeValue);
                 clickAt(centreOf(swatch));
             }
         });
