@@ -1,7 +1,8 @@
 // A clipboard owner that logs when its content is fetched. Each stdin line "copy TEXT" takes the
-// CLIPBOARD selection with TEXT as its content and prints "owned N NS"; the first text request
-// for copy N prints "fetch N NS". NS is CLOCK_MONOTONIC in nanoseconds; "lost NS" when another
-// program takes the selection.
+// CLIPBOARD selection with TEXT as its content, and "image PATH" with the PNG file at PATH (offered
+// as image/png only); each prints "owned N NS", and the first request for copy N's content prints
+// "fetch N NS". NS is CLOCK_MONOTONIC in nanoseconds; "lost NS" when another program takes the
+// selection, "refused PATH" for an image that cannot be read or is too big to send in one piece.
 #include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,6 +19,25 @@ static long long now(void) {
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
+// The file's bytes, or NULL when it cannot be read or holds more than `largest` bytes.
+static char* read_file(const char* path, size_t largest, size_t* size) {
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        return NULL;
+    }
+    char* bytes = NULL;
+    const long length = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    if (length > 0 && (size_t)length <= largest && fseek(f, 0, SEEK_SET) == 0 && (bytes = malloc(length))) {
+        *size = fread(bytes, 1, length, f);
+        if (*size != (size_t)length) {
+            free(bytes);
+            bytes = NULL;
+        }
+    }
+    fclose(f);
+    return bytes;
+}
+
 int main(void) {
     // Unbuffered, so that poll() sees every line that has not been read yet.
     setvbuf(stdin, NULL, _IONBF, 0);
@@ -31,9 +51,14 @@ int main(void) {
     const xcb_atom_t texts[] = {intern_atom(c, "UTF8_STRING"), XCB_ATOM_STRING, intern_atom(c, "TEXT"),
                                 intern_atom(c, "text/plain"), intern_atom(c, "text/plain;charset=utf-8")};
     const int textCount = sizeof texts / sizeof texts[0];
+    const xcb_atom_t png = intern_atom(c, "image/png");
+    // Images go in one ChangeProperty, without INCR: the bench's PNGs are a few KB, far below the limit.
+    const size_t largestImage = (size_t)xcb_get_maximum_request_length(c) * 4 - 64;
     xcb_flush(c);
 
     char content[4096] = "";
+    char* image = NULL;
+    size_t imageSize = 0;
     long copy = 0;
     long fetched = 0;
     struct pollfd fds[2] = {{0, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
@@ -51,12 +76,22 @@ int main(void) {
                 for (int i = 0; i < textCount; ++i) {
                     isText |= r->target == texts[i];
                 }
-                if (r->target == targets) {
+                if (r->target == targets && image) {
+                    const xcb_atom_t offered[2] = {targets, png};
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, 2,
+                                        offered);
+                } else if (r->target == targets) {
                     xcb_atom_t offered[6] = {targets};
                     memcpy(offered + 1, texts, sizeof texts);
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, 6,
                                         offered);
-                } else if (isText) {
+                } else if (image && r->target == png) {
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, png, 8, imageSize, image);
+                    if (fetched != copy) {
+                        fetched = copy;
+                        printf("fetch %ld %lld\n", copy, now());
+                    }
+                } else if (!image && isText) {
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, r->target, 8, strlen(content),
                                         content);
                     if (fetched != copy) {
@@ -88,8 +123,25 @@ int main(void) {
                 return 0;
             }
             line[strcspn(line, "\n")] = 0;
+            int taken = 0;
             if (strncmp(line, "copy ", 5) == 0) {
                 memcpy(content, line + 5, strlen(line + 5) + 1);
+                free(image);
+                image = NULL;
+                taken = 1;
+            } else if (strncmp(line, "image ", 6) == 0) {
+                size_t size = 0;
+                char* bytes = read_file(line + 6, largestImage, &size);
+                if (bytes) {
+                    free(image);
+                    image = bytes;
+                    imageSize = size;
+                    taken = 1;
+                } else {
+                    printf("refused %s\n", line + 6);
+                }
+            }
+            if (taken) {
                 ++copy;
                 const long long t = now();
                 xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);

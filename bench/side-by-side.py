@@ -9,27 +9,37 @@ its main window):
   (watched for 4 s; 4000 means it never stood still);
 - echo: a typed character → the next frame, median of 5 keys 1 s apart in the search field;
 - anonymous memory with the window open, and 30 s after it closed with the xterm active; wake-ups
-  and CPU idle after that.
+  and CPU idle after that;
+- after that opening, copies kept when 200 arrive 50 per second, and pictures (image/png of a few KB)
+  kept when 100 arrive 0.13 s apart (CopyQ keeps pictures only with its image plugin, copyq-plugins).
+Apart from these, once per run at the smallest size, Quillfen starts on a store of --backlog pictures of
+text that have no recognised text yet: the peak Rss of its processes while it recognises them, and the
+Rss 60 s after it is done (pictures drawn with ImageMagick's convert; left out without it).
 A clipboard owner of our own (logging-owner.c) serves every copy and logs when its content is
 fetched, and frame-probe.c types the keys (XTEST) and sees every frame drawn on the screen (DAMAGE on
 the root window), so both programs are timed the same way from outside. CopyQ columns are left out
 when it is not installed. Build first (scripts/build app).
-  bench/side-by-side.py [--runs 3] [--sizes 10000,50000] [--display :N] [--json out.json]
+  bench/side-by-side.py [--runs 3] [--sizes 10000,50000] [--backlog 300] [--display :N] [--json out.json]
 Figures are medians over the runs; the load average is printed with them (the machine may be shared).
 """
 import argparse
 import base64
+import glob
+import hashlib
 import json
 import os
+import random
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import uuid
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11session  # noqa: E402
@@ -42,6 +52,54 @@ HTML = "<html><body><p><b>" + "y" * 600 + "</b></p></body></html>"
 def clip_text(i):
     """The benchmark store's clips: a few lines each; every tenth is rich text."""
     return f"Clip number {i}\nsecond line with some words about item {i * 7919 % 10007}\nthird line"
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def png(width, height, rows):
+    """An 8-bit RGB PNG of `rows` (bytes of width × 3 each)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def distinct_pngs(folder, count, width=200, height=150):
+    """`count` different pictures of a few KB each, small enough for the owner to send in one piece (no INCR);
+    returns their paths."""
+    noise = random.Random(7)
+    paths = []
+    for i in range(count):
+        colour = bytes(((i * 37) % 256, (i * 91) % 256, (i * 53) % 256)) * width
+        rows = [noise.randbytes(width * 3) if y % 25 == 0 else colour for y in range(height)]
+        paths.append(os.path.join(folder, f"picture-{i}.png"))
+        with open(paths[-1], "wb") as f:
+            f.write(png(width, height, rows))
+    return paths
+
+
+def text_pngs(folder, count):
+    """`count` different pictures of two lines of text (drawn by ImageMagick) for text recognition to read;
+    returns their paths, or None without ImageMagick."""
+    if not shutil.which("convert"):
+        return None
+    command = ["convert", "-size", "480x120", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "28", "-fill", "black"]
+    paths = []
+    for i in range(count):
+        paths.append(os.path.join(folder, f"text-{i}.png"))
+        command += ["(", "+clone", "-annotate", "+12+50", f"Invoice {i:04d} total {i * 7919 % 10007 / 100:.2f}",
+                    "-annotate", "+12+95", f"Meeting room {chr(65 + i % 26)} at {8 + i % 10}:{i % 60:02d}",
+                    "-write", paths[-1], "+delete", ")"]
+    result = subprocess.run(command + ["null:"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0 or not all(os.path.exists(path) for path in paths):
+        print(f"convert could not draw the backlog's pictures: {result.stderr.strip()}", flush=True)
+        return None
+    return paths
 
 
 class Owner:
@@ -64,8 +122,15 @@ class Owner:
 
     def copy(self, text):
         """Takes the clipboard with `text`; returns the copy's number."""
+        return self._take("copy " + text.replace("\n", " "))
+
+    def copy_image(self, path):
+        """Takes the clipboard with the PNG file at `path` (offered as image/png only); returns the copy's number."""
+        return self._take("image " + path)
+
+    def _take(self, command):
         self.count += 1
-        self.process.stdin.write("copy " + text.replace("\n", " ") + "\n")
+        self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
         return self.count
 
@@ -195,6 +260,7 @@ def switches_and_ticks(pids):
 
 class Quillfen:
     name = "Quillfen"
+    keeps_images = True
 
     def __init__(self, binary):
         self.binary = binary
@@ -216,11 +282,30 @@ class Quillfen:
             f.write(f"[General]\nhistoryLimit={max(count * 2, 100000)}\n")
         return None
 
-    def restore(self, session):
+    def restore(self, session, store=None):
+        """Puts back the seeded store (or `store`, JSON text); the images of earlier runs go."""
         os.makedirs(os.path.dirname(session.store), mode=0o700, exist_ok=True)
+        shutil.rmtree(self.images_folder(session), ignore_errors=True)
         with open(session.store, "w") as f:
-            f.write(self.seeded)
+            f.write(store or self.seeded)
         os.chmod(session.store, 0o600)
+
+    def images_folder(self, session):
+        return os.path.join(os.path.dirname(session.store), "images")
+
+    def restore_backlog(self, session, pictures):
+        """A store of image clips, one per picture, none of them recognised yet."""
+        clips = []
+        for i, picture in enumerate(pictures):
+            name = str(uuid.uuid4()).upper() + ".png"
+            clips.append({"id": str(uuid.uuid4()).upper(), "type": "image", "imageFileName": name,
+                          "imageHash": sha256(picture), "fileURLs": [], "sourceBundleID": "org.example.Viewer",
+                          "sourceAppName": "Viewer", "createdAt": 800000000.0 - i})
+        self.restore(session, json.dumps({"history": clips, "pinboards": []}, separators=(",", ":")))
+        folder = self.images_folder(session)
+        os.makedirs(folder, mode=0o700)
+        for picture, clip in zip(pictures, clips):
+            shutil.copyfile(picture, os.path.join(folder, clip["imageFileName"]))
 
     def start(self, session):
         return subprocess.Popen([self.binary], env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -228,6 +313,16 @@ class Quillfen:
     def texts(self, session, newest):
         history = session.history() or []
         return {clip.get("text") for clip in history[:newest]}
+
+    def image_hashes(self, session, newest):
+        """SHA-256 of the PNG of each image clip among the newest."""
+        history = session.history() or []
+        return {clip.get("imageHash") for clip in history[:newest] if clip.get("type") == "image"}
+
+    def recognised(self, session):
+        """How many image clips have their recognised text saved."""
+        history = session.history() or []
+        return sum(1 for clip in history if clip.get("type") == "image" and "ocrText" in clip)
 
     def stop(self, session, process):
         process.terminate()
@@ -246,6 +341,12 @@ class CopyQ:
 
     def __init__(self, binary):
         self.binary = binary
+        # Pictures are kept by a plugin, packaged apart (copyq-plugins); without it a copied image is dropped.
+        prefix = os.path.dirname(os.path.dirname(os.path.realpath(binary)))
+        self.keeps_images = bool(glob.glob(os.path.join(prefix, "lib*", "copyq", "plugins", "libitemimage.*"))
+                                 or glob.glob(os.path.join(prefix, "lib", "*", "copyq", "plugins", "libitemimage.*")))
+        if not self.keeps_images:
+            print("CopyQ has no image plugin (apt install copyq-plugins): its image figures are left out.")
 
     def command(self, session, *args, timeout=600):
         return subprocess.run([self.binary, *args], env=session.env, capture_output=True, text=True,
@@ -300,6 +401,17 @@ class CopyQ:
         except ValueError:
             return set()
 
+    def image_hashes(self, session, newest):
+        """SHA-256 of the image/png of each item among the newest that has one."""
+        result = self.command(session, "eval",
+                              f"var r = []; for (var i = 0; i < Math.min(size(), {newest}); ++i) {{"
+                              "  var png = read('image/png', i); if (png.length) r.push(str(sha256sum(png)));"
+                              "} print(JSON.stringify(r))", timeout=60)
+        try:
+            return set(json.loads(result.stdout))
+        except ValueError:
+            return set()
+
     def open_window(self, session, probe):
         """Shows the main window (no global shortcut is set up); returns when it was asked for."""
         asked = time.monotonic()
@@ -327,18 +439,65 @@ def wait_until(condition, timeout, step=0.05):
     return False
 
 
-def kept(app, session, texts, timeout=15):
-    """How many of `texts` the history holds once it stops changing (Quillfen writes its file a little later)."""
+def kept(app, session, texts, timeout=15, read=None):
+    """How many of `texts` (or of what `read` gives, such as image digests) the history holds once it stops
+    changing (Quillfen writes its file a little later)."""
+    read = read or app.texts
     wanted, last, stable_since = set(texts), -1, time.monotonic()
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        count = len(wanted & app.texts(session, len(texts) + 50))
+        count = len(wanted & read(session, len(texts) + 50))
         if count != last:
             last, stable_since = count, time.monotonic()
         elif count == len(wanted) or time.monotonic() - stable_since > 2:
             break
         time.sleep(0.3)
     return last
+
+
+def paced(copy, items, gap):
+    """Copies each of `items` `gap` seconds after the one before (on a fixed schedule, so the time a copy takes
+    does not add up); returns the copies' numbers."""
+    numbers, started = [], time.monotonic()
+    for i, item in enumerate(items):
+        time.sleep(max(0.0, started + i * gap - time.monotonic()))
+        numbers.append(copy(item))
+    return numbers
+
+
+def backlog_figures(app, session, pictures, figures, watched=120, later=60):
+    """Quillfen started on a store of image clips none of which has its text recognised yet: Rss of its processes
+    every 0.2 s until every text is saved (or it stops for 20 s, or `watched` seconds pass), the peak, and the Rss
+    `later` seconds after."""
+    app.restore_backlog(session, pictures)
+    process = app.start(session)
+    try:
+        started = peak_at = time.monotonic()
+        done, peak, last_count, changed_at, next_read = 0, 0, 0, started, started
+        while time.monotonic() - started < watched and process.poll() is None:
+            rss = memory_kb(process_tree(process.pid), "Rss")
+            if rss > peak:
+                peak, peak_at = rss, time.monotonic()
+            if time.monotonic() >= next_read:
+                done, next_read = app.recognised(session), time.monotonic() + 1
+                if done != last_count:
+                    last_count, changed_at = done, time.monotonic()
+                if done == len(pictures) or (done and time.monotonic() - changed_at > 20):
+                    break
+            time.sleep(0.2)
+        finished = time.monotonic()
+        figures["backlog_recognised"] = done
+        figures["backlog_s"] = finished - started
+        figures["backlog_peak_mb"] = peak / 1024
+        figures["backlog_peak_at_s"] = peak_at - started
+        time.sleep(later)
+        figures["backlog_later_mb"] = memory_kb(process_tree(process.pid), "Rss") / 1024
+        app.stop(session, process)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        shutil.rmtree(app.images_folder(session), ignore_errors=True)
 
 
 def activate(session, window):
@@ -388,7 +547,7 @@ def window_figures(app, session, probe, process, other, figures, idle_seconds):
     figures["wakeups_after_open_per_s"], figures["idle_cpu_after_open_s_per_min"] = idle_figures(pids, idle_seconds)
 
 
-def run_once(app, session, owner_binary, probe_binary, tag, idle_seconds):
+def run_once(app, session, owner_binary, probe_binary, tag, idle_seconds, pictures):
     app.restore(session)
     owner = Owner(owner_binary, session.env)
     figures = {"load": os.getloadavg()[0]}
@@ -460,6 +619,18 @@ def run_once(app, session, owner_binary, probe_binary, tag, idle_seconds):
             figures[f"kept_{gap}"] = kept(app, session, texts)
             figures[f"fetched_{gap}"] = sum(1 for n in numbers if owner.times(n)[1])
         window_figures(app, session, probe, process, other, figures, idle_seconds)
+
+        texts = [f"after opening {tag} {i}" for i in range(200)]
+        numbers = paced(owner.copy, texts, 0.02)
+        time.sleep(1)
+        figures["kept_200_after_open"] = kept(app, session, texts)
+        figures["fetched_200_after_open"] = sum(1 for n in numbers if owner.times(n)[1])
+
+        if app.keeps_images:
+            numbers = paced(owner.copy_image, pictures, 0.13)
+            time.sleep(1)
+            figures["images_kept_0.13"] = kept(app, session, [sha256(p) for p in pictures], read=app.image_hashes)
+            figures["images_fetched_0.13"] = sum(1 for n in numbers if owner.times(n)[1])
         app.stop(session, process)
     finally:
         if process and process.poll() is None:
@@ -485,6 +656,9 @@ def main():
     parser.add_argument("--idle", type=float, default=20, help="seconds of idle measured (default 20)")
     parser.add_argument("--app", default=os.path.join(ROOT, os.environ.get("BUILD_DIR", "build-app"), "src", "quillfen"))
     parser.add_argument("--json", help="also write every run's figures here")
+    parser.add_argument("--backlog", type=int, default=300,
+                        help="image clips awaiting text recognition as Quillfen starts, measured once per run at the "
+                             "smallest size (default 300; 0 leaves it out)")
     args = parser.parse_args()
     # Ends like an interrupt, so the display and the programs go too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
@@ -505,10 +679,13 @@ def main():
                                text=True, check=True).stdout.split()
         source = os.path.join(ROOT, "bench", os.path.basename(binary) + ".c")
         subprocess.run(["cc", "-O1", "-o", binary, source, *flags], check=True)
+    pictures = distinct_pngs(scratch, 100)
+    backlog = text_pngs(scratch, args.backlog) if args.backlog > 0 else None
+    sizes = [int(s) for s in args.sizes.split(",")]
     results = {}
     session = x11session.Session(args.display)
     try:
-        for size in [int(s) for s in args.sizes.split(",")]:
+        for size in sizes:
             seeded = []
             for app in apps:
                 reason = app.seed(session, size)
@@ -518,7 +695,11 @@ def main():
                     seeded.append(app)
             for run in range(args.runs):
                 for app in seeded:
-                    figures = run_once(app, session, owner_binary, probe_binary, f"{size}-{run}", args.idle)
+                    figures = run_once(app, session, owner_binary, probe_binary, f"{size}-{run}", args.idle,
+                                       pictures)
+                    # On a store of its own, apart from the figures above.
+                    if backlog and isinstance(app, Quillfen) and size == min(sizes):
+                        backlog_figures(app, session, backlog, figures)
                     results.setdefault(f"{app.name} {size}", []).append(figures)
                     print(f"{app.name} {size} run {run + 1}: {json.dumps(figures)}", flush=True)
     finally:
@@ -552,6 +733,10 @@ def report(results, apps):
             ("anonymous memory 30 s after it closed (MB)", "anon_closed_mb", "{:.0f}"),
             ("idle wake-ups per second after an opening", "wakeups_after_open_per_s", "{:.2f}"),
             ("idle CPU after an opening (s per minute)", "idle_cpu_after_open_s_per_min", "{:.3f}"),
+            ("copies kept of 200 at 50 per second, after the bar's first opening", "kept_200_after_open", "{:.0f}"),
+            ("image copies kept of 100, 0.13 s apart", "images_kept_0.13", "{:.0f}"),
+            ("memory while recognising a backlog of images at start (peak / 60 s later, MB)",
+             ("backlog_peak_mb", "backlog_later_mb"), "{:.0f}"),
             ("load average (1 min) during runs", "load", "{:.1f}")]
     sizes = sorted({int(key.split()[-1]) for key in results})
     for size in sizes:
@@ -560,11 +745,15 @@ def report(results, apps):
         print("| | " + " | ".join(names) + (" | Quillfen ÷ CopyQ |" if len(names) > 1 else " |"))
         print("|---" * (len(names) + 1 + (len(names) > 1)) + "|")
         for label, key, form in rows:
-            values = [median([run.get(key) for run in results.get(f"{name} {size}", [])]) for name in names]
-            cells = [form.format(v) if v is not None else "–" for v in values]
+            # A row of several keys shows their figures together, as "a / b".
+            keys = key if isinstance(key, tuple) else (key,)
+            figures = [[median([run.get(k) for run in results.get(f"{name} {size}", [])]) for k in keys]
+                       for name in names]
+            cells = [" / ".join(form.format(v) for v in f) if None not in f else "–" for f in figures]
+            values = [f[0] for f in figures]
             if len(values) > 1:
                 ratio = values[0] / values[1] if values[0] is not None and values[1] else None
-                cells.append(f"{ratio:.2f}×" if ratio is not None and key != "load" else "")
+                cells.append(f"{ratio:.2f}×" if ratio is not None and key != "load" and len(keys) == 1 else "")
             print(f"| {label} | " + " | ".join(cells) + " |")
 
 

@@ -9,11 +9,20 @@ import tempfile
 import time
 
 
-def free_display():
-    for n in range(90, 141):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return f":{n}"
-    sys.exit("no free X display")
+def start_xvfb(display=None):
+    """Xvfb on `display`, or on a free number it picks itself (-displayfd: sessions started at the same time never
+    race for one); returns the process and its display once it takes connections."""
+    read, write = os.pipe()
+    process = subprocess.Popen(
+        ["Xvfb", *([display] if display else []), "-displayfd", str(write), "-screen", "0", "1280x800x24",
+         "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()
+    if not number:
+        process.wait()
+        sys.exit("Xvfb did not start")
+    return process, f":{number}"
 
 
 class Session:
@@ -25,12 +34,9 @@ class Session:
             os.makedirs(self.env[key], mode=0o700)
         for key in ("QUILLFEN_SYNC_FOLDER", "QUILLFEN_INFO_OVERRIDE", "QT_QPA_PLATFORM"):
             self.env.pop(key, None)
-        self.env["DISPLAY"] = display or free_display()
         self.store = os.path.join(self.env["XDG_DATA_HOME"], "Norvash", "store.json")
-        self.background = [subprocess.Popen(
-            ["Xvfb", self.env["DISPLAY"], "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
-        time.sleep(1)
+        xvfb, self.env["DISPLAY"] = start_xvfb(display)
+        self.background = [xvfb]
         self.background.append(subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                                 stderr=subprocess.DEVNULL))
         time.sleep(0.5)
