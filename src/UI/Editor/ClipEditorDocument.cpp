@@ -148,6 +148,10 @@ void ClipEditorDocument::setTextDocument(QQuickTextDocument* document) {
     Q_EMIT formatsChanged();
 }
 
+QQuickItem* ClipEditorDocument::textView() const {
+    return m_textDocument ? qobject_cast<QQuickItem*>(m_textDocument->parent()) : nullptr;
+}
+
 QTextDocument& ClipEditorDocument::document() const {
     return m_textDocument && m_textDocument->textDocument() ? *m_textDocument->textDocument() : *own;
 }
@@ -200,6 +204,10 @@ void ClipEditorDocument::load(const ClipItem& clip) {
     Q_EMIT groupedChanged();
     target.clearUndoRedoStacks();
     typingOverride.reset();
+    // The view's caret was carried to the end of what was put in; it starts at the start.
+    if (QQuickItem* view = textView()) {
+        view->setProperty("cursorPosition", 0);
+    }
     m_selectionStart = m_selectionEnd = 0;
     textReplaced();
     Q_EMIT formatsChanged();
@@ -395,7 +403,7 @@ void ClipEditorDocument::observeViewportWhenLarge() {
     // decides so only when its text property is set. This text is loaded and edited through the
     // document, so the same decision is made here; without it every keystroke rebuilt the nodes of
     // the whole text (about 0.8 s for 4 MiB).
-    auto* view = m_textDocument ? qobject_cast<QQuickItem*>(m_textDocument->parent()) : nullptr;
+    QQuickItem* view = textView();
     if (view && !view->flags().testFlag(QQuickItem::ItemObservesViewport) &&
         document().characterCount() > largeTextCharacters) {
         view->setFlag(QQuickItem::ItemObservesViewport);

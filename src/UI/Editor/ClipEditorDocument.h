@@ -16,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
+class QQuickItem;
 class QTextDocument;
 
 // The clip editor's text: what it starts with, the statistics and whether it can be saved, the
@@ -106,6 +107,8 @@ private:
     void contentsChanged(int position, int removed, int added);
     void attach(QTextDocument* document);
     void textReplaced();
+    // The text view whose document this is, if any.
+    QQuickItem* textView() const;
     void observeViewportWhenLarge();
     void endContinuationsIn(int position, int added);
     // The text from `start` to `end` as the clip holds it.
