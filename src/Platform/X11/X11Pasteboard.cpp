@@ -3,9 +3,11 @@
 #include "X11SelectionReader.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
+#include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +29,8 @@ bool isPlainText(const QString& mimeType) {
 
 // Marks the content of the program's own that the change count has taken in.
 constexpr const char* countedProperty = "quillfenCounted";
+// How long a refused claim is tried again while Qt catches up with a newer copy elsewhere.
+constexpr int claimRetryMs = 1000;
 
 // The targets that hold plain text, best first; STRING is Latin-1, the others UTF-8.
 const QList<QByteArray>& plainTextTargets() {
@@ -272,9 +276,20 @@ bool X11Pasteboard::claim(QClipboard::Mode mode, const QList<Representation>& wr
         return true;
     }
     // Qt claims a selection with the time of the last event it handled; a newer copy elsewhere whose announcement is
-    // still queued wins over that claim. Once Qt has seen the announcement, the claim holds.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return take();
+    // still queued wins over that claim. Once Qt has seen the announcement, the claim holds. A round trip makes sure
+    // the server has sent it; Qt's event thread hands it over a moment later, longer on a loaded machine.
+    if (display) {
+        std::free(xcb_get_input_focus_reply(display, xcb_get_input_focus(display), nullptr));
+    }
+    const QDeadlineTimer deadline(claimRetryMs);
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (take()) {
+            return true;
+        }
+        QThread::msleep(10);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 // Qt's own answer counts a refused claim as held; the server's does not.
