@@ -177,6 +177,8 @@ public:
     void setCardClickModifiers(Qt::KeyboardModifiers modifiers) { m_cardClickModifiers = modifiers; }
     bool manualAutoHideSuppression = false;
     bool barHelpPresented = false;
+    // The guide closed with Escape or its button asked for the bar's keyboard back.
+    bool barRefocusRequested = false;
 
     // A card's context menu at a global position.
     void showCardMenu(const QUuid& id, const QPoint& globalPosition);

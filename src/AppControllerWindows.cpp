@@ -16,6 +16,11 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+namespace {
+// How long the bar waits for the window manager to give it the keyboard back from the guide.
+constexpr int refocusGraceMs = 1000;
+} // namespace
+
 ClipCardMenu& AppController::cardMenu() {
     if (m_cardMenu) {
         return *m_cardMenu;
@@ -121,6 +126,7 @@ void AppController::presentShortcutHelp(QQuickItem* anchor) {
         };
         hooks.focusBar = [weak] {
             if (weak && weak->isBarUp() && weak->m_barController->window()) {
+                weak->barRefocusRequested = true;
                 weak->m_barController->window()->raise();
                 weak->m_barController->window()->requestActivate();
             }
@@ -135,9 +141,13 @@ void AppController::setBarHelpPresented(bool presented) {
     if (presented) {
         return;
     }
-    // The bar may have lost the keyboard while the guide was open; it hides now unless it has it back.
+    // The bar may have lost the keyboard while the guide was open; it hides unless it has it back.
+    // When the guide handed the keyboard back, the window manager answers in its own time: until
+    // then the bar is inactive although nobody clicked elsewhere.
+    const int grace = barRefocusRequested ? refocusGraceMs : 0;
+    barRefocusRequested = false;
     QPointer<AppController> weak(this);
-    QTimer::singleShot(0, this, [weak] {
+    QTimer::singleShot(grace, this, [weak] {
         if (!weak || weak->manualAutoHideSuppression || weak->barHelpPresented ||
             !Settings::shared().hideOnClickOutside() || !weak->isBarUp()) {
             return;

@@ -88,11 +88,7 @@ private Q_SLOTS:
         QVERIFY2(!waitUntilKeyed([] { return visibleWindowTitled(QStringLiteral("General")); }).isEmpty(),
                  "the settings did not take the keyboard");
         QVERIFY(pressKeys(QStringLiteral("ctrl+shift+Tab")));
-        QVERIFY(waitFor([] {
-            return !firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 QStringLiteral("^About$")})
-                        .isEmpty();
-        }));
+        QVERIFY(waitFor([] { return !visibleWindowTitled(QStringLiteral("About")).isEmpty(); }));
         QTest::qWait(1500);
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(second.state(), QProcess::Running);

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,9 +191,29 @@ inline bool clickAt(const QPoint& at, const QString& button = QStringLiteral("1"
 }
 
 // The Paste Bar's window while it is mapped, else empty.
+// The first mapped window whose title matches `pattern` (a regular expression), else empty. The
+// title is read as window managers show it (_NET_WM_NAME): the toolkit sends the older WM_NAME,
+// which a search by name reads, a moment later, so such a search can miss a window that is already
+// up or has just been renamed.
+inline QString visibleWindowNamed(const QString& pattern) {
+    const QRegularExpression expression(pattern);
+    const QStringList windows =
+        outputLines(runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                        QStringLiteral("--class"), QStringLiteral(".")}));
+    for (const QString& line : windows) {
+        const QString window = line.trimmed();
+        // Titles are UTF-8.
+        const QString name =
+            QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})).trimmed();
+        if (expression.match(name).hasMatch()) {
+            return window;
+        }
+    }
+    return {};
+}
+
 inline QString visibleBar() {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("Quillfen Paste Bar")});
+    return visibleWindowNamed(QStringLiteral("Quillfen Paste Bar"));
 }
 
 // Waits until the window `visible` names is mapped and has the keyboard; that window, or empty.
@@ -357,8 +378,7 @@ inline QPoint clientOrigin(const QString& window) {
 
 // The Browser Links panel while it is mapped, else empty.
 inline QString visibleBrowserLinks() {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^Browser Links$")});
+    return visibleWindowNamed(QStringLiteral("^Browser Links$"));
 }
 
 // Opens the Browser Links panel with its default shortcut and waits until it has the keyboard; the
@@ -382,8 +402,7 @@ inline int storedClips(const QTemporaryDir& home) {
 
 // A mapped window whose whole title matches `title` (a regular expression), else empty.
 inline QString visibleWindowTitled(const QString& title) {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("^%1$").arg(title)});
+    return visibleWindowNamed(QStringLiteral("^%1$").arg(title));
 }
 
 // Moves the open settings window to `pane` with `keys` (Ctrl+Tab or Ctrl+Shift+Tab). The window is
@@ -401,5 +420,9 @@ inline QString stepSettingsTo(const QString& pane, const QString& keys) {
         pressKeys(keys);
         waitFor([&] { return paneName() != before; });
     }
-    return visibleWindowTitled(pane);
+    // The name read above is _NET_WM_NAME; the search reads WM_NAME, which the toolkit sends a
+    // moment later.
+    QString reached;
+    waitFor([&] { return !(reached = visibleWindowTitled(pane)).isEmpty(); });
+    return reached;
 }

@@ -77,8 +77,7 @@ QRgb pillColour(const QPoint& barOrigin, const QRect& pill) {
 }
 
 QString conversationWindow() {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("New Conversation")});
+    return visibleWindowNamed(QStringLiteral("New Conversation"));
 }
 
 // Seconds since 2001-01-01 UTC, as the store keeps dates.
@@ -245,10 +244,7 @@ private:
         return true;
     }
 
-    static QString queueWindow() {
-        return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                            QStringLiteral("Quillfen Paste Queue")});
-    }
+    static QString queueWindow() { return visibleWindowNamed(QStringLiteral("Quillfen Paste Queue")); }
 
     QStringList appWindows() const { return visibleWindowsOfProcess(app->processId()); }
 

@@ -25,7 +25,7 @@ const QString apiKey = QStringLiteral("sk-conversation-4d1e");
 const QString clipText = QStringLiteral("quarterly figures draft 7");
 
 QString visibleWindow(const QString& name) {
-    return firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
+    return visibleWindowNamed(name);
 }
 
 QString storeText(const QTemporaryDir& home) {

@@ -124,11 +124,8 @@ private Q_SLOTS:
         AppController& controller = AppController::shared();
         controller.pasteCommands().noteBlockedDirectPaste();
         PastePermissionGuideController* guide = controller.permissionGuideController();
-        const bool shown = guide && guide->window() && guide->window()->isOpen() && waitFor([] {
-                               return !firstWindow({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                    QStringLiteral("--name"), QStringLiteral("Paste Permission")})
-                                           .isEmpty();
-                           });
+        const bool shown = guide && guide->window() && guide->window()->isOpen() &&
+                           waitFor([] { return !visibleWindowNamed(QStringLiteral("Paste Permission")).isEmpty(); });
         const QString status = guideText(QStringLiteral("statusLabel"));
         const QString path = guideText(QStringLiteral("pathLine"));
         // Permission back: the bar hint's request closes the guide.
