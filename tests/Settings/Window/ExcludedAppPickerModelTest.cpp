@@ -101,9 +101,15 @@ private Q_SLOTS:
     void offersEachApplicationOnceByItsName() {
         QFETCH(QString, locale);
         QFETCH(QStringList, expected);
-        ExcludedAppPickerModel model(panes->settings(), desktop(QLocale(locale)));
+        // The read waits for the test, so that the list is seen loading however fast the folders are.
+        QSemaphore gate;
+        ExcludedAppPickerModel model(panes->settings(), [read = desktop(QLocale(locale)), &gate] {
+            gate.acquire();
+            return read();
+        });
         model.reload();
         QVERIFY(model.isLoading());
+        gate.release();
         QVERIFY(read(model));
         QCOMPARE(rows(model), expected);
         QCOMPARE(model.index(0).data(ExcludedAppPickerModel::IconRole).toString(),
