@@ -139,8 +139,22 @@ void ClipStripModel::clearFilters() {
     }
 }
 
+void ClipStripModel::setFollowing(bool on) {
+    if (following == on) {
+        return;
+    }
+    following = on;
+    if (on) {
+        refresh();
+    } else {
+        shown = VisibleClips();
+        shownKnown = false;
+    }
+    Q_EMIT followingChanged();
+}
+
 void ClipStripModel::refresh() {
-    if (!store) {
+    if (!store || !following) {
         return;
     }
     const int before = count();
@@ -160,17 +174,18 @@ void ClipStripModel::resetTo(const VisibleClips& next) {
         rows.append(Row{item.id, store && store->isSelected(item.id), 0});
     }
     shown = next;
+    shownKnown = true;
     endResetModel();
 }
 
 void ClipStripModel::applyItems(const VisibleClips& next) {
     // The store hands out the answer it holds: the same answer has the same rows.
-    if (next.isSameAs(shown)) {
+    if (shownKnown && next.isSameAs(shown)) {
         return;
     }
     // Every row gets a number: its row in the store's list when both answers come from the same
     // list (then no clip changed either), otherwise the old row of its identifier or a new number.
-    const bool sameSource = sameList(shown.source(), next.source());
+    const bool sameSource = shownKnown && sameList(shown.source(), next.source());
     QList<qsizetype> keys(rows.size());
     QList<qsizetype> nextKeys(next.size());
     qsizetype keyCount = 0;
@@ -285,7 +300,15 @@ void ClipStripModel::applyItems(const VisibleClips& next) {
     if (firstShifted < rows.size()) {
         Q_EMIT dataChanged(index(int(firstShifted)), index(int(rows.size()) - 1), {IndexRole});
     }
-    if (!sameSource) {
+    if (!shownKnown) {
+        // What the rows showed is not known any more: every card reads its clip again.
+        for (Row& row : rows) {
+            ++row.revision;
+        }
+        if (!rows.isEmpty()) {
+            Q_EMIT dataChanged(index(0), index(int(rows.size()) - 1), {RevisionRole});
+        }
+    } else if (!sameSource) {
         // A kept clip's number is its old row there.
         for (qsizetype i = 0; i < head; ++i) {
             const qsizetype old = nextKeys.at(i);
@@ -296,6 +319,7 @@ void ClipStripModel::applyItems(const VisibleClips& next) {
         }
     }
     shown = next;
+    shownKnown = true;
 }
 
 bool ClipStripModel::moveKeptRows(QList<qsizetype>& keys, const QList<qsizetype>& target) {
@@ -391,6 +415,8 @@ void ClipStripModel::presented() {
         return;
     }
     m_barPresentationToken = store->barPresentationToken();
+    // The bar is about to show: its cards are current before it scrolls to the first.
+    setFollowing(true);
     Q_EMIT barPresentationTokenChanged();
     Q_EMIT scrollToStartRequested(false);
 }

@@ -38,6 +38,9 @@ class ClipStripModel : public QAbstractListModel {
     // Set by the view: its width and the frames of the cards in view (clip id → rect, strip coordinates).
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY viewportWidthChanged)
     Q_PROPERTY(QVariantMap cardFrames READ cardFrames WRITE setCardFrames NOTIFY cardFramesChanged)
+    // Set by the view: whether its window is on the screen. A strip out of sight does not follow
+    // the store, and catches up when it is presented or shown again.
+    Q_PROPERTY(bool following READ isFollowing WRITE setFollowing NOTIFY followingChanged)
 
 public:
     enum Role { ClipIDRole = Qt::UserRole + 1, IndexRole, SelectedRole, RevisionRole };
@@ -76,6 +79,8 @@ public:
     QVariantMap cardFrames() const { return m_cardFrames; }
     void setCardFrames(const QVariantMap& frames);
     const QHash<QUuid, QRectF>& frames() const { return frameByID; }
+    bool isFollowing() const { return following; }
+    void setFollowing(bool on);
 
     // Empties the filter; the search text stays.
     Q_INVOKABLE void clearFilters();
@@ -91,6 +96,7 @@ Q_SIGNALS:
     void cardSettingsChanged();
     void viewportWidthChanged();
     void cardFramesChanged();
+    void followingChanged();
     // The strip should show its start (left padding included); a presentation jumps, unanimated.
     void scrollToStartRequested(bool animated);
     // The strip should show its end, right padding included.
@@ -118,8 +124,12 @@ private:
     QPointer<ClipboardStore> store;
     QPointer<Settings> settings;
     QList<Row> rows;
-    // The store's answer the rows were last made from; shared, never copied clip by clip.
+    // The store's answer the rows were last made from; shared, never copied clip by clip. Out of
+    // sight the strip lets it go: while it shared the store's list, each new copy made the store
+    // copy the whole history.
     VisibleClips shown;
+    bool shownKnown = true;
+    bool following = true;
     QString m_selectedID;
     bool m_selectionIsDragging = false;
     int m_barPresentationToken = 0;

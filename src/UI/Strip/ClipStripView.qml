@@ -29,6 +29,7 @@ Item {
         id: clips
         viewportWidth: strip.width
         cardFrames: strip.cardFrames
+        following: strip.Window.window ? strip.Window.window.visible : true
         onScrollToStartRequested: animated => strip.scroll(animated, () => row.positionViewAtBeginning())
         onScrollToEndRequested: strip.scroll(true, () => row.positionViewAtEnd())
         onScrollToCardRequested: index => strip.scroll(true, () => row.positionViewAtIndex(index, ListView.Contain))

@@ -226,6 +226,43 @@ private Q_SLOTS:
         QCOMPARE(model.index(0).data(ClipStripModel::RevisionRole).toInt(), 0);
     }
 
+    // Out of sight the strip shares nothing with the store (each new copy would otherwise make the
+    // store copy its whole history) and sends nothing; presented or shown again, it catches up.
+    void aStripOutOfSightCatchesUpWhenBack_data() {
+        QTest::addColumn<bool>("presented");
+        QTest::newRow("presented") << true;
+        QTest::newRow("shown again") << false;
+    }
+    void aStripOutOfSightCatchesUpWhenBack() {
+        QFETCH(bool, presented);
+        StoreHarness harness;
+        ClipboardStore& store = harness.make();
+        store.setHistory(textClips(4, 800000000));
+        ClipStripModel model(store, *harness.settings);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setFollowing(false);
+        QVERIFY(store.history().isDetached());
+        RowSignals spies(model);
+
+        store.addCaptured(textClip(QStringLiteral("fresh"), 900000000));
+        const QUuid retitled = store.history().at(2).id;
+        store.setTitle(QStringLiteral("Named"), store.history().at(2));
+        store.deleteItems({store.history().at(4)}, BarSource{}, false);
+        QVERIFY(store.history().isDetached());
+        QCOMPARE(spies.inserted.size() + spies.removed.size() + spies.changed.size() + spies.reset.size(), 0);
+
+        if (presented) {
+            store.prepareForBarPresentation();
+        } else {
+            model.setFollowing(true);
+        }
+        QVERIFY(model.isFollowing());
+        QCOMPARE(model.ids(), idsOf(store.visibleItems()));
+        QCOMPARE(spies.reset.size(), 0);
+        const int row = int(model.ids().indexOf(retitled));
+        QVERIFY(model.index(row).data(ClipStripModel::RevisionRole).toInt() > 0);
+    }
+
     void scrollRule_data() {
         QTest::addColumn<QRectF>("frame");
         QTest::addColumn<bool>("known");
