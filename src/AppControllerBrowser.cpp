@@ -103,6 +103,11 @@ void AppController::showBrowserLinks(bool fromMenu) {
     std::optional<RunningApplication> target;
     if (front && !isQuillfen(*front)) {
         target = front;
+    } else if (isBarUp() && browserBarTarget) {
+        // The bar takes the keyboard here, so this program is in front while it is up; the application
+        // it opened over is the one the user works in. It gets the keyboard back as the bar goes, which
+        // must not close the panel.
+        target = browserBarTarget;
     } else if (fromMenu) {
         // The menu was used, so this program is in front: the application before it gets the paste.
         target = lastActiveApp;

@@ -10,8 +10,9 @@
 #include <QTest>
 
 // Which application the Browser Links panel pastes into: the one in front, or, when this program is
-// in front, the one before it only if the panel came from the menu; a shortcut pressed over this
-// program's own window has no target. Opening the panel ends a running "Paste in Sequence".
+// in front, the one the bar opened over while it is up, or the one before it only if the panel came
+// from the menu; a shortcut pressed over this program's own window has no target. Opening the panel ends a running
+// "Paste in Sequence".
 class AppControllerBrowserLinksTest : public QObject {
     Q_OBJECT
 private:
@@ -69,6 +70,29 @@ private Q_SLOTS:
         QVERIFY(panel()->isPresented());
         const std::optional<RunningApplication>& chosen = panel()->target();
         QCOMPARE(chosen ? chosen->bundleID.value_or(QString()) : QString(), target);
+    }
+
+    // The bar takes the keyboard, so while it is up this program is in front: a panel opened from it
+    // pastes where the bar would, and stays when the window manager hands the keyboard back to that
+    // application as the bar goes.
+    void aShortcutOverTheBarTargetsTheApplicationItOpenedOver() {
+        const RunningApplication editor = app(QStringLiteral("editor"), 4242);
+        workspace().bringToFront(editor);
+        AppController::shared().appActivated(editor);
+        AppController::shared().showBar();
+        QVERIFY(AppController::shared().isBarUp());
+        workspace().bringToFront(self());
+
+        AppController::shared().showBrowserLinks(false);
+        QVERIFY(panel() && panel()->isPresented());
+        QCOMPARE(panel()->target() ? panel()->target()->bundleID.value_or(QString()) : QString(),
+                 QStringLiteral("editor"));
+        workspace().bringToFront(editor);
+        AppController::shared().appActivated(editor);
+        QVERIFY(panel()->isPresented());
+        // Another application still closes it.
+        AppController::shared().appActivated(app(QStringLiteral("terminal"), 4343));
+        QVERIFY(!panel()->isPresented());
     }
 
     void openingItEndsAPasteQueue_data() {
