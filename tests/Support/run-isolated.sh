@@ -44,17 +44,29 @@ if [ $x11 -eq 1 ]; then
     [ -n "$number" ] || { echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
     display=":$number"
     export DISPLAY="$display" QT_QPA_PLATFORM=xcb
-    for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+    for _ in $(seq 1 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
     sleep 0.2
-    openbox >"$scratch/wm.log" 2>&1 &
-    wm_pid=$!
     # Windows are framed and given the keyboard only once the window manager has announced itself
-    # on the root window; a loaded machine can take seconds to get there.
-    for _ in $(seq 1 600); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        kill -0 "$wm_pid" 2>/dev/null || { echo "the window manager did not start:" >&2; cat "$scratch/wm.log" >&2; exit 1; }
-        sleep 0.05
+    # on the root window; a loaded machine can take seconds to get there, and a window manager that
+    # could not connect in time is started again.
+    managed=0
+    for _ in 1 2 3; do
+        openbox >"$scratch/wm.log" 2>&1 &
+        wm_pid=$!
+        for _ in $(seq 1 600); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && { managed=1; break; }
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        [ $managed -eq 1 ] && break
+        kill "$wm_pid" 2>/dev/null
+        sleep 0.5
     done
+    if [ $managed -eq 0 ]; then
+        echo "the window manager did not start:" >&2
+        cat "$scratch/wm.log" "$scratch/xvfb.log" >&2
+        exit 1
+    fi
 else
     export QT_QPA_PLATFORM=offscreen
     unset DISPLAY

@@ -304,11 +304,12 @@ private Q_SLOTS:
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("a")});
             waitFor(reported, 3000);
         }
+        // The search was recorded all the same, so the demo did have something to send; a loaded
+        // machine may write the state later than the typing loop looked.
+        QVERIFY2(waitFor([&] { return demoPending() > waiting; }), "the search was not recorded");
         QTest::qWait(1500);
         QVERIFY2(server.requests.isEmpty(), "the demo sent a request");
         QCOMPARE(server.openConnections(), 0);
-        // The search was recorded all the same, so the demo did have something to send.
-        QVERIFY2(demoPending() > waiting, "the search was not recorded");
         QVERIFY(pressKeys(QStringLiteral("Escape")));
         QVERIFY(app.state() == QProcess::Running);
         stop(app);

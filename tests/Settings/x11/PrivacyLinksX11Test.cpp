@@ -34,33 +34,49 @@ private:
     // first as a user would, since it stands over the settings window; that window once it has the
     // keyboard.
     static QQuickWindow* followPaneLink(const QString& link, const QString& pane = QStringLiteral("privacy")) {
+        const auto failed = [](const char* step) {
+            qWarning("%s", step);
+            return nullptr;
+        };
         if (QQuickWindow* shown = privacySupportWindow()) {
             shown->requestActivate();
             if (!waitFor([shown] { return shown->isActive(); }) || !pressKeys(QStringLiteral("Escape")) ||
                 !waitFor([] { return !privacySupportWindow(); })) {
-                return nullptr;
+                return failed("the Privacy & Support window did not go away");
             }
         }
         if (!shownWindow() && !chooseFromTrayMenu(AppMenuCommands::Command::settings)) {
-            return nullptr;
+            return failed("the settings window did not open");
         }
         // A window that has just come up takes its first click only once it has the keyboard.
         if (!waitFor([] { return shownWindow() && shownWindow()->isActive(); })) {
-            return nullptr;
+            return failed("the settings window did not take the keyboard");
         }
         QTest::qWait(400);
+        // A loaded machine may lose a click on a window that has just come back to the front: the
+        // user clicks again.
         const QString title = pane.left(1).toUpper() + pane.mid(1);
-        if (!clickItem(QStringLiteral("pane-") + pane) || !waitFor([&] { return shownTitle() == title; }) ||
-            !clickItem(link)) {
-            return nullptr;
+        bool onPane = false;
+        for (int attempt = 0; attempt < 3 && !onPane; ++attempt) {
+            onPane = clickItem(QStringLiteral("pane-") + pane) && waitFor([&] { return shownTitle() == title; }, 5000);
+        }
+        if (!onPane) {
+            return failed("the pane did not open");
         }
         QQuickWindow* window = nullptr;
-        waitFor([&window] {
+        const auto inFront = [&window] {
             window = privacySupportWindow();
             return window && window->isActive();
-        });
+        };
+        for (int attempt = 0; attempt < 3 && !inFront(); ++attempt) {
+            if (!privacySupportWindow() && clickItem(link)) {
+                waitFor(inFront, 5000);
+            } else {
+                waitFor(inFront);
+            }
+        }
         QTest::qWait(300);
-        return window && window->isActive() ? window : nullptr;
+        return window && window->isActive() ? window : failed("the link's window did not come to the front");
     }
 
 private Q_SLOTS:
