@@ -18,7 +18,7 @@ QVariant onboarded(const QTemporaryDir& home) {
 // or crashed.
 int launchAgain(const QTemporaryDir& home, const QStringList& arguments = {}) {
     QProcess later;
-    if (!startApp(later, home, arguments) || !later.waitForFinished(10000)) {
+    if (!startApp(later, home, arguments) || !later.waitForFinished(stepDeadlineMs)) {
         later.kill();
         later.waitForFinished(5000);
         return -1;
@@ -58,7 +58,7 @@ private Q_SLOTS:
 
         // Killed outright, the copy leaves its socket behind; the next launch takes over.
         running.kill();
-        QVERIFY(running.waitForFinished(5000));
+        QVERIFY(running.waitForFinished(stepDeadlineMs));
         QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
         QProcess next;
         QVERIFY(startApp(next, home));

@@ -140,7 +140,7 @@ private Q_SLOTS:
             QTest::qWait(250);
         }
         app.kill();
-        QVERIFY(app.waitForFinished(5000));
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
         const auto texts = savedTexts(storePath(home));
         QVERIFY(texts);
         QVERIFY2(texts->size() >= 5, qPrintable(texts->join(QLatin1Char(','))));
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QTest::qWait(3000);
         QCOMPARE(app.state(), QProcess::Running);
         app.terminate();
-        QVERIFY(app.waitForFinished(15000));
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
         struct stat info {};
         QCOMPARE(::lstat(QFile::encodeName(storePath(home)).constData(), &info), 0);
         QVERIFY(S_ISFIFO(info.st_mode));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(copyWithXclip(QString(3000, QLatin1Char('x')).toUtf8()));
         QTest::qWait(2500);
         first.kill();
-        QVERIFY(first.waitForFinished(5000));
+        QVERIFY(first.waitForFinished(stepDeadlineMs));
         QCOMPARE(savedTexts(store).value_or(QStringList()).size(), 10);
 
         disk.release();

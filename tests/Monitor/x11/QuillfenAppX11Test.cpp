@@ -167,7 +167,7 @@ private Q_SLOTS:
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(QUILLFEN_APP_PATH), {});
-        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 1);
         QVERIFY2(app.readAllStandardError().contains(expected.toUtf8()), qPrintable(expected));

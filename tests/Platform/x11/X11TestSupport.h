@@ -195,6 +195,11 @@ inline bool clickAt(const QPoint& at, const QString& button = QStringLiteral("1"
 // title is read as window managers show it (_NET_WM_NAME): the toolkit sends the older WM_NAME,
 // which a search by name reads, a moment later, so such a search can miss a window that is already
 // up or has just been renamed.
+// A window's title as window managers show it (_NET_WM_NAME, UTF-8).
+inline QString windowName(const QString& window) {
+    return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})).trimmed();
+}
+
 inline QString visibleWindowNamed(const QString& pattern) {
     const QRegularExpression expression(pattern);
     const QStringList windows =
@@ -202,10 +207,7 @@ inline QString visibleWindowNamed(const QString& pattern) {
                                                         QStringLiteral("--class"), QStringLiteral(".")}));
     for (const QString& line : windows) {
         const QString window = line.trimmed();
-        // Titles are UTF-8.
-        const QString name =
-            QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})).trimmed();
-        if (expression.match(name).hasMatch()) {
+        if (expression.match(windowName(window)).hasMatch()) {
             return window;
         }
     }
@@ -411,10 +413,7 @@ inline QString visibleWindowTitled(const QString& title) {
 inline QString stepSettingsTo(const QString& pane, const QString& keys) {
     const QString window =
         waitUntilKeyed([] { return visibleWindowTitled(QStringLiteral("(General|Model|Updates|Privacy|About)")); });
-    const auto paneName = [&window] {
-        return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}))
-            .trimmed();
-    };
+    const auto paneName = [&window] { return windowName(window); };
     for (int step = 0; !window.isEmpty() && step < 5 && paneName() != pane; ++step) {
         const QString before = paneName();
         pressKeys(keys);

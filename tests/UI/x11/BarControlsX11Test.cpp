@@ -343,7 +343,12 @@ private:
                 QVERIFY(pressKeys(QStringLiteral("alt+F4")));
                 QVERIFY2(waitFor([] { return conversationWindow().isEmpty(); }), "the conversation stayed open");
             } else if (token == QLatin1String("panel")) {
-                QVERIFY2(!openBrowserLinks().isEmpty(), "the Browser Links panel did not take the keyboard");
+                QVERIFY2(
+                    !openBrowserLinks().isEmpty(),
+                    qPrintable(QStringLiteral("the Browser Links panel did not take the keyboard (%1; \"%2\" in front)")
+                                   .arg(visibleBrowserLinks().isEmpty() ? QStringLiteral("not shown")
+                                                                        : QStringLiteral("shown"),
+                                        windowName(activeWindow()))));
             } else if (token == QLatin1String("panelClosed")) {
                 QVERIFY2(waitFor([] { return visibleBrowserLinks().isEmpty(); }),
                          "the Browser Links panel stayed open");
@@ -386,7 +391,7 @@ private Q_SLOTS:
     void cleanupTestCase() {
         if (isRunning()) {
             app->terminate();
-            QVERIFY(app->waitForFinished(10000));
+            QVERIFY(app->waitForFinished(stepDeadlineMs));
             QCOMPARE(app->exitCode(), 0);
         }
     }

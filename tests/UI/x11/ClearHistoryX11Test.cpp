@@ -21,10 +21,6 @@ qsizetype storedHistorySize(const QTemporaryDir& home) {
     return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray().size();
 }
 
-QString windowName(const QString& window) {
-    return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})).trimmed();
-}
-
 } // namespace
 
 // The real application on an X display: "Clear History" in the bar's More menu asks first; the bar

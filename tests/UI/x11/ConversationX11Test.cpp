@@ -171,7 +171,7 @@ private Q_SLOTS:
     void cleanupTestCase() {
         if (app.state() == QProcess::Running) {
             app.terminate();
-            QVERIFY(app.waitForFinished(10000));
+            QVERIFY(app.waitForFinished(stepDeadlineMs));
             QCOMPARE(app.exitCode(), 0);
         }
     }

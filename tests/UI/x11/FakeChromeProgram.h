@@ -94,7 +94,7 @@ struct FakeChromeProgram {
             return true;
         }
         app.terminate();
-        return app.waitForFinished(10000) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
+        return app.waitForFinished(stepDeadlineMs) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
     }
 
     // Opens a window of the program over the target with `open`, which returns that window or

@@ -124,7 +124,7 @@ private Q_SLOTS:
         QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }), "the bar did not close");
 
         app.terminate();
-        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
         QCOMPARE(app.exitCode(), 0);
     }
 };
