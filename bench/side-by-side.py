@@ -19,7 +19,8 @@ A clipboard owner of our own (logging-owner.c) serves every copy and logs when i
 fetched, and frame-probe.c types the keys (XTEST) and sees every frame drawn on the screen (DAMAGE on
 the root window), so both programs are timed the same way from outside. CopyQ columns are left out
 when it is not installed. Build first (scripts/build app).
-  bench/side-by-side.py [--runs 3] [--sizes 10000,50000] [--backlog 300] [--display :N] [--json out.json]
+  bench/side-by-side.py [--runs 3] [--sizes 10000,50000] [--backlog 300] [--before old/quillfen] [--display :N]
+                        [--json out.json]
 Figures are medians over the runs; the load average is printed with them (the machine may be shared).
 """
 import argparse
@@ -262,8 +263,10 @@ class Quillfen:
     name = "Quillfen"
     keeps_images = True
 
-    def __init__(self, binary):
+    def __init__(self, binary, name=None):
         self.binary = binary
+        if name:
+            self.name = name
 
     def seed(self, session, count):
         clips = []
@@ -655,6 +658,7 @@ def main():
     parser.add_argument("--display")
     parser.add_argument("--idle", type=float, default=20, help="seconds of idle measured (default 20)")
     parser.add_argument("--app", default=os.path.join(ROOT, os.environ.get("BUILD_DIR", "build-app"), "src", "quillfen"))
+    parser.add_argument("--before", help="an earlier build of Quillfen, measured in the same runs as \"Quillfen before\"")
     parser.add_argument("--json", help="also write every run's figures here")
     parser.add_argument("--backlog", type=int, default=300,
                         help="image clips awaiting text recognition as Quillfen starts, measured once per run at the "
@@ -665,6 +669,10 @@ def main():
     if not os.access(args.app, os.X_OK):
         sys.exit(f"{args.app} is missing: build it first (scripts/build app)")
     apps = [Quillfen(args.app)]
+    if args.before:
+        if not os.access(args.before, os.X_OK):
+            sys.exit(f"{args.before} is missing")
+        apps.insert(0, Quillfen(args.before, "Quillfen before"))
     copyq = shutil.which("copyq")
     if copyq:
         apps.append(CopyQ(copyq))
@@ -742,17 +750,19 @@ def report(results, apps):
     for size in sizes:
         print(f"\n{size:,} clips (median of {len(results.get(f'Quillfen {size}', []))} runs)")
         names = [app.name for app in apps]
-        print("| | " + " | ".join(names) + (" | Quillfen ÷ CopyQ |" if len(names) > 1 else " |"))
-        print("|---" * (len(names) + 1 + (len(names) > 1)) + "|")
+        compared = "Quillfen" in names and "CopyQ" in names
+        print("| | " + " | ".join(names) + (" | Quillfen ÷ CopyQ |" if compared else " |"))
+        print("|---" * (len(names) + 1 + compared) + "|")
         for label, key, form in rows:
             # A row of several keys shows their figures together, as "a / b".
             keys = key if isinstance(key, tuple) else (key,)
             figures = [[median([run.get(k) for run in results.get(f"{name} {size}", [])]) for k in keys]
                        for name in names]
             cells = [" / ".join(form.format(v) for v in f) if None not in f else "–" for f in figures]
-            values = [f[0] for f in figures]
-            if len(values) > 1:
-                ratio = values[0] / values[1] if values[0] is not None and values[1] else None
+            values = dict(zip(names, (f[0] for f in figures)))
+            if compared:
+                ours, theirs = values["Quillfen"], values["CopyQ"]
+                ratio = ours / theirs if ours is not None and theirs else None
                 cells.append(f"{ratio:.2f}×" if ratio is not None and key != "load" and len(keys) == 1 else "")
             print(f"| {label} | " + " | ".join(cells) + " |")
 
