@@ -38,11 +38,16 @@ bool XTestKeyEventPoster::postPaste(Chord chord) {
         keys.append(codes.first());
     }
 
+    // Modifiers still held are lifted for the chord and pressed again after it. Other keys still
+    // down are the shortcut that asked for this paste: while its key is down its grab takes every
+    // key event, the chord's too, so it is released first and not pressed again.
     QList<xcb_keycode_t> held;
+    QList<xcb_keycode_t> down;
     if (auto* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr)) {
-        for (const xcb_keycode_t code : X11KeyTable::heldModifierKeycodes()) {
+        const QList<xcb_keycode_t> modifiers = X11KeyTable::heldModifierKeycodes();
+        for (int code = 8; code < 256; ++code) {
             if (keymap->keys[code / 8] & (1 << (code % 8))) {
-                held.append(code);
+                (modifiers.contains(xcb_keycode_t(code)) ? held : down).append(xcb_keycode_t(code));
             }
         }
         std::free(keymap);
@@ -52,6 +57,9 @@ bool XTestKeyEventPoster::postPaste(Chord chord) {
     auto send = [&](quint8 type, xcb_keycode_t code) {
         cookies.append(xcb_test_fake_input_checked(c, type, code, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0));
     };
+    for (const xcb_keycode_t code : std::as_const(down)) {
+        send(XCB_KEY_RELEASE, code);
+    }
     for (const xcb_keycode_t code : std::as_const(held)) {
         send(XCB_KEY_RELEASE, code);
     }

@@ -149,6 +149,12 @@ inline bool pressKeys(const QString& keys) {
     return xdotool({QStringLiteral("key"), keys});
 }
 
+// Presses `keys` and holds them a moment as a person does, where xdotool's key lets go at once.
+inline bool holdKeys(const QString& keys) {
+    return xdotool({QStringLiteral("keydown"), keys, QStringLiteral("sleep"), QStringLiteral("0.3"),
+                    QStringLiteral("keyup"), keys});
+}
+
 inline QString activeWindow() {
     return firstWindow({QStringLiteral("getactivewindow")});
 }

@@ -133,7 +133,8 @@ private Q_SLOTS:
         QString expected;
         for (const QString& text : {QStringLiteral("first;"), QStringLiteral("second;"), QStringLiteral("third;")}) {
             expected += text;
-            QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
+            // Held as a person holds a shortcut: the paste must not wait for the keys to come up.
+            QVERIFY(holdKeys(QStringLiteral("super+shift+v")));
             QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), expected, stepDeadlineMs);
             QVERIFY2(visibleBar().isEmpty(), "the shortcut opened the bar while the queue ran");
             QVERIFY(focusTarget());
