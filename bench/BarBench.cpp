@@ -1,10 +1,10 @@
-#include "AppController.h"
-#include "BarWindowController.h"
+#include "App/AppController.h"
 #include "BenchStore.h"
 #include "BenchWindows.h"
-#include "ClipboardStore.h"
-#include "PlatformServices.h"
-#include "Settings.h"
+#include "Platform/PlatformServices.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Bar/BarWindowController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

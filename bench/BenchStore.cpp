@@ -1,8 +1,8 @@
 #include "BenchStore.h"
 
-#include "ClipboardStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Settings.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
 
 #include <QDir>
 #include <QFile>

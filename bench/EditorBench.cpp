@@ -1,8 +1,8 @@
 #include "BenchWindows.h"
-#include "ClipEditorDocument.h"
-#include "PlatformServices.h"
-#include "SecondaryWindowController.h"
-#include "TextClipEditorController.h"
+#include "Platform/PlatformServices.h"
+#include "UI/Editor/ClipEditorDocument.h"
+#include "UI/Editor/TextClipEditorController.h"
+#include "UI/Windows/SecondaryWindowController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "ClipTextRecognizer.h"
-#include "TextSamples.h"
-#include "X11/TesseractTextRecognitionEngine.h"
+#include "Platform/X11/TesseractTextRecognitionEngine.h"
+#include "Support/TextSamples.h"
+#include "Util/ClipTextRecognizer.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
-#include "SnssWriter.h"
-#include "X11/SnssSessionReader.h"
+#include "Platform/SnssWriter.h"
+#include "Platform/X11/SnssSessionReader.h"
 
 #include <benchmark/benchmark.h>
 

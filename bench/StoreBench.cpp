@@ -1,5 +1,5 @@
 #include "BenchStore.h"
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
 #include <benchmark/benchmark.h>
 

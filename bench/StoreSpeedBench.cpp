@@ -1,7 +1,7 @@
 #include "BenchStore.h"
-#include "ClipStripModel.h"
-#include "ClipboardStore.h"
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Strip/ClipStripModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

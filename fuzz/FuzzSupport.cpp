@@ -1,8 +1,8 @@
 #include "FuzzSupport.h"
 
-#include "HotKeyCenter.h"
-#include "Localization.h"
-#include "PlatformServices.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Platform/PlatformServices.h"
+#include "Util/Localization.h"
 
 #include <QDir>
 #include <QFile>

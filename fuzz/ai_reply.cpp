@@ -1,5 +1,5 @@
 // The body of a 2xx answer from a chat-completions service.
-#include "AIChatClient.h"
+#include "AI/AIChatClient.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 // device-analytics.json: a decoded state writes a document that decodes to the same state.
-#include "DeviceAnalyticsState.h"
+#include "Analytics/DeviceAnalyticsState.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

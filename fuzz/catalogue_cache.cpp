@@ -1,7 +1,7 @@
 // public-configuration.json: the catalogue cache, read when the store is made. A cache that is taken is valid and
 // not from the future; one that is refused leaves the bundled catalogue.
+#include "Catalogue/PublicConfigurationStore.h"
 #include "FuzzSupport.h"
-#include "PublicConfigurationStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const PublicCloudSettings settings{QStringLiteral("iCloud.fuzz"), QStringLiteral("Production"),

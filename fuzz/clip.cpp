@@ -1,6 +1,6 @@
 // One clip's JSON, as the store and pinboards hold it.
-#include "ClipItem.h"
 #include "FuzzSupport.h"
+#include "Models/ClipItem.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

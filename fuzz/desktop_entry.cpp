@@ -1,6 +1,6 @@
 // A .desktop file from the applications and autostart folders.
-#include "DesktopEntry.h"
 #include "FuzzSupport.h"
+#include "Platform/X11/DesktopEntry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // file-access.json: the bookmarks by path.
-#include "FileAccessStore.h"
 #include "FuzzSupport.h"
+#include "Util/FileAccessStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

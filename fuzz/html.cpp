@@ -1,7 +1,7 @@
 // The HTML import: the size check before it, then Qt's import within its time-out.
 #include "FuzzSupport.h"
-#include "HtmlImportLimits.h"
-#include "RichText.h"
+#include "Util/HtmlImportLimits.h"
+#include "Util/RichText.h"
 
 #include <chrono>
 

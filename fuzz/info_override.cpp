@@ -1,6 +1,6 @@
 // The file named by QUILLFEN_INFO_OVERRIDE, laid over the information dictionary: taken whole or not at all.
 #include "FuzzSupport.h"
-#include "ResourceInfoDictionary.h"
+#include "Platform/X11/ResourceInfoDictionary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // The model library and the single model configuration of earlier versions, as Quillfen.conf holds them.
+#include "AI/ModelLibrary.h"
 #include "FuzzSupport.h"
-#include "MemoryUserDefaults.h"
-#include "ModelLibrary.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes under both keys: a library that does not decode falls back to the older configuration.

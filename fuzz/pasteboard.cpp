@@ -1,6 +1,6 @@
 // The file list and colour another application offers on the clipboard, read as capture reads them.
 #include "FuzzSupport.h"
-#include "MemoryPasteboard.h"
+#include "Platform/Offline/MemoryPasteboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = fuzzBytes(data, size);

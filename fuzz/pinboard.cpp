@@ -1,5 +1,5 @@
 // One pinboard's JSON with its clips.
-#include "Pinboard.h"
+#include "Models/Pinboard.h"
 #include "FuzzSupport.h"
 
 #include <QJsonDocument>

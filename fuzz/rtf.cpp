@@ -1,7 +1,7 @@
 // The RTF reader; what it reads, written back as RTF, reads as the same text.
 #include "FuzzSupport.h"
-#include "RichText.h"
-#include "RtfReader.h"
+#include "Util/RichText.h"
+#include "Util/RtfReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto text = RtfReader::read(fuzzBytes(data, size));

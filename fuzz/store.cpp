@@ -1,6 +1,6 @@
 // store.json: a decoded snapshot writes a document that decodes to the same snapshot.
-#include "ClipboardStore.h"
 #include "FuzzSupport.h"
+#include "Store/ClipboardStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto snapshot = ClipboardStore::Snapshot::fromJson(fuzzBytes(data, size));

@@ -1,8 +1,8 @@
 // The update feed, as fetched before its signature is checked.
 #include "FuzzSupport.h"
-#include "UpdateFeed.h"
+#include "Updates/UpdateFeed.h"
 
-#include "CappedHttp.h"
+#include "Util/CappedHttp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto items = UpdateFeed::parse(fuzzBytes(data, size));

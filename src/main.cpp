@@ -1,11 +1,11 @@
-#include "AppController.h"
-#include "ClipboardStore.h"
-#include "DataFolders.h"
-#include "DeviceAnalytics.h"
-#include "InstanceChannel.h"
-#include "PlatformServices.h"
-#include "QmlEngineSetup.h"
-#include "UserDefaults.h"
+#include "Analytics/DeviceAnalytics.h"
+#include "App/AppController.h"
+#include "Platform/InstanceChannel.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
+#include "Store/ClipboardStore.h"
+#include "Store/DataFolders.h"
+#include "UI/Windows/QmlEngineSetup.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>

@@ -1,7 +1,7 @@
-#include "AIChatClient.h"
+#include "AI/AIChatClient.h"
 
-#include "AIHttpSession.h"
-#include "AIRequestCancellation.h"
+#include "AI/AIHttpSession.h"
+#include "AI/AIRequestCancellation.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AIChatFailure.h"
-#include "AIChatRequest.h"
+#include "AI/AIChatFailure.h"
+#include "AI/AIChatRequest.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

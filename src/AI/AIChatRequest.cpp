@@ -1,4 +1,4 @@
-#include "AIChatRequest.h"
+#include "AI/AIChatRequest.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChatTurn.h"
-#include "ConversationDraft.h"
-#include "ModelConfiguration.h"
+#include "AI/ChatTurn.h"
+#include "AI/ConversationDraft.h"
+#include "AI/ModelConfiguration.h"
 
 #include <QByteArray>
 #include <QList>

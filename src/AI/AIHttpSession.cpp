@@ -1,6 +1,6 @@
-#include "AIHttpSession.h"
+#include "AI/AIHttpSession.h"
 
-#include "AIRequestCancellation.h"
+#include "AI/AIRequestCancellation.h"
 
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AIChatFailure.h"
+#include "AI/AIChatFailure.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

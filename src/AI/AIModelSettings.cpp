@@ -1,7 +1,7 @@
-#include "AIModelSettings.h"
+#include "AI/AIModelSettings.h"
 
-#include "PlatformServices.h"
-#include "UserDefaults.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QPointer>

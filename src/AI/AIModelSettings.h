@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModelKeychain.h"
-#include "ModelLibrary.h"
+#include "AI/ModelKeychain.h"
+#include "AI/ModelLibrary.h"
 
 #include <QObject>
 #include <memory>

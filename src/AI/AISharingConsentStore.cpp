@@ -1,7 +1,7 @@
-#include "AISharingConsentStore.h"
+#include "AI/AISharingConsentStore.h"
 
-#include "PlatformServices.h"
-#include "UserDefaults.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

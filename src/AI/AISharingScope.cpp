@@ -1,4 +1,4 @@
-#include "AISharingScope.h"
+#include "AI/AISharingScope.h"
 
 #include <cmath>
 

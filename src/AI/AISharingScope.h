@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelConfiguration.h"
+#include "AI/ModelConfiguration.h"
 
 #include <QJsonObject>
 #include <QString>

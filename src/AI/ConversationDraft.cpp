@@ -1,6 +1,6 @@
-#include "ConversationDraft.h"
+#include "AI/ConversationDraft.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ConversationResultActionState.h"
+#include "AI/ConversationResultActionState.h"
 
 bool ConversationResultActionState::begin(ConversationResultAction action, const QUuid& answerID,
                                           const QString& answer) {

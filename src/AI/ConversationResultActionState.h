@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConversationResultAction.h"
+#include "AI/ConversationResultAction.h"
 
 #include <QSet>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AISharingScope.h"
-#include "ChatTurn.h"
-#include "ModelConfiguration.h"
+#include "AI/AISharingScope.h"
+#include "AI/ChatTurn.h"
+#include "AI/ModelConfiguration.h"
 
 #include <QList>
 #include <QString>

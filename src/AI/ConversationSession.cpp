@@ -1,9 +1,9 @@
-#include "ConversationSession.h"
+#include "AI/ConversationSession.h"
 
-#include "AIModelSettings.h"
-#include "AIRequestCancellation.h"
-#include "AISharingConsentStore.h"
-#include "Localization.h"
+#include "AI/AIModelSettings.h"
+#include "AI/AIRequestCancellation.h"
+#include "AI/AISharingConsentStore.h"
+#include "Util/Localization.h"
 
 #include <algorithm>
 

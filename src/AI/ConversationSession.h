@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AIChatClient.h"
-#include "ConversationSendRequest.h"
+#include "AI/AIChatClient.h"
+#include "AI/ConversationSendRequest.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

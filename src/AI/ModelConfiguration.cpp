@@ -1,6 +1,6 @@
-#include "ModelConfiguration.h"
+#include "AI/ModelConfiguration.h"
 
-#include "UserDefaults.h"
+#include "Platform/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <cmath>

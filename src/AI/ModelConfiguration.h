@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModelError.h"
-#include "ModelGenerationOptions.h"
+#include "AI/ModelError.h"
+#include "AI/ModelGenerationOptions.h"
 
 #include <QJsonObject>
 #include <QLatin1StringView>

@@ -1,6 +1,6 @@
-#include "ModelError.h"
+#include "AI/ModelError.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 QString englishMessage(ModelError error) {
     switch (error) {

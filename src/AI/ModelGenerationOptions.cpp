@@ -1,6 +1,6 @@
-#include "ModelGenerationOptions.h"
+#include "AI/ModelGenerationOptions.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 namespace ModelOptions {
 

@@ -1,4 +1,4 @@
-#include "ModelConfiguration.h"
+#include "AI/ModelConfiguration.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
-#include "ModelKeychain.h"
+#include "AI/ModelKeychain.h"
 
-#include "AIChatRequest.h"
-#include "SecretStore.h"
+#include "AI/AIChatRequest.h"
+#include "Platform/SecretStore.h"
 
 ModelKeychain::ModelKeychain(std::shared_ptr<SecretStore> store, QString service)
     : store(std::move(store)), m_service(std::move(service)) {}

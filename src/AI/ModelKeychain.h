@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelError.h"
+#include "AI/ModelError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "ModelLibrary.h"
+#include "AI/ModelLibrary.h"
 
-#include "UserDefaults.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Platform/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SavedModel.h"
+#include "AI/SavedModel.h"
 
 #include <QLatin1StringView>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "SavedModel.h"
+#include "AI/SavedModel.h"
 
-#include "UuidText.h"
+#include "Models/UuidText.h"
 
 QJsonObject SavedModel::toJson() const {
     return {{QLatin1String("id"), UuidText::format(id)},

@@ -1,4 +1,4 @@
-#include "AppDiagnostic.h"
+#include "Analytics/AppDiagnostic.h"
 
 #include <QJsonObject>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AIChatFailure.h"
-#include "ModelError.h"
+#include "AI/AIChatFailure.h"
+#include "AI/ModelError.h"
 
 #include <QJsonValue>
 #include <QString>

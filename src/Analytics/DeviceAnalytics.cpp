@@ -1,11 +1,11 @@
-#include "DeviceAnalytics.h"
+#include "Analytics/DeviceAnalytics.h"
 
-#include "AIHttpSession.h"
-#include "DataFolders.h"
-#include "InfoDictionary.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "PlatformServices.h"
-#include "UserDefaults.h"
+#include "AI/AIHttpSession.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
+#include "Store/DataFolders.h"
 
 #include <QDir>
 #include <QJSEngine>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceAnalyticsCoordinator.h"
-#include "DeviceAnalyticsStore.h"
+#include "Analytics/DeviceAnalyticsCoordinator.h"
+#include "Analytics/DeviceAnalyticsStore.h"
 
 #include <QDateTime>
 #include <QObject>

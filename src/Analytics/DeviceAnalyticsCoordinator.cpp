@@ -1,4 +1,4 @@
-#include "DeviceAnalyticsCoordinator.h"
+#include "Analytics/DeviceAnalyticsCoordinator.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AIRequestCancellation.h"
-#include "DeviceAnalyticsRequests.h"
-#include "DeviceAnalyticsState.h"
+#include "AI/AIRequestCancellation.h"
+#include "Analytics/DeviceAnalyticsRequests.h"
+#include "Analytics/DeviceAnalyticsState.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,5 +1,5 @@
 // The delivery pass of the coordinator.
-#include "DeviceAnalyticsCoordinator.h"
+#include "Analytics/DeviceAnalyticsCoordinator.h"
 
 #include <QCoro/QCoroSignal>
 

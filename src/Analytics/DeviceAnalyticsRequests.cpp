@@ -1,8 +1,8 @@
-#include "DeviceAnalyticsRequests.h"
+#include "Analytics/DeviceAnalyticsRequests.h"
 
-#include "BrandConfiguration.h"
-#include "DeploymentKeys.h"
-#include "InfoDictionary.h"
+#include "Platform/DeploymentKeys.h"
+#include "Platform/InfoDictionary.h"
+#include "Util/BrandConfiguration.h"
 
 #include <QHostAddress>
 #include <QJsonArray>

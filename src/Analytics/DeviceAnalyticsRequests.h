@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceAnalyticsState.h"
+#include "Analytics/DeviceAnalyticsState.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "DeviceAnalyticsState.h"
+#include "Analytics/DeviceAnalyticsState.h"
 
-#include "InfoDictionary.h"
+#include "Platform/InfoDictionary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppDiagnostic.h"
-#include "TimePoint.h"
+#include "Analytics/AppDiagnostic.h"
+#include "Models/TimePoint.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "DeviceAnalyticsStore.h"
+#include "Analytics/DeviceAnalyticsStore.h"
 
-#include "DataFolders.h"
-#include "LocalFiles.h"
-#include "UserDefaults.h"
+#include "Platform/LocalFiles.h"
+#include "Platform/UserDefaults.h"
+#include "Store/DataFolders.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceAnalyticsState.h"
+#include "Analytics/DeviceAnalyticsState.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PrivacyAnalyticsModel.h"
+#include "Analytics/PrivacyAnalyticsModel.h"
 
-#include "DeviceAnalytics.h"
+#include "Analytics/DeviceAnalytics.h"
 
 PrivacyAnalyticsModel::PrivacyAnalyticsModel(QObject* parent)
     : PrivacyAnalyticsModel(DeviceAnalytics::shared(), parent) {}

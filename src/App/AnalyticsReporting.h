@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "PasteCommands.h"
-#include "PasteService.h"
+#include "Models/ClipItem.h"
+#include "Monitor/PasteCommands.h"
+#include "Monitor/PasteService.h"
 
 class ConversationSession;
 

@@ -1,12 +1,12 @@
-#include "AppBarCommands.h"
+#include "App/AppBarCommands.h"
 
-#include "AppController.h"
-#include "AppMenuCommands.h"
-#include "BarSearchFieldBridge.h"
-#include "BarToolbarFocus.h"
-#include "BarWindowController.h"
-#include "BrowserShelfModel.h"
-#include "ClipCommands.h"
+#include "App/AppController.h"
+#include "BrowserLinks/BrowserShelfModel.h"
+#include "Monitor/ClipCommands.h"
+#include "UI/Bar/BarWindowController.h"
+#include "UI/Menus/AppMenuCommands.h"
+#include "UI/Toolbar/BarSearchFieldBridge.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 void AppBarCommands::updateSearchText(const QString& text) {
     controller.updateBarSearchText(text);

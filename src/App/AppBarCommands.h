@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BarCommands.h"
+#include "UI/Bar/BarCommands.h"
 
 class AppController;
 

@@ -1,11 +1,11 @@
-#include "AppBarKeyContext.h"
+#include "App/AppBarKeyContext.h"
 
-#include "AppMenuCommands.h"
+#include "UI/Menus/AppMenuCommands.h"
 
-#include "AppController.h"
-#include "BarWindowController.h"
-#include "BrowserShelfModel.h"
-#include "PasteCommands.h"
+#include "App/AppController.h"
+#include "BrowserLinks/BrowserShelfModel.h"
+#include "Monitor/PasteCommands.h"
+#include "UI/Bar/BarWindowController.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BarKeyContext.h"
+#include "UI/Bar/BarKeyContext.h"
 
 class AppController;
 class BarWindowController;

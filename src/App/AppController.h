@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BarSource.h"
-#include "ConversationResultAction.h"
-#include "RunningApplication.h"
-#include "TimePoint.h"
+#include "AI/ConversationResultAction.h"
+#include "Models/TimePoint.h"
+#include "Platform/RunningApplication.h"
+#include "Store/BarSource.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,9 +1,9 @@
 // Product analytics: what the application reports, and its start at launch.
-#include "AppAnalyticsHooks.h"
+#include "App/AnalyticsReporting.h"
 
-#include "ClipboardStore.h"
-#include "ConversationSession.h"
-#include "DeviceAnalytics.h"
+#include "AI/ConversationSession.h"
+#include "Analytics/DeviceAnalytics.h"
+#include "Store/ClipboardStore.h"
 
 namespace {
 

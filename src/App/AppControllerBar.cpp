@@ -1,14 +1,14 @@
-#include "AppController.h"
+#include "App/AppController.h"
 
-#include "BarEventMonitor.h"
-#include "BarWindowController.h"
-#include "BrowserShelfModel.h"
-#include "ClipAgeClock.h"
-#include "ClipboardStore.h"
-#include "PasteQueue.h"
-#include "PlatformServices.h"
-#include "Settings.h"
-#include "Workspace.h"
+#include "BrowserLinks/BrowserShelfModel.h"
+#include "Monitor/PasteQueue.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Bar/BarEventMonitor.h"
+#include "UI/Bar/BarWindowController.h"
+#include "UI/Strip/ClipAgeClock.h"
 
 #include <QPointer>
 #include <QQuickWindow>

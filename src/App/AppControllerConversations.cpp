@@ -1,13 +1,13 @@
 // Ask AI: the conversation windows the application keeps, and what they ask of it.
-#include "AppAnalyticsHooks.h"
-#include "AppController.h"
+#include "App/AnalyticsReporting.h"
+#include "App/AppController.h"
 
-#include "BarWindowController.h"
-#include "ClipboardToggleMouseCapture.h"
-#include "ConversationWindowController.h"
-#include "PasteCommands.h"
-#include "SettingsTab.h"
-#include "StatusItemMenu.h"
+#include "Monitor/PasteCommands.h"
+#include "Settings/Window/SettingsTab.h"
+#include "UI/Bar/BarWindowController.h"
+#include "UI/Conversation/ClipboardToggleMouseCapture.h"
+#include "UI/Conversation/ConversationWindowController.h"
+#include "UI/Menus/StatusItemMenu.h"
 
 #include <QPointer>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "AppEditorHooks.h"
+#include "App/EditorHooks.h"
 
-#include "ClipEditorDialogs.h"
-#include "TextClipEditorController.h"
+#include "UI/Editor/ClipEditorDialogs.h"
+#include "UI/Editor/TextClipEditorController.h"
 
 void setEditorHooks(ClipCommands::Hooks& hooks) {
     hooks.editText = [](const ClipItem& item, bool) -> std::optional<ClipCommands::TextEdit> {

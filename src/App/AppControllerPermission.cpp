@@ -1,10 +1,10 @@
-#include "AppController.h"
-#include "AppPermissionGuideHooks.h"
+#include "App/AppController.h"
+#include "App/PermissionGuideHooks.h"
 
-#include "CopyToastController.h"
-#include "Localization.h"
-#include "PastePermissionGuideController.h"
-#include "PastePermissionGuideState.h"
+#include "UI/Guides/PastePermissionGuideController.h"
+#include "UI/Guides/PastePermissionGuideState.h"
+#include "UI/Theme/CopyToastController.h"
+#include "Util/Localization.h"
 
 #include <QTimer>
 

@@ -1,13 +1,13 @@
-#include "AppController.h"
+#include "App/AppController.h"
 
-#include "ConversationWindowController.h"
-#include "InfoDictionary.h"
-#include "PlatformServices.h"
-#include "PrivacySupportWindowController.h"
-#include "PublicConfigurationStore.h"
-#include "SettingsEnvironment.h"
-#include "SupportContacts.h"
-#include "Workspace.h"
+#include "Catalogue/PublicConfigurationStore.h"
+#include "Catalogue/SupportContacts.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "UI/Conversation/ConversationWindowController.h"
+#include "UI/PrivacySupport/PrivacySupportWindowController.h"
 
 #include <QApplication>
 #include <QPointer>

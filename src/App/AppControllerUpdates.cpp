@@ -1,12 +1,12 @@
-#include "AppController.h"
+#include "App/AppController.h"
 
-#include "AppMenuCommands.h"
-#include "DeviceAnalytics.h"
-#include "FeedUpdateDriver.h"
-#include "InfoDictionary.h"
-#include "Localization.h"
-#include "PlatformServices.h"
-#include "UpdateSettings.h"
+#include "Analytics/DeviceAnalytics.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/PlatformServices.h"
+#include "UI/Menus/AppMenuCommands.h"
+#include "Updates/FeedUpdateDriver.h"
+#include "Updates/UpdateSettings.h"
+#include "Util/Localization.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,16 +1,16 @@
-#include "AppController.h"
+#include "App/AppController.h"
 
-#include "BarWindowController.h"
-#include "ClipCardMenu.h"
-#include "ClipCommands.h"
-#include "ClipPreviewController.h"
-#include "ClipboardStore.h"
-#include "FileAccessStore.h"
-#include "PasteCommands.h"
-#include "PasteQueue.h"
-#include "PasteQueueWindowController.h"
-#include "Settings.h"
-#include "ShortcutHelpController.h"
+#include "Monitor/ClipCommands.h"
+#include "Monitor/PasteCommands.h"
+#include "Monitor/PasteQueue.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Bar/BarWindowController.h"
+#include "UI/Guides/ShortcutHelpController.h"
+#include "UI/Menus/ClipCardMenu.h"
+#include "UI/PasteQueue/PasteQueueWindowController.h"
+#include "UI/Preview/ClipPreviewController.h"
+#include "Util/FileAccessStore.h"
 
 #include <QPointer>
 #include <QQuickWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipCommands.h"
+#include "Monitor/ClipCommands.h"
 
 // The editors behind a card's "Edit": the text editor window, the colour editor and the message
 // for clips that cannot be edited.

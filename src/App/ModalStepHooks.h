@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppController.h"
-#include "FileAccessPrompt.h"
-#include "FileAccessStore.h"
+#include "App/AppController.h"
+#include "Util/FileAccessPrompt.h"
+#include "Util/FileAccessStore.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppController.h"
-#include "PasteCommands.h"
+#include "App/AppController.h"
+#include "Monitor/PasteCommands.h"
 
 #include <QPointer>
 

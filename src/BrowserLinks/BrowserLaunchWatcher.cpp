@@ -1,9 +1,9 @@
-#include "BrowserLaunchWatcher.h"
+#include "BrowserLinks/BrowserLaunchWatcher.h"
 
-#include "BrowserSessions.h"
-#include "LinkBrowser.h"
-#include "PlatformServices.h"
-#include "Workspace.h"
+#include "BrowserLinks/LinkBrowser.h"
+#include "Platform/BrowserSessions.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

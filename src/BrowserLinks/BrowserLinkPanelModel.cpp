@@ -1,6 +1,6 @@
-#include "BrowserLinkPanelModel.h"
+#include "BrowserLinks/BrowserLinkPanelModel.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 #include <QPointer>
 #include <QVariantMap>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BrowserLinkSession.h"
-#include "BrowserReadQueue.h"
-#include "RunningApplication.h"
+#include "BrowserLinks/BrowserLinkSession.h"
+#include "BrowserLinks/BrowserReadQueue.h"
+#include "Platform/RunningApplication.h"
 
 #include <QObject>
 #include <QSet>

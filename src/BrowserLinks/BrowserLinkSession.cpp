@@ -1,4 +1,4 @@
-#include "BrowserLinkSession.h"
+#include "BrowserLinks/BrowserLinkSession.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "BrowserPage.h"
+#include "BrowserLinks/BrowserPage.h"
 
-#include "Localization.h"
-#include "UnicodeText.h"
+#include "Models/UnicodeText.h"
+#include "Util/Localization.h"
 
 #include <QLocale>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkBrowser.h"
+#include "BrowserLinks/LinkBrowser.h"
 
 #include <QList>
 #include <QString>

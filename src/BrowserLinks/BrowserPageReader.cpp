@@ -1,6 +1,6 @@
-#include "BrowserPageReader.h"
+#include "BrowserLinks/BrowserPageReader.h"
 
-#include "BrowserSessions.h"
+#include "Platform/BrowserSessions.h"
 
 #include <QElapsedTimer>
 

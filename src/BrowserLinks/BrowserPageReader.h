@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserPage.h"
+#include "BrowserLinks/BrowserPage.h"
 
 class BrowserSessions;
 

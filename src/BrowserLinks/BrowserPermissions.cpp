@@ -1,9 +1,9 @@
-#include "BrowserPermissions.h"
+#include "BrowserLinks/BrowserPermissions.h"
 
-#include "AccessibilityTrust.h"
-#include "BrowserPageReader.h"
-#include "PlatformServices.h"
-#include "SystemSettings.h"
+#include "BrowserLinks/BrowserPageReader.h"
+#include "Platform/AccessibilityTrust.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/SystemSettings.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkBrowser.h"
+#include "BrowserLinks/LinkBrowser.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,7 +1,7 @@
-#include "BrowserReadQueue.h"
+#include "BrowserLinks/BrowserReadQueue.h"
 
-#include "BrowserPageReader.h"
-#include "PlatformServices.h"
+#include "BrowserLinks/BrowserPageReader.h"
+#include "Platform/PlatformServices.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
-#include "BrowserShelfModel.h"
+#include "BrowserLinks/BrowserShelfModel.h"
 
-#include "AppIconProvider.h"
-#include "ClipStripEmptyState.h"
-#include "Localization.h"
-#include "PlatformServices.h"
-#include "Workspace.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
+#include "UI/Strip/ClipStripEmptyState.h"
+#include "Util/AppIconProvider.h"
+#include "Util/Localization.h"
 
 #include <QUrl>
 

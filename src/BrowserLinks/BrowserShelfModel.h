@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrowserLinkSession.h"
-#include "BrowserReadQueue.h"
+#include "BrowserLinks/BrowserLinkSession.h"
+#include "BrowserLinks/BrowserReadQueue.h"
 
 #include <QObject>
 #include <QSet>

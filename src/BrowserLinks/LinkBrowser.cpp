@@ -1,4 +1,4 @@
-#include "LinkBrowser.h"
+#include "BrowserLinks/LinkBrowser.h"
 
 namespace LinkBrowsers {
 

@@ -1,6 +1,6 @@
-#include "PrivacyPolicyCatalog.h"
+#include "Catalogue/PrivacyPolicyCatalog.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 #include <QDate>
 #include <QFile>

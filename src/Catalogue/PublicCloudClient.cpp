@@ -1,10 +1,10 @@
-#include "PublicCloudClient.h"
+#include "Catalogue/PublicCloudClient.h"
 
-#include "BrandConfiguration.h"
-#include "CappedHttp.h"
-#include "DeploymentKeys.h"
-#include "InfoDictionary.h"
-#include "PlatformServices.h"
+#include "Platform/DeploymentKeys.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/PlatformServices.h"
+#include "Util/BrandConfiguration.h"
+#include "Util/CappedHttp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

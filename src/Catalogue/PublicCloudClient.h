@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PublicConfiguration.h"
+#include "Catalogue/PublicConfiguration.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "PublicConfiguration.h"
+#include "Catalogue/PublicConfiguration.h"
 
 #include <QFile>
 #include <QJsonArray>

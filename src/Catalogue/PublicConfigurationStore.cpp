@@ -1,8 +1,8 @@
-#include "PublicConfigurationStore.h"
+#include "Catalogue/PublicConfigurationStore.h"
 
-#include "CappedHttp.h"
-#include "DataFolders.h"
-#include "LocalFiles.h"
+#include "Platform/LocalFiles.h"
+#include "Store/DataFolders.h"
+#include "Util/CappedHttp.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PublicCloudClient.h"
+#include "Catalogue/PublicCloudClient.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "SupportContacts.h"
+#include "Catalogue/SupportContacts.h"
 
-#include "BrandConfiguration.h"
-#include "DeploymentKeys.h"
+#include "Platform/DeploymentKeys.h"
+#include "Util/BrandConfiguration.h"
 
 #include <QRegularExpression>
 

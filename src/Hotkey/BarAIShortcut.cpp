@@ -1,8 +1,8 @@
-#include "BarAIShortcut.h"
+#include "Hotkey/BarAIShortcut.h"
 
-#include "HotKeyCenter.h"
-#include "Localization.h"
-#include "UserDefaults.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Util/Localization.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

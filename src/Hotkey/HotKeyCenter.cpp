@@ -1,9 +1,9 @@
-#include "HotKeyCenter.h"
+#include "Hotkey/HotKeyCenter.h"
 
-#include "GlobalHotKeys.h"
-#include "Localization.h"
-#include "PlatformServices.h"
-#include "Settings.h"
+#include "Platform/GlobalHotKeys.h"
+#include "Platform/PlatformServices.h"
+#include "Settings/Model/Settings.h"
+#include "Util/Localization.h"
 
 #include <QHash>
 #include <QKeySequence>

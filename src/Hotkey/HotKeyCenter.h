@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HotKeyRegistrationCoordinator.h"
+#include "Hotkey/HotKeyRegistrationCoordinator.h"
 
 #include <QObject>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "HotKeyRegistrationCoordinator.h"
+#include "Hotkey/HotKeyRegistrationCoordinator.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "ClipDateFilter.h"
+#include "Models/ClipDateFilter.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 const QList<ClipDateFilter>& allClipDateFilters() {
     static const QList<ClipDateFilter> all{ClipDateFilter::anyTime, ClipDateFilter::today, ClipDateFilter::last7Days,

@@ -1,8 +1,8 @@
-#include "ClipItem.h"
+#include "Models/ClipItem.h"
 
-#include "Localization.h"
-#include "UnicodeText.h"
-#include "UuidText.h"
+#include "Models/UnicodeText.h"
+#include "Models/UuidText.h"
+#include "Util/Localization.h"
 
 #include <QUrl>
 

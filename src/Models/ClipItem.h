@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipType.h"
-#include "TimePoint.h"
+#include "Models/ClipType.h"
+#include "Models/TimePoint.h"
 
 #include <QByteArray>
 #include <QJsonArray>

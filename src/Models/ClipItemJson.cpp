@@ -1,7 +1,7 @@
-#include "ClipItem.h"
+#include "Models/ClipItem.h"
 
-#include "JsonObjectReader.h"
-#include "UuidText.h"
+#include "Models/JsonObjectReader.h"
+#include "Models/UuidText.h"
 
 #include <QSet>
 

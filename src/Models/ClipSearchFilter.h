@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipDateFilter.h"
-#include "ClipType.h"
-#include "UnicodeText.h"
+#include "Models/ClipDateFilter.h"
+#include "Models/ClipType.h"
+#include "Models/UnicodeText.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnicodeText.h"
+#include "Models/UnicodeText.h"
 
 #include <QString>
 

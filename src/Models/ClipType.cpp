@@ -1,6 +1,6 @@
-#include "ClipType.h"
+#include "Models/ClipType.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 const QList<ClipType>& allClipTypes() {
     static const QList<ClipType> all{ClipType::text,  ClipType::richText, ClipType::link,

@@ -1,4 +1,4 @@
-#include "HexColor.h"
+#include "Models/HexColor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "JsonObjectReader.h"
+#include "Models/JsonObjectReader.h"
 
-#include "UuidText.h"
+#include "Models/UuidText.h"
 
 #include <cmath>
 

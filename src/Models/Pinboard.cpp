@@ -1,8 +1,8 @@
-#include "Pinboard.h"
+#include "Models/Pinboard.h"
 
-#include "JsonObjectReader.h"
-#include "UnicodeText.h"
-#include "UuidText.h"
+#include "Models/JsonObjectReader.h"
+#include "Models/UnicodeText.h"
+#include "Models/UuidText.h"
 
 bool Pinboard::operator==(const Pinboard& other) const {
     return id == other.id && UnicodeText::equal(name, other.name) && UnicodeText::equal(colorHex, other.colorHex) &&

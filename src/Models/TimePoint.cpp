@@ -1,4 +1,4 @@
-#include "TimePoint.h"
+#include "Models/TimePoint.h"
 
 #include <chrono>
 #include <cmath>

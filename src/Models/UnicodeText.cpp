@@ -1,4 +1,4 @@
-#include "UnicodeText.h"
+#include "Models/UnicodeText.h"
 
 #include <QHash>
 #include <unicode/ubrk.h>

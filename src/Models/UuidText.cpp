@@ -1,4 +1,4 @@
-#include "UuidText.h"
+#include "Models/UuidText.h"
 
 namespace UuidText {
 

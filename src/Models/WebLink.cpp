@@ -1,4 +1,4 @@
-#include "WebLink.h"
+#include "Models/WebLink.h"
 
 #include <QUrl>
 

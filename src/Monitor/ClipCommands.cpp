@@ -1,14 +1,14 @@
-#include "ClipCommands.h"
+#include "Monitor/ClipCommands.h"
 
-#include "AutoHideSuppression.h"
+#include "Util/AutoHideSuppression.h"
 
 #include <QMenu>
 
-#include "ClipboardStore.h"
-#include "FileShareSession.h"
-#include "Localization.h"
-#include "Settings.h"
-#include "SharePicker.h"
+#include "Platform/SharePicker.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "Util/FileShareSession.h"
+#include "Util/Localization.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "ConversationDraft.h"
-#include "FileAccessStore.h"
+#include "AI/ConversationDraft.h"
+#include "Models/ClipItem.h"
+#include "Util/FileAccessStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

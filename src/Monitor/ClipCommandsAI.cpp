@@ -1,10 +1,10 @@
 // Ask AI: from the chosen clips to the materials of a conversation.
-#include "ClipCommands.h"
+#include "Monitor/ClipCommands.h"
 
-#include "ClipPreviewProvider.h"
-#include "ClipboardStore.h"
-#include "Localization.h"
-#include "UnwaitedPool.h"
+#include "Store/ClipboardStore.h"
+#include "Util/ClipPreviewProvider.h"
+#include "Util/Localization.h"
+#include "Util/UnwaitedPool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ClipCommands.h"
+#include "Monitor/ClipCommands.h"
 
-#include "ClipboardStore.h"
-#include "Localization.h"
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "Util/Localization.h"
 
 #include <QMessageBox>
 #include <QPushButton>

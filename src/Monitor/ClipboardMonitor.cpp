@@ -1,14 +1,14 @@
-#include "ClipboardMonitor.h"
+#include "Monitor/ClipboardMonitor.h"
 
-#include "ClipboardStore.h"
-#include "FileAccessStore.h"
-#include "HexColor.h"
-#include "InfoDictionary.h"
-#include "Pasteboard.h"
-#include "PlatformServices.h"
-#include "Settings.h"
-#include "WebLink.h"
-#include "Workspace.h"
+#include "Models/HexColor.h"
+#include "Models/WebLink.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "Util/FileAccessStore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

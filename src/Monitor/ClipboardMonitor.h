@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "FormatConverter.h"
-#include "RunningApplication.h"
+#include "Models/ClipItem.h"
+#include "Platform/RunningApplication.h"
+#include "Util/FormatConverter.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,16 +1,16 @@
-#include "PasteCommands.h"
+#include "Monitor/PasteCommands.h"
 
-#include "AutoHideSuppression.h"
+#include "Util/AutoHideSuppression.h"
 
-#include "ClipboardMonitor.h"
-#include "ClipboardStore.h"
-#include "Localization.h"
-#include "PasteService.h"
-#include "PasteTargetPolicy.h"
-#include "Pasteboard.h"
-#include "Settings.h"
-#include "SoundPlayer.h"
-#include "Workspace.h"
+#include "Monitor/ClipboardMonitor.h"
+#include "Monitor/PasteService.h"
+#include "Monitor/PasteTargetPolicy.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/SoundPlayer.h"
+#include "Platform/Workspace.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "Util/Localization.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "ConversationResultAction.h"
-#include "FileAccessStore.h"
-#include "PasteFormat.h"
-#include "RunningApplication.h"
-#include "TimePoint.h"
+#include "AI/ConversationResultAction.h"
+#include "Models/ClipItem.h"
+#include "Models/TimePoint.h"
+#include "Monitor/PasteFormat.h"
+#include "Platform/RunningApplication.h"
+#include "Util/FileAccessStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,11 +1,11 @@
-#include "PasteQueue.h"
+#include "Monitor/PasteQueue.h"
 
-#include "AutoHideSuppression.h"
+#include "Util/AutoHideSuppression.h"
 
-#include "ClipboardStore.h"
-#include "Localization.h"
-#include "PasteService.h"
-#include "Workspace.h"
+#include "Monitor/PasteService.h"
+#include "Platform/Workspace.h"
+#include "Store/ClipboardStore.h"
+#include "Util/Localization.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "PasteQueueSession.h"
+#include "Monitor/PasteQueueSession.h"
 
 #include <algorithm>
 

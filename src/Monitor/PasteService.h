@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "FileAccessStore.h"
-#include "PasteFormat.h"
-#include "Pasteboard.h"
-#include "RunningApplication.h"
+#include "Models/ClipItem.h"
+#include "Monitor/PasteFormat.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/RunningApplication.h"
+#include "Util/FileAccessStore.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "PasteService.h"
+#include "Monitor/PasteService.h"
 
-#include "HexColor.h"
-#include "Pasteboard.h"
+#include "Models/HexColor.h"
+#include "Platform/Pasteboard.h"
 
 #include <QBuffer>
 

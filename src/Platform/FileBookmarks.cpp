@@ -1,4 +1,4 @@
-#include "FileBookmarks.h"
+#include "Platform/FileBookmarks.h"
 
 std::optional<QString> FileBookmarks::localPath(const QUrl& url) {
     if (!url.isValid() || !url.isLocalFile()) {

@@ -1,4 +1,4 @@
-#include "KeyEventPoster.h"
+#include "Platform/KeyEventPoster.h"
 
 #include <QHash>
 

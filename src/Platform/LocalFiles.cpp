@@ -1,4 +1,4 @@
-#include "LocalFiles.h"
+#include "Platform/LocalFiles.h"
 
 #include <QDateTime>
 #include <QDir>

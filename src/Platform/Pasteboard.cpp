@@ -1,4 +1,4 @@
-#include "Pasteboard.h"
+#include "Platform/Pasteboard.h"
 
 #include <QRgba64>
 #include <array>

@@ -1,6 +1,6 @@
-#include "SecretStore.h"
+#include "Platform/SecretStore.h"
 
-#include "InfoDictionary.h"
+#include "Platform/InfoDictionary.h"
 
 QString SecretStore::serviceName(const InfoDictionary& info, const QString& purpose) {
     const QVariant identifier = info.value(QStringLiteral("CFBundleIdentifier"));

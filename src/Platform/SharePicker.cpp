@@ -1,7 +1,7 @@
-#include "SharePicker.h"
+#include "Platform/SharePicker.h"
 
-#include "Offline/RecordingSharePicker.h"
-#include "X11/DesktopSharePicker.h"
+#include "Platform/Offline/RecordingSharePicker.h"
+#include "Platform/X11/DesktopSharePicker.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
-#include "SoundPlayer.h"
+#include "Platform/SoundPlayer.h"
 
-#include "Offline/RecordingSoundPlayer.h"
-#include "X11/CanberraSoundPlayer.h"
+#include "Platform/Offline/RecordingSoundPlayer.h"
+#include "Platform/X11/CanberraSoundPlayer.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "UserDefaults.h"
+#include "Platform/UserDefaults.h"
 
 #include <QMetaType>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunningApplication.h"
+#include "Platform/RunningApplication.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "BarSource.h"
+#include "Store/BarSource.h"
 
-#include "Pinboard.h"
+#include "Models/Pinboard.h"
 
 QList<BarSource> BarSource::sections(const QList<Pinboard>& pinboards) {
     QList<BarSource> list{history(), browser()};

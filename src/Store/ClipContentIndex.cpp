@@ -1,6 +1,6 @@
-#include "ClipContentIndex.h"
+#include "Store/ClipContentIndex.h"
 
-#include "UnicodeText.h"
+#include "Models/UnicodeText.h"
 
 namespace {
 

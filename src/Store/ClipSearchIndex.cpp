@@ -1,6 +1,6 @@
-#include "ClipSearchIndex.h"
+#include "Store/ClipSearchIndex.h"
 
-#include "UnicodeText.h"
+#include "Models/UnicodeText.h"
 
 #include <algorithm>
 #include <array>

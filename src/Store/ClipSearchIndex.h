@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "TimePoint.h"
-#include "VisibleClips.h"
+#include "Models/ClipItem.h"
+#include "Models/TimePoint.h"
+#include "Store/VisibleClips.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ClipUndoStack.h"
+#include "Store/ClipUndoStack.h"
 
 #include <algorithm>
 

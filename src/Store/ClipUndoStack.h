@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BarSource.h"
-#include "ClipItem.h"
-#include "TimePoint.h"
+#include "Models/ClipItem.h"
+#include "Models/TimePoint.h"
+#include "Store/BarSource.h"
 
 #include <QList>
 #include <QSet>

@@ -1,14 +1,14 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
-#include "ClipSelectionPolicy.h"
-#include "ClipTextRecognizer.h"
-#include "DataFolders.h"
-#include "FileAccessStore.h"
-#include "LocalFiles.h"
-#include "PlatformServices.h"
-#include "Settings.h"
-#include "StoreJsonCache.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Platform/LocalFiles.h"
+#include "Platform/PlatformServices.h"
+#include "Settings/Model/Settings.h"
+#include "Store/DataFolders.h"
+#include "Store/StoreJsonCache.h"
+#include "UI/Strip/ClipSelectionPolicy.h"
+#include "Util/ClipTextRecognizer.h"
+#include "Util/FileAccessStore.h"
 
 #include <QDir>
 #include <QFile>

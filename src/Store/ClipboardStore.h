@@ -1,16 +1,16 @@
 #pragma once
 
-#include "BarSource.h"
-#include "ClipContentIndex.h"
-#include "ClipItem.h"
-#include "ClipOCRStatus.h"
-#include "ClipSearchFilter.h"
-#include "ClipSearchIndex.h"
-#include "ClipSourceApp.h"
-#include "ClipUndoStack.h"
-#include "HistoryRetentionMode.h"
-#include "Pinboard.h"
-#include "TimePoint.h"
+#include "Models/ClipItem.h"
+#include "Models/ClipOCRStatus.h"
+#include "Models/ClipSearchFilter.h"
+#include "Models/ClipSourceApp.h"
+#include "Models/Pinboard.h"
+#include "Models/TimePoint.h"
+#include "Settings/Model/HistoryRetentionMode.h"
+#include "Store/BarSource.h"
+#include "Store/ClipContentIndex.h"
+#include "Store/ClipSearchIndex.h"
+#include "Store/ClipUndoStack.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>

@@ -1,5 +1,5 @@
-#include "ClipboardStore.h"
-#include "UnicodeText.h"
+#include "Models/UnicodeText.h"
+#include "Store/ClipboardStore.h"
 
 #include <QCollator>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
-#include "HexColor.h"
-#include "UuidText.h"
+#include "Models/HexColor.h"
+#include "Models/UuidText.h"
 
 #include <QUrl>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
-#include "LocalFiles.h"
-#include "StoreJsonCache.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Platform/LocalFiles.h"
+#include "Store/StoreJsonCache.h"
 
 #include <QDir>
 #include <QFile>

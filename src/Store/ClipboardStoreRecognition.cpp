@@ -1,6 +1,6 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
-#include "ClipTextRecognizer.h"
+#include "Util/ClipTextRecognizer.h"
 
 #include <QDir>
 #include <QFileInfo>

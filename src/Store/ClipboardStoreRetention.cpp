@@ -1,8 +1,8 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
-#include "FileAccessStore.h"
-#include "Settings.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Settings/Model/Settings.h"
+#include "Util/FileAccessStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
-#include "LocalFiles.h"
-#include "StoreJsonCache.h"
+#include "Platform/LocalFiles.h"
+#include "Store/StoreJsonCache.h"
 
 #include <QFile>
 #include <QFileInfo>

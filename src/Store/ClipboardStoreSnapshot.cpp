@@ -1,4 +1,4 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
-#include "LocalFiles.h"
-#include "UuidText.h"
-#include "WebLink.h"
+#include "Models/UuidText.h"
+#include "Models/WebLink.h"
+#include "Platform/LocalFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
-#include "Settings.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Settings/Model/Settings.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "DataFolders.h"
+#include "Store/DataFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "StoreJsonCache.h"
+#include "Store/StoreJsonCache.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipboardStore.h"
+#include "Store/ClipboardStore.h"
 
 #include <QByteArray>
 #include <QHash>

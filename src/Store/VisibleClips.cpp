@@ -1,4 +1,4 @@
-#include "VisibleClips.h"
+#include "Store/VisibleClips.h"
 
 qsizetype VisibleClips::indexOf(const QUuid& id) const {
     for (qsizetype i = 0; i < size(); ++i) {

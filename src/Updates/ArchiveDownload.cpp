@@ -1,7 +1,7 @@
-#include "ArchiveDownload.h"
+#include "Updates/ArchiveDownload.h"
 
-#include "CappedHttp.h"
-#include "UpdateFeed.h"
+#include "Updates/UpdateFeed.h"
+#include "Util/CappedHttp.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

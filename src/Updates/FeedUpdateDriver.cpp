@@ -1,8 +1,8 @@
-#include "FeedUpdateDriver.h"
+#include "Updates/FeedUpdateDriver.h"
 
-#include "ArchiveDownload.h"
-#include "CappedHttp.h"
-#include "UserDefaults.h"
+#include "Platform/UserDefaults.h"
+#include "Updates/ArchiveDownload.h"
+#include "Util/CappedHttp.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>

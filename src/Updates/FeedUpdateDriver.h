@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DirectUpdateDriving.h"
-#include "UpdateFeed.h"
-#include "UpdateSettings.h"
+#include "Updates/DirectUpdateDriving.h"
+#include "Updates/UpdateFeed.h"
+#include "Updates/UpdateSettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

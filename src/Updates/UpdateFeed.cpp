@@ -1,6 +1,6 @@
-#include "UpdateFeed.h"
+#include "Updates/UpdateFeed.h"
 
-#include "CappedHttp.h"
+#include "Util/CappedHttp.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

@@ -1,11 +1,11 @@
-#include "UpdateSettings.h"
+#include "Updates/UpdateSettings.h"
 
-#include "BrandConfiguration.h"
-#include "CappedHttp.h"
-#include "DeploymentKeys.h"
-#include "InfoDictionary.h"
-#include "Localization.h"
-#include "PlatformServices.h"
+#include "Platform/DeploymentKeys.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/PlatformServices.h"
+#include "Util/BrandConfiguration.h"
+#include "Util/CappedHttp.h"
+#include "Util/Localization.h"
 
 #include <QPointer>
 

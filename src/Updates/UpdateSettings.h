@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirectUpdateDriving.h"
+#include "Updates/DirectUpdateDriving.h"
 
 #include <QObject>
 #include <QQmlEngine>

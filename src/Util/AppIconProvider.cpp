@@ -1,8 +1,8 @@
-#include "AppIconProvider.h"
+#include "Util/AppIconProvider.h"
 
-#include "InfoDictionary.h"
-#include "PlatformServices.h"
-#include "Workspace.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "AppLanguage.h"
+#include "Util/AppLanguage.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 namespace AppLanguages {
 

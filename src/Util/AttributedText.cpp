@@ -1,4 +1,4 @@
-#include "AttributedText.h"
+#include "Util/AttributedText.h"
 
 void AttributedText::append(const QString& text, const TextAttributes& attributes) {
     if (text.isEmpty()) {

@@ -1,4 +1,4 @@
-#include "BrandConfiguration.h"
+#include "Util/BrandConfiguration.h"
 
 namespace BrandConfiguration {
 

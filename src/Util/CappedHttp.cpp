@@ -1,4 +1,4 @@
-#include "CappedHttp.h"
+#include "Util/CappedHttp.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroSignal>

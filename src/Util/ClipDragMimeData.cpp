@@ -1,6 +1,6 @@
-#include "ClipDragMimeData.h"
+#include "Util/ClipDragMimeData.h"
 
-#include "FileAccessLease.h"
+#include "Util/FileAccessLease.h"
 
 ClipDragMimeData::~ClipDragMimeData() {
     if (m_lease) {

@@ -1,12 +1,12 @@
-#include "ClipDragProvider.h"
+#include "Util/ClipDragProvider.h"
 
-#include "ClipboardStore.h"
-#include "FileAccessStore.h"
-#include "FileBookmarks.h"
-#include "HexColor.h"
-#include "LocalFiles.h"
-#include "Localization.h"
-#include "UuidText.h"
+#include "Models/HexColor.h"
+#include "Models/UuidText.h"
+#include "Platform/FileBookmarks.h"
+#include "Platform/LocalFiles.h"
+#include "Store/ClipboardStore.h"
+#include "Util/FileAccessStore.h"
+#include "Util/Localization.h"
 
 #include <QDir>
 #include <QDrag>

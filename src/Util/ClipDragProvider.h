@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipDragMimeData.h"
-#include "ClipItem.h"
+#include "Models/ClipItem.h"
+#include "Util/ClipDragMimeData.h"
 
 #include <Qt>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "ClipPreviewProvider.h"
+#include "Util/ClipPreviewProvider.h"
 
-#include "ClipboardStore.h"
-#include "FileAccessStore.h"
-#include "FileBookmarks.h"
-#include "UnwaitedPool.h"
-#include "X11/ImageReaderThumbnails.h"
+#include "Platform/FileBookmarks.h"
+#include "Platform/X11/ImageReaderThumbnails.h"
+#include "Store/ClipboardStore.h"
+#include "Util/FileAccessStore.h"
+#include "Util/UnwaitedPool.h"
 
 #include <QCache>
 #include <QCoro/QCoroFuture>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "FileAccessStatus.h"
+#include "Models/ClipItem.h"
+#include "Util/FileAccessStatus.h"
 
 #include <QCoro/QCoroTask>
 #include <QIcon>

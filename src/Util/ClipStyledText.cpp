@@ -1,7 +1,7 @@
-#include "ClipStyledText.h"
+#include "Util/ClipStyledText.h"
 
-#include "FormatConverter.h"
-#include "RichText.h"
+#include "Util/FormatConverter.h"
+#include "Util/RichText.h"
 
 #include <QCache>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "ClipTextRecognizer.h"
+#include "Util/ClipTextRecognizer.h"
 
-#include "X11/ModuleTextRecognitionEngine.h"
+#include "Platform/X11/ModuleTextRecognitionEngine.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>

@@ -1,4 +1,4 @@
-#include "ExternalLinks.h"
+#include "Util/ExternalLinks.h"
 
 #include <QDesktopServices>
 

@@ -1,6 +1,6 @@
-#include "FileAccessError.h"
+#include "Util/FileAccessError.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 QString FileAccessError::description() const {
     switch (kind) {

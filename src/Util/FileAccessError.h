@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileAccessStatus.h"
+#include "Util/FileAccessStatus.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "FileAccessLease.h"
+#include "Util/FileAccessLease.h"
 
 #include <utility>
 

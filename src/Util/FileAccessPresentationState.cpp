@@ -1,6 +1,6 @@
-#include "FileAccessPresentationState.h"
+#include "Util/FileAccessPresentationState.h"
 
-#include "ClipPreviewProvider.h"
+#include "Util/ClipPreviewProvider.h"
 
 #include <QJSEngine>
 

@@ -1,10 +1,10 @@
-#include "FileAccessPrompt.h"
+#include "Util/FileAccessPrompt.h"
 
-#include "FileAccessPresentationState.h"
-#include "FileAccessPromptDialogs.h"
-#include "FileAccessStore.h"
-#include "FileBookmarks.h"
-#include "Localization.h"
+#include "Platform/FileBookmarks.h"
+#include "Util/FileAccessPresentationState.h"
+#include "Util/FileAccessPromptDialogs.h"
+#include "Util/FileAccessStore.h"
+#include "Util/Localization.h"
 
 #include <QFileInfo>
 

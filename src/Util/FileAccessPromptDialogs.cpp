@@ -1,4 +1,4 @@
-#include "FileAccessPromptDialogs.h"
+#include "Util/FileAccessPromptDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileAccessPrompter.h"
+#include "Util/FileAccessPrompter.h"
 
 // The prompts as the desktop's modal message box and file dialog.
 class FileAccessPromptDialogs : public FileAccessPrompter {

@@ -1,7 +1,7 @@
-#include "FileAccessStore.h"
+#include "Util/FileAccessStore.h"
 
-#include "DataFolders.h"
-#include "LocalFiles.h"
+#include "Platform/LocalFiles.h"
+#include "Store/DataFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileAccessError.h"
-#include "FileAccessLease.h"
-#include "FileBookmarkOperations.h"
+#include "Util/FileAccessError.h"
+#include "Util/FileAccessLease.h"
+#include "Util/FileBookmarkOperations.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
-#include "FileBookmarkOperations.h"
+#include "Util/FileBookmarkOperations.h"
 
-#include "DataFolders.h"
-#include "X11/InodeFileBookmarks.h"
+#include "Platform/X11/InodeFileBookmarks.h"
+#include "Store/DataFolders.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileAccessStatus.h"
-#include "FileBookmarks.h"
+#include "Platform/FileBookmarks.h"
+#include "Util/FileAccessStatus.h"
 
 #include <functional>
 #include <memory>

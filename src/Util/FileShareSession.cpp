@@ -1,6 +1,6 @@
-#include "FileShareSession.h"
+#include "Util/FileShareSession.h"
 
-#include "FileAccessLease.h"
+#include "Util/FileAccessLease.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

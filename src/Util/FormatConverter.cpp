@@ -1,6 +1,6 @@
-#include "FormatConverter.h"
+#include "Util/FormatConverter.h"
 
-#include "RichText.h"
+#include "Util/RichText.h"
 
 #include <QFont>
 #include <QFontDatabase>

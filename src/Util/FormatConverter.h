@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AttributedText.h"
-#include "ClipItem.h"
+#include "Models/ClipItem.h"
+#include "Util/AttributedText.h"
 
 #include <QByteArray>
 #include <QString>

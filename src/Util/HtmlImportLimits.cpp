@@ -1,4 +1,4 @@
-#include "HtmlImportLimits.h"
+#include "Util/HtmlImportLimits.h"
 
 #include <QList>
 #include <QSet>

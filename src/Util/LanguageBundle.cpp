@@ -1,4 +1,4 @@
-#include "LanguageBundle.h"
+#include "Util/LanguageBundle.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "LaunchAtLogin.h"
+#include "Util/LaunchAtLogin.h"
 
-#include "LoginItem.h"
-#include "PlatformServices.h"
-#include "SystemLog.h"
+#include "Platform/LoginItem.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/SystemLog.h"
 
 namespace LaunchAtLogin {
 

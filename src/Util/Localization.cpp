@@ -1,7 +1,7 @@
-#include "Localization.h"
+#include "Util/Localization.h"
 
-#include "PlatformServices.h"
-#include "UserDefaults.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QLocale>

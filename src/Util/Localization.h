@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppLanguage.h"
-#include "LanguageBundle.h"
+#include "Util/AppLanguage.h"
+#include "Util/LanguageBundle.h"
 
 #include <QLatin1StringView>
 #include <QObject>

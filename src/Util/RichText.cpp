@@ -1,8 +1,8 @@
-#include "RichText.h"
+#include "Util/RichText.h"
 
-#include "HtmlImportLimits.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
+#include "Util/HtmlImportLimits.h"
+#include "Util/RtfReader.h"
+#include "Util/RtfWriter.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "RtfCodePages.h"
+#include "Util/RtfCodePages.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "RtfControlWords.h"
+#include "Util/RtfControlWords.h"
 
 #include <QHash>
 #include <QSet>

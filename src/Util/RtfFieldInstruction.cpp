@@ -1,4 +1,4 @@
-#include "RtfFieldInstruction.h"
+#include "Util/RtfFieldInstruction.h"
 
 #include <QStringList>
 

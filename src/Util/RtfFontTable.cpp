@@ -1,4 +1,4 @@
-#include "RtfFontTable.h"
+#include "Util/RtfFontTable.h"
 
 void RtfFontTable::define(int number) {
     finishName();

@@ -1,8 +1,8 @@
-#include "RtfParser.h"
+#include "Util/RtfParser.h"
 
-#include "RtfControlWords.h"
-#include "RtfFieldInstruction.h"
-#include "RtfReader.h"
+#include "Util/RtfControlWords.h"
+#include "Util/RtfFieldInstruction.h"
+#include "Util/RtfReader.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AttributedText.h"
-#include "RtfCodePages.h"
-#include "RtfFontTable.h"
+#include "Util/AttributedText.h"
+#include "Util/RtfCodePages.h"
+#include "Util/RtfFontTable.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "RtfParser.h"
+#include "Util/RtfParser.h"
 
 namespace {
 

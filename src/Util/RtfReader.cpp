@@ -1,6 +1,6 @@
-#include "RtfReader.h"
+#include "Util/RtfReader.h"
 
-#include "RtfParser.h"
+#include "Util/RtfParser.h"
 
 std::optional<AttributedText> RtfReader::read(QByteArrayView rtf) {
     return RtfParser(rtf).parse();

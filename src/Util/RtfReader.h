@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AttributedText.h"
+#include "Util/AttributedText.h"
 
 #include <QByteArrayView>
 #include <optional>

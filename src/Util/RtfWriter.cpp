@@ -1,6 +1,6 @@
-#include "RtfWriter.h"
+#include "Util/RtfWriter.h"
 
-#include "RtfFieldInstruction.h"
+#include "Util/RtfFieldInstruction.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "UnwaitedPool.h"
+#include "Util/UnwaitedPool.h"
 
 #include <QHash>
 #include <QMutex>

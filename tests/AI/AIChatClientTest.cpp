@@ -1,8 +1,8 @@
-#include "AIChatClient.h"
-#include "AIHttpSession.h"
-#include "AIRequestCancellation.h"
-#include "LoopbackHttpServer.h"
-#include "TestRegistry.h"
+#include "AI/AIChatClient.h"
+#include "AI/AIHttpSession.h"
+#include "AI/AIRequestCancellation.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>

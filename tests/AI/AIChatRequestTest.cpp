@@ -1,5 +1,5 @@
-#include "AIChatRequest.h"
-#include "TestRegistry.h"
+#include "AI/AIChatRequest.h"
+#include "Support/TestRegistry.h"
 
 #include <QBuffer>
 #include <QImage>

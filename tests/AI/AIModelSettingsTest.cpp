@@ -1,10 +1,10 @@
-#include "AIModelSettings.h"
-#include "Offline/MemorySecretStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "SettingsUserDefaults.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
-#include "X11/KeychainSecretStore.h"
+#include "AI/AIModelSettings.h"
+#include "Platform/Offline/MemorySecretStore.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/X11/KeychainSecretStore.h"
+#include "Platform/X11/SettingsUserDefaults.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>

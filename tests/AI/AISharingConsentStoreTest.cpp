@@ -1,6 +1,6 @@
-#include "AISharingConsentStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "TestRegistry.h"
+#include "AI/AISharingConsentStore.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestRegistry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

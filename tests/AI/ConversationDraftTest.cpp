@@ -1,5 +1,5 @@
-#include "ConversationDraft.h"
-#include "TestRegistry.h"
+#include "AI/ConversationDraft.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 #include <variant>

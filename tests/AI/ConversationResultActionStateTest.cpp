@@ -1,5 +1,5 @@
-#include "ConversationResultActionState.h"
-#include "TestRegistry.h"
+#include "AI/ConversationResultActionState.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
-#include "ConversationSession.h"
-#include "AIHttpSession.h"
-#include "AIModelSettings.h"
-#include "AISharingConsentStore.h"
-#include "LoopbackHttpServer.h"
-#include "Offline/MemorySecretStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "TestRegistry.h"
+#include "AI/ConversationSession.h"
+#include "AI/AIHttpSession.h"
+#include "AI/AIModelSettings.h"
+#include "AI/AISharingConsentStore.h"
+#include "Platform/Offline/MemorySecretStore.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "ModelConfiguration.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "TestRegistry.h"
+#include "AI/ModelConfiguration.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestRegistry.h"
 
 #include <QJsonDocument>
 #include <QTest>

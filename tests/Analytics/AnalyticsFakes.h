@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceAnalyticsCoordinator.h"
+#include "Analytics/DeviceAnalyticsCoordinator.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "AppDiagnostic.h"
-#include "TestRegistry.h"
+#include "Analytics/AppDiagnostic.h"
+#include "Support/TestRegistry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
-#include "AnalyticsFakes.h"
-#include "TestRegistry.h"
+#include "Analytics/AnalyticsFakes.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "DeviceAnalyticsRequests.h"
-#include "MemoryInfoDictionary.h"
-#include "TestRegistry.h"
+#include "Analytics/DeviceAnalyticsRequests.h"
+#include "Platform/Offline/MemoryInfoDictionary.h"
+#include "Support/TestRegistry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

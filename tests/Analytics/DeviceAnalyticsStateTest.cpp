@@ -1,8 +1,8 @@
-#include "DeviceAnalyticsStore.h"
-#include "MemoryInfoDictionary.h"
-#include "MemoryUserDefaults.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Analytics/DeviceAnalyticsStore.h"
+#include "Platform/Offline/MemoryInfoDictionary.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>

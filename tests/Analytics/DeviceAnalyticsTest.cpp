@@ -1,8 +1,8 @@
-#include "DeviceAnalytics.h"
-#include "LoopbackHttpServer.h"
-#include "MemoryUserDefaults.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Analytics/DeviceAnalytics.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

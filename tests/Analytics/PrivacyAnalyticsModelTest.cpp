@@ -1,8 +1,8 @@
-#include "PrivacyAnalyticsModel.h"
-#include "DeviceAnalytics.h"
-#include "MemoryUserDefaults.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Analytics/PrivacyAnalyticsModel.h"
+#include "Analytics/DeviceAnalytics.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>

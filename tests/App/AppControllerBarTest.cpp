@@ -1,13 +1,13 @@
-#include "AppController.h"
-#include "BarWindowController.h"
-#include "BrowserShelfModel.h"
-#include "ClipCommands.h"
-#include "ClipboardStore.h"
-#include "HotKeyCenter.h"
-#include "Offline/ScriptedWorkspace.h"
-#include "PlatformServices.h"
-#include "Settings.h"
-#include "TestRegistry.h"
+#include "App/AppController.h"
+#include "BrowserLinks/BrowserShelfModel.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Monitor/ClipCommands.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Platform/PlatformServices.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarWindowController.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
-#include "AppController.h"
-#include "BrowserLinkWindowController.h"
-#include "ClipboardStore.h"
-#include "Offline/ScriptedWorkspace.h"
-#include "PasteQueue.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
+#include "App/AppController.h"
+#include "Monitor/PasteQueue.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Platform/PlatformServices.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
+#include "UI/BrowserLinks/BrowserLinkWindowController.h"
 
 #include <QCoreApplication>
 #include <QTest>

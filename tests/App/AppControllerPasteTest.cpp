@@ -1,10 +1,10 @@
-#include "AppController.h"
-#include "BarWindowController.h"
-#include "ClipCommands.h"
-#include "ClipboardStore.h"
-#include "Offline/MemoryPasteboard.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
+#include "App/AppController.h"
+#include "Monitor/ClipCommands.h"
+#include "Platform/Offline/MemoryPasteboard.h"
+#include "Platform/PlatformServices.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarWindowController.h"
 
 #include <QKeyEvent>
 #include <QQuickWindow>

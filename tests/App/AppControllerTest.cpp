@@ -1,10 +1,10 @@
-#include "AppController.h"
-#include "ClipboardMonitor.h"
-#include "ClipboardStore.h"
-#include "Offline/MemoryPasteboard.h"
-#include "Offline/ScriptedWorkspace.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
+#include "App/AppController.h"
+#include "Monitor/ClipboardMonitor.h"
+#include "Platform/Offline/MemoryPasteboard.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Platform/PlatformServices.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "BrowserLaunchWatcher.h"
-#include "FakeBrowsers.h"
-#include "Offline/ScriptedBrowserSessions.h"
-#include "Offline/ScriptedWorkspace.h"
-#include "TestRegistry.h"
+#include "BrowserLinks/BrowserLaunchWatcher.h"
+#include "BrowserLinks/FakeBrowsers.h"
+#include "Platform/Offline/ScriptedBrowserSessions.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "BrowserLinkPanelModel.h"
-#include "FakeBrowsers.h"
-#include "TestRegistry.h"
+#include "BrowserLinks/BrowserLinkPanelModel.h"
+#include "BrowserLinks/FakeBrowsers.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "BrowserLaunchWatcher.h"
-#include "BrowserLinkPanelModel.h"
-#include "BrowserPageReader.h"
-#include "ChromiumBrowserSessions.h"
-#include "TestRegistry.h"
+#include "BrowserLinks/BrowserLaunchWatcher.h"
+#include "BrowserLinks/BrowserLinkPanelModel.h"
+#include "BrowserLinks/BrowserPageReader.h"
+#include "Platform/X11/ChromiumBrowserSessions.h"
+#include "Support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "BrowserPage.h"
-#include "BrowserLinkSession.h"
-#include "BrowserPageReader.h"
-#include "Offline/ScriptedBrowserSessions.h"
-#include "TestRegistry.h"
+#include "BrowserLinks/BrowserPage.h"
+#include "BrowserLinks/BrowserLinkSession.h"
+#include "BrowserLinks/BrowserPageReader.h"
+#include "Platform/Offline/ScriptedBrowserSessions.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "BrowserPermissions.h"
-#include "TestRegistry.h"
+#include "BrowserLinks/BrowserPermissions.h"
+#include "Support/TestRegistry.h"
 
 #include <QMutex>
 #include <QSemaphore>

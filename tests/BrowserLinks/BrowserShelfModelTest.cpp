@@ -1,7 +1,7 @@
-#include "BrowserShelfModel.h"
-#include "FakeBrowsers.h"
-#include "ScriptedWorkspace.h"
-#include "TestRegistry.h"
+#include "BrowserLinks/BrowserShelfModel.h"
+#include "BrowserLinks/FakeBrowsers.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Support/TestRegistry.h"
 
 #include <QMutex>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrowserReadQueue.h"
-#include "RunningApplication.h"
+#include "BrowserLinks/BrowserReadQueue.h"
+#include "Platform/RunningApplication.h"
 
 #include <QAtomicInt>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "PrivacyPolicyCatalog.h"
-#include "Localization.h"
-#include "TestRegistry.h"
+#include "Catalogue/PrivacyPolicyCatalog.h"
+#include "Support/TestRegistry.h"
+#include "Util/Localization.h"
 
 #include <QFile>
 #include <QJsonArray>

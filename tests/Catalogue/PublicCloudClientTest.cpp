@@ -1,7 +1,7 @@
-#include "PublicCloudClient.h"
-#include "CappedHttp.h"
-#include "LoopbackHttpServer.h"
-#include "TestRegistry.h"
+#include "Catalogue/PublicCloudClient.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
+#include "Util/CappedHttp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

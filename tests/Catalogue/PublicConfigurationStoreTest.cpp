@@ -1,5 +1,5 @@
-#include "PublicConfigurationStore.h"
-#include "TestRegistry.h"
+#include "Catalogue/PublicConfigurationStore.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>

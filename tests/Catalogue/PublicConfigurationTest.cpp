@@ -1,5 +1,5 @@
-#include "PublicConfiguration.h"
-#include "TestRegistry.h"
+#include "Catalogue/PublicConfiguration.h"
+#include "Support/TestRegistry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "BarAIShortcut.h"
-#include "HotKeyCenter.h"
-#include "Localization.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "TestRegistry.h"
+#include "Hotkey/BarAIShortcut.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestRegistry.h"
+#include "Util/Localization.h"
 
 #include <QFile>
 #include <QTemporaryDir>

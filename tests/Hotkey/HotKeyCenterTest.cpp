@@ -1,8 +1,8 @@
-#include "HotKeyCenter.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Offline/RecordingGlobalHotKeys.h"
-#include "Settings.h"
-#include "TestRegistry.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/Offline/RecordingGlobalHotKeys.h"
+#include "Settings/Model/Settings.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

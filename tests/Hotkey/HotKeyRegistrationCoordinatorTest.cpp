@@ -1,6 +1,6 @@
-#include "HotKeyRegistrationCoordinator.h"
-#include "Offline/RecordingGlobalHotKeys.h"
-#include "TestRegistry.h"
+#include "Hotkey/HotKeyRegistrationCoordinator.h"
+#include "Platform/Offline/RecordingGlobalHotKeys.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "ClipItem.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Models/ClipItem.h"
+#include "Models/UuidText.h"
+#include "Support/TestRegistry.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "ClipItem.h"
-#include "TestRegistry.h"
+#include "Models/ClipItem.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

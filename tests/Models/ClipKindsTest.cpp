@@ -1,7 +1,7 @@
-#include "ClipDateFilter.h"
-#include "ClipSearchFilter.h"
-#include "ClipType.h"
-#include "TestRegistry.h"
+#include "Models/ClipDateFilter.h"
+#include "Models/ClipSearchFilter.h"
+#include "Models/ClipType.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

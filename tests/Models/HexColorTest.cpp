@@ -1,5 +1,5 @@
-#include "HexColor.h"
-#include "TestRegistry.h"
+#include "Models/HexColor.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "Pinboard.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Models/Pinboard.h"
+#include "Models/UuidText.h"
+#include "Support/TestRegistry.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
-#include "ClipCommands.h"
-#include "ClipboardStore.h"
-#include "Localization.h"
-#include "MonitorFixture.h"
-#include "Offline/RecordingSharePicker.h"
-#include "TestRegistry.h"
+#include "Monitor/ClipCommands.h"
+#include "Monitor/MonitorFixture.h"
+#include "Platform/Offline/RecordingSharePicker.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
+#include "Util/Localization.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
-#include "MonitorFixture.h"
-#include "TestRegistry.h"
+#include "Monitor/MonitorFixture.h"
+#include "Support/TestRegistry.h"
 
 #include <QCryptographicHash>
 #include <QImageWriter>

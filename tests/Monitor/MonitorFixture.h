@@ -1,17 +1,17 @@
 #pragma once
 
-#include "TestFiles.h"
+#include "Support/TestFiles.h"
 
-#include "ClipTextRecognizer.h"
-#include "ClipboardMonitor.h"
-#include "ClipboardStore.h"
-#include "FileAccessStore.h"
-#include "Offline/MemoryPasteboard.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Offline/ScriptedTextRecognitionEngine.h"
-#include "Offline/ScriptedWorkspace.h"
-#include "PasteService.h"
-#include "Settings.h"
+#include "Monitor/ClipboardMonitor.h"
+#include "Monitor/PasteService.h"
+#include "Platform/Offline/MemoryPasteboard.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/Offline/ScriptedTextRecognitionEngine.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "Util/ClipTextRecognizer.h"
+#include "Util/FileAccessStore.h"
 
 #include <QBuffer>
 #include <QFile>

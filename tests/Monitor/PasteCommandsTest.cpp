@@ -1,11 +1,11 @@
-#include "PasteCommands.h"
-#include "ClipboardStore.h"
-#include "MonitorFixture.h"
-#include "Offline/RecordingKeyEventPoster.h"
-#include "Offline/RecordingSoundPlayer.h"
-#include "Offline/ScriptedAccessibilityTrust.h"
-#include "PasteService.h"
-#include "TestRegistry.h"
+#include "Monitor/PasteCommands.h"
+#include "Monitor/MonitorFixture.h"
+#include "Monitor/PasteService.h"
+#include "Platform/Offline/RecordingKeyEventPoster.h"
+#include "Platform/Offline/RecordingSoundPlayer.h"
+#include "Platform/Offline/ScriptedAccessibilityTrust.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
 
 #include <QDir>
 #include <QTest>

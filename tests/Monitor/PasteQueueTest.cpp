@@ -1,8 +1,8 @@
-#include "PasteQueue.h"
-#include "ClipboardStore.h"
-#include "MonitorFixture.h"
-#include "PasteService.h"
-#include "TestRegistry.h"
+#include "Monitor/PasteQueue.h"
+#include "Monitor/MonitorFixture.h"
+#include "Monitor/PasteService.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>

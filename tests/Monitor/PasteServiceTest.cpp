@@ -1,12 +1,12 @@
-#include "PasteService.h"
-#include "KeyEventPoster.h"
-#include "MonitorFixture.h"
-#include "Offline/RecordingKeyEventPoster.h"
-#include "Offline/RecordingSoundPlayer.h"
-#include "Offline/RecordingSystemSettings.h"
-#include "Offline/ScriptedAccessibilityTrust.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
+#include "Monitor/PasteService.h"
+#include "Monitor/MonitorFixture.h"
+#include "Platform/KeyEventPoster.h"
+#include "Platform/Offline/RecordingKeyEventPoster.h"
+#include "Platform/Offline/RecordingSoundPlayer.h"
+#include "Platform/Offline/RecordingSystemSettings.h"
+#include "Platform/Offline/ScriptedAccessibilityTrust.h"
+#include "Platform/PlatformServices.h"
+#include "Support/TestRegistry.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>

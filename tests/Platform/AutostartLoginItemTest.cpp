@@ -1,8 +1,8 @@
-#include "X11/AutostartLoginItem.h"
-#include "LaunchAtLogin.h"
-#include "Offline/RecordingSystemLog.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Platform/X11/AutostartLoginItem.h"
+#include "Platform/Offline/RecordingSystemLog.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
+#include "Util/LaunchAtLogin.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "X11/ChromiumBrowserSessions.h"
-#include "SnssWriter.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Platform/X11/ChromiumBrowserSessions.h"
+#include "Platform/SnssWriter.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "X11/DesktopEntry.h"
-#include "TestRegistry.h"
+#include "Platform/X11/DesktopEntry.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

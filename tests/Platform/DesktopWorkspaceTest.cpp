@@ -1,6 +1,6 @@
-#include "X11/DesktopWorkspace.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Platform/X11/DesktopWorkspace.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>

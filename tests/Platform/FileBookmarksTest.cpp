@@ -1,6 +1,6 @@
-#include "TestFiles.h"
-#include "TestRegistry.h"
-#include "X11/InodeFileBookmarks.h"
+#include "Platform/X11/InodeFileBookmarks.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>

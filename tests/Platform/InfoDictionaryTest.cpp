@@ -1,9 +1,9 @@
-#include "InfoDictionary.h"
-#include "BrandConfiguration.h"
-#include "DeploymentKeys.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
-#include "X11/ResourceInfoDictionary.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/DeploymentKeys.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/X11/ResourceInfoDictionary.h"
+#include "Support/TestRegistry.h"
+#include "Util/BrandConfiguration.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

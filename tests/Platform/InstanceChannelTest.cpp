@@ -1,5 +1,5 @@
-#include "TestRegistry.h"
-#include "X11/LocalSocketInstanceChannel.h"
+#include "Platform/X11/LocalSocketInstanceChannel.h"
+#include "Support/TestRegistry.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

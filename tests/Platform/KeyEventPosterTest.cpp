@@ -1,5 +1,5 @@
-#include "Offline/RecordingKeyEventPoster.h"
-#include "TestRegistry.h"
+#include "Platform/Offline/RecordingKeyEventPoster.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

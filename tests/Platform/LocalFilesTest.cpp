@@ -1,7 +1,7 @@
-#include "LocalFiles.h"
-#include "SmallDisk.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Platform/LocalFiles.h"
+#include "Support/SmallDisk.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QDateTime>
 #include <QDir>

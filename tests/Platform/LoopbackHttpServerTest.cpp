@@ -1,5 +1,5 @@
-#include "LoopbackHttpServer.h"
-#include "TestRegistry.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

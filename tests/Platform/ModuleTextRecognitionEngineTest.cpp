@@ -1,7 +1,7 @@
-#include "X11/ModuleTextRecognitionEngine.h"
-#include "TestRegistry.h"
-#include "TextSamples.h"
-#include "X11/TesseractTextRecognitionEngine.h"
+#include "Platform/X11/ModuleTextRecognitionEngine.h"
+#include "Platform/X11/TesseractTextRecognitionEngine.h"
+#include "Support/TestRegistry.h"
+#include "Support/TextSamples.h"
 
 #include <QDir>
 #include <QFile>

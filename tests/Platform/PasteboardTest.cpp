@@ -1,5 +1,5 @@
-#include "Offline/MemoryPasteboard.h"
-#include "TestRegistry.h"
+#include "Platform/Offline/MemoryPasteboard.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "SecretStore.h"
-#include "Offline/MemoryInfoDictionary.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
-#include "X11/KeychainSecretStore.h"
+#include "Platform/SecretStore.h"
+#include "Platform/Offline/MemoryInfoDictionary.h"
+#include "Platform/X11/KeychainSecretStore.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
-#include "X11/SnssSessionReader.h"
-#include "SnssWriter.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Platform/X11/SnssSessionReader.h"
+#include "Platform/SnssWriter.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "TestFiles.h"
-#include "TestRegistry.h"
-#include "TextSamples.h"
-#include "X11/TesseractTextRecognitionEngine.h"
+#include "Platform/X11/TesseractTextRecognitionEngine.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
+#include "Support/TextSamples.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "Offline/MemoryUserDefaults.h"
-#include "TestRegistry.h"
-#include "X11/SettingsUserDefaults.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/X11/SettingsUserDefaults.h"
+#include "Support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>

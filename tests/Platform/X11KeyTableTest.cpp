@@ -1,6 +1,6 @@
-#include "X11/X11KeyTable.h"
-#include "HotKeyCenter.h"
-#include "TestRegistry.h"
+#include "Platform/X11/X11KeyTable.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 #include <X11/keysym.h>

@@ -1,6 +1,6 @@
-#include "BarSource.h"
-#include "Pinboard.h"
-#include "TestRegistry.h"
+#include "Store/BarSource.h"
+#include "Models/Pinboard.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

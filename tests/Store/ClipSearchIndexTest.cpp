@@ -1,5 +1,5 @@
-#include "ClipSearchIndex.h"
-#include "TestRegistry.h"
+#include "Store/ClipSearchIndex.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "StoreHarness.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Store/StoreHarness.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "SmallDisk.h"
-#include "StoreHarness.h"
-#include "TestRegistry.h"
+#include "Store/StoreHarness.h"
+#include "Support/SmallDisk.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

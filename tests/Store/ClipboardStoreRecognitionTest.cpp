@@ -1,6 +1,6 @@
-#include "RecognitionQueueFixture.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Store/RecognitionQueueFixture.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "StoreHarness.h"
-#include "TestRegistry.h"
+#include "Store/StoreHarness.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 #include <functional>

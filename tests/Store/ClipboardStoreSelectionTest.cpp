@@ -1,5 +1,5 @@
-#include "PasteBarFixture.h"
-#include "TestRegistry.h"
+#include "Store/PasteBarFixture.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "StoreHarness.h"
-#include "TestRegistry.h"
-#include "X11/TesseractTextRecognitionEngine.h"
+#include "Platform/X11/TesseractTextRecognitionEngine.h"
+#include "Store/StoreHarness.h"
+#include "Support/TestRegistry.h"
 
 #include <QCryptographicHash>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "FileAccessStore.h"
-#include "StoreHarness.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Store/StoreHarness.h"
+#include "Support/TestRegistry.h"
+#include "Util/FileAccessStore.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "QuillfenTypography.h"
-#include "StoreHarness.h"
-#include "TestRegistry.h"
+#include "Store/StoreHarness.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/QuillfenTypography.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipboardStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Settings.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoreHarness.h"
+#include "Store/StoreHarness.h"
 
 // A store whose recognizer runs the scripted engine the test holds, releases and scripts.
 struct RecognitionRun {

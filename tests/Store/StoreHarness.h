@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TestFiles.h"
+#include "Support/TestFiles.h"
 
-#include "ClipTextRecognizer.h"
-#include "ClipboardStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Offline/ScriptedTextRecognitionEngine.h"
-#include "Settings.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/Offline/ScriptedTextRecognitionEngine.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "Util/ClipTextRecognizer.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "LoopbackHttpServer.h"
+#include "Support/LoopbackHttpServer.h"
 
 #include <QPointer>
 #include <QTcpSocket>

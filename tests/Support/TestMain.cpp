@@ -1,4 +1,4 @@
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>

@@ -1,4 +1,4 @@
-#include "TextSamples.h"
+#include "Support/TextSamples.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "FeedUpdateDriver.h"
-#include "LoopbackHttpServer.h"
-#include "MemoryUserDefaults.h"
-#include "SignedFeed.h"
-#include "TestRegistry.h"
+#include "Updates/FeedUpdateDriver.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
+#include "Updates/SignedFeed.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

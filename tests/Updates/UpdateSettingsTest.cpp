@@ -1,5 +1,5 @@
-#include "UpdateSettings.h"
-#include "TestRegistry.h"
+#include "Updates/UpdateSettings.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "AppIconProvider.h"
-#include "InfoDictionary.h"
-#include "Offline/ScriptedWorkspace.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
+#include "Util/AppIconProvider.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Platform/PlatformServices.h"
+#include "Support/TestRegistry.h"
 
 #include <QPixmap>
 #include <QTest>

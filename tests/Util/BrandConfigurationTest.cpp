@@ -1,5 +1,5 @@
-#include "BrandConfiguration.h"
-#include "TestRegistry.h"
+#include "Util/BrandConfiguration.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

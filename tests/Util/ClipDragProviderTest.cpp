@@ -1,7 +1,7 @@
-#include "ClipDragProvider.h"
-#include "FileAccessLease.h"
-#include "FileAccessStore.h"
-#include "TestRegistry.h"
+#include "Util/ClipDragProvider.h"
+#include "Support/TestRegistry.h"
+#include "Util/FileAccessLease.h"
+#include "Util/FileAccessStore.h"
 
 #include <QDir>
 #include <QFile>

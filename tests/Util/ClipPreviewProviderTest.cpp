@@ -1,7 +1,7 @@
-#include "ClipPreviewProvider.h"
-#include "FileAccessStore.h"
-#include "TestRegistry.h"
-#include "X11/ImageReaderThumbnails.h"
+#include "Util/ClipPreviewProvider.h"
+#include "Platform/X11/ImageReaderThumbnails.h"
+#include "Support/TestRegistry.h"
+#include "Util/FileAccessStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

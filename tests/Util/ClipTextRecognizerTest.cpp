@@ -1,7 +1,7 @@
-#include "ClipTextRecognizer.h"
-#include "Offline/ScriptedTextRecognitionEngine.h"
-#include "TestRegistry.h"
-#include "X11/TesseractTextRecognitionEngine.h"
+#include "Util/ClipTextRecognizer.h"
+#include "Platform/Offline/ScriptedTextRecognitionEngine.h"
+#include "Platform/X11/TesseractTextRecognitionEngine.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoreApplication>
 #include <QFile>

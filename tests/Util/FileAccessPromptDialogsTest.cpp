@@ -1,5 +1,5 @@
-#include "FileAccessPromptDialogs.h"
-#include "TestRegistry.h"
+#include "Util/FileAccessPromptDialogs.h"
+#include "Support/TestRegistry.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "FileAccessPrompt.h"
-#include "ClipPreviewProvider.h"
-#include "FileAccessPresentationState.h"
-#include "FileAccessPrompter.h"
-#include "FileAccessStore.h"
-#include "TestRegistry.h"
+#include "Util/FileAccessPrompt.h"
+#include "Support/TestRegistry.h"
+#include "Util/ClipPreviewProvider.h"
+#include "Util/FileAccessPresentationState.h"
+#include "Util/FileAccessPrompter.h"
+#include "Util/FileAccessStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "FileAccessStore.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
-#include "X11/InodeFileBookmarks.h"
+#include "Util/FileAccessStore.h"
+#include "Platform/X11/InodeFileBookmarks.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>

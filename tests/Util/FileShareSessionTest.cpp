@@ -1,8 +1,8 @@
-#include "FileShareSession.h"
-#include "FileAccessLease.h"
-#include "Offline/RecordingSharePicker.h"
-#include "TestRegistry.h"
-#include "X11/DesktopSharePicker.h"
+#include "Util/FileShareSession.h"
+#include "Platform/Offline/RecordingSharePicker.h"
+#include "Platform/X11/DesktopSharePicker.h"
+#include "Support/TestRegistry.h"
+#include "Util/FileAccessLease.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -1,8 +1,8 @@
-#include "FormatConverter.h"
-#include "AttributedTextDescription.h"
-#include "RichText.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Util/FormatConverter.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
+#include "Util/AttributedTextDescription.h"
+#include "Util/RichText.h"
 
 #include <QFont>
 #include <QFontDatabase>

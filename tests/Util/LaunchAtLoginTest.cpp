@@ -1,8 +1,8 @@
-#include "LaunchAtLogin.h"
-#include "Offline/MemoryLoginItem.h"
-#include "Offline/RecordingSystemLog.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
+#include "Util/LaunchAtLogin.h"
+#include "Platform/Offline/MemoryLoginItem.h"
+#include "Platform/Offline/RecordingSystemLog.h"
+#include "Platform/PlatformServices.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "Localization.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "TestRegistry.h"
+#include "Util/Localization.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestRegistry.h"
 
 #include <QFile>
 #include <QJsonDocument>

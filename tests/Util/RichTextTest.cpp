@@ -1,7 +1,7 @@
-#include "RichText.h"
-#include "AttributedTextDescription.h"
-#include "HtmlImportLimits.h"
-#include "TestRegistry.h"
+#include "Util/RichText.h"
+#include "Support/TestRegistry.h"
+#include "Util/AttributedTextDescription.h"
+#include "Util/HtmlImportLimits.h"
 
 #include <QFile>
 #include <QTemporaryDir>

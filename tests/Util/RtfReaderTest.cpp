@@ -1,6 +1,6 @@
-#include "RtfReader.h"
-#include "AttributedTextDescription.h"
-#include "TestRegistry.h"
+#include "Util/RtfReader.h"
+#include "Support/TestRegistry.h"
+#include "Util/AttributedTextDescription.h"
 
 #include <QFile>
 #include <QSet>

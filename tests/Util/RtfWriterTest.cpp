@@ -1,7 +1,7 @@
-#include "RtfWriter.h"
-#include "AttributedTextDescription.h"
-#include "RtfReader.h"
-#include "TestRegistry.h"
+#include "Util/RtfWriter.h"
+#include "Support/TestRegistry.h"
+#include "Util/AttributedTextDescription.h"
+#include "Util/RtfReader.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InfoDictionary.h"
+#include "Platform/InfoDictionary.h"
 
 // An information dictionary that tests fill and change at will.
 class MemoryInfoDictionary : public InfoDictionary {

@@ -1,4 +1,4 @@
-#include "MemoryLoginItem.h"
+#include "Platform/Offline/MemoryLoginItem.h"
 
 std::optional<QString> MemoryLoginItem::registerItem() {
     ++registerCalls;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginItem.h"
+#include "Platform/LoginItem.h"
 
 // A login item whose status tests set, and whose changes can be made to fail.
 class MemoryLoginItem : public LoginItem {

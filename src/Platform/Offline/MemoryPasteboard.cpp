@@ -1,4 +1,4 @@
-#include "MemoryPasteboard.h"
+#include "Platform/Offline/MemoryPasteboard.h"
 
 #include <utility>
 

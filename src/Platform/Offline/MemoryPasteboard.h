@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pasteboard.h"
+#include "Platform/Pasteboard.h"
 
 // A pasteboard in memory. Tests put another application's copy on it with copyFromElsewhere();
 // writes can be made to fail.

@@ -1,4 +1,4 @@
-#include "MemorySecretStore.h"
+#include "Platform/Offline/MemorySecretStore.h"
 
 QCoro::Task<SecretReadResult> MemorySecretStore::read(QString service, QString account) {
     if (failure == SecretStoreError::unavailable) {

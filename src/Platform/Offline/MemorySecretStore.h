@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecretStore.h"
+#include "Platform/SecretStore.h"
 
 #include <QHash>
 #include <QPair>

@@ -1,4 +1,4 @@
-#include "MemoryUserDefaults.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
 
 QVariant MemoryUserDefaults::value(const QString& key) const {
     const auto it = stored.constFind(key);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserDefaults.h"
+#include "Platform/UserDefaults.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "RecordingGlobalHotKeys.h"
+#include "Platform/Offline/RecordingGlobalHotKeys.h"
 
 std::optional<GlobalHotKeys::Handle> RecordingGlobalHotKeys::registerHotKey(quint32 identifier, int keyCode,
                                                                             int modifiers) {

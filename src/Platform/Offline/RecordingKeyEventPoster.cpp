@@ -1,4 +1,4 @@
-#include "RecordingKeyEventPoster.h"
+#include "Platform/Offline/RecordingKeyEventPoster.h"
 
 bool RecordingKeyEventPoster::postPaste(Chord chord) {
     posts.append(chord);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyEventPoster.h"
+#include "Platform/KeyEventPoster.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "RecordingSharePicker.h"
+#include "Platform/Offline/RecordingSharePicker.h"
 
 RecordingSharePicker::RecordingSharePicker(QVariantList items, QObject* parent)
     : SharePicker(parent), m_items(std::move(items)) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundPlayer.h"
+#include "Platform/SoundPlayer.h"
 
 #include <QStringList>
 

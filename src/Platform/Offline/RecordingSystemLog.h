@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemLog.h"
+#include "Platform/SystemLog.h"
 
 #include <QStringList>
 

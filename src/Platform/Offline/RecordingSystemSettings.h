@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemSettings.h"
+#include "Platform/SystemSettings.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccessibilityTrust.h"
+#include "Platform/AccessibilityTrust.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorSchemeSource.h"
+#include "Platform/ColorSchemeSource.h"
 
 // A colour scheme that tests set.
 class ScriptedColorSchemeSource : public ColorSchemeSource {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Compositor.h"
+#include "Platform/Compositor.h"
 
 // A compositing manager that tests start and stop. Offscreen rendering keeps transparency, so it
 // starts out running.

@@ -1,4 +1,4 @@
-#include "ScriptedTextRecognitionEngine.h"
+#include "Platform/Offline/ScriptedTextRecognitionEngine.h"
 
 #include <QMutexLocker>
 

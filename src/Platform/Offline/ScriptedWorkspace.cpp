@@ -1,4 +1,4 @@
-#include "ScriptedWorkspace.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
 
 void ScriptedWorkspace::addApplication(const QString& bundleID, Application application) {
     applications.insert(bundleID, std::move(application));

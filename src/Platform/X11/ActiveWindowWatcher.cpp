@@ -1,6 +1,6 @@
-#include "ActiveWindowWatcher.h"
+#include "Platform/X11/ActiveWindowWatcher.h"
 
-#include "X11Connection.h"
+#include "Platform/X11/X11Connection.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "ApplicationIndex.h"
+#include "Platform/X11/ApplicationIndex.h"
 
-#include "DesktopEntry.h"
+#include "Platform/X11/DesktopEntry.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
-#include "AutostartLoginItem.h"
+#include "Platform/X11/AutostartLoginItem.h"
 
-#include "DesktopEntry.h"
-#include "LocalFiles.h"
+#include "Platform/LocalFiles.h"
+#include "Platform/X11/DesktopEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginItem.h"
+#include "Platform/LoginItem.h"
 
 // The program's XDG autostart entry, $XDG_CONFIG_HOME/autostart/quillfen.desktop. The entry
 // counts as enabled only when it starts this very binary and the desktop has not switched it off.

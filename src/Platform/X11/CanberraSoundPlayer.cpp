@@ -1,4 +1,4 @@
-#include "CanberraSoundPlayer.h"
+#include "Platform/X11/CanberraSoundPlayer.h"
 
 #include <canberra.h>
 

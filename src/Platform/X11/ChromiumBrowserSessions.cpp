@@ -1,7 +1,7 @@
-#include "ChromiumBrowserSessions.h"
+#include "Platform/X11/ChromiumBrowserSessions.h"
 
-#include "ProcessInfo.h"
-#include "SnssSessionReader.h"
+#include "Platform/X11/ProcessInfo.h"
+#include "Platform/X11/SnssSessionReader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserSessions.h"
+#include "Platform/BrowserSessions.h"
 
 #include <QStringList>
 #include <optional>

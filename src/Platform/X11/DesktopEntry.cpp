@@ -1,4 +1,4 @@
-#include "DesktopEntry.h"
+#include "Platform/X11/DesktopEntry.h"
 
 #include <QFile>
 

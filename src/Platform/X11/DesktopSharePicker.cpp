@@ -1,7 +1,7 @@
-#include "DesktopSharePicker.h"
+#include "Platform/X11/DesktopSharePicker.h"
 
-#include "FileBookmarks.h"
-#include "Localization.h"
+#include "Platform/FileBookmarks.h"
+#include "Util/Localization.h"
 
 #include <QDesktopServices>
 #include <QMenu>

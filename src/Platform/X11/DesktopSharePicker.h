@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SharePicker.h"
+#include "Platform/SharePicker.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "DesktopWorkspace.h"
+#include "Platform/X11/DesktopWorkspace.h"
 
-#include "ActiveWindowWatcher.h"
-#include "ApplicationIndex.h"
-#include "DesktopEntry.h"
-#include "EwmhWindows.h"
-#include "ProcessInfo.h"
+#include "Platform/X11/ActiveWindowWatcher.h"
+#include "Platform/X11/ApplicationIndex.h"
+#include "Platform/X11/DesktopEntry.h"
+#include "Platform/X11/EwmhWindows.h"
+#include "Platform/X11/ProcessInfo.h"
 
 #include <QDBusConnection>
 #include <QDir>

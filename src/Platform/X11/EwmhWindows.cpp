@@ -1,6 +1,6 @@
-#include "EwmhWindows.h"
+#include "Platform/X11/EwmhWindows.h"
 
-#include "X11Connection.h"
+#include "Platform/X11/X11Connection.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ImageReaderThumbnails.h"
+#include "Platform/X11/ImageReaderThumbnails.h"
 
 #include <QImageReader>
 #include <QMimeDatabase>

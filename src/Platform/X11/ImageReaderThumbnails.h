@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Thumbnails.h"
+#include "Platform/Thumbnails.h"
 
 class QMimeType;
 

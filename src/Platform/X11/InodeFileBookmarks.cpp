@@ -1,4 +1,4 @@
-#include "InodeFileBookmarks.h"
+#include "Platform/X11/InodeFileBookmarks.h"
 
 #include <QFile>
 #include <QJsonDocument>

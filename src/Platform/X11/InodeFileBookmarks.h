@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileBookmarks.h"
+#include "Platform/FileBookmarks.h"
 
 // Bookmarks that record a file's path with its device and inode. Files here carry no access scope,
 // so starting access starts nothing.

@@ -1,6 +1,6 @@
-#include "KeychainSecretStore.h"
+#include "Platform/X11/KeychainSecretStore.h"
 
-#include "UnwaitedPool.h"
+#include "Util/UnwaitedPool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecretStore.h"
+#include "Platform/SecretStore.h"
 
 // The desktop's keyring through QtKeychain: the Secret Service (GNOME Keyring, KeePassXC, recent
 // KWallet) or KWallet's own interface. Never falls back to storing secrets in a file.

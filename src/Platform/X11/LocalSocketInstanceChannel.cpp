@@ -1,4 +1,4 @@
-#include "LocalSocketInstanceChannel.h"
+#include "Platform/X11/LocalSocketInstanceChannel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

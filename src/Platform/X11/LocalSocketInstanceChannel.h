@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstanceChannel.h"
+#include "Platform/InstanceChannel.h"
 
 #include <QList>
 #include <memory>

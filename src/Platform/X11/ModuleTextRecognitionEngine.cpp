@@ -1,4 +1,4 @@
-#include "ModuleTextRecognitionEngine.h"
+#include "Platform/X11/ModuleTextRecognitionEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextRecognitionEngine.h"
+#include "Platform/TextRecognitionEngine.h"
 
 #include <QStringList>
 #include <atomic>

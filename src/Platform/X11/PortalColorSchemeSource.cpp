@@ -1,4 +1,4 @@
-#include "PortalColorSchemeSource.h"
+#include "Platform/X11/PortalColorSchemeSource.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

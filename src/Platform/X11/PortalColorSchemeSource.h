@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorSchemeSource.h"
+#include "Platform/ColorSchemeSource.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>

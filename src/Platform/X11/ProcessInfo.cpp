@@ -1,4 +1,4 @@
-#include "ProcessInfo.h"
+#include "Platform/X11/ProcessInfo.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "ResourceInfoDictionary.h"
+#include "Platform/X11/ResourceInfoDictionary.h"
 
-#include "LocalFiles.h"
+#include "Platform/LocalFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>

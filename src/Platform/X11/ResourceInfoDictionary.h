@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InfoDictionary.h"
+#include "Platform/InfoDictionary.h"
 
 // The information dictionary compiled into the binary, with the entries of an override file laid
 // over it; read once, when made.

@@ -1,6 +1,6 @@
-#include "SettingsUserDefaults.h"
+#include "Platform/X11/SettingsUserDefaults.h"
 
-#include "LocalFiles.h"
+#include "Platform/LocalFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

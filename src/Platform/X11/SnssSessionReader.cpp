@@ -1,4 +1,4 @@
-#include "SnssSessionReader.h"
+#include "Platform/X11/SnssSessionReader.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "SyslogSystemLog.h"
+#include "Platform/X11/SyslogSystemLog.h"
 
 #include <syslog.h>
 

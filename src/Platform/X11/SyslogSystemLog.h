@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemLog.h"
+#include "Platform/SystemLog.h"
 
 // Writes to syslog(3) under the ident "quillfen".
 class SyslogSystemLog : public SystemLog {

@@ -1,5 +1,5 @@
 // The entry point of the text-recognition module the program loads on first use.
-#include "TesseractTextRecognitionEngine.h"
+#include "Platform/X11/TesseractTextRecognitionEngine.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "TesseractTextRecognitionEngine.h"
+#include "Platform/X11/TesseractTextRecognitionEngine.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "X11Compositor.h"
+#include "Platform/X11/X11Compositor.h"
 
-#include "X11Connection.h"
+#include "Platform/X11/X11Connection.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Compositor.h"
+#include "Platform/Compositor.h"
 
 #include <QAbstractNativeEventFilter>
 #include <xcb/xcb.h>

@@ -1,8 +1,8 @@
-#include "X11GlobalHotKeys.h"
+#include "Platform/X11/X11GlobalHotKeys.h"
 
-#include "HotKeyCenter.h"
-#include "X11Connection.h"
-#include "X11KeyTable.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11KeyTable.h"
 
 #include <QCoreApplication>
 #include <X11/keysym.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GlobalHotKeys.h"
+#include "Platform/GlobalHotKeys.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "X11KeyTable.h"
+#include "Platform/X11/X11KeyTable.h"
 
-#include "X11Connection.h"
+#include "Platform/X11/X11Connection.h"
 
 #include <QHash>
 #include <X11/keysym.h>

@@ -1,6 +1,6 @@
-#include "X11Pasteboard.h"
+#include "Platform/X11/X11Pasteboard.h"
 
-#include "X11SelectionReader.h"
+#include "Platform/X11/X11SelectionReader.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pasteboard.h"
+#include "Platform/Pasteboard.h"
 
 #include <QClipboard>
 #include <QHash>

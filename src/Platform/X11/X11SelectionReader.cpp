@@ -1,4 +1,4 @@
-#include "X11SelectionReader.h"
+#include "Platform/X11/X11SelectionReader.h"
 
 #include <QDeadlineTimer>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
-#include "XTestAccessibilityTrust.h"
+#include "Platform/X11/XTestAccessibilityTrust.h"
 
-#include "X11Connection.h"
+#include "Platform/X11/X11Connection.h"
 
 #include <xcb/xtest.h>
 

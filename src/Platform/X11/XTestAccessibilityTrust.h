@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccessibilityTrust.h"
+#include "Platform/AccessibilityTrust.h"
 
 // On X11 any client may send synthetic keys once the server offers XTest; there is nothing to
 // grant, so the prompt is never shown.

@@ -1,7 +1,7 @@
-#include "XTestKeyEventPoster.h"
+#include "Platform/X11/XTestKeyEventPoster.h"
 
-#include "X11Connection.h"
-#include "X11KeyTable.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11KeyTable.h"
 
 #include <X11/keysym.h>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ClipColorTheme.h"
+#include "Settings/Model/ClipColorTheme.h"
 
 namespace ClipColorThemes {
 

@@ -1,4 +1,4 @@
-#include "HistoryRetentionMode.h"
+#include "Settings/Model/HistoryRetentionMode.h"
 
 namespace HistoryRetentionModes {
 

@@ -1,6 +1,6 @@
-#include "HistoryRetentionPreset.h"
+#include "Settings/Model/HistoryRetentionPreset.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 #include <cmath>
 #include <cstdlib>

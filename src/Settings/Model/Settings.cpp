@@ -1,10 +1,10 @@
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
 
-#include "HotKeyCenter.h"
-#include "LaunchAtLogin.h"
-#include "Localization.h"
-#include "PlatformServices.h"
-#include "UserDefaults.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
+#include "Util/LaunchAtLogin.h"
+#include "Util/Localization.h"
 
 #include <climits>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BarAIShortcut.h"
-#include "ClipColorTheme.h"
-#include "HistoryRetentionMode.h"
+#include "Hotkey/BarAIShortcut.h"
+#include "Settings/Model/ClipColorTheme.h"
+#include "Settings/Model/HistoryRetentionMode.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // The write rules: what an assignment does once the settings are loaded. Before that an
 // assignment only stores the value.
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
 
-#include "UserDefaults.h"
+#include "Platform/UserDefaults.h"
 
 void Settings::setHistoryLimit(int value) {
     if (isLoaded && value < minimumHistoryLimit) {

@@ -1,7 +1,7 @@
 // The checked changes of the two global shortcuts and the list of ignored applications.
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
 
-#include "UserDefaults.h"
+#include "Platform/UserDefaults.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "ShortcutModifier.h"
+#include "Settings/Model/ShortcutModifier.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 namespace ShortcutModifiers {
 

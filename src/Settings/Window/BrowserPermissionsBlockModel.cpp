@@ -1,7 +1,7 @@
-#include "BrowserPermissionsBlockModel.h"
+#include "Settings/Window/BrowserPermissionsBlockModel.h"
 
-#include "BrowserLaunchWatcher.h"
-#include "Localization.h"
+#include "BrowserLinks/BrowserLaunchWatcher.h"
+#include "Util/Localization.h"
 
 #include <QGuiApplication>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserPermissions.h"
+#include "BrowserLinks/BrowserPermissions.h"
 
 #include <QObject>
 #include <QPointer>

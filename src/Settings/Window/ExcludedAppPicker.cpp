@@ -1,7 +1,7 @@
-#include "ExcludedAppPicker.h"
+#include "Settings/Window/ExcludedAppPicker.h"
 
-#include "PlatformServices.h"
-#include "SecondaryWindowController.h"
+#include "Platform/PlatformServices.h"
+#include "UI/Windows/SecondaryWindowController.h"
 
 #include <QQuickWindow>
 

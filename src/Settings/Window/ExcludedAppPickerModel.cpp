@@ -1,10 +1,10 @@
-#include "ExcludedAppPickerModel.h"
+#include "Settings/Window/ExcludedAppPickerModel.h"
 
-#include "AppIconProvider.h"
-#include "Localization.h"
-#include "Settings.h"
-#include "SettingsEnvironment.h"
-#include "UnwaitedPool.h"
+#include "Settings/Model/Settings.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "Util/AppIconProvider.h"
+#include "Util/Localization.h"
+#include "Util/UnwaitedPool.h"
 
 #include <QCollator>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "HistoryExport.h"
+#include "Settings/Window/HistoryExport.h"
 
 #include <QSaveFile>
 #include <sys/stat.h>

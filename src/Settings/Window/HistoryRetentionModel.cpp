@@ -1,12 +1,12 @@
-#include "HistoryRetentionModel.h"
+#include "Settings/Window/HistoryRetentionModel.h"
 
-#include "BarFooterModel.h"
-#include "ClipRelativeDate.h"
-#include "ClipboardStore.h"
-#include "HistoryRetentionPreset.h"
-#include "Localization.h"
-#include "Settings.h"
-#include "SettingsEnvironment.h"
+#include "Settings/Model/HistoryRetentionPreset.h"
+#include "Settings/Model/Settings.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Footer/BarFooterModel.h"
+#include "UI/Strip/ClipRelativeDate.h"
+#include "Util/Localization.h"
 
 #include <QDirIterator>
 #include <QFutureWatcher>

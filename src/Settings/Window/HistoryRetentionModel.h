@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HistoryRetentionMode.h"
+#include "Settings/Model/HistoryRetentionMode.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "ModelEditorModel.h"
+#include "Settings/Window/ModelEditorModel.h"
 
-#include "AIRequestCancellation.h"
-#include "Localization.h"
-#include "ModelRowMenus.h"
+#include "AI/AIRequestCancellation.h"
+#include "Settings/Window/ModelRowMenus.h"
+#include "Util/Localization.h"
 
 #include <variant>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModelNumberText.h"
-#include "SavedModel.h"
+#include "AI/SavedModel.h"
+#include "Settings/Window/ModelNumberText.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "AIChatClient.h"
-#include "AIHttpSession.h"
-#include "AIModelSettings.h"
-#include "AIRequestCancellation.h"
-#include "Localization.h"
-#include "ModelEditorModel.h"
+#include "AI/AIChatClient.h"
+#include "AI/AIHttpSession.h"
+#include "AI/AIModelSettings.h"
+#include "AI/AIRequestCancellation.h"
+#include "Settings/Window/ModelEditorModel.h"
+#include "Util/Localization.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ModelNumberText.h"
+#include "Settings/Window/ModelNumberText.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
-#include "ModelPaneModel.h"
+#include "Settings/Window/ModelPaneModel.h"
 
-#include "AIModelSettings.h"
-#include "Localization.h"
-#include "ModelEditorModel.h"
-#include "ModelRowMenus.h"
-#include "PlatformServices.h"
-#include "SettingsEnvironment.h"
+#include "AI/AIModelSettings.h"
+#include "Platform/PlatformServices.h"
+#include "Settings/Window/ModelEditorModel.h"
+#include "Settings/Window/ModelRowMenus.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "Util/Localization.h"
 
 #include <QMenu>
 #include <QQuickItem>

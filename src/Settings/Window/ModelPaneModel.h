@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ModelEditorModel.h"
-#include "ModelGenerationOptions.h"
-#include "SavedModel.h"
+#include "AI/ModelGenerationOptions.h"
+#include "AI/SavedModel.h"
+#include "Settings/Window/ModelEditorModel.h"
 
 #include <QObject>
 #include <QPointer>

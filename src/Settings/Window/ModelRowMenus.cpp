@@ -1,6 +1,6 @@
-#include "ModelRowMenus.h"
+#include "Settings/Window/ModelRowMenus.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 namespace ModelRowMenus {
 

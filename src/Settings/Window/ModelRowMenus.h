@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelGenerationOptions.h"
+#include "AI/ModelGenerationOptions.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "PastePermissionSettingsState.h"
+#include "Settings/Window/PastePermissionSettingsState.h"
 
-#include "AccessibilityTrust.h"
-#include "Localization.h"
-#include "PlatformServices.h"
+#include "Platform/AccessibilityTrust.h"
+#include "Platform/PlatformServices.h"
+#include "Util/Localization.h"
 
 PastePermissionSettingsState::PastePermissionSettingsState(QObject* parent)
     : PastePermissionSettingsState(platformOperations(), parent) {}

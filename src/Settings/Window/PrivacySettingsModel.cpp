@@ -1,11 +1,11 @@
-#include "PrivacySettingsModel.h"
+#include "Settings/Window/PrivacySettingsModel.h"
 
-#include "AISharingConsentStore.h"
-#include "FileAccessPresentationState.h"
-#include "FileAccessStore.h"
-#include "Localization.h"
-#include "Settings.h"
-#include "SettingsEnvironment.h"
+#include "AI/AISharingConsentStore.h"
+#include "Settings/Model/Settings.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "Util/FileAccessPresentationState.h"
+#include "Util/FileAccessStore.h"
+#include "Util/Localization.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
-#include "SettingsEnvironment.h"
+#include "Settings/Window/SettingsEnvironment.h"
 
-#include "ClipboardStore.h"
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
 
 SettingsEnvironment& SettingsEnvironment::shared() {
     static SettingsEnvironment environment;

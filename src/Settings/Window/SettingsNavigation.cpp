@@ -1,4 +1,4 @@
-#include "SettingsNavigation.h"
+#include "Settings/Window/SettingsNavigation.h"
 
 SettingsNavigation& SettingsNavigation::shared() {
     static SettingsNavigation* instance = new SettingsNavigation;

@@ -1,6 +1,6 @@
-#include "SettingsTab.h"
+#include "Settings/Window/SettingsTab.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 namespace SettingsTabs {
 

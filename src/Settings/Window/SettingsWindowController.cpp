@@ -1,10 +1,10 @@
-#include "SettingsWindowController.h"
+#include "Settings/Window/SettingsWindowController.h"
 
-#include "ExcludedAppPicker.h"
-#include "Localization.h"
-#include "SecondaryWindowController.h"
-#include "SettingsEnvironment.h"
-#include "SettingsNavigation.h"
+#include "Settings/Window/ExcludedAppPicker.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "Settings/Window/SettingsNavigation.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "Util/Localization.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsTab.h"
+#include "Settings/Window/SettingsTab.h"
 
 #include <QObject>
 #include <QVariantList>

@@ -1,9 +1,9 @@
-#include "ShortcutRecorderModel.h"
+#include "Settings/Window/ShortcutRecorderModel.h"
 
-#include "HotKeyCenter.h"
-#include "Localization.h"
-#include "Settings.h"
-#include "SettingsEnvironment.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Settings/Model/Settings.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "Util/Localization.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BarAIShortcut.h"
+#include "Hotkey/BarAIShortcut.h"
 
 #include <QObject>
 #include <QPointer>

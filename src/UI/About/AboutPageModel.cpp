@@ -1,12 +1,12 @@
-#include "AboutPageModel.h"
+#include "UI/About/AboutPageModel.h"
 
-#include "AppMenuCommands.h"
-#include "ExternalLinks.h"
-#include "InfoDictionary.h"
-#include "Localization.h"
-#include "PlatformServices.h"
-#include "PublicConfigurationStore.h"
-#include "SettingsEnvironment.h"
+#include "Catalogue/PublicConfigurationStore.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/PlatformServices.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "UI/Menus/AppMenuCommands.h"
+#include "Util/ExternalLinks.h"
+#include "Util/Localization.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "BarEventMonitor.h"
+#include "UI/Bar/BarEventMonitor.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

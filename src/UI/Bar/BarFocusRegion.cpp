@@ -1,7 +1,7 @@
-#include "BarFocusRegion.h"
+#include "UI/Bar/BarFocusRegion.h"
 
-#include "BarKeyPress.h"
-#include "BarToolbarFocus.h"
+#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 BarFocusRegion::BarFocusRegion(QQuickItem* parent) : QQuickItem(parent) {
     setAcceptedMouseButtons(Qt::NoButton);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BarFocusTarget.h"
+#include "UI/Bar/BarFocusTarget.h"
 
 #include <QJSValue>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-#include "BarToolbarFocus.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 // An invisible focus stop of the toolbar row. It joins the focus model under its target, keeps
 // the model's focused target in step with its own keyboard focus, and passes keys first to the

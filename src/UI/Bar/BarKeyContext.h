@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BarFocusTarget.h"
-#include "BarKeyPress.h"
-#include "ClipItem.h"
-#include "PasteFormat.h"
-#include "TimePoint.h"
+#include "Models/ClipItem.h"
+#include "Models/TimePoint.h"
+#include "Monitor/PasteFormat.h"
+#include "UI/Bar/BarFocusTarget.h"
+#include "UI/Bar/BarKeyPress.h"
 
 #include <QStringList>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "BarKeyHandler.h"
+#include "UI/Bar/BarKeyHandler.h"
 
-#include "BarAIShortcut.h"
-#include "ClipboardStore.h"
-#include "HotKeyCenter.h"
-#include "Settings.h"
+#include "Hotkey/BarAIShortcut.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
 
 #include <QMouseEvent>
 #include <QQuickItem>

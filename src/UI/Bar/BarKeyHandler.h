@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BarKeyContext.h"
-#include "BarKeyPress.h"
-#include "TimePoint.h"
+#include "Models/TimePoint.h"
+#include "UI/Bar/BarKeyContext.h"
+#include "UI/Bar/BarKeyPress.h"
 
 #include <QKeyEvent>
 #include <functional>

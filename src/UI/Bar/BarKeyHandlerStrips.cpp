@@ -1,7 +1,7 @@
-#include "BarKeyHandler.h"
+#include "UI/Bar/BarKeyHandler.h"
 
-#include "ClipboardStore.h"
-#include "UnicodeText.h"
+#include "Models/UnicodeText.h"
+#include "Store/ClipboardStore.h"
 
 #include <algorithm>
 

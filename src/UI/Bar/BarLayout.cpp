@@ -1,8 +1,8 @@
-#include "BarLayout.h"
+#include "UI/Bar/BarLayout.h"
 
-#include "BarFilterGroups.h"
-#include "Localization.h"
-#include "QuillfenTypography.h"
+#include "UI/Theme/QuillfenTypography.h"
+#include "UI/Toolbar/BarFilterGroups.h"
+#include "Util/Localization.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

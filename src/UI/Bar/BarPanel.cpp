@@ -1,4 +1,4 @@
-#include "BarPanel.h"
+#include "UI/Bar/BarPanel.h"
 
 #include <QKeyEvent>
 #include <QSurfaceFormat>

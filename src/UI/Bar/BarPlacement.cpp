@@ -1,6 +1,6 @@
-#include "BarPlacement.h"
+#include "UI/Bar/BarPlacement.h"
 
-#include "BarResizeGeometry.h"
+#include "UI/Bar/BarResizeGeometry.h"
 
 #include <algorithm>
 #include <cmath>

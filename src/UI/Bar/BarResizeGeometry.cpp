@@ -1,4 +1,4 @@
-#include "BarResizeGeometry.h"
+#include "UI/Bar/BarResizeGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "BarResizeSession.h"
+#include "UI/Bar/BarResizeSession.h"
 
-#include "BarPlacement.h"
-#include "BarResizeGeometry.h"
+#include "UI/Bar/BarPlacement.h"
+#include "UI/Bar/BarResizeGeometry.h"
 
 #include <algorithm>
 #include <cmath>

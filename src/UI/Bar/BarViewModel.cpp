@@ -1,10 +1,10 @@
-#include "BarViewModel.h"
+#include "UI/Bar/BarViewModel.h"
 
-#include "BarCommands.h"
-#include "BrowserShelfModel.h"
-#include "ClipboardStore.h"
-#include "PinboardTabsModel.h"
-#include "Settings.h"
+#include "BrowserLinks/BrowserShelfModel.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Bar/BarCommands.h"
+#include "UI/Toolbar/PinboardTabsModel.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "BarWindowController.h"
+#include "UI/Bar/BarWindowController.h"
 
-#include "BarFilterButton.h"
-#include "BarFirstResponder.h"
-#include "BarPanel.h"
-#include "BarPlacement.h"
-#include "ClipboardStore.h"
-#include "QmlEngineSetup.h"
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Bar/BarFirstResponder.h"
+#include "UI/Bar/BarPanel.h"
+#include "UI/Bar/BarPlacement.h"
+#include "UI/Toolbar/BarFilterButton.h"
+#include "UI/Windows/QmlEngineSetup.h"
 
 #include <QCursor>
 #include <QGuiApplication>

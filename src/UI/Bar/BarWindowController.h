@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BarFilterBridge.h"
-#include "BarPhase.h"
-#include "BarResizeSession.h"
-#include "BarSearchFieldBridge.h"
-#include "BarToolbarFocus.h"
+#include "UI/Bar/BarPhase.h"
+#include "UI/Bar/BarResizeSession.h"
+#include "UI/Toolbar/BarFilterBridge.h"
+#include "UI/Toolbar/BarSearchFieldBridge.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 #include <QEasingCurve>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "BrowserLinkWindowController.h"
+#include "UI/BrowserLinks/BrowserLinkWindowController.h"
 
-#include "BrowserLaunchWatcher.h"
-#include "CopyToastPlacement.h"
-#include "Localization.h"
-#include "SecondaryWindowController.h"
-#include "X11/EwmhWindows.h"
+#include "BrowserLinks/BrowserLaunchWatcher.h"
+#include "Platform/X11/EwmhWindows.h"
+#include "UI/Theme/CopyToastPlacement.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "Util/Localization.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrowserLinkPanelModel.h"
-#include "Localization.h"
+#include "BrowserLinks/BrowserLinkPanelModel.h"
+#include "Util/Localization.h"
 
 #include <QObject>
 #include <QPoint>

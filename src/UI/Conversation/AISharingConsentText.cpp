@@ -1,7 +1,7 @@
-#include "AISharingConsentText.h"
+#include "UI/Conversation/AISharingConsentText.h"
 
-#include "ClipRelativeDate.h"
-#include "Localization.h"
+#include "UI/Strip/ClipRelativeDate.h"
+#include "Util/Localization.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AISharingScope.h"
+#include "AI/AISharingScope.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "ClipboardToggleMouseCapture.h"
+#include "UI/Conversation/ClipboardToggleMouseCapture.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,12 +1,12 @@
-#include "ConversationViewModel.h"
+#include "UI/Conversation/ConversationViewModel.h"
 
-#include "AIModelSettings.h"
-#include "AISharingConsentStore.h"
-#include "AISharingConsentText.h"
-#include "ConversationSession.h"
-#include "DraftQuestionEditorBridge.h"
-#include "Localization.h"
-#include "QuillfenTypography.h"
+#include "AI/AIModelSettings.h"
+#include "AI/AISharingConsentStore.h"
+#include "AI/ConversationSession.h"
+#include "UI/Conversation/AISharingConsentText.h"
+#include "UI/Conversation/DraftQuestionEditorBridge.h"
+#include "UI/Theme/QuillfenTypography.h"
+#include "Util/Localization.h"
 
 #include <QMenu>
 #include <QQuickItem>

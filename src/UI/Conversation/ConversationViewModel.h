@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ConversationDraft.h"
-#include "ConversationResultAction.h"
-#include "ConversationResultActionState.h"
-#include "ConversationSendRequest.h"
+#include "AI/ConversationDraft.h"
+#include "AI/ConversationResultAction.h"
+#include "AI/ConversationResultActionState.h"
+#include "AI/ConversationSendRequest.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

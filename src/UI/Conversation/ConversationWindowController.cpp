@@ -1,13 +1,13 @@
-#include "ConversationWindowController.h"
+#include "UI/Conversation/ConversationWindowController.h"
 
-#include "AIChatClient.h"
-#include "AIHttpSession.h"
-#include "AIModelSettings.h"
-#include "AISharingConsentStore.h"
-#include "ConversationSession.h"
-#include "DraftQuestionEditorBridge.h"
-#include "Localization.h"
-#include "SecondaryWindowController.h"
+#include "AI/AIChatClient.h"
+#include "AI/AIHttpSession.h"
+#include "AI/AIModelSettings.h"
+#include "AI/AISharingConsentStore.h"
+#include "AI/ConversationSession.h"
+#include "UI/Conversation/DraftQuestionEditorBridge.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "Util/Localization.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConversationDraft.h"
-#include "ConversationResultAction.h"
-#include "ConversationViewModel.h"
+#include "AI/ConversationDraft.h"
+#include "AI/ConversationResultAction.h"
+#include "UI/Conversation/ConversationViewModel.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "DraftQuestionEditorBridge.h"
+#include "UI/Conversation/DraftQuestionEditorBridge.h"
 
 #include <QQuickWindow>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "MaterialPicture.h"
+#include "UI/Conversation/MaterialPicture.h"
 
-#include "AppIconProvider.h"
+#include "Util/AppIconProvider.h"
 
 #include <QPainter>
 

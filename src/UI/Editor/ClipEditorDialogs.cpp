@@ -1,11 +1,11 @@
-#include "ClipEditorDialogs.h"
+#include "UI/Editor/ClipEditorDialogs.h"
 
-#include "HexColor.h"
-#include "Localization.h"
-#include "PlatformServices.h"
-#include "RunningApplication.h"
-#include "Theme.h"
-#include "Workspace.h"
+#include "Models/HexColor.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/RunningApplication.h"
+#include "Platform/Workspace.h"
+#include "UI/Theme/Theme.h"
+#include "Util/Localization.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

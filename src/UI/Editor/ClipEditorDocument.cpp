@@ -1,9 +1,9 @@
-#include "ClipEditorDocument.h"
+#include "UI/Editor/ClipEditorDocument.h"
 
-#include "ClipEditorStats.h"
-#include "FormatConverter.h"
-#include "Localization.h"
-#include "RichText.h"
+#include "UI/Editor/ClipEditorStats.h"
+#include "Util/FormatConverter.h"
+#include "Util/Localization.h"
+#include "Util/RichText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

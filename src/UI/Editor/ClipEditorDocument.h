@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ClipCommands.h"
-#include "ClipEditorFormat.h"
-#include "ClipEditorStats.h"
-#include "ClipItem.h"
+#include "Models/ClipItem.h"
+#include "Monitor/ClipCommands.h"
+#include "UI/Editor/ClipEditorFormat.h"
+#include "UI/Editor/ClipEditorStats.h"
 
 #include <QFutureWatcher>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "ClipEditorFormat.h"
+#include "UI/Editor/ClipEditorFormat.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 #include <QFont>
 #include <QTextBlock>

@@ -1,7 +1,7 @@
-#include "ClipEditorStats.h"
+#include "UI/Editor/ClipEditorStats.h"
 
-#include "BarFooterModel.h"
-#include "Localization.h"
+#include "UI/Footer/BarFooterModel.h"
+#include "Util/Localization.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppLanguage.h"
+#include "Util/AppLanguage.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "TextClipEditorController.h"
+#include "UI/Editor/TextClipEditorController.h"
 
-#include "ClipEditorDocument.h"
-#include "Localization.h"
-#include "SecondaryWindowController.h"
+#include "UI/Editor/ClipEditorDocument.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "Util/Localization.h"
 
 #include <QEventLoop>
 #include <QQuickTextDocument>

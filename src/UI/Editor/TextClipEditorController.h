@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipCommands.h"
-#include "ClipItem.h"
+#include "Models/ClipItem.h"
+#include "Monitor/ClipCommands.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BarSource.h"
+#include "Store/BarSource.h"
 
 #include <QtGlobal>
 

@@ -1,11 +1,11 @@
-#include "BarFooterModel.h"
+#include "UI/Footer/BarFooterModel.h"
 
-#include "BarSelectionBarModel.h"
-#include "ClipRelativeDate.h"
-#include "ClipboardStore.h"
-#include "HotKeyCenter.h"
-#include "Localization.h"
-#include "Settings.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Footer/BarSelectionBarModel.h"
+#include "UI/Strip/ClipRelativeDate.h"
+#include "Util/Localization.h"
 
 #include <QLocale>
 #include <QRegularExpression>

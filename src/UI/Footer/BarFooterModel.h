@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BarAIShortcut.h"
-#include "BarFilterBridge.h"
-#include "BarFooterMeasures.h"
-#include "BarSelectionBarModel.h"
-#include "BarToolbarFocus.h"
+#include "Hotkey/BarAIShortcut.h"
+#include "UI/Footer/BarFooterMeasures.h"
+#include "UI/Footer/BarSelectionBarModel.h"
+#include "UI/Toolbar/BarFilterBridge.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 #include <QObject>
 #include <QPointer>

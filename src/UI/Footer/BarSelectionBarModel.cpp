@@ -1,13 +1,13 @@
-#include "BarSelectionBarModel.h"
+#include "UI/Footer/BarSelectionBarModel.h"
 
-#include "AutoHideSuppression.h"
-#include "BarToolbarMenu.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
+#include "Util/AutoHideSuppression.h"
 
-#include "BarFooterModel.h"
-#include "ClipboardStore.h"
-#include "Localization.h"
-#include "SymbolIcons.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Footer/BarFooterModel.h"
+#include "UI/Theme/SymbolIcons.h"
+#include "Util/Localization.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BarFooterMeasures.h"
-#include "ClipItem.h"
+#include "Models/ClipItem.h"
+#include "UI/Footer/BarFooterMeasures.h"
 
 #include <QList>
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "PastePermissionGuideController.h"
+#include "UI/Guides/PastePermissionGuideController.h"
 
-#include "Localization.h"
-#include "PastePermissionGuideState.h"
-#include "SecondaryWindowController.h"
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
+#include "UI/Guides/PastePermissionGuideState.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "Util/Localization.h"
 
 #include <QGuiApplication>
 

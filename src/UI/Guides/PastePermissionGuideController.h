@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecondaryWindowController.h"
+#include "UI/Windows/SecondaryWindowController.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "PastePermissionGuideState.h"
+#include "UI/Guides/PastePermissionGuideState.h"
 
-#include "AccessibilityTrust.h"
-#include "PlatformServices.h"
-#include "UserDefaults.h"
+#include "Platform/AccessibilityTrust.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
 
 #include <QQmlEngine>
 

@@ -1,8 +1,8 @@
-#include "ShortcutGuide.h"
+#include "UI/Guides/ShortcutGuide.h"
 
-#include "HotKeyCenter.h"
-#include "Localization.h"
-#include "Settings.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Settings/Model/Settings.h"
+#include "Util/Localization.h"
 
 namespace ShortcutGuide {
 

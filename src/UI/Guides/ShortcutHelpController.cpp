@@ -1,9 +1,9 @@
-#include "ShortcutHelpController.h"
+#include "UI/Guides/ShortcutHelpController.h"
 
-#include "ModuleWindow.h"
-#include "PlatformServices.h"
-#include "RunningApplication.h"
-#include "Workspace.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/RunningApplication.h"
+#include "Platform/Workspace.h"
+#include "UI/Windows/ModuleWindow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,10 +1,10 @@
-#include "AppMenuCommands.h"
+#include "UI/Menus/AppMenuCommands.h"
 
-#include "ClipboardStore.h"
-#include "InfoDictionary.h"
-#include "Localization.h"
-#include "Settings.h"
-#include "SymbolIcons.h"
+#include "Platform/InfoDictionary.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Theme/SymbolIcons.h"
+#include "Util/Localization.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuillfenAppearance.h"
+#include "UI/Theme/QuillfenAppearance.h"
 
 #include <QHash>
 #include <QKeySequence>

@@ -1,11 +1,11 @@
-#include "ClipCardMenu.h"
+#include "UI/Menus/ClipCardMenu.h"
 
-#include "ClipboardStore.h"
-#include "FormatConverter.h"
-#include "HexColor.h"
-#include "Localization.h"
-#include "PinboardTextPrompt.h"
-#include "SymbolIcons.h"
+#include "Models/HexColor.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Theme/SymbolIcons.h"
+#include "UI/Toolbar/PinboardTextPrompt.h"
+#include "Util/FormatConverter.h"
+#include "Util/Localization.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "PasteFormat.h"
+#include "Models/ClipItem.h"
+#include "Monitor/PasteFormat.h"
 
 #include <QIcon>
 #include <QList>

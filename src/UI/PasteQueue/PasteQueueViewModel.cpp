@@ -1,9 +1,9 @@
-#include "PasteQueueViewModel.h"
+#include "UI/PasteQueue/PasteQueueViewModel.h"
 
-#include "AppLanguage.h"
-#include "Localization.h"
-#include "PasteQueueSession.h"
-#include "Settings.h"
+#include "Monitor/PasteQueueSession.h"
+#include "Settings/Model/Settings.h"
+#include "Util/AppLanguage.h"
+#include "Util/Localization.h"
 
 #include <QLocale>
 

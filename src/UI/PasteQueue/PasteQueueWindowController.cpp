@@ -1,8 +1,8 @@
-#include "PasteQueueWindowController.h"
+#include "UI/PasteQueue/PasteQueueWindowController.h"
 
-#include "CopyToastPlacement.h"
-#include "ModuleWindow.h"
-#include "X11/EwmhWindows.h"
+#include "Platform/X11/EwmhWindows.h"
+#include "UI/Theme/CopyToastPlacement.h"
+#include "UI/Windows/ModuleWindow.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PasteQueueViewModel.h"
+#include "UI/PasteQueue/PasteQueueViewModel.h"
 
 #include <QObject>
 #include <QPoint>

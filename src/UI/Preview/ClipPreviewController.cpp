@@ -1,8 +1,8 @@
-#include "ClipPreviewController.h"
+#include "UI/Preview/ClipPreviewController.h"
 
-#include "ClipPreviewKeys.h"
-#include "Localization.h"
-#include "SecondaryWindowController.h"
+#include "UI/Preview/ClipPreviewKeys.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "Util/Localization.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "ClipPreviewModel.h"
+#include "Models/ClipItem.h"
+#include "UI/Preview/ClipPreviewModel.h"
 
 #include <QObject>
 #include <QUuid>

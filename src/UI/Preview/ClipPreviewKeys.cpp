@@ -1,4 +1,4 @@
-#include "ClipPreviewKeys.h"
+#include "UI/Preview/ClipPreviewKeys.h"
 
 namespace ClipPreviewKeys {
 

@@ -1,13 +1,13 @@
-#include "ClipPreviewModel.h"
+#include "UI/Preview/ClipPreviewModel.h"
 
-#include "ClipCardModel.h"
-#include "ClipImageProvider.h"
-#include "ClipStyledText.h"
-#include "ClipboardStore.h"
-#include "FileAccessPresentationState.h"
-#include "FileAccessStore.h"
-#include "HexColor.h"
-#include "Localization.h"
+#include "Models/HexColor.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Strip/ClipCardModel.h"
+#include "UI/Strip/ClipImageProvider.h"
+#include "Util/ClipStyledText.h"
+#include "Util/FileAccessPresentationState.h"
+#include "Util/FileAccessStore.h"
+#include "Util/Localization.h"
 
 ClipPreviewModel::ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* parent)
     : QObject(parent), store(store), hooks(std::move(hooks)) {

@@ -1,8 +1,8 @@
-#include "PrivacySupportWindowController.h"
+#include "UI/PrivacySupport/PrivacySupportWindowController.h"
 
-#include "ExternalLinks.h"
-#include "Localization.h"
-#include "SecondaryWindowController.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "Util/ExternalLinks.h"
+#include "Util/Localization.h"
 
 #include <QQuickWindow>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PrivacyPolicyCatalog.h"
-#include "SettingsTab.h"
+#include "Catalogue/PrivacyPolicyCatalog.h"
+#include "Settings/Window/SettingsTab.h"
 
 #include <QObject>
 #include <QVariantList>

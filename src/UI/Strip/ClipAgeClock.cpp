@@ -1,6 +1,6 @@
-#include "ClipAgeClock.h"
+#include "UI/Strip/ClipAgeClock.h"
 
-#include "ClipRelativeDate.h"
+#include "UI/Strip/ClipRelativeDate.h"
 
 #include <QWindow>
 #include <cmath>

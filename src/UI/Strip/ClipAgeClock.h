@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TimePoint.h"
+#include "Models/TimePoint.h"
 
 #include <QHash>
 #include <QObject>

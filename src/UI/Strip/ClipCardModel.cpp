@@ -1,18 +1,18 @@
-#include "ClipCardModel.h"
+#include "UI/Strip/ClipCardModel.h"
 
-#include "HotKeyCenter.h"
+#include "Hotkey/HotKeyCenter.h"
 
-#include "ClipAgeClock.h"
-#include "ClipDragProvider.h"
-#include "ClipPreviewProvider.h"
-#include "ClipRelativeDate.h"
-#include "ClipStyledText.h"
-#include "ClipboardStore.h"
-#include "HexColor.h"
-#include "Localization.h"
-#include "QuillfenTypography.h"
-#include "ShortcutModifier.h"
-#include "Theme.h"
+#include "Models/HexColor.h"
+#include "Settings/Model/ShortcutModifier.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Strip/ClipAgeClock.h"
+#include "UI/Strip/ClipRelativeDate.h"
+#include "UI/Theme/QuillfenTypography.h"
+#include "UI/Theme/Theme.h"
+#include "Util/ClipDragProvider.h"
+#include "Util/ClipPreviewProvider.h"
+#include "Util/ClipStyledText.h"
+#include "Util/Localization.h"
 
 #include <QLocale>
 #include <QTextBoundaryFinder>

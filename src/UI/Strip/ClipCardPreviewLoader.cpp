@@ -1,9 +1,9 @@
-#include "ClipCardPreviewLoader.h"
+#include "UI/Strip/ClipCardPreviewLoader.h"
 
-#include "ClipImageProvider.h"
-#include "ClipPreviewProvider.h"
-#include "ClipboardStore.h"
-#include "FileAccessPresentationState.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Strip/ClipImageProvider.h"
+#include "Util/ClipPreviewProvider.h"
+#include "Util/FileAccessPresentationState.h"
 
 #include <QGuiApplication>
 #include <QScreen>

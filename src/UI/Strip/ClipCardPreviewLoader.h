@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipItem.h"
+#include "Models/ClipItem.h"
 
 #include <QObject>
 #include <QUrl>

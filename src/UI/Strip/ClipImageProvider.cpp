@@ -1,10 +1,10 @@
-#include "ClipImageProvider.h"
+#include "UI/Strip/ClipImageProvider.h"
 
-#include "AppIconProvider.h"
-#include "ClipCardModel.h"
-#include "ClipPreviewProvider.h"
-#include "ClipboardStore.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Strip/ClipCardModel.h"
+#include "Util/AppIconProvider.h"
+#include "Util/ClipPreviewProvider.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
-#include "ClipRelativeDate.h"
+#include "UI/Strip/ClipRelativeDate.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 #include <QJSEngine>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "ClipSelectionPolicy.h"
+#include "UI/Strip/ClipSelectionPolicy.h"
 
 namespace ClipSelectionPolicy {
 

@@ -1,6 +1,6 @@
-#include "ClipStripEmptyState.h"
+#include "UI/Strip/ClipStripEmptyState.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 bool ClipStripEmptyState::isEmptyFilter(const ClipSearchFilter& filter) {
     return !filter.type && !filter.sourceBundleID && filter.date == ClipDateFilter::anyTime;

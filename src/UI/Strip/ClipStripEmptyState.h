@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipSearchFilter.h"
+#include "Models/ClipSearchFilter.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "ClipStripModel.h"
+#include "UI/Strip/ClipStripModel.h"
 
-#include "ClipColorTheme.h"
-#include "ClipStripScroll.h"
-#include "ClipboardStore.h"
-#include "Localization.h"
-#include "Settings.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Settings/Model/ClipColorTheme.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Strip/ClipStripScroll.h"
+#include "Util/Localization.h"
 
 #include <QSet>
 #include <algorithm>

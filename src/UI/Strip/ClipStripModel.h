@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "ClipStripEmptyState.h"
-#include "VisibleClips.h"
+#include "Models/ClipItem.h"
+#include "Store/VisibleClips.h"
+#include "UI/Strip/ClipStripEmptyState.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "ClipStripScroll.h"
+#include "UI/Strip/ClipStripScroll.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "MarqueeSelection.h"
+#include "UI/Strip/MarqueeSelection.h"
 
-#include "ClipboardStore.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Store/ClipboardStore.h"
 
 #include <QLineF>
 #include <algorithm>

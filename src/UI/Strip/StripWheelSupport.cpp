@@ -1,4 +1,4 @@
-#include "StripWheelSupport.h"
+#include "UI/Strip/StripWheelSupport.h"
 
 #include <QQuickWindow>
 #include <QWheelEvent>

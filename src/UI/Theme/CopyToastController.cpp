@@ -1,6 +1,6 @@
-#include "CopyToastController.h"
+#include "UI/Theme/CopyToastController.h"
 
-#include "CopyToastPlacement.h"
+#include "UI/Theme/CopyToastPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>

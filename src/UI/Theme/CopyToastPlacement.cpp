@@ -1,4 +1,4 @@
-#include "CopyToastPlacement.h"
+#include "UI/Theme/CopyToastPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
-#include "QuillfenAppearance.h"
+#include "UI/Theme/QuillfenAppearance.h"
 
-#include "Localization.h"
-#include "PlatformServices.h"
-#include "QuillfenCut.h"
-#include "Theme.h"
-#include "UserDefaults.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
+#include "UI/Theme/QuillfenCut.h"
+#include "UI/Theme/Theme.h"
+#include "Util/Localization.h"
 
 #include <QApplication>
 #include <QEvent>

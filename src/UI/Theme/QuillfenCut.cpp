@@ -1,4 +1,4 @@
-#include "QuillfenCut.h"
+#include "UI/Theme/QuillfenCut.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "QuillfenHoverRegion.h"
+#include "UI/Theme/QuillfenHoverRegion.h"
 
 #include <QCursor>
 #include <QEnterEvent>

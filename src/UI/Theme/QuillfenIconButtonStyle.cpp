@@ -1,6 +1,6 @@
-#include "QuillfenIconButtonStyle.h"
+#include "UI/Theme/QuillfenIconButtonStyle.h"
 
-#include "Theme.h"
+#include "UI/Theme/Theme.h"
 
 #include <QJSEngine>
 

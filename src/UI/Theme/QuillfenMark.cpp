@@ -1,7 +1,7 @@
-#include "QuillfenMark.h"
+#include "UI/Theme/QuillfenMark.h"
 
-#include "QuillfenCut.h"
-#include "Theme.h"
+#include "UI/Theme/QuillfenCut.h"
+#include "UI/Theme/Theme.h"
 
 #include <QImageReader>
 #include <QPainter>

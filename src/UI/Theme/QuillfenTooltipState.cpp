@@ -1,4 +1,4 @@
-#include "QuillfenTooltipState.h"
+#include "UI/Theme/QuillfenTooltipState.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "QuillfenTypography.h"
+#include "UI/Theme/QuillfenTypography.h"
 
 #include <QFontDatabase>
 #include <QJSEngine>

@@ -1,8 +1,8 @@
-#include "SourceColor.h"
+#include "UI/Theme/SourceColor.h"
 
-#include "HexColor.h"
-#include "PlatformServices.h"
-#include "UserDefaults.h"
+#include "Models/HexColor.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
 
 #include <QVariantMap>
 #include <algorithm>

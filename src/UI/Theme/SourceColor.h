@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipColorTheme.h"
+#include "Settings/Model/ClipColorTheme.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "SymbolIcons.h"
+#include "UI/Theme/SymbolIcons.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "TextLineSpacing.h"
+#include "UI/Theme/TextLineSpacing.h"
 
 #include <QTextBlockFormat>
 #include <QTextCursor>

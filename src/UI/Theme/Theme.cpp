@@ -1,9 +1,9 @@
-#include "Theme.h"
+#include "UI/Theme/Theme.h"
 
-#include "ColorSchemeSource.h"
-#include "Offline/ScriptedColorSchemeSource.h"
-#include "SourceColor.h"
-#include "X11/PortalColorSchemeSource.h"
+#include "Platform/ColorSchemeSource.h"
+#include "Platform/Offline/ScriptedColorSchemeSource.h"
+#include "Platform/X11/PortalColorSchemeSource.h"
+#include "UI/Theme/SourceColor.h"
 
 #include <QCoreApplication>
 #include <QEvent>

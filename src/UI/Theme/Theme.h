@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AdaptiveColor.h"
-#include "ClipColorTheme.h"
-#include "QuillfenAppearance.h"
+#include "Settings/Model/ClipColorTheme.h"
+#include "UI/Theme/AdaptiveColor.h"
+#include "UI/Theme/QuillfenAppearance.h"
 
 #include <QColor>
 #include <QObject>

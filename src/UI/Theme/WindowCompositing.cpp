@@ -1,7 +1,7 @@
-#include "WindowCompositing.h"
+#include "UI/Theme/WindowCompositing.h"
 
-#include "Compositor.h"
-#include "PlatformServices.h"
+#include "Platform/Compositor.h"
+#include "Platform/PlatformServices.h"
 
 #include <QJSEngine>
 

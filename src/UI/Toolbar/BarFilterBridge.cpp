@@ -1,7 +1,7 @@
-#include "BarFilterBridge.h"
+#include "UI/Toolbar/BarFilterBridge.h"
 
-#include "BarFilterButton.h"
-#include "BarFirstResponder.h"
+#include "UI/Bar/BarFirstResponder.h"
+#include "UI/Toolbar/BarFilterButton.h"
 
 #include <QQuickWindow>
 

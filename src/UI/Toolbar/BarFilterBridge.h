@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BarFilterField.h"
-#include "BarKeyPress.h"
-#include "BarToolbarMenu.h"
+#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarFilterField.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
 
 #include <QHash>
 #include <QObject>

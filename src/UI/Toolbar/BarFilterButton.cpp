@@ -1,9 +1,9 @@
-#include "BarFilterButton.h"
+#include "UI/Toolbar/BarFilterButton.h"
 
-#include "BarFilterBridge.h"
-#include "BarKeyPress.h"
-#include "BarToolbarMenu.h"
-#include "UnicodeText.h"
+#include "Models/UnicodeText.h"
+#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarFilterBridge.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
 
 #include <QMenu>
 #include <QQuickWindow>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "BarFilterField.h"
-#include "BarFilterOption.h"
+#include "UI/Toolbar/BarFilterField.h"
+#include "UI/Toolbar/BarFilterOption.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-#include "BarFilterBridge.h"
+#include "UI/Toolbar/BarFilterBridge.h"
 class QMenu;
 
 // A filter button of the bar's toolbar: holds its options and current choice, opens a pop-up

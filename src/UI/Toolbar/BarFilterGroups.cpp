@@ -1,8 +1,8 @@
-#include "BarFilterGroups.h"
+#include "UI/Toolbar/BarFilterGroups.h"
 
-#include "ClipboardStore.h"
-#include "LinkBrowser.h"
-#include "Localization.h"
+#include "BrowserLinks/LinkBrowser.h"
+#include "Store/ClipboardStore.h"
+#include "Util/Localization.h"
 
 #include <algorithm>
 #include <cmath>

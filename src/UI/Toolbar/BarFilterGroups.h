@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BarFilterField.h"
-#include "BarFilterOption.h"
-#include "ClipSearchFilter.h"
-#include "ClipSourceApp.h"
+#include "Models/ClipSearchFilter.h"
+#include "Models/ClipSourceApp.h"
+#include "UI/Toolbar/BarFilterField.h"
+#include "UI/Toolbar/BarFilterOption.h"
 
 #include <QObject>
 #include <QPointer>

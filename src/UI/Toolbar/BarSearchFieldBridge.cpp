@@ -1,4 +1,4 @@
-#include "BarSearchFieldBridge.h"
+#include "UI/Toolbar/BarSearchFieldBridge.h"
 
 #include <QQuickWindow>
 #include <algorithm>

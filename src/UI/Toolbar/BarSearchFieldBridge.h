@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BarSearchFieldEditor.h"
+#include "UI/Toolbar/BarSearchFieldEditor.h"
 
 #include <QObject>
 #include <QPointer>

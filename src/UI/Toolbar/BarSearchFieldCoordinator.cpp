@@ -1,7 +1,7 @@
-#include "BarSearchFieldCoordinator.h"
+#include "UI/Toolbar/BarSearchFieldCoordinator.h"
 
-#include "BarFirstResponder.h"
-#include "Localization.h"
+#include "UI/Bar/BarFirstResponder.h"
+#include "Util/Localization.h"
 
 #include <QQuickWindow>
 

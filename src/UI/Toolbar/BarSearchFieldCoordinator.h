@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BarKeyPress.h"
-#include "BarSearchFieldBridge.h"
-#include "BarSearchFieldEditor.h"
+#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarSearchFieldBridge.h"
+#include "UI/Toolbar/BarSearchFieldEditor.h"
 
 #include <QPointer>
 #include <QQuickItem>

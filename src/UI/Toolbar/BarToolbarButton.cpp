@@ -1,8 +1,8 @@
-#include "BarToolbarButton.h"
+#include "UI/Toolbar/BarToolbarButton.h"
 
-#include "BarFirstResponder.h"
-#include "BarKeyPress.h"
-#include "BarToolbarFocus.h"
+#include "UI/Bar/BarFirstResponder.h"
+#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 BarToolbarButton::BarToolbarButton(QQuickItem* parent) : BarFocusRegion(parent) {
     setAcceptedMouseButtons(Qt::LeftButton);

@@ -1,6 +1,6 @@
-#include "BarToolbarFocus.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
-#include "BarFirstResponder.h"
+#include "UI/Bar/BarFirstResponder.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

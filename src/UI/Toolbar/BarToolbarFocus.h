@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BarFocusTarget.h"
-#include "BarKeyPress.h"
+#include "UI/Bar/BarFocusTarget.h"
+#include "UI/Bar/BarKeyPress.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,11 +1,11 @@
-#include "BarToolbarMenu.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
 
-#include "AppMenuCommands.h"
-#include "AutoHideSuppression.h"
-#include "BarToolbarFocus.h"
-#include "ClipboardStore.h"
-#include "Localization.h"
-#include "Settings.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Menus/AppMenuCommands.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
+#include "Util/AutoHideSuppression.h"
+#include "Util/Localization.h"
 
 #include <QAction>
 #include <QMenu>

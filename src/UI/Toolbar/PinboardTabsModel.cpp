@@ -1,13 +1,13 @@
-#include "PinboardTabsModel.h"
+#include "UI/Toolbar/PinboardTabsModel.h"
 
-#include "BarToolbarMenu.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
 
-#include "BarFirstResponder.h"
-#include "ClipboardStore.h"
-#include "HexColor.h"
-#include "Localization.h"
-#include "PinboardTextPrompt.h"
-#include "UuidText.h"
+#include "Models/HexColor.h"
+#include "Models/UuidText.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Bar/BarFirstResponder.h"
+#include "UI/Toolbar/PinboardTextPrompt.h"
+#include "Util/Localization.h"
 
 #include <QGuiApplication>
 #include <QMenu>

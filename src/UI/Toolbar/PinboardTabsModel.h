@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BarKeyPress.h"
-#include "BarSource.h"
-#include "BarToolbarFocus.h"
+#include "Store/BarSource.h"
+#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 #include <QList>
 #include <QObject>

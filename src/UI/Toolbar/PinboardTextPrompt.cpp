@@ -1,6 +1,6 @@
-#include "PinboardTextPrompt.h"
+#include "UI/Toolbar/PinboardTextPrompt.h"
 
-#include "Localization.h"
+#include "Util/Localization.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
-#include "AppIconImageProvider.h"
+#include "UI/Windows/AppIconImageProvider.h"
 
-#include "AppIconProvider.h"
+#include "Util/AppIconProvider.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
-#include "ModuleWindow.h"
+#include "UI/Windows/ModuleWindow.h"
 
-#include "QmlEngineSetup.h"
-#include "SecondaryWindowController.h"
+#include "UI/Windows/QmlEngineSetup.h"
+#include "UI/Windows/SecondaryWindowController.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

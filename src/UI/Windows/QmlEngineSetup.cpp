@@ -1,7 +1,7 @@
-#include "QmlEngineSetup.h"
+#include "UI/Windows/QmlEngineSetup.h"
 
-#include "AppIconImageProvider.h"
-#include "ClipImageProvider.h"
+#include "UI/Strip/ClipImageProvider.h"
+#include "UI/Windows/AppIconImageProvider.h"
 
 #include <QGuiApplication>
 #include <QPointer>

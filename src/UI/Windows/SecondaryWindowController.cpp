@@ -1,9 +1,9 @@
-#include "SecondaryWindowController.h"
+#include "UI/Windows/SecondaryWindowController.h"
 
-#include "PlatformServices.h"
-#include "QmlEngineSetup.h"
-#include "RunningApplication.h"
-#include "Workspace.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/RunningApplication.h"
+#include "Platform/Workspace.h"
+#include "UI/Windows/QmlEngineSetup.h"
 
 #include <QCloseEvent>
 #include <QQmlComponent>

@@ -1,7 +1,7 @@
-#include "LoopbackHttpServer.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Settings/x11/SettingsTwin.h"
-#include "TestRegistry.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "LoopbackHttpServer.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "TestRegistry.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "../../Platform/x11/X11TestSupport.h"
 #include "../../UI/x11/AccessibleTexts.h"
-#include "SmallDisk.h"
-#include "TestRegistry.h"
+#include "Support/SmallDisk.h"
+#include "Support/TestRegistry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

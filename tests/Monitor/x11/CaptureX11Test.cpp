@@ -1,10 +1,10 @@
-#include "ClipboardMonitor.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Offline/ScriptedWorkspace.h"
+#include "Monitor/ClipboardMonitor.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Platform/X11/X11Pasteboard.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "Settings.h"
-#include "TestRegistry.h"
-#include "X11/X11Pasteboard.h"
+#include "Settings/Model/Settings.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

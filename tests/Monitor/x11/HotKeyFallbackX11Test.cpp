@@ -1,11 +1,11 @@
-#include "HotKeyCenter.h"
-#include "Offline/MemoryUserDefaults.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11GlobalHotKeys.h"
+#include "Platform/X11/X11KeyTable.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "Settings.h"
-#include "TestRegistry.h"
-#include "X11/X11Connection.h"
-#include "X11/X11GlobalHotKeys.h"
-#include "X11/X11KeyTable.h"
+#include "Settings/Model/Settings.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 #include <X11/keysym.h>

@@ -1,5 +1,5 @@
 #include "Platform/x11/X11TestSupport.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,10 +1,10 @@
-#include "PlatformServices.h"
-#include "TestRegistry.h"
-#include "X11/DesktopWorkspace.h"
-#include "X11/X11GlobalHotKeys.h"
-#include "X11/X11Pasteboard.h"
-#include "X11/XTestAccessibilityTrust.h"
-#include "X11/XTestKeyEventPoster.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/X11/DesktopWorkspace.h"
+#include "Platform/X11/X11GlobalHotKeys.h"
+#include "Platform/X11/X11Pasteboard.h"
+#include "Platform/X11/XTestAccessibilityTrust.h"
+#include "Platform/X11/XTestKeyEventPoster.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

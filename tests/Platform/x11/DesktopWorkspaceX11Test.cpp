@@ -1,7 +1,7 @@
+#include "Platform/X11/DesktopWorkspace.h"
+#include "Platform/X11/EwmhWindows.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "TestRegistry.h"
-#include "X11/DesktopWorkspace.h"
-#include "X11/EwmhWindows.h"
+#include "Support/TestRegistry.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

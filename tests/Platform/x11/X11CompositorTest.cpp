@@ -1,7 +1,7 @@
-#include "X11/X11Compositor.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
-#include "X11/X11Connection.h"
+#include "Platform/X11/X11Compositor.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/X11/X11Connection.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "X11/X11GlobalHotKeys.h"
-#include "TestRegistry.h"
-#include "X11/X11Connection.h"
-#include "X11/X11KeyTable.h"
-#include "X11TestSupport.h"
+#include "Platform/X11/X11GlobalHotKeys.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11KeyTable.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

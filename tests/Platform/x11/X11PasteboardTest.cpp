@@ -1,6 +1,6 @@
-#include "X11/X11Pasteboard.h"
-#include "TestRegistry.h"
-#include "X11TestSupport.h"
+#include "Platform/X11/X11Pasteboard.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "Support/TestRegistry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
-#include "X11/XTestKeyEventPoster.h"
-#include "TestRegistry.h"
-#include "X11/X11Connection.h"
-#include "X11/X11KeyTable.h"
-#include "X11/X11Pasteboard.h"
-#include "X11/XTestAccessibilityTrust.h"
-#include "X11TestSupport.h"
+#include "Platform/X11/XTestKeyEventPoster.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11KeyTable.h"
+#include "Platform/X11/X11Pasteboard.h"
+#include "Platform/X11/XTestAccessibilityTrust.h"
+#include "Platform/x11/X11TestSupport.h"
+#include "Support/TestRegistry.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

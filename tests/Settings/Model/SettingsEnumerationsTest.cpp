@@ -1,8 +1,8 @@
-#include "ClipColorTheme.h"
-#include "HistoryRetentionMode.h"
-#include "HistoryRetentionPreset.h"
-#include "ShortcutModifier.h"
-#include "TestRegistry.h"
+#include "Settings/Model/ClipColorTheme.h"
+#include "Settings/Model/HistoryRetentionMode.h"
+#include "Settings/Model/HistoryRetentionPreset.h"
+#include "Settings/Model/ShortcutModifier.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Offline/MemoryUserDefaults.h"
-#include "Settings.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Settings/Model/Settings.h"
 
 #include <QList>
 #include <QPair>

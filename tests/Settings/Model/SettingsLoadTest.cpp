@@ -1,6 +1,6 @@
-#include "SettingsFixture.h"
-#include "TestRegistry.h"
-#include "X11/SettingsUserDefaults.h"
+#include "Platform/X11/SettingsUserDefaults.h"
+#include "Settings/Model/SettingsFixture.h"
+#include "Support/TestRegistry.h"
 
 #include <QFile>
 #include <QSignalSpy>

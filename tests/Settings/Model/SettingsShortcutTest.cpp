@@ -1,8 +1,8 @@
-#include "HotKeyCenter.h"
-#include "Offline/RecordingGlobalHotKeys.h"
-#include "PlatformServices.h"
-#include "SettingsFixture.h"
-#include "TestRegistry.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Platform/Offline/RecordingGlobalHotKeys.h"
+#include "Platform/PlatformServices.h"
+#include "Settings/Model/SettingsFixture.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "BrowserPermissionsBlockModel.h"
-#include "TestRegistry.h"
+#include "Settings/Window/BrowserPermissionsBlockModel.h"
+#include "Support/TestRegistry.h"
 
 #include <QSemaphore>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "ExcludedAppPickerModel.h"
-#include "SettingsPaneHarness.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
-#include "X11/DesktopWorkspace.h"
+#include "Settings/Window/ExcludedAppPickerModel.h"
+#include "Platform/X11/DesktopWorkspace.h"
+#include "Settings/Window/SettingsPaneHarness.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 #include <QSemaphore>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "HistoryRetentionModel.h"
-#include "ClipRelativeDate.h"
-#include "HistoryRetentionPreset.h"
-#include "SettingsPaneHarness.h"
-#include "TestRegistry.h"
+#include "Settings/Window/HistoryRetentionModel.h"
+#include "Settings/Model/HistoryRetentionPreset.h"
+#include "Settings/Window/SettingsPaneHarness.h"
+#include "Support/TestRegistry.h"
+#include "UI/Strip/ClipRelativeDate.h"
 
 #include <QDir>
 #include <QFile>

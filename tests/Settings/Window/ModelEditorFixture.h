@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AIModelSettings.h"
-#include "LoopbackHttpServer.h"
-#include "Offline/MemorySecretStore.h"
-#include "Offline/MemoryUserDefaults.h"
+#include "AI/AIModelSettings.h"
+#include "Platform/Offline/MemorySecretStore.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

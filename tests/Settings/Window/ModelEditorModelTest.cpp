@@ -1,7 +1,7 @@
-#include "ModelEditorModel.h"
-#include "Localization.h"
-#include "ModelEditorFixture.h"
-#include "TestRegistry.h"
+#include "Settings/Window/ModelEditorModel.h"
+#include "Settings/Window/ModelEditorFixture.h"
+#include "Support/TestRegistry.h"
+#include "Util/Localization.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "ModelNumberText.h"
-#include "TestRegistry.h"
+#include "Settings/Window/ModelNumberText.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "ModelPaneModel.h"
-#include "Localization.h"
-#include "ModelEditorFixture.h"
-#include "ModelEditorModel.h"
-#include "ModelRowMenus.h"
-#include "SettingsEnvironment.h"
-#include "TestRegistry.h"
+#include "Settings/Window/ModelPaneModel.h"
+#include "Settings/Window/ModelEditorFixture.h"
+#include "Settings/Window/ModelEditorModel.h"
+#include "Settings/Window/ModelRowMenus.h"
+#include "Settings/Window/SettingsEnvironment.h"
+#include "Support/TestRegistry.h"
+#include "Util/Localization.h"
 
 #include <QTest>
 

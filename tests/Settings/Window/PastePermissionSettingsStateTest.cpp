@@ -1,5 +1,5 @@
-#include "PastePermissionSettingsState.h"
-#include "TestRegistry.h"
+#include "Settings/Window/PastePermissionSettingsState.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

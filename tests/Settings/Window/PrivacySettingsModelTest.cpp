@@ -1,9 +1,9 @@
-#include "PrivacySettingsModel.h"
-#include "AISharingConsentStore.h"
-#include "FileAccessError.h"
-#include "FileAccessStore.h"
-#include "SettingsPaneHarness.h"
-#include "TestRegistry.h"
+#include "Settings/Window/PrivacySettingsModel.h"
+#include "AI/AISharingConsentStore.h"
+#include "Settings/Window/SettingsPaneHarness.h"
+#include "Support/TestRegistry.h"
+#include "Util/FileAccessError.h"
+#include "Util/FileAccessStore.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AISharingConsentStore.h"
-#include "SettingsEnvironment.h"
+#include "AI/AISharingConsentStore.h"
+#include "Settings/Window/SettingsEnvironment.h"
 #include "Store/StoreHarness.h"
 
 #include <QDateTime>

@@ -1,11 +1,11 @@
-#include "ExcludedAppPickerModel.h"
-#include "GeneralSettingsModel.h"
-#include "HistoryExport.h"
-#include "HistoryRetentionModel.h"
-#include "PrivacySettingsModel.h"
-#include "SettingsPaneHarness.h"
-#include "ShortcutRecorderModel.h"
-#include "TestRegistry.h"
+#include "Settings/Window/ExcludedAppPickerModel.h"
+#include "Settings/Window/GeneralSettingsModel.h"
+#include "Settings/Window/HistoryExport.h"
+#include "Settings/Window/HistoryRetentionModel.h"
+#include "Settings/Window/PrivacySettingsModel.h"
+#include "Settings/Window/SettingsPaneHarness.h"
+#include "Settings/Window/ShortcutRecorderModel.h"
+#include "Support/TestRegistry.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
-#include "AISharingConsentStore.h"
-#include "Offline/ScriptedWorkspace.h"
-#include "SettingsNavigation.h"
-#include "SettingsPaneHarness.h"
-#include "SettingsWindowController.h"
-#include "TestRegistry.h"
+#include "AI/AISharingConsentStore.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Settings/Window/SettingsNavigation.h"
+#include "Settings/Window/SettingsPaneHarness.h"
+#include "Settings/Window/SettingsWindowController.h"
+#include "Support/TestRegistry.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
-#include "ChromiumBrowserSessions.h"
+#include "Platform/X11/ChromiumBrowserSessions.h"
 #include "Settings/x11/SettingsWindowDriver.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
 #include "UI/x11/FakeChromeProgram.h"
 
 using namespace SettingsWindowDriver;

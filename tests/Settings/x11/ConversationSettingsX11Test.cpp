@@ -1,5 +1,5 @@
 #include "Settings/x11/SettingsWindowDriver.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
 
 using namespace SettingsWindowDriver;
 

@@ -1,6 +1,6 @@
 #include "Settings/x11/SettingsWindowDriver.h"
-#include "TestFiles.h"
-#include "TestRegistry.h"
+#include "Support/TestFiles.h"
+#include "Support/TestRegistry.h"
 
 using namespace SettingsWindowDriver;
 

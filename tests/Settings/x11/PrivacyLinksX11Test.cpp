@@ -1,6 +1,6 @@
-#include "ExternalLinks.h"
 #include "Settings/x11/SettingsWindowDriver.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "Util/ExternalLinks.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QuickItems.h"
-#include "SettingsNavigation.h"
-#include "SettingsWindowController.h"
+#include "Settings/Window/SettingsNavigation.h"
+#include "Settings/Window/SettingsWindowController.h"
+#include "Support/QuickItems.h"
 
 #include <QQuickWindow>
 #include <QTest>

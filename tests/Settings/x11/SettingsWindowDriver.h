@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AppController.h"
-#include "AppMenuCommands.h"
-#include "ClipboardStore.h"
-#include "ExcludedAppPicker.h"
+#include "App/AppController.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "QuickItems.h"
-#include "Settings.h"
-#include "SettingsWindowController.h"
+#include "Settings/Model/Settings.h"
+#include "Settings/Window/ExcludedAppPicker.h"
+#include "Settings/Window/SettingsWindowController.h"
+#include "Store/ClipboardStore.h"
+#include "Support/QuickItems.h"
+#include "UI/Menus/AppMenuCommands.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
-#include "AISharingConsentStore.h"
-#include "DeviceAnalytics.h"
+#include "AI/AISharingConsentStore.h"
+#include "Analytics/DeviceAnalytics.h"
 #include "Settings/x11/SettingsWindowDriver.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
 
 #include <QMetaProperty>
 

@@ -1,7 +1,7 @@
-#include "LoopbackHttpServer.h"
 #include "Settings/x11/SettingsWindowDriver.h"
-#include "TestRegistry.h"
-#include "UpdateSettings.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
+#include "Updates/UpdateSettings.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

@@ -1,5 +1,5 @@
-#include "AboutPageModel.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/About/AboutPageModel.h"
 
 #include <QTest>
 #include <unicode/timezone.h>

@@ -1,6 +1,6 @@
-#include "AboutPageModel.h"
-#include "PublicConfigurationStore.h"
-#include "TestRegistry.h"
+#include "UI/About/AboutPageModel.h"
+#include "Catalogue/PublicConfigurationStore.h"
+#include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>

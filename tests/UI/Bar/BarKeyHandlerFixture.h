@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BarKeyHandler.h"
-#include "ClipTextRecognizer.h"
-#include "ClipboardStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Offline/ScriptedTextRecognitionEngine.h"
-#include "Settings.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/Offline/ScriptedTextRecognitionEngine.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Bar/BarKeyHandler.h"
+#include "Util/ClipTextRecognizer.h"
 
 #include <QTemporaryDir>
 #include <QTest>

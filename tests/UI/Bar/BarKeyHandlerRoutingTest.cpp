@@ -1,5 +1,5 @@
-#include "BarKeyHandlerFixture.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarKeyHandlerFixture.h"
 
 #include <QMouseEvent>
 #include <QQuickItem>

@@ -1,12 +1,12 @@
-#include "BarLayout.h"
-#include "BarFilterBridge.h"
-#include "BarFilterGroups.h"
-#include "BarSearchFieldBridge.h"
-#include "BarToolbarButton.h"
-#include "BarToolbarFocus.h"
-#include "QuillfenTypography.h"
+#include "UI/Bar/BarLayout.h"
 #include "Store/StoreHarness.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/QuillfenTypography.h"
+#include "UI/Toolbar/BarFilterBridge.h"
+#include "UI/Toolbar/BarFilterGroups.h"
+#include "UI/Toolbar/BarSearchFieldBridge.h"
+#include "UI/Toolbar/BarToolbarButton.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 #include <QFontMetricsF>
 #include <QQmlComponent>

@@ -1,5 +1,5 @@
-#include "BarPlacement.h"
-#include "TestRegistry.h"
+#include "UI/Bar/BarPlacement.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "BarWindowControllerHarness.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarWindowControllerHarness.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,7 +1,7 @@
-#include "BarResizeGeometry.h"
-#include "BarPlacement.h"
-#include "BarResizeSession.h"
-#include "TestRegistry.h"
+#include "UI/Bar/BarResizeGeometry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarPlacement.h"
+#include "UI/Bar/BarResizeSession.h"
 
 #include <QTest>
 #include <limits>

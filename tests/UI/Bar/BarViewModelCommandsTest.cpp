@@ -1,7 +1,7 @@
-#include "BarCommands.h"
-#include "BarSource.h"
-#include "BarViewModel.h"
-#include "TestRegistry.h"
+#include "Store/BarSource.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarCommands.h"
+#include "UI/Bar/BarViewModel.h"
 
 #include <QPointF>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "BarFilterButton.h"
-#include "BarWindowControllerHarness.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarWindowControllerHarness.h"
+#include "UI/Toolbar/BarFilterButton.h"
 
 #include <QTest>
 

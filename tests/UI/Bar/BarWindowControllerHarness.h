@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BarWindowController.h"
-#include "ClipboardStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Settings.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "UI/Bar/BarWindowController.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>

@@ -1,5 +1,5 @@
-#include "BrowserLinkWindowController.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/BrowserLinks/BrowserLinkWindowController.h"
 
 #include <QTest>
 

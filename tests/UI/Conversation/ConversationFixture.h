@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AIModelSettings.h"
-#include "AISharingConsentStore.h"
-#include "ConversationDraft.h"
-#include "LoopbackHttpServer.h"
-#include "Offline/MemorySecretStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "QuickItems.h"
+#include "AI/AIModelSettings.h"
+#include "AI/AISharingConsentStore.h"
+#include "AI/ConversationDraft.h"
+#include "Platform/Offline/MemorySecretStore.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/QuickItems.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
-#include "ConversationViewModel.h"
-#include "AISharingConsentText.h"
-#include "ConversationFixture.h"
-#include "ConversationSession.h"
-#include "ConversationWindowController.h"
-#include "DraftQuestionEditorBridge.h"
-#include "TestRegistry.h"
+#include "UI/Conversation/ConversationViewModel.h"
+#include "AI/ConversationSession.h"
+#include "Support/TestRegistry.h"
+#include "UI/Conversation/AISharingConsentText.h"
+#include "UI/Conversation/ConversationFixture.h"
+#include "UI/Conversation/ConversationWindowController.h"
+#include "UI/Conversation/DraftQuestionEditorBridge.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "ConversationWindowController.h"
-#include "ClipboardToggleMouseCapture.h"
-#include "ConversationFixture.h"
-#include "ConversationSession.h"
-#include "DraftQuestionEditorBridge.h"
-#include "TestRegistry.h"
+#include "UI/Conversation/ConversationWindowController.h"
+#include "AI/ConversationSession.h"
+#include "Support/TestRegistry.h"
+#include "UI/Conversation/ClipboardToggleMouseCapture.h"
+#include "UI/Conversation/ConversationFixture.h"
+#include "UI/Conversation/DraftQuestionEditorBridge.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

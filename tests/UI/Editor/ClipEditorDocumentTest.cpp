@@ -1,9 +1,9 @@
-#include "ClipEditorDocument.h"
-#include "ClipEditorDialogs.h"
-#include "ClipEditorStats.h"
-#include "Localization.h"
-#include "RichText.h"
-#include "TestRegistry.h"
+#include "UI/Editor/ClipEditorDocument.h"
+#include "Support/TestRegistry.h"
+#include "UI/Editor/ClipEditorDialogs.h"
+#include "UI/Editor/ClipEditorStats.h"
+#include "Util/Localization.h"
+#include "Util/RichText.h"
 
 #include <QClipboard>
 #include <QFile>

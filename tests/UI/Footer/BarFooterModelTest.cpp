@@ -1,9 +1,9 @@
-#include "BarFooterModel.h"
-#include "BarSelectionBarModel.h"
-#include "HotKeyCenter.h"
+#include "UI/Footer/BarFooterModel.h"
+#include "Hotkey/HotKeyCenter.h"
+#include "Models/UuidText.h"
 #include "Store/StoreHarness.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Support/TestRegistry.h"
+#include "UI/Footer/BarSelectionBarModel.h"
 
 #include <QAction>
 #include <QMenu>

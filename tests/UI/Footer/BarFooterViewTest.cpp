@@ -1,7 +1,7 @@
-#include "BarFooterModel.h"
-#include "BarSelectionBarModel.h"
 #include "Store/StoreHarness.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Footer/BarFooterModel.h"
+#include "UI/Footer/BarSelectionBarModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,7 +1,7 @@
-#include "Offline/MemoryUserDefaults.h"
-#include "PastePermissionGuideController.h"
-#include "PastePermissionGuideState.h"
-#include "TestRegistry.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestRegistry.h"
+#include "UI/Guides/PastePermissionGuideController.h"
+#include "UI/Guides/PastePermissionGuideState.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "ShortcutGuide.h"
-#include "Localization.h"
-#include "TestRegistry.h"
+#include "UI/Guides/ShortcutGuide.h"
+#include "Support/TestRegistry.h"
+#include "Util/Localization.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "AppMenuCommands.h"
-#include "AppMenuCommandsFixture.h"
-#include "InfoDictionary.h"
-#include "TestRegistry.h"
+#include "UI/Menus/AppMenuCommands.h"
+#include "Platform/InfoDictionary.h"
+#include "Support/TestRegistry.h"
+#include "UI/Menus/AppMenuCommandsFixture.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "ClipCardMenu.h"
-#include "ClipboardStore.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Settings.h"
-#include "TestRegistry.h"
+#include "UI/Menus/ClipCardMenu.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Settings/Model/Settings.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
 
 #include <QAction>
 #include <QMenu>

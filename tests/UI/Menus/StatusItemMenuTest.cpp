@@ -1,10 +1,10 @@
-#include "StatusItemMenu.h"
-#include "AppMenuCommandsFixture.h"
-#include "BarToolbarMenu.h"
-#include "TestRegistry.h"
+#include "UI/Menus/StatusItemMenu.h"
+#include "Support/TestRegistry.h"
+#include "UI/Menus/AppMenuCommandsFixture.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
 
-#include "Offline/ScriptedColorSchemeSource.h"
-#include "Theme.h"
+#include "Platform/Offline/ScriptedColorSchemeSource.h"
+#include "UI/Theme/Theme.h"
 
 #include <QApplication>
 #include <QImage>

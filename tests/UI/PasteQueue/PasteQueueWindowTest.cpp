@@ -1,9 +1,9 @@
-#include "Offline/MemoryUserDefaults.h"
-#include "PasteQueueSession.h"
-#include "PasteQueueViewModel.h"
-#include "PasteQueueWindowController.h"
-#include "Settings.h"
-#include "TestRegistry.h"
+#include "Monitor/PasteQueueSession.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Settings/Model/Settings.h"
+#include "Support/TestRegistry.h"
+#include "UI/PasteQueue/PasteQueueViewModel.h"
+#include "UI/PasteQueue/PasteQueueWindowController.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "ClipPreviewKeys.h"
-#include "ClipPreviewModel.h"
-#include "ClipboardStore.h"
-#include "TestRegistry.h"
+#include "UI/Preview/ClipPreviewKeys.h"
+#include "Store/ClipboardStore.h"
+#include "Support/TestRegistry.h"
+#include "UI/Preview/ClipPreviewModel.h"
 
 #include <QTest>
 

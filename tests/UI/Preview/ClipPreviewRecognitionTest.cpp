@@ -1,8 +1,8 @@
-#include "ClipPreviewController.h"
-#include "QuickItems.h"
-#include "SecondaryWindowController.h"
 #include "Store/RecognitionQueueFixture.h"
-#include "TestRegistry.h"
+#include "Support/QuickItems.h"
+#include "Support/TestRegistry.h"
+#include "UI/Preview/ClipPreviewController.h"
+#include "UI/Windows/SecondaryWindowController.h"
 
 #include <QQuickWindow>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "ClipAgeClock.h"
-#include "ClipCardModel.h"
-#include "TestRegistry.h"
+#include "UI/Strip/ClipAgeClock.h"
+#include "Support/TestRegistry.h"
+#include "UI/Strip/ClipCardModel.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
-#include "ClipCardModel.h"
-#include "ClipColorTheme.h"
-#include "TestRegistry.h"
-#include "Theme.h"
+#include "UI/Strip/ClipCardModel.h"
+#include "Settings/Model/ClipColorTheme.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/Theme.h"
 
 #include <QDir>
 #include <QFile>

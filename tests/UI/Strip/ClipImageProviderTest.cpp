@@ -1,12 +1,12 @@
 #include "Store/StoreHarness.h"
 
-#include "ClipCardPreviewLoader.h"
-#include "ClipImageProvider.h"
-#include "ClipPreviewProvider.h"
-#include "FileAccessPresentationState.h"
-#include "TestRegistry.h"
-#include "Thumbnails.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Platform/Thumbnails.h"
+#include "Support/TestRegistry.h"
+#include "UI/Strip/ClipCardPreviewLoader.h"
+#include "UI/Strip/ClipImageProvider.h"
+#include "Util/ClipPreviewProvider.h"
+#include "Util/FileAccessPresentationState.h"
 
 #include <QBuffer>
 #include <QQuickTextureFactory>

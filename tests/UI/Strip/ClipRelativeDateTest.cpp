@@ -1,5 +1,5 @@
-#include "ClipRelativeDate.h"
-#include "TestRegistry.h"
+#include "UI/Strip/ClipRelativeDate.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "ClipSelectionPolicy.h"
-#include "TestRegistry.h"
+#include "UI/Strip/ClipSelectionPolicy.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

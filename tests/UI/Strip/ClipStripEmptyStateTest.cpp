@@ -1,8 +1,8 @@
 #include "Store/StoreHarness.h"
 
-#include "ClipStripEmptyState.h"
-#include "ClipStripModel.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Strip/ClipStripEmptyState.h"
+#include "UI/Strip/ClipStripModel.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "Store/StoreHarness.h"
 
-#include "ClipStripModel.h"
-#include "ClipStripScroll.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Models/UuidText.h"
+#include "Support/TestRegistry.h"
+#include "UI/Strip/ClipStripModel.h"
+#include "UI/Strip/ClipStripScroll.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
-#include "MarqueeSelection.h"
+#include "UI/Strip/MarqueeSelection.h"
+#include "Models/UuidText.h"
 #include "Store/StoreHarness.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Support/TestRegistry.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,5 +1,5 @@
-#include "StripWheelSupport.h"
-#include "TestRegistry.h"
+#include "UI/Strip/StripWheelSupport.h"
+#include "Support/TestRegistry.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
-#include "QuillfenAppearance.h"
-#include "TestRegistry.h"
-#include "Theme.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/QuillfenAppearance.h"
+#include "UI/Theme/Theme.h"
 
 #include <QCursor>
 #include <QDir>

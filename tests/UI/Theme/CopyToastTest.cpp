@@ -1,6 +1,6 @@
-#include "CopyToastController.h"
-#include "CopyToastPlacement.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/CopyToastController.h"
+#include "UI/Theme/CopyToastPlacement.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "X11/PortalColorSchemeSource.h"
-#include "TestRegistry.h"
+#include "Platform/X11/PortalColorSchemeSource.h"
+#include "Support/TestRegistry.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,10 +1,10 @@
-#include "QuillfenAppearance.h"
-#include "Offline/MemoryUserDefaults.h"
-#include "Offline/ScriptedColorSchemeSource.h"
-#include "QuillfenCut.h"
-#include "QuillfenTypography.h"
-#include "TestRegistry.h"
-#include "Theme.h"
+#include "UI/Theme/QuillfenAppearance.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/Offline/ScriptedColorSchemeSource.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/QuillfenCut.h"
+#include "UI/Theme/QuillfenTypography.h"
+#include "UI/Theme/Theme.h"
 
 #include <QApplication>
 #include <QFontInfo>

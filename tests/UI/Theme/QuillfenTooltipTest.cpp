@@ -1,7 +1,7 @@
-#include "QuillfenHoverRegion.h"
-#include "QuillfenIconButtonStyle.h"
-#include "QuillfenTooltipState.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/QuillfenHoverRegion.h"
+#include "UI/Theme/QuillfenIconButtonStyle.h"
+#include "UI/Theme/QuillfenTooltipState.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "SymbolIcons.h"
-#include "TestRegistry.h"
+#include "UI/Theme/SymbolIcons.h"
+#include "Support/TestRegistry.h"
 
 #include <QApplication>
 #include <QFontDatabase>

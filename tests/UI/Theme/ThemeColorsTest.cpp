@@ -1,7 +1,7 @@
-#include "Offline/MemoryUserDefaults.h"
-#include "SourceColor.h"
-#include "TestRegistry.h"
-#include "Theme.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/SourceColor.h"
+#include "UI/Theme/Theme.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "WindowCompositing.h"
-#include "Offline/ScriptedCompositor.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
-#include "Theme.h"
+#include "UI/Theme/WindowCompositing.h"
+#include "Platform/Offline/ScriptedCompositor.h"
+#include "Platform/PlatformServices.h"
+#include "Support/TestRegistry.h"
+#include "UI/Theme/Theme.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
-#include "BarFilterBridge.h"
-#include "BarFilterButton.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Toolbar/BarFilterBridge.h"
+#include "UI/Toolbar/BarFilterButton.h"
 
 #include <QMenu>
 #include <QQuickWindow>

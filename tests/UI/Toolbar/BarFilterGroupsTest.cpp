@@ -1,6 +1,6 @@
-#include "BarFilterGroups.h"
+#include "UI/Toolbar/BarFilterGroups.h"
 #include "Store/StoreHarness.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "AppMenuCommandsFixture.h"
-#include "BarFilterButton.h"
-#include "BarToolbarMenu.h"
-#include "BarWindowControllerHarness.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarWindowControllerHarness.h"
+#include "UI/Menus/AppMenuCommandsFixture.h"
+#include "UI/Toolbar/BarFilterButton.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
 
 #include <QMenu>
 #include <QTest>

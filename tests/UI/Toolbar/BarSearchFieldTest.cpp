@@ -1,7 +1,7 @@
-#include "BarSearchFieldBridge.h"
-#include "BarSearchFieldCoordinator.h"
-#include "BarToolbarFocus.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Toolbar/BarSearchFieldBridge.h"
+#include "UI/Toolbar/BarSearchFieldCoordinator.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
-#include "BarToolbarFocus.h"
-#include "BarToolbarButton.h"
-#include "TestRegistry.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
+#include "Support/TestRegistry.h"
+#include "UI/Toolbar/BarToolbarButton.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
-#include "BarToolbarMenu.h"
-#include "AppMenuCommandsFixture.h"
-#include "BarToolbarFocus.h"
-#include "TestRegistry.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
+#include "Support/TestRegistry.h"
+#include "UI/Menus/AppMenuCommandsFixture.h"
+#include "UI/Toolbar/BarToolbarFocus.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,9 +1,9 @@
-#include "BarFilterButton.h"
-#include "BarFilterGroups.h"
-#include "BarSearchFieldBridge.h"
-#include "BarToolbarButton.h"
 #include "Store/StoreHarness.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Toolbar/BarFilterButton.h"
+#include "UI/Toolbar/BarFilterGroups.h"
+#include "UI/Toolbar/BarSearchFieldBridge.h"
+#include "UI/Toolbar/BarToolbarButton.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
-#include "AppController.h"
-#include "BarWindowController.h"
-#include "ClipboardStore.h"
-#include "QuickItems.h"
-#include "TestRegistry.h"
+#include "App/AppController.h"
+#include "Store/ClipboardStore.h"
+#include "Support/QuickItems.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarWindowController.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,9 +1,9 @@
-#include "PinboardTabsModel.h"
-#include "BarToolbarMenu.h"
-#include "PinboardTextPrompt.h"
+#include "UI/Toolbar/PinboardTabsModel.h"
+#include "Models/UuidText.h"
 #include "Store/StoreHarness.h"
-#include "TestRegistry.h"
-#include "UuidText.h"
+#include "Support/TestRegistry.h"
+#include "UI/Toolbar/BarToolbarMenu.h"
+#include "UI/Toolbar/PinboardTextPrompt.h"
 
 #include <QAction>
 #include <QMenu>

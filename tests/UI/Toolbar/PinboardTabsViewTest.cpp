@@ -1,7 +1,7 @@
-#include "BarFocusRegion.h"
-#include "PinboardTabsModel.h"
 #include "Store/StoreHarness.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Bar/BarFocusRegion.h"
+#include "UI/Toolbar/PinboardTabsModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,5 +1,5 @@
-#include "PinboardTextPrompt.h"
-#include "TestRegistry.h"
+#include "UI/Toolbar/PinboardTextPrompt.h"
+#include "Support/TestRegistry.h"
 
 #include <QTest>
 

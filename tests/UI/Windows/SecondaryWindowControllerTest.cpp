@@ -1,7 +1,7 @@
-#include "SecondaryWindowController.h"
-#include "Offline/ScriptedWorkspace.h"
-#include "QmlEngineSetup.h"
-#include "TestRegistry.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "Platform/Offline/ScriptedWorkspace.h"
+#include "Support/TestRegistry.h"
+#include "UI/Windows/QmlEngineSetup.h"
 
 #include <QPointer>
 #include <QQmlEngine>

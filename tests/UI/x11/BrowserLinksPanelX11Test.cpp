@@ -1,5 +1,5 @@
-#include "FakeChromeProgram.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/x11/FakeChromeProgram.h"
 
 #include <QTest>
 

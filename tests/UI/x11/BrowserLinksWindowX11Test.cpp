@@ -1,11 +1,11 @@
-#include "BrowserLaunchWatcher.h"
-#include "BrowserLinkWindowController.h"
-#include "BrowserPageReader.h"
-#include "ChromiumBrowserSessions.h"
-#include "FakeChromeProgram.h"
-#include "QuickItems.h"
-#include "SecondaryWindowController.h"
-#include "TestRegistry.h"
+#include "BrowserLinks/BrowserLaunchWatcher.h"
+#include "BrowserLinks/BrowserPageReader.h"
+#include "Platform/X11/ChromiumBrowserSessions.h"
+#include "Support/QuickItems.h"
+#include "Support/TestRegistry.h"
+#include "UI/BrowserLinks/BrowserLinkWindowController.h"
+#include "UI/Windows/SecondaryWindowController.h"
+#include "UI/x11/FakeChromeProgram.h"
 
 #include <QAtomicInt>
 #include <QCursor>

@@ -1,6 +1,6 @@
-#include "AccessibleTexts.h"
-#include "FakeChromeProgram.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/x11/AccessibleTexts.h"
+#include "UI/x11/FakeChromeProgram.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "AppController.h"
-#include "ClipCommands.h"
-#include "ClipboardStore.h"
+#include "App/AppController.h"
+#include "Monitor/ClipCommands.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "QuickItems.h"
-#include "TestRegistry.h"
+#include "Store/ClipboardStore.h"
+#include "Support/QuickItems.h"
+#include "Support/TestRegistry.h"
 
 #include <QApplication>
 #include <QColorDialog>

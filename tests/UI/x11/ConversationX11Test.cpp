@@ -1,13 +1,13 @@
-#include "AIModelSettings.h"
-#include "ConversationSession.h"
-#include "ConversationWindowController.h"
-#include "InfoDictionary.h"
+#include "AI/AIModelSettings.h"
+#include "AI/ConversationSession.h"
+#include "Platform/InfoDictionary.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/X11/KeychainSecretStore.h"
+#include "Platform/X11/SettingsUserDefaults.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "PlatformServices.h"
-#include "SettingsUserDefaults.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
 #include "UI/Conversation/ConversationFixture.h"
-#include "X11/KeychainSecretStore.h"
+#include "UI/Conversation/ConversationWindowController.h"
 
 #include <QCoro/QCoroTask>
 #include <QQuickItem>

@@ -1,6 +1,6 @@
-#include "AccessibleTexts.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/x11/AccessibleTexts.h"
 
 #include <QFile>
 #include <QJsonArray>

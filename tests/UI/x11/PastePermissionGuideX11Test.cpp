@@ -1,11 +1,11 @@
-#include "AppController.h"
-#include "Offline/ScriptedAccessibilityTrust.h"
-#include "PasteCommands.h"
-#include "PastePermissionGuideController.h"
-#include "PastePermissionGuideState.h"
+#include "App/AppController.h"
+#include "Monitor/PasteCommands.h"
+#include "Platform/Offline/ScriptedAccessibilityTrust.h"
+#include "Platform/PlatformServices.h"
 #include "Platform/x11/X11TestSupport.h"
-#include "PlatformServices.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Guides/PastePermissionGuideController.h"
+#include "UI/Guides/PastePermissionGuideState.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "Platform/x11/X11TestSupport.h"
-#include "SecondaryWindowController.h"
-#include "TestRegistry.h"
+#include "Support/TestRegistry.h"
+#include "UI/Windows/SecondaryWindowController.h"
 
 #include <QProcess>
 #include <QQuickWindow>

@@ -1,10 +1,10 @@
-#include "DeviceAnalytics.h"
-#include "LoopbackHttpServer.h"
+#include "Analytics/DeviceAnalytics.h"
+#include "Settings/Window/SettingsTab.h"
 #include "Settings/x11/SettingsWindowDriver.h"
-#include "SettingsTab.h"
-#include "TestRegistry.h"
-#include "UpdateSettings.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/TestRegistry.h"
 #include "Updates/SignedFeed.h"
+#include "Updates/UpdateSettings.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
