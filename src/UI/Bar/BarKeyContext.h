@@ -3,8 +3,8 @@
 #include "Models/ClipItem.h"
 #include "Models/TimePoint.h"
 #include "Monitor/PasteFormat.h"
-#include "UI/Bar/BarFocusTarget.h"
-#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarFocusTarget.h"
+#include "UI/Toolbar/BarKeyPress.h"
 
 #include <QStringList>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "Models/TimePoint.h"
 #include "UI/Bar/BarKeyContext.h"
-#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarKeyPress.h"
 
 #include <QKeyEvent>
 #include <functional>

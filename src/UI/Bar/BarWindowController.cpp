@@ -2,10 +2,10 @@
 
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
-#include "UI/Bar/BarFirstResponder.h"
 #include "UI/Bar/BarPanel.h"
 #include "UI/Bar/BarPlacement.h"
 #include "UI/Toolbar/BarFilterButton.h"
+#include "UI/Toolbar/BarFirstResponder.h"
 #include "UI/Windows/QmlEngineSetup.h"
 
 #include <QCursor>

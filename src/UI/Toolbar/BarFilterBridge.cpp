@@ -1,7 +1,7 @@
 #include "UI/Toolbar/BarFilterBridge.h"
 
-#include "UI/Bar/BarFirstResponder.h"
 #include "UI/Toolbar/BarFilterButton.h"
+#include "UI/Toolbar/BarFirstResponder.h"
 
 #include <QQuickWindow>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UI/Bar/BarKeyPress.h"
 #include "UI/Toolbar/BarFilterField.h"
+#include "UI/Toolbar/BarKeyPress.h"
 #include "UI/Toolbar/BarToolbarMenu.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "UI/Toolbar/BarFilterButton.h"
 
 #include "Models/UnicodeText.h"
-#include "UI/Bar/BarKeyPress.h"
 #include "UI/Toolbar/BarFilterBridge.h"
+#include "UI/Toolbar/BarKeyPress.h"
 #include "UI/Toolbar/BarToolbarMenu.h"
 
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "UI/Toolbar/BarSearchFieldCoordinator.h"
 
-#include "UI/Bar/BarFirstResponder.h"
+#include "UI/Toolbar/BarFirstResponder.h"
 #include "Util/Localization.h"
 
 #include <QQuickWindow>

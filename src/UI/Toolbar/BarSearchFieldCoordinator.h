@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarKeyPress.h"
 #include "UI/Toolbar/BarSearchFieldBridge.h"
 #include "UI/Toolbar/BarSearchFieldEditor.h"
 

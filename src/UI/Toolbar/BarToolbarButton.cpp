@@ -1,7 +1,7 @@
 #include "UI/Toolbar/BarToolbarButton.h"
 
-#include "UI/Bar/BarFirstResponder.h"
-#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarFirstResponder.h"
+#include "UI/Toolbar/BarKeyPress.h"
 #include "UI/Toolbar/BarToolbarFocus.h"
 
 BarToolbarButton::BarToolbarButton(QQuickItem* parent) : BarFocusRegion(parent) {

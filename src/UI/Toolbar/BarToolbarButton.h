@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Bar/BarFocusRegion.h"
+#include "UI/Toolbar/BarFocusRegion.h"
 
 // An icon button of the toolbar row: a focus stop that presses on a click and on Return, keypad
 // Enter or Space (once per press; held-key repeats are swallowed). Drawn by

@@ -1,6 +1,6 @@
 #include "UI/Toolbar/BarToolbarFocus.h"
 
-#include "UI/Bar/BarFirstResponder.h"
+#include "UI/Toolbar/BarFirstResponder.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UI/Bar/BarFocusTarget.h"
-#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarFocusTarget.h"
+#include "UI/Toolbar/BarKeyPress.h"
 
 #include <QHash>
 #include <QObject>

@@ -5,7 +5,7 @@
 #include "Models/HexColor.h"
 #include "Models/UuidText.h"
 #include "Store/ClipboardStore.h"
-#include "UI/Bar/BarFirstResponder.h"
+#include "UI/Toolbar/BarFirstResponder.h"
 #include "UI/Toolbar/PinboardTextPrompt.h"
 #include "Util/Localization.h"
 

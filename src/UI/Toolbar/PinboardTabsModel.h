@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Store/BarSource.h"
-#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarKeyPress.h"
 #include "UI/Toolbar/BarToolbarFocus.h"
 
 #include <QList>

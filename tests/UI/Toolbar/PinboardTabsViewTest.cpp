@@ -1,6 +1,6 @@
 #include "Store/StoreHarness.h"
 #include "Support/TestRegistry.h"
-#include "UI/Bar/BarFocusRegion.h"
+#include "UI/Toolbar/BarFocusRegion.h"
 #include "UI/Toolbar/PinboardTabsModel.h"
 
 #include <QQmlComponent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Bar/BarFocusTarget.h"
+#include "UI/Toolbar/BarFocusTarget.h"
 
 #include <QJSValue>
 #include <QPointer>

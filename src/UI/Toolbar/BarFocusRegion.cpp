@@ -1,6 +1,6 @@
-#include "UI/Bar/BarFocusRegion.h"
+#include "UI/Toolbar/BarFocusRegion.h"
 
-#include "UI/Bar/BarKeyPress.h"
+#include "UI/Toolbar/BarKeyPress.h"
 #include "UI/Toolbar/BarToolbarFocus.h"
 
 BarFocusRegion::BarFocusRegion(QQuickItem* parent) : QQuickItem(parent) {
