@@ -26,7 +26,7 @@
 #include "UI/Theme/CopyToastController.h"
 #include "UI/Theme/QuillfenAppearance.h"
 #include "UI/Theme/Theme.h"
-#include "UI/Toolbar/PinboardTextPrompt.h"
+#include "UI/Windows/PinboardTextPrompt.h"
 #include "Util/LaunchAtLogin.h"
 
 #include "Monitor/ClipCommands.h"

@@ -3,7 +3,7 @@
 #include "Models/HexColor.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Theme/SymbolIcons.h"
-#include "UI/Toolbar/PinboardTextPrompt.h"
+#include "UI/Windows/PinboardTextPrompt.h"
 #include "Util/FormatConverter.h"
 #include "Util/Localization.h"
 

@@ -6,7 +6,7 @@
 #include "Models/UuidText.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Toolbar/BarFirstResponder.h"
-#include "UI/Toolbar/PinboardTextPrompt.h"
+#include "UI/Windows/PinboardTextPrompt.h"
 #include "Util/Localization.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "Store/StoreHarness.h"
 #include "Support/TestRegistry.h"
 #include "UI/Toolbar/BarToolbarMenu.h"
-#include "UI/Toolbar/PinboardTextPrompt.h"
+#include "UI/Windows/PinboardTextPrompt.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "UI/Toolbar/PinboardTextPrompt.h"
+#include "UI/Windows/PinboardTextPrompt.h"
 #include "Support/TestRegistry.h"
 
 #include <QTest>
