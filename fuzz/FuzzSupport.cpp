@@ -1,8 +1,8 @@
 #include "FuzzSupport.h"
 
 #include "Hotkey/HotKeyCenter.h"
+#include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
-#include "Util/Localization.h"
 
 #include <QDir>
 #include <QFile>

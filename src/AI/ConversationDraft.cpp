@@ -1,6 +1,6 @@
 #include "AI/ConversationDraft.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "AI/AIModelSettings.h"
 #include "AI/AIRequestCancellation.h"
 #include "AI/AISharingConsentStore.h"
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <algorithm>
 

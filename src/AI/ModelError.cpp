@@ -1,6 +1,6 @@
 #include "AI/ModelError.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 QString englishMessage(ModelError error) {
     switch (error) {

@@ -2,6 +2,7 @@
 
 #include "BrowserLinks/BrowserLaunchWatcher.h"
 #include "BrowserLinks/BrowserShelfModel.h"
+#include "Language/Localization.h"
 #include "Monitor/ClipboardMonitor.h"
 #include "Monitor/PasteQueue.h"
 #include "Monitor/PasteService.h"
@@ -12,7 +13,6 @@
 #include "UI/Menus/AppMenuCommands.h"
 #include "UI/Theme/CopyToastController.h"
 #include "Util/AutoHideSuppression.h"
-#include "Util/Localization.h"
 
 #include <QCoreApplication>
 #include <QMenu>

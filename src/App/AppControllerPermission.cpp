@@ -1,10 +1,10 @@
 #include "App/AppController.h"
 #include "App/PermissionGuideHooks.h"
 
+#include "Language/Localization.h"
 #include "UI/Guides/PastePermissionGuideController.h"
 #include "UI/Guides/PastePermissionGuideState.h"
 #include "UI/Theme/CopyToastController.h"
-#include "Util/Localization.h"
 
 #include <QTimer>
 

@@ -1,6 +1,7 @@
 #include "App/AppController.h"
 
 #include "BrowserLinks/BrowserShelfModel.h"
+#include "Language/Localization.h"
 #include "Monitor/ClipCommands.h"
 #include "Platform/InfoDictionary.h"
 #include "Platform/LoginItem.h"
@@ -13,7 +14,6 @@
 #include "Store/ClipboardStore.h"
 #include "UI/Bar/BarWindowController.h"
 #include "UI/Menus/AppMenuCommands.h"
-#include "Util/Localization.h"
 
 #include <QDir>
 #include <QFileDialog>

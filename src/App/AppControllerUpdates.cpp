@@ -1,12 +1,12 @@
 #include "App/AppController.h"
 
 #include "Analytics/DeviceAnalytics.h"
+#include "Language/Localization.h"
 #include "Platform/InfoDictionary.h"
 #include "Platform/PlatformServices.h"
 #include "UI/Menus/AppMenuCommands.h"
 #include "Updates/FeedUpdateDriver.h"
 #include "Updates/UpdateSettings.h"
-#include "Util/Localization.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "App/AppStoreNotices.h"
 
+#include "Language/Localization.h"
 #include "Platform/SystemLog.h"
 #include "Store/ClipboardStore.h"
-#include "Util/Localization.h"
 
 AppStoreNotices::AppStoreNotices(ClipboardStore& store, SystemLog* log, QObject* parent)
     : QObject(parent), store(store), log(log) {

@@ -1,6 +1,6 @@
 #include "BrowserLinks/BrowserLinkPanelModel.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <QPointer>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "BrowserLinks/BrowserPage.h"
 
+#include "Language/Localization.h"
 #include "Models/UnicodeText.h"
-#include "Util/Localization.h"
 
 #include <QLocale>
 #include <QUrl>

@@ -1,10 +1,10 @@
 #include "BrowserLinks/BrowserShelfModel.h"
 
+#include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/Workspace.h"
 #include "UI/Strip/ClipStripEmptyState.h"
 #include "Util/AppIconProvider.h"
-#include "Util/Localization.h"
 
 #include <QUrl>
 

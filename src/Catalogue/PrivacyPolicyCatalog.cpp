@@ -1,6 +1,6 @@
 #include "Catalogue/PrivacyPolicyCatalog.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "Hotkey/BarAIShortcut.h"
 
 #include "Hotkey/HotKeyCenter.h"
+#include "Language/Localization.h"
 #include "Platform/UserDefaults.h"
-#include "Util/Localization.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

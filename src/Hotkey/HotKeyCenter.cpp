@@ -1,9 +1,9 @@
 #include "Hotkey/HotKeyCenter.h"
 
+#include "Language/Localization.h"
 #include "Platform/GlobalHotKeys.h"
 #include "Platform/PlatformServices.h"
 #include "Settings/Model/Settings.h"
-#include "Util/Localization.h"
 
 #include <QHash>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #include "Models/ClipDateFilter.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 const QList<ClipDateFilter>& allClipDateFilters() {
     static const QList<ClipDateFilter> all{ClipDateFilter::anyTime, ClipDateFilter::today, ClipDateFilter::last7Days,

@@ -1,8 +1,8 @@
 #include "Models/ClipItem.h"
 
+#include "Language/Localization.h"
 #include "Models/UnicodeText.h"
 #include "Models/UuidText.h"
-#include "Util/Localization.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "Models/ClipType.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 const QList<ClipType>& allClipTypes() {
     static const QList<ClipType> all{ClipType::text,  ClipType::richText, ClipType::link,

@@ -4,11 +4,11 @@
 
 #include <QMenu>
 
+#include "Language/Localization.h"
 #include "Platform/SharePicker.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "Util/FileShareSession.h"
-#include "Util/Localization.h"
 
 #include <QDir>
 #include <QImage>

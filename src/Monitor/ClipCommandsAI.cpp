@@ -1,9 +1,9 @@
 // Ask AI: from the chosen clips to the materials of a conversation.
 #include "Monitor/ClipCommands.h"
 
+#include "Language/Localization.h"
 #include "Store/ClipboardStore.h"
 #include "Util/ClipPreviewProvider.h"
-#include "Util/Localization.h"
 #include "Util/UnwaitedPool.h"
 
 #include <QCoro/QCoroFuture>

@@ -1,8 +1,8 @@
 #include "Monitor/ClipCommands.h"
 
+#include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
-#include "Util/Localization.h"
 
 #include <QMessageBox>
 #include <QPushButton>

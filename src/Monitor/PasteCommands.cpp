@@ -2,6 +2,7 @@
 
 #include "Util/AutoHideSuppression.h"
 
+#include "Language/Localization.h"
 #include "Monitor/ClipboardMonitor.h"
 #include "Monitor/PasteService.h"
 #include "Monitor/PasteTargetPolicy.h"
@@ -10,7 +11,6 @@
 #include "Platform/Workspace.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
-#include "Util/Localization.h"
 
 #include <QStringList>
 #include <algorithm>

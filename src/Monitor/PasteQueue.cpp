@@ -2,10 +2,10 @@
 
 #include "Util/AutoHideSuppression.h"
 
+#include "Language/Localization.h"
 #include "Monitor/PasteService.h"
 #include "Platform/Workspace.h"
 #include "Store/ClipboardStore.h"
-#include "Util/Localization.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Language/Localization.h"
 #include "Models/ClipItem.h"
 #include "Monitor/PasteQueueSession.h"
 #include "Platform/RunningApplication.h"
-#include "Util/Localization.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,5 +1,6 @@
 #include "Monitor/PasteService.h"
 
+#include "Language/Localization.h"
 #include "Monitor/ClipboardMonitor.h"
 #include "Platform/AccessibilityTrust.h"
 #include "Platform/InfoDictionary.h"
@@ -12,7 +13,6 @@
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "Util/FormatConverter.h"
-#include "Util/Localization.h"
 
 #include <QTimer>
 

@@ -1,11 +1,11 @@
 #include "Updates/UpdateSettings.h"
 
+#include "Language/Localization.h"
 #include "Platform/DeploymentKeys.h"
 #include "Platform/InfoDictionary.h"
 #include "Platform/PlatformServices.h"
 #include "Util/BrandConfiguration.h"
 #include "Util/CappedHttp.h"
-#include "Util/Localization.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 #include "Util/ClipDragProvider.h"
 
+#include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Models/UuidText.h"
 #include "Platform/FileBookmarks.h"
 #include "Platform/LocalFiles.h"
 #include "Store/ClipboardStore.h"
 #include "Util/FileAccessStore.h"
-#include "Util/Localization.h"
 
 #include <QDir>
 #include <QDrag>

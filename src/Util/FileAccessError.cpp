@@ -1,6 +1,6 @@
 #include "Util/FileAccessError.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 QString FileAccessError::description() const {
     switch (kind) {

@@ -1,10 +1,10 @@
 #include "Util/FileAccessPrompt.h"
 
+#include "Language/Localization.h"
 #include "Platform/FileBookmarks.h"
 #include "Util/FileAccessPresentationState.h"
 #include "Util/FileAccessPromptDialogs.h"
 #include "Util/FileAccessStore.h"
-#include "Util/Localization.h"
 
 #include <QFileInfo>
 

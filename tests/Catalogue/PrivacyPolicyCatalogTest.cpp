@@ -1,6 +1,6 @@
 #include "Catalogue/PrivacyPolicyCatalog.h"
+#include "Language/Localization.h"
 #include "Support/TestRegistry.h"
-#include "Util/Localization.h"
 
 #include <QFile>
 #include <QJsonArray>

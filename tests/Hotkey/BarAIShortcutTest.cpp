@@ -1,8 +1,8 @@
 #include "Hotkey/BarAIShortcut.h"
 #include "Hotkey/HotKeyCenter.h"
+#include "Language/Localization.h"
 #include "Platform/Offline/MemoryUserDefaults.h"
 #include "Support/TestRegistry.h"
-#include "Util/Localization.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "Monitor/ClipCommands.h"
+#include "Language/Localization.h"
 #include "Monitor/MonitorFixture.h"
 #include "Platform/Offline/RecordingSharePicker.h"
 #include "Store/ClipboardStore.h"
 #include "Support/TestRegistry.h"
-#include "Util/Localization.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "Platform/X11/DesktopSharePicker.h"
 
+#include "Language/Localization.h"
 #include "Platform/FileBookmarks.h"
-#include "Util/Localization.h"
 
 #include <QDesktopServices>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "Settings/Model/HistoryRetentionPreset.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <cmath>
 #include <cstdlib>

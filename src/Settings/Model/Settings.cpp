@@ -1,10 +1,10 @@
 #include "Settings/Model/Settings.h"
 
 #include "Hotkey/HotKeyCenter.h"
+#include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "Util/LaunchAtLogin.h"
-#include "Util/Localization.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Settings/Model/ShortcutModifier.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 namespace ShortcutModifiers {
 

@@ -1,7 +1,7 @@
 #include "Settings/Window/BrowserPermissionsBlockModel.h"
 
 #include "BrowserLinks/BrowserLaunchWatcher.h"
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <QGuiApplication>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Language/Localization.h"
 #include "Settings/Window/ExcludedAppPickerModel.h"
-#include "Util/Localization.h"
 
 #include <QObject>
 #include <QSize>

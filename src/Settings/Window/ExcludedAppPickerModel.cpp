@@ -1,9 +1,9 @@
 #include "Settings/Window/ExcludedAppPickerModel.h"
 
+#include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
 #include "Settings/Window/SettingsEnvironment.h"
 #include "Util/AppIconProvider.h"
-#include "Util/Localization.h"
 #include "Util/UnwaitedPool.h"
 
 #include <QCollator>

@@ -1,5 +1,7 @@
 #include "Settings/Window/GeneralSettingsModel.h"
 
+#include "Language/AppLanguage.h"
+#include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Settings/Model/ClipColorTheme.h"
 #include "Settings/Model/Settings.h"
@@ -10,8 +12,6 @@
 #include "UI/Footer/BarFooterModel.h"
 #include "UI/Theme/SourceColor.h"
 #include "UI/Theme/Theme.h"
-#include "Util/AppLanguage.h"
-#include "Util/Localization.h"
 
 GeneralSettingsModel::GeneralSettingsModel(QObject* parent)
     : QObject(parent), m_settings(&SettingsEnvironment::shared().settingsObject()) {

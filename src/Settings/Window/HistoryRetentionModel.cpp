@@ -1,12 +1,12 @@
 #include "Settings/Window/HistoryRetentionModel.h"
 
+#include "Language/Localization.h"
 #include "Settings/Model/HistoryRetentionPreset.h"
 #include "Settings/Model/Settings.h"
 #include "Settings/Window/SettingsEnvironment.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Footer/BarFooterModel.h"
 #include "UI/Strip/ClipRelativeDate.h"
-#include "Util/Localization.h"
 
 #include <QDirIterator>
 #include <QFutureWatcher>

@@ -1,8 +1,8 @@
 #include "Settings/Window/ModelEditorModel.h"
 
 #include "AI/AIRequestCancellation.h"
+#include "Language/Localization.h"
 #include "Settings/Window/ModelRowMenus.h"
-#include "Util/Localization.h"
 
 #include <variant>
 

@@ -2,8 +2,8 @@
 #include "AI/AIHttpSession.h"
 #include "AI/AIModelSettings.h"
 #include "AI/AIRequestCancellation.h"
+#include "Language/Localization.h"
 #include "Settings/Window/ModelEditorModel.h"
-#include "Util/Localization.h"
 
 #include <QMenu>
 #include <QPointer>

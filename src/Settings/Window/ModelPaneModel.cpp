@@ -1,11 +1,11 @@
 #include "Settings/Window/ModelPaneModel.h"
 
 #include "AI/AIModelSettings.h"
+#include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Settings/Window/ModelEditorModel.h"
 #include "Settings/Window/ModelRowMenus.h"
 #include "Settings/Window/SettingsEnvironment.h"
-#include "Util/Localization.h"
 
 #include <QMenu>
 #include <QQuickItem>

@@ -1,6 +1,6 @@
 #include "Settings/Window/ModelRowMenus.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 namespace ModelRowMenus {
 

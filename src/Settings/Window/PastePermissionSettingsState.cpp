@@ -1,8 +1,8 @@
 #include "Settings/Window/PastePermissionSettingsState.h"
 
+#include "Language/Localization.h"
 #include "Platform/AccessibilityTrust.h"
 #include "Platform/PlatformServices.h"
-#include "Util/Localization.h"
 
 PastePermissionSettingsState::PastePermissionSettingsState(QObject* parent)
     : PastePermissionSettingsState(platformOperations(), parent) {}

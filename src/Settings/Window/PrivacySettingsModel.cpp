@@ -1,11 +1,11 @@
 #include "Settings/Window/PrivacySettingsModel.h"
 
 #include "AI/AISharingConsentStore.h"
+#include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
 #include "Settings/Window/SettingsEnvironment.h"
 #include "Util/FileAccessPresentationState.h"
 #include "Util/FileAccessStore.h"
-#include "Util/Localization.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "Settings/Window/SettingsTab.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 namespace SettingsTabs {
 

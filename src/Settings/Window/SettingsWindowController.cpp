@@ -1,10 +1,10 @@
 #include "Settings/Window/SettingsWindowController.h"
 
+#include "Language/Localization.h"
 #include "Settings/Window/ExcludedAppPicker.h"
 #include "Settings/Window/SettingsEnvironment.h"
 #include "Settings/Window/SettingsNavigation.h"
 #include "UI/Windows/SecondaryWindowController.h"
-#include "Util/Localization.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

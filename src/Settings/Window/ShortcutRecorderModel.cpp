@@ -1,9 +1,9 @@
 #include "Settings/Window/ShortcutRecorderModel.h"
 
 #include "Hotkey/HotKeyCenter.h"
+#include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
 #include "Settings/Window/SettingsEnvironment.h"
-#include "Util/Localization.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
 #include "UI/About/AboutPageModel.h"
 
 #include "Catalogue/PublicConfigurationStore.h"
+#include "Language/Localization.h"
 #include "Platform/InfoDictionary.h"
 #include "Platform/PlatformServices.h"
 #include "Settings/Window/SettingsEnvironment.h"
 #include "UI/Menus/AppMenuCommands.h"
 #include "Util/ExternalLinks.h"
-#include "Util/Localization.h"
 
 #include <QFile>
 #include <QLocale>

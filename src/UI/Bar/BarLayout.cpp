@@ -1,8 +1,8 @@
 #include "UI/Bar/BarLayout.h"
 
+#include "Language/Localization.h"
 #include "UI/Theme/QuillfenTypography.h"
 #include "UI/Toolbar/BarFilterGroups.h"
-#include "Util/Localization.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

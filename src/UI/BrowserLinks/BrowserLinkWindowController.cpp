@@ -1,10 +1,10 @@
 #include "UI/BrowserLinks/BrowserLinkWindowController.h"
 
 #include "BrowserLinks/BrowserLaunchWatcher.h"
+#include "Language/Localization.h"
 #include "Platform/X11/EwmhWindows.h"
 #include "UI/Theme/CopyToastPlacement.h"
 #include "UI/Windows/SecondaryWindowController.h"
-#include "Util/Localization.h"
 
 #include <QCursor>
 #include <QGuiApplication>

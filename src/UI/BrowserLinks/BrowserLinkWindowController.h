@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BrowserLinks/BrowserLinkPanelModel.h"
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,7 +1,7 @@
 #include "UI/Conversation/AISharingConsentText.h"
 
+#include "Language/Localization.h"
 #include "UI/Strip/ClipRelativeDate.h"
-#include "Util/Localization.h"
 
 #include <QLocale>
 

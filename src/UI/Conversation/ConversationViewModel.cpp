@@ -3,10 +3,10 @@
 #include "AI/AIModelSettings.h"
 #include "AI/AISharingConsentStore.h"
 #include "AI/ConversationSession.h"
+#include "Language/Localization.h"
 #include "UI/Conversation/AISharingConsentText.h"
 #include "UI/Conversation/DraftQuestionEditorBridge.h"
 #include "UI/Theme/QuillfenTypography.h"
-#include "Util/Localization.h"
 
 #include <QMenu>
 #include <QQuickItem>

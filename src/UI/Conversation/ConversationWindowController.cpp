@@ -5,9 +5,9 @@
 #include "AI/AIModelSettings.h"
 #include "AI/AISharingConsentStore.h"
 #include "AI/ConversationSession.h"
+#include "Language/Localization.h"
 #include "UI/Conversation/DraftQuestionEditorBridge.h"
 #include "UI/Windows/SecondaryWindowController.h"
-#include "Util/Localization.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "UI/Editor/ClipEditorDialogs.h"
 
+#include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/RunningApplication.h"
 #include "Platform/Workspace.h"
 #include "UI/Theme/Theme.h"
-#include "Util/Localization.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "UI/Editor/ClipEditorFormat.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <QFont>
 #include <QTextBlock>

@@ -1,7 +1,7 @@
 #include "UI/Editor/ClipEditorStats.h"
 
+#include "Language/Localization.h"
 #include "UI/Footer/BarFooterModel.h"
-#include "Util/Localization.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Util/AppLanguage.h"
+#include "Language/AppLanguage.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "UI/Editor/TextClipEditorController.h"
 
+#include "Language/Localization.h"
 #include "UI/Editor/ClipEditorDocument.h"
 #include "UI/Windows/SecondaryWindowController.h"
-#include "Util/Localization.h"
 
 #include <QEventLoop>
 #include <QQuickTextDocument>

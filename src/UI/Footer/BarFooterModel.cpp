@@ -1,11 +1,11 @@
 #include "UI/Footer/BarFooterModel.h"
 
 #include "Hotkey/HotKeyCenter.h"
+#include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Footer/BarSelectionBarModel.h"
 #include "UI/Strip/ClipRelativeDate.h"
-#include "Util/Localization.h"
 
 #include <QLocale>
 #include <QRegularExpression>

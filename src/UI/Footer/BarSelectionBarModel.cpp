@@ -3,11 +3,11 @@
 #include "UI/Toolbar/BarToolbarMenu.h"
 #include "Util/AutoHideSuppression.h"
 
+#include "Language/Localization.h"
 #include "Models/UuidText.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Footer/BarFooterModel.h"
 #include "UI/Theme/SymbolIcons.h"
-#include "Util/Localization.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "UI/Guides/PastePermissionGuideController.h"
 
+#include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
 #include "UI/Guides/PastePermissionGuideState.h"
 #include "UI/Windows/SecondaryWindowController.h"
-#include "Util/Localization.h"
 
 #include <QGuiApplication>
 

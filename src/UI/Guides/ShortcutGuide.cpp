@@ -1,8 +1,8 @@
 #include "UI/Guides/ShortcutGuide.h"
 
 #include "Hotkey/HotKeyCenter.h"
+#include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
-#include "Util/Localization.h"
 
 namespace ShortcutGuide {
 

@@ -1,10 +1,10 @@
 #include "UI/Menus/AppMenuCommands.h"
 
+#include "Language/Localization.h"
 #include "Platform/InfoDictionary.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Theme/SymbolIcons.h"
-#include "Util/Localization.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "UI/Menus/ClipCardMenu.h"
 
+#include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Theme/SymbolIcons.h"
 #include "UI/Windows/PinboardTextPrompt.h"
 #include "Util/FormatConverter.h"
-#include "Util/Localization.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,11 +1,11 @@
 #include "UI/Menus/StatusItemMenu.h"
 
+#include "Language/Localization.h"
 #include "UI/Menus/AppMenuCommands.h"
 #include "UI/Strip/ClipRelativeDate.h"
 #include "UI/Theme/QuillfenAppearance.h"
 #include "UI/Theme/SymbolIcons.h"
 #include "UI/Theme/Theme.h"
-#include "Util/Localization.h"
 
 #include <QAction>
 #include <QCursor>

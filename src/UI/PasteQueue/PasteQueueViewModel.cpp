@@ -1,9 +1,9 @@
 #include "UI/PasteQueue/PasteQueueViewModel.h"
 
+#include "Language/AppLanguage.h"
+#include "Language/Localization.h"
 #include "Monitor/PasteQueueSession.h"
 #include "Settings/Model/Settings.h"
-#include "Util/AppLanguage.h"
-#include "Util/Localization.h"
 
 #include <QLocale>
 

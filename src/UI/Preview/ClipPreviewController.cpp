@@ -1,8 +1,8 @@
 #include "UI/Preview/ClipPreviewController.h"
 
+#include "Language/Localization.h"
 #include "UI/Preview/ClipPreviewKeys.h"
 #include "UI/Windows/SecondaryWindowController.h"
-#include "Util/Localization.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,5 +1,6 @@
 #include "UI/Preview/ClipPreviewModel.h"
 
+#include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipCardModel.h"
@@ -7,7 +8,6 @@
 #include "Util/ClipStyledText.h"
 #include "Util/FileAccessPresentationState.h"
 #include "Util/FileAccessStore.h"
-#include "Util/Localization.h"
 
 ClipPreviewModel::ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* parent)
     : QObject(parent), store(store), hooks(std::move(hooks)) {

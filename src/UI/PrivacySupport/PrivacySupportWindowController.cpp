@@ -1,8 +1,8 @@
 #include "UI/PrivacySupport/PrivacySupportWindowController.h"
 
+#include "Language/Localization.h"
 #include "UI/Windows/SecondaryWindowController.h"
 #include "Util/ExternalLinks.h"
-#include "Util/Localization.h"
 
 #include <QQuickWindow>
 #include <QScreen>

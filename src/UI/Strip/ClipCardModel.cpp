@@ -2,6 +2,7 @@
 
 #include "Hotkey/HotKeyCenter.h"
 
+#include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Settings/Model/ShortcutModifier.h"
 #include "Store/ClipboardStore.h"
@@ -12,7 +13,6 @@
 #include "Util/ClipDragProvider.h"
 #include "Util/ClipPreviewProvider.h"
 #include "Util/ClipStyledText.h"
-#include "Util/Localization.h"
 
 #include <QLocale>
 #include <QTextBoundaryFinder>

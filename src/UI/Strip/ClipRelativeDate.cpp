@@ -1,6 +1,6 @@
 #include "UI/Strip/ClipRelativeDate.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <QJSEngine>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "UI/Strip/ClipStripEmptyState.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 bool ClipStripEmptyState::isEmptyFilter(const ClipSearchFilter& filter) {
     return !filter.type && !filter.sourceBundleID && filter.date == ClipDateFilter::anyTime;

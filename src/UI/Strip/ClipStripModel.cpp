@@ -1,11 +1,11 @@
 #include "UI/Strip/ClipStripModel.h"
 
+#include "Language/Localization.h"
 #include "Models/UuidText.h"
 #include "Settings/Model/ClipColorTheme.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipStripScroll.h"
-#include "Util/Localization.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "UI/Theme/QuillfenAppearance.h"
 
+#include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Theme/QuillfenCut.h"
 #include "UI/Theme/Theme.h"
-#include "Util/Localization.h"
 
 #include <QApplication>
 #include <QEvent>

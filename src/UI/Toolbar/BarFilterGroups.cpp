@@ -1,8 +1,8 @@
 #include "UI/Toolbar/BarFilterGroups.h"
 
 #include "BrowserLinks/LinkBrowser.h"
+#include "Language/Localization.h"
 #include "Store/ClipboardStore.h"
-#include "Util/Localization.h"
 
 #include <algorithm>
 #include <cmath>

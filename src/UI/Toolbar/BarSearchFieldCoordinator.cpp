@@ -1,7 +1,7 @@
 #include "UI/Toolbar/BarSearchFieldCoordinator.h"
 
+#include "Language/Localization.h"
 #include "UI/Toolbar/BarFirstResponder.h"
-#include "Util/Localization.h"
 
 #include <QQuickWindow>
 

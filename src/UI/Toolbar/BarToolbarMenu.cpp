@@ -1,11 +1,11 @@
 #include "UI/Toolbar/BarToolbarMenu.h"
 
+#include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Menus/AppMenuCommands.h"
 #include "UI/Toolbar/BarToolbarFocus.h"
 #include "Util/AutoHideSuppression.h"
-#include "Util/Localization.h"
 
 #include <QAction>
 #include <QMenu>

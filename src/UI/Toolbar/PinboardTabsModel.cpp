@@ -2,12 +2,12 @@
 
 #include "UI/Toolbar/BarToolbarMenu.h"
 
+#include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Models/UuidText.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Toolbar/BarFirstResponder.h"
 #include "UI/Windows/PinboardTextPrompt.h"
-#include "Util/Localization.h"
 
 #include <QGuiApplication>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "UI/Windows/PinboardTextPrompt.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "Settings/Window/ModelEditorModel.h"
+#include "Language/Localization.h"
 #include "Settings/Window/ModelEditorFixture.h"
 #include "Support/TestRegistry.h"
-#include "Util/Localization.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "Settings/Window/ModelPaneModel.h"
+#include "Language/Localization.h"
 #include "Settings/Window/ModelEditorFixture.h"
 #include "Settings/Window/ModelEditorModel.h"
 #include "Settings/Window/ModelRowMenus.h"
 #include "Settings/Window/SettingsEnvironment.h"
 #include "Support/TestRegistry.h"
-#include "Util/Localization.h"
 
 #include <QTest>
 

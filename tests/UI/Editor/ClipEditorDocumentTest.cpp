@@ -1,8 +1,8 @@
 #include "UI/Editor/ClipEditorDocument.h"
+#include "Language/Localization.h"
 #include "Support/TestRegistry.h"
 #include "UI/Editor/ClipEditorDialogs.h"
 #include "UI/Editor/ClipEditorStats.h"
-#include "Util/Localization.h"
 #include "Util/RichText.h"
 
 #include <QClipboard>

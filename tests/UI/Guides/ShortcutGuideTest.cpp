@@ -1,6 +1,6 @@
 #include "UI/Guides/ShortcutGuide.h"
+#include "Language/Localization.h"
 #include "Support/TestRegistry.h"
-#include "Util/Localization.h"
 
 #include <QTest>
 

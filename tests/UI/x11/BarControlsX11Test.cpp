@@ -1,9 +1,9 @@
+#include "Language/Localization.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Support/TestRegistry.h"
 #include "UI/Bar/BarLayout.h"
 #include "UI/Theme/QuillfenTypography.h"
 #include "UI/Toolbar/BarFilterGroups.h"
-#include "Util/Localization.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>

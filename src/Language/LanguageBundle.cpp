@@ -1,4 +1,4 @@
-#include "Util/LanguageBundle.h"
+#include "Language/LanguageBundle.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "Util/AppLanguage.h"
+#include "Language/AppLanguage.h"
 
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 
 namespace AppLanguages {
 

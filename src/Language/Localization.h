@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Util/AppLanguage.h"
-#include "Util/LanguageBundle.h"
+#include "Language/AppLanguage.h"
+#include "Language/LanguageBundle.h"
 
 #include <QLatin1StringView>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Util/Localization.h"
+#include "Language/Localization.h"
 #include "Platform/Offline/MemoryUserDefaults.h"
 #include "Support/TestRegistry.h"
 
