@@ -7,10 +7,10 @@
 #include "Settings/Model/ShortcutModifier.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipAgeClock.h"
+#include "UI/Strip/ClipDragProvider.h"
 #include "UI/Strip/ClipRelativeDate.h"
 #include "UI/Theme/QuillfenTypography.h"
 #include "UI/Theme/Theme.h"
-#include "Util/ClipDragProvider.h"
 #include "Util/ClipPreviewProvider.h"
 #include "Util/ClipStyledText.h"
 

@@ -1,4 +1,4 @@
-#include "Util/ClipDragProvider.h"
+#include "UI/Strip/ClipDragProvider.h"
 #include "Support/TestRegistry.h"
 #include "Util/FileAccessLease.h"
 #include "Util/FileAccessStore.h"

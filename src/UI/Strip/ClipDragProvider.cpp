@@ -1,4 +1,4 @@
-#include "Util/ClipDragProvider.h"
+#include "UI/Strip/ClipDragProvider.h"
 
 #include "Language/Localization.h"
 #include "Models/HexColor.h"
