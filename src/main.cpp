@@ -4,8 +4,8 @@
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "Store/ClipboardStore.h"
-#include "Store/DataFolders.h"
 #include "UI/Windows/QmlEngineSetup.h"
+#include "Util/DataFolders.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>

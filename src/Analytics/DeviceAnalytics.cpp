@@ -5,7 +5,7 @@
 #include "Platform/Offline/MemoryUserDefaults.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
-#include "Store/DataFolders.h"
+#include "Util/DataFolders.h"
 
 #include <QDir>
 #include <QJSEngine>

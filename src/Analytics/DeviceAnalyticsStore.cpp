@@ -2,7 +2,7 @@
 
 #include "Platform/LocalFiles.h"
 #include "Platform/UserDefaults.h"
-#include "Store/DataFolders.h"
+#include "Util/DataFolders.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

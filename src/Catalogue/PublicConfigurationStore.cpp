@@ -1,8 +1,8 @@
 #include "Catalogue/PublicConfigurationStore.h"
 
 #include "Platform/LocalFiles.h"
-#include "Store/DataFolders.h"
 #include "Util/CappedHttp.h"
+#include "Util/DataFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

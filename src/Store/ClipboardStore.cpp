@@ -4,10 +4,10 @@
 #include "Platform/LocalFiles.h"
 #include "Platform/PlatformServices.h"
 #include "Settings/Model/Settings.h"
-#include "Store/DataFolders.h"
 #include "Store/StoreJsonCache.h"
 #include "UI/Strip/ClipSelectionPolicy.h"
 #include "Util/ClipTextRecognizer.h"
+#include "Util/DataFolders.h"
 #include "Util/FileAccessStore.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Util/FileAccessStore.h"
 
 #include "Platform/LocalFiles.h"
-#include "Store/DataFolders.h"
+#include "Util/DataFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "Util/FileBookmarkOperations.h"
 
 #include "Platform/X11/InodeFileBookmarks.h"
-#include "Store/DataFolders.h"
+#include "Util/DataFolders.h"
 
 #include <QFile>
 

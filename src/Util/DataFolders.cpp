@@ -1,4 +1,4 @@
-#include "Store/DataFolders.h"
+#include "Util/DataFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
