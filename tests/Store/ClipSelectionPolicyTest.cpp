@@ -1,4 +1,4 @@
-#include "UI/Strip/ClipSelectionPolicy.h"
+#include "Store/ClipSelectionPolicy.h"
 #include "Support/TestRegistry.h"
 
 #include <QTest>
