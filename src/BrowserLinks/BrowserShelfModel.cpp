@@ -1,9 +1,9 @@
 #include "BrowserLinks/BrowserShelfModel.h"
 
 #include "Language/Localization.h"
+#include "Models/ClipStripEmptyState.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/Workspace.h"
-#include "UI/Strip/ClipStripEmptyState.h"
 #include "Util/AppIconProvider.h"
 
 #include <QUrl>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Models/ClipStripEmptyState.h"
 #include "Store/VisibleClips.h"
-#include "UI/Strip/ClipStripEmptyState.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "Store/StoreHarness.h"
 
+#include "Models/ClipStripEmptyState.h"
 #include "Support/TestRegistry.h"
-#include "UI/Strip/ClipStripEmptyState.h"
 #include "UI/Strip/ClipStripModel.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "UI/Strip/ClipStripEmptyState.h"
+#include "Models/ClipStripEmptyState.h"
 
 #include "Language/Localization.h"
 
