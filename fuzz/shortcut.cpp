@@ -1,6 +1,6 @@
 // The settings' shortcut JSON and what the settings do with a decoded shortcut.
 #include "FuzzSupport.h"
-#include "Hotkey/BarAIShortcut.h"
+#include "Settings/Model/BarAIShortcut.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto shortcut = BarAIShortcut::fromJson(fuzzBytes(data, size));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hotkey/BarAIShortcut.h"
+#include "Settings/Model/BarAIShortcut.h"
 #include "Settings/Model/ClipColorTheme.h"
 #include "Settings/Model/HistoryRetentionMode.h"
 

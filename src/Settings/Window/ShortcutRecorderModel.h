@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hotkey/BarAIShortcut.h"
+#include "Settings/Model/BarAIShortcut.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "UI/Bar/BarKeyHandler.h"
 
-#include "Hotkey/BarAIShortcut.h"
 #include "Hotkey/HotKeyCenter.h"
+#include "Settings/Model/BarAIShortcut.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hotkey/BarAIShortcut.h"
+#include "Settings/Model/BarAIShortcut.h"
 #include "UI/Footer/BarFooterMeasures.h"
 #include "UI/Footer/BarSelectionBarModel.h"
 #include "UI/Toolbar/BarFilterBridge.h"

@@ -1,4 +1,4 @@
-#include "Hotkey/BarAIShortcut.h"
+#include "Settings/Model/BarAIShortcut.h"
 
 #include "Hotkey/HotKeyCenter.h"
 #include "Language/Localization.h"
