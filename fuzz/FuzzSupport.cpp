@@ -1,8 +1,8 @@
 #include "FuzzSupport.h"
 
-#include "Hotkey/HotKeyCenter.h"
 #include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
+#include "Settings/Model/ShortcutKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,7 @@ QString localized(const QString& key) {
     return key;
 }
 
-std::optional<Qt::Key> HotKeyCenter::qtKey(int) {
+std::optional<Qt::Key> ShortcutKeys::qtKey(int) {
     return std::nullopt;
 }
 

@@ -10,8 +10,7 @@
 class GlobalHotKeys;
 class Settings;
 
-// Owner of the two global shortcuts (Paste Bar, Browser Links), their press handling and the
-// display names of shortcuts.
+// Owner of the two global shortcuts (Paste Bar, Browser Links) and their press handling.
 class HotKeyCenter : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +36,7 @@ public:
     HotKeyRegistrationCoordinator& registration();
     HotKeyRegistrationCoordinator& browserRegistration();
 
+    // These forward to ShortcutKeys, which the settings below reach as well.
     // The Qt key of a macOS virtual key code; nothing for keys a shortcut cannot use.
     static std::optional<Qt::Key> qtKey(int keyCode);
     static Qt::KeyboardModifiers qtModifiers(int carbonMask);

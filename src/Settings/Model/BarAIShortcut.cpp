@@ -1,8 +1,8 @@
 #include "Settings/Model/BarAIShortcut.h"
 
-#include "Hotkey/HotKeyCenter.h"
 #include "Language/Localization.h"
 #include "Platform/UserDefaults.h"
+#include "Settings/Model/ShortcutKeys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,7 +73,7 @@ std::optional<QString> BarAIShortcut::validationMessage(const BarAIShortcut& act
     if (reserved) {
         return LOCALIZABLE("This shortcut is reserved for another action. Choose another combination.");
     }
-    if (!HotKeyCenter::qtKey(keyCode)) {
+    if (!ShortcutKeys::qtKey(keyCode)) {
         return LOCALIZABLE("Choose a letter, function key, or Return.");
     }
     return std::nullopt;

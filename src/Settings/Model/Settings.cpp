@@ -4,6 +4,7 @@
 #include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "Settings/Model/ShortcutKeys.h"
 #include "Util/LaunchAtLogin.h"
 
 #include <climits>
@@ -201,7 +202,7 @@ QString Settings::hotkeyDisplay() const {
     if (m_hotkeyKeyCode < 0) {
         return localized(QStringLiteral("Not Set"));
     }
-    return HotKeyCenter::describe(m_hotkeyKeyCode, m_hotkeyModifiers);
+    return ShortcutKeys::describe(m_hotkeyKeyCode, m_hotkeyModifiers);
 }
 
 double Settings::clampedBarHeight(double value) {
