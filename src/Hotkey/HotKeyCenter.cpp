@@ -9,6 +9,23 @@
 #include <QTimer>
 #include <chrono>
 
+namespace {
+
+// Settings made without callbacks re-register what the shared settings hold, whichever instance calls them, through
+// the shared centre made on first use. Set while the program loads, before any settings exist.
+[[maybe_unused]] const bool defaultReloadsSet = [] {
+    Settings::setDefaultHotkeyReloads(
+        [] {
+            const Settings& settings = Settings::shared();
+            return HotKeyCenter::shared().registration().reload(
+                BarAIShortcut{settings.hotkeyKeyCode(), settings.hotkeyModifiers()});
+        },
+        [] { return HotKeyCenter::shared().browserRegistration().reload(Settings::shared().browserLinksShortcut()); });
+    return true;
+}();
+
+} // namespace
+
 HotKeyCenter& HotKeyCenter::shared() {
     static HotKeyCenter* instance = new HotKeyCenter();
     return *instance;

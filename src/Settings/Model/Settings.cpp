@@ -1,6 +1,5 @@
 #include "Settings/Model/Settings.h"
 
-#include "Hotkey/HotKeyCenter.h"
 #include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
@@ -31,24 +30,33 @@ constexpr int defaultPlainTextModifier = BarAIShortcut::shiftMask;
 const BarAIShortcut defaultBrowserLinksShortcut{37, BarAIShortcut::controlMask | BarAIShortcut::optionMask |
                                                         BarAIShortcut::commandMask};
 
-// The defaults re-register what the shared settings hold, whichever instance calls them.
+struct DefaultHotkeyReloads {
+    Settings::ReloadHotkey hotkey;
+    Settings::ReloadHotkey browserHotkey;
+};
+
+DefaultHotkeyReloads& defaultHotkeyReloads() {
+    static DefaultHotkeyReloads reloads;
+    return reloads;
+}
+
+// Read when called, not when the settings are made.
+bool reloadWith(const Settings::ReloadHotkey& reload) {
+    return reload ? reload() : true;
+}
+
 Settings::ReloadHotkey orDefaultReloadHotkey(Settings::ReloadHotkey callback) {
     if (callback) {
         return callback;
     }
-    return [] {
-        const Settings& settings = Settings::shared();
-        return HotKeyCenter::shared().registration().reload(
-            BarAIShortcut{settings.hotkeyKeyCode(), settings.hotkeyModifiers()});
-    };
+    return [] { return reloadWith(defaultHotkeyReloads().hotkey); };
 }
 
 Settings::ReloadHotkey orDefaultReloadBrowserHotkey(Settings::ReloadHotkey callback) {
     if (callback) {
         return callback;
     }
-    return
-        [] { return HotKeyCenter::shared().browserRegistration().reload(Settings::shared().browserLinksShortcut()); };
+    return [] { return reloadWith(defaultHotkeyReloads().browserHotkey); };
 }
 
 Settings::SideEffects orDefaultSideEffects(Settings::SideEffects effects) {
@@ -69,6 +77,10 @@ Settings::SideEffects orDefaultSideEffects(Settings::SideEffects effects) {
 
 void Settings::setStatusItemEffect(std::function<void(bool)> effect) {
     defaultStatusItemEffect() = std::move(effect);
+}
+
+void Settings::setDefaultHotkeyReloads(ReloadHotkey reloadHotkey, ReloadHotkey reloadBrowserHotkey) {
+    defaultHotkeyReloads() = {std::move(reloadHotkey), std::move(reloadBrowserHotkey)};
 }
 
 Settings& Settings::shared() {

@@ -69,11 +69,14 @@ public:
     static Settings& shared();
     // What the default side effect does with the status item's visibility; the application sets it.
     static void setStatusItemEffect(std::function<void(bool)> effect);
+    // What the default callbacks do to re-register the Paste Bar and Browser Links shortcuts; the hot-key centre
+    // sets them as the program loads. Unset, a reload has nothing to register and succeeds.
+    static void setDefaultHotkeyReloads(ReloadHotkey reloadHotkey, ReloadHotkey reloadBrowserHotkey);
     // Tests only: replaces (and deletes) the shared instance.
     static void setShared(std::unique_ptr<Settings> replacement);
 
-    // Loads every setting. Missing callbacks re-register the shared settings' shortcuts with the
-    // shared hot-key centre; missing side effects act on the login item and the status item.
+    // Loads every setting. Missing callbacks do what setDefaultHotkeyReloads holds when they run; missing side
+    // effects act on the login item and the status item.
     explicit Settings(std::shared_ptr<UserDefaults> defaults, ReloadHotkey reloadHotkey = {},
                       ReloadHotkey reloadBrowserHotkey = {}, SideEffects sideEffects = {}, QObject* parent = nullptr);
 
