@@ -2,9 +2,9 @@
 #include "Monitor/ClipCommands.h"
 
 #include "Language/Localization.h"
+#include "Platform/UnwaitedPool.h"
 #include "Store/ClipboardStore.h"
 #include "Util/ClipPreviewProvider.h"
-#include "Util/UnwaitedPool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

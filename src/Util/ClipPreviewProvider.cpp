@@ -1,10 +1,10 @@
 #include "Util/ClipPreviewProvider.h"
 
 #include "Platform/FileBookmarks.h"
+#include "Platform/UnwaitedPool.h"
 #include "Platform/X11/ImageReaderThumbnails.h"
 #include "Store/ClipboardStore.h"
 #include "Util/FileAccessStore.h"
-#include "Util/UnwaitedPool.h"
 
 #include <QCache>
 #include <QCoro/QCoroFuture>

@@ -1,6 +1,6 @@
 #include "Platform/X11/KeychainSecretStore.h"
 
-#include "Util/UnwaitedPool.h"
+#include "Platform/UnwaitedPool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>

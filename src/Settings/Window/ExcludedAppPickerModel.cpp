@@ -1,10 +1,10 @@
 #include "Settings/Window/ExcludedAppPickerModel.h"
 
 #include "Language/Localization.h"
+#include "Platform/UnwaitedPool.h"
 #include "Settings/Model/Settings.h"
 #include "Settings/Window/SettingsEnvironment.h"
 #include "Util/AppIconProvider.h"
-#include "Util/UnwaitedPool.h"
 
 #include <QCollator>
 #include <QUrl>

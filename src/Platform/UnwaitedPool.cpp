@@ -1,4 +1,4 @@
-#include "Util/UnwaitedPool.h"
+#include "Platform/UnwaitedPool.h"
 
 #include <QHash>
 #include <QMutex>
