@@ -2,7 +2,6 @@
 
 #include "AI/AIHttpSession.h"
 #include "Platform/InfoDictionary.h"
-#include "Platform/Offline/MemoryUserDefaults.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "Util/DataFolders.h"
@@ -37,7 +36,7 @@ std::unique_ptr<DeviceAnalytics> DeviceAnalytics::forRun(UserDefaults& defaults,
         options.storageURL = QDir(DataFolders::localBase(demo)).filePath(DeviceAnalyticsFileStore::fileName);
     }
     if (demo) {
-        options.ownDefaults = std::make_shared<MemoryUserDefaults>();
+        options.ownDefaults = UserDefaults::makeInMemory();
     }
     return std::make_unique<DeviceAnalytics>(defaults, std::move(options));
 }

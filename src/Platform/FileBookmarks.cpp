@@ -1,5 +1,7 @@
 #include "Platform/FileBookmarks.h"
 
+#include "Platform/X11/InodeFileBookmarks.h"
+
 std::optional<QString> FileBookmarks::localPath(const QUrl& url) {
     if (!url.isValid() || !url.isLocalFile()) {
         return std::nullopt;
@@ -17,4 +19,8 @@ std::optional<QString> FileBookmarks::localPath(const QUrl& url) {
         path.chop(1);
     }
     return path;
+}
+
+std::shared_ptr<FileBookmarks> FileBookmarks::makeDefault() {
+    return std::make_shared<InodeFileBookmarks>();
 }

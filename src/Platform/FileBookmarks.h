@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 // Remembered references to files the user handed to the program. A bookmark names a file by its
@@ -29,4 +30,7 @@ public:
     // The absolute local path of a file URL on this machine (no host other than "localhost"), with
     // trailing slashes removed; absent for anything else (a relative path, an embedded NUL).
     static std::optional<QString> localPath(const QUrl& url);
+
+    // This system's bookmarks: a file's path with its device and inode.
+    static std::shared_ptr<FileBookmarks> makeDefault();
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -51,4 +52,7 @@ public:
 
     // For the program's end: running calls stop soon and, like every later one, fail.
     virtual void shutDown() = 0;
+
+    // The engine module beside the program, loaded on the first call.
+    static std::shared_ptr<TextRecognitionEngine> makeDefault();
 };

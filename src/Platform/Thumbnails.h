@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Pictures of files: downsampled decodes of image files, content thumbnails and type icons.
@@ -22,4 +23,7 @@ public:
     virtual QIcon iconForFile(const QString& path) const = 0;
     // The icon of the type the file name's extension names, the generic file icon when none. Main thread.
     virtual QIcon iconForFileName(const QString& fileName) const = 0;
+
+    // Decodes through QImageReader and icons from the desktop's icon theme; needs no display.
+    static std::shared_ptr<Thumbnails> makeDefault();
 };

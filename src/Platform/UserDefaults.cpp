@@ -1,5 +1,7 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/Offline/MemoryUserDefaults.h"
+
 #include <QMetaType>
 
 // Values stored in INI files come back as strings, so the typed readers convert strictly from
@@ -117,4 +119,8 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const {
         return std::nullopt;
     }
     return v.toByteArray();
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::makeInMemory() {
+    return std::make_shared<MemoryUserDefaults>();
 }

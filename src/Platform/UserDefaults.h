@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
 // Persistent key-value settings with registered defaults. Readers fall back to the registered
@@ -35,4 +36,7 @@ public:
     int integerOr(const QString& key, int fallback) const { return integer(key).value_or(fallback); }
     bool booleanOr(const QString& key, bool fallback) const { return boolean(key).value_or(fallback); }
     double doubleOr(const QString& key, double fallback) const { return doubleValue(key).value_or(fallback); }
+
+    // Defaults kept in memory only, gone when the process ends.
+    static std::shared_ptr<UserDefaults> makeInMemory();
 };

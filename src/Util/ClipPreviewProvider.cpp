@@ -1,8 +1,8 @@
 #include "Util/ClipPreviewProvider.h"
 
 #include "Platform/FileBookmarks.h"
+#include "Platform/Thumbnails.h"
 #include "Platform/UnwaitedPool.h"
-#include "Platform/X11/ImageReaderThumbnails.h"
 #include "Store/ClipboardStore.h"
 #include "Util/FileAccessStore.h"
 
@@ -62,7 +62,7 @@ State& state() {
 std::shared_ptr<const Thumbnails> thumbnails() {
     auto& environment = state().environment;
     if (!environment.thumbnails) {
-        environment.thumbnails = std::make_shared<ImageReaderThumbnails>();
+        environment.thumbnails = Thumbnails::makeDefault();
     }
     return environment.thumbnails;
 }

@@ -26,7 +26,7 @@ struct FileInfo {
 };
 
 // Where the provider reads from. Tests replace it; members left empty keep their defaults
-// (ImageReaderThumbnails, FileAccessStore::shared(), the shared store's images folder).
+// (Thumbnails::makeDefault(), FileAccessStore::shared(), the shared store's images folder).
 struct Environment {
     std::shared_ptr<const Thumbnails> thumbnails;
     std::function<FileAccessStore&()> fileAccess;

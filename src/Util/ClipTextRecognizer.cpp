@@ -1,7 +1,5 @@
 #include "Util/ClipTextRecognizer.h"
 
-#include "Platform/X11/ModuleTextRecognitionEngine.h"
-
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QThreadPool>
@@ -80,7 +78,7 @@ Result recognizeOffMainThread(const std::shared_ptr<TextRecognitionEngine>& engi
 ClipTextRecognizer::ClipTextRecognizer(std::shared_ptr<TextRecognitionEngine> engine) : engine(std::move(engine)) {}
 
 ClipTextRecognizer ClipTextRecognizer::makeDefault() {
-    return ClipTextRecognizer(std::make_shared<ModuleTextRecognitionEngine>());
+    return ClipTextRecognizer(TextRecognitionEngine::makeDefault());
 }
 
 const QStringList& ClipTextRecognizer::languagePreference() {

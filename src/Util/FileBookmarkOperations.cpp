@@ -1,5 +1,6 @@
 #include "Util/FileBookmarkOperations.h"
 
+#include "Platform/FileBookmarks.h"
 #include "Platform/X11/InodeFileBookmarks.h"
 #include "Util/DataFolders.h"
 
@@ -23,7 +24,7 @@ QString parentOf(const QString& path) {
 } // namespace
 
 FileBookmarkOperations FileBookmarkOperations::defaults() {
-    return over(std::make_shared<InodeFileBookmarks>());
+    return over(FileBookmarks::makeDefault());
 }
 
 FileBookmarkOperations FileBookmarkOperations::over(std::shared_ptr<const FileBookmarks> bookmarks) {

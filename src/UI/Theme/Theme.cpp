@@ -1,13 +1,10 @@
 #include "UI/Theme/Theme.h"
 
 #include "Platform/ColorSchemeSource.h"
-#include "Platform/Offline/ScriptedColorSchemeSource.h"
-#include "Platform/X11/PortalColorSchemeSource.h"
 #include "UI/Theme/SourceColor.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QJSEngine>
 
 namespace {
@@ -104,13 +101,7 @@ Theme::~Theme() = default;
 Theme& Theme::shared() {
     Theme*& instance = sharedInstance();
     if (!instance) {
-        std::shared_ptr<ColorSchemeSource> source;
-        if (QGuiApplication::platformName() == QLatin1StringView("xcb")) {
-            source = std::make_shared<PortalColorSchemeSource>();
-        } else {
-            source = std::make_shared<ScriptedColorSchemeSource>();
-        }
-        instance = new Theme(std::move(source));
+        instance = new Theme(ColorSchemeSource::makeDefault());
     }
     return *instance;
 }

@@ -1,0 +1,7 @@
+#include "Platform/Thumbnails.h"
+
+#include "Platform/X11/ImageReaderThumbnails.h"
+
+std::shared_ptr<Thumbnails> Thumbnails::makeDefault() {
+    return std::make_shared<ImageReaderThumbnails>();
+}
