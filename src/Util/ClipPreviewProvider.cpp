@@ -4,6 +4,7 @@
 #include "Platform/Thumbnails.h"
 #include "Platform/UnwaitedPool.h"
 #include "Store/ClipboardStore.h"
+#include "Util/FileAccessPresentationState.h"
 #include "Util/FileAccessStore.h"
 
 #include <QCache>
@@ -47,6 +48,10 @@ private:
 };
 
 struct State {
+    // Caches made under the old file access go when it changes. Before the first use there is
+    // nothing to empty.
+    State() { FileAccessPresentationState::shared().setRefreshAction(&clearCaches); }
+
     Environment environment;
     ImageCache images;
     QCache<QString, QIcon> icons{iconCountLimit};

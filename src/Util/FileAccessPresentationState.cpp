@@ -1,7 +1,5 @@
 #include "Util/FileAccessPresentationState.h"
 
-#include "Util/ClipPreviewProvider.h"
-
 #include <QJSEngine>
 
 FileAccessPresentationState& FileAccessPresentationState::shared() {
@@ -18,6 +16,8 @@ FileAccessPresentationState* FileAccessPresentationState::create(QQmlEngine*, QJ
 void FileAccessPresentationState::refresh() {
     ++m_revision;
     // Emptied before views hear of it, so the pictures they ask for are made under the new access.
-    ClipPreviewProvider::clearCaches();
+    if (refreshAction) {
+        refreshAction();
+    }
     Q_EMIT revisionChanged();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 class QJSEngine;
 class QQmlEngine;
@@ -21,12 +22,15 @@ public:
 
     // Only grows; its value means nothing.
     int revision() const { return m_revision; }
-    // Announces a change of file access and empties the preview caches.
+    // Announces a change of file access, after running the refresh action.
     Q_INVOKABLE void refresh();
+    // Run by refresh() before the views hear of it: the preview caches empty themselves here.
+    void setRefreshAction(std::function<void()> action) { refreshAction = std::move(action); }
 
 Q_SIGNALS:
     void revisionChanged();
 
 private:
     int m_revision = 0;
+    std::function<void()> refreshAction;
 };
