@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+class QWindow;
+
 // An application the desktop offers in its menus.
 struct InstalledApplication {
     // The desktop-file id.
@@ -46,6 +48,9 @@ public:
     // Asks the window manager to bring the application's window to the front; true when the
     // request was sent. Whether the application becomes frontmost shows later.
     virtual bool activate(const RunningApplication& application) = 0;
+    // Asks the window manager to show one of the program's own windows on every desktop, before
+    // or after it is shown.
+    virtual void showOnAllDesktops(QWindow* window) = 0;
 
 Q_SIGNALS:
     // Another application's window became the active one (not for a second window of the same

@@ -32,6 +32,8 @@ public:
     bool isRunning(qint64 pid) const override { return runningPids.contains(pid); }
     // Recorded; while activationsSucceed, a running application then becomes frontmost.
     bool activate(const RunningApplication& application) override;
+    // No window manager to ask.
+    void showOnAllDesktops(QWindow*) override {}
 
     // Makes the application frontmost and running; announces it when another process was frontmost.
     void bringToFront(const RunningApplication& application);

@@ -9,7 +9,9 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -220,6 +222,13 @@ bool DesktopWorkspace::activate(const RunningApplication& application) {
         }
     }
     return EwmhWindows::requestActivation(window);
+}
+
+void DesktopWorkspace::showOnAllDesktops(QWindow* window) {
+    // The window's id names an X window only on the xcb platform.
+    if (window && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EwmhWindows::showOnAllDesktops(xcb_window_t(window->winId()));
+    }
 }
 
 void DesktopWorkspace::activeWindowChanged() {

@@ -32,6 +32,7 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override;
     bool isRunning(qint64 pid) const override;
     bool activate(const RunningApplication& application) override;
+    void showOnAllDesktops(QWindow* window) override;
 
     // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS with /applications.
     static QStringList defaultApplicationDirs();

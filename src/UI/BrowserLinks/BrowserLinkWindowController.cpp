@@ -3,11 +3,12 @@
 #include "BrowserLinks/BrowserLaunchWatcher.h"
 #include "Language/Localization.h"
 #include "Platform/X11/EwmhWindows.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
 #include "UI/Theme/CopyToastPlacement.h"
 #include "UI/Windows/SecondaryWindowController.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -69,7 +70,5 @@ void BrowserLinkWindowController::present() {
     }
     window->setPosition(origin(pointer, screen ? screen->availableGeometry() : QRect(), window->size()));
     m_window->present();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        EwmhWindows::showOnAllDesktops(xcb_window_t(window->winId()));
-    }
+    Platform::services().workspace->showOnAllDesktops(window);
 }

@@ -1,11 +1,11 @@
 #include "UI/PasteQueue/PasteQueueWindowController.h"
 
-#include "Platform/X11/EwmhWindows.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
 #include "UI/Theme/CopyToastPlacement.h"
 #include "UI/Windows/ModuleWindow.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSurfaceFormat>
@@ -48,9 +48,7 @@ void PasteQueueWindowController::present() {
         m_window->setScreen(screen);
         m_window->setPosition(origin(screen->availableGeometry(), m_window->size()));
     }
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        EwmhWindows::showOnAllDesktops(xcb_window_t(m_window->winId()));
-    }
+    Platform::services().workspace->showOnAllDesktops(m_window);
     m_window->show();
     m_window->raise();
 }
