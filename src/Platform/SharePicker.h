@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QRect>
 #include <QVariantList>
@@ -16,12 +17,18 @@ class SharePicker : public QObject {
 public:
     using Factory = std::function<std::unique_ptr<SharePicker>(const QVariantList& items)>;
 
+    // The services a picker may offer.
+    static constexpr const char* openService = "open";
+    static constexpr const char* emailService = "email";
+
     using QObject::QObject;
     ~SharePicker() override = default;
 
     // Shows the picker next to the anchor, a rectangle in the window's coordinates, below it where
     // there is room.
     virtual void show(QWindow* window, const QRect& anchor) = 0;
+    // What the picker shows for each service, in the user's language: the caller localises.
+    void setServiceTitles(QHash<QString, QString> titles) { serviceTitles = std::move(titles); }
 
     // A picker over the items: the desktop's on the xcb platform, a recording one elsewhere, unless
     // a factory was set.
@@ -35,4 +42,11 @@ Q_SIGNALS:
     void didChoose(const QString& service);
     void didShare(const QString& service);
     void didFailToShare(const QString& service, const QString& error);
+
+protected:
+    // The title set for the service, else its name.
+    QString title(const QString& service) const { return serviceTitles.value(service, service); }
+
+private:
+    QHash<QString, QString> serviceTitles;
 };

@@ -1,6 +1,7 @@
 #include "Util/FileShareSession.h"
 
 #include "Util/FileAccessLease.h"
+#include "Util/Localization.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,6 +37,8 @@ void FileShareSession::show(QQuickItem* view) {
 
 void FileShareSession::show(QWindow* window, const QRectF& bounds) {
     const QPointF centre = bounds.center();
+    picker->setServiceTitles({{QString::fromLatin1(SharePicker::openService), localized(QStringLiteral("Open"))},
+                              {QString::fromLatin1(SharePicker::emailService), localized(QStringLiteral("Email"))}});
     picker->show(window, QRect(qFloor(centre.x()), qFloor(centre.y()), 1, 1));
 }
 

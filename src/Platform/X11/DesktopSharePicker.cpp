@@ -77,9 +77,7 @@ void DesktopSharePicker::show(QWindow* window, const QRect& anchor) {
     }
     menu = std::make_unique<QMenu>();
     for (const QString& service : offered) {
-        const QString title = service == QLatin1String(openService) ? localized(QStringLiteral("Open"))
-                                                                    : localized(QStringLiteral("Email"));
-        menu->addAction(title, this, [this, service] {
+        menu->addAction(title(service), this, [this, service] {
             chosen = true;
             Q_EMIT didChoose(service);
             // The outcome follows the choice, never inside the menu's own signal.

@@ -12,9 +12,6 @@ class QMenu;
 class DesktopSharePicker : public SharePicker {
     Q_OBJECT
 public:
-    static constexpr const char* openService = "open";
-    static constexpr const char* emailService = "email";
-
     explicit DesktopSharePicker(QVariantList items, QObject* parent = nullptr);
     ~DesktopSharePicker() override;
 
