@@ -3,8 +3,8 @@
 
 #include "Language/Localization.h"
 #include "Platform/UnwaitedPool.h"
+#include "Store/ClipPreviewProvider.h"
 #include "Store/ClipboardStore.h"
-#include "Util/ClipPreviewProvider.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Util/FileShareSession.h"
 
+#include "Language/Localization.h"
 #include "Util/FileAccessLease.h"
-#include "Util/Localization.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

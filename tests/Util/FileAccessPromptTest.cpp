@@ -1,6 +1,6 @@
 #include "Util/FileAccessPrompt.h"
+#include "Store/ClipPreviewProvider.h"
 #include "Support/TestRegistry.h"
-#include "Util/ClipPreviewProvider.h"
 #include "Util/FileAccessPresentationState.h"
 #include "Util/FileAccessPrompter.h"
 #include "Util/FileAccessStore.h"

@@ -5,13 +5,13 @@
 #include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Settings/Model/ShortcutModifier.h"
+#include "Store/ClipPreviewProvider.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipAgeClock.h"
 #include "UI/Strip/ClipDragProvider.h"
 #include "UI/Strip/ClipRelativeDate.h"
 #include "UI/Theme/QuillfenTypography.h"
 #include "UI/Theme/Theme.h"
-#include "Util/ClipPreviewProvider.h"
 #include "Util/ClipStyledText.h"
 
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "UI/Strip/ClipCardPreviewLoader.h"
 
+#include "Store/ClipPreviewProvider.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipImageProvider.h"
-#include "Util/ClipPreviewProvider.h"
 #include "Util/FileAccessPresentationState.h"
 
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "UI/Strip/ClipImageProvider.h"
 
 #include "Models/UuidText.h"
+#include "Store/ClipPreviewProvider.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipCardModel.h"
 #include "Util/AppIconProvider.h"
-#include "Util/ClipPreviewProvider.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -2,10 +2,10 @@
 
 #include "Models/UuidText.h"
 #include "Platform/Thumbnails.h"
+#include "Store/ClipPreviewProvider.h"
 #include "Support/TestRegistry.h"
 #include "UI/Strip/ClipCardPreviewLoader.h"
 #include "UI/Strip/ClipImageProvider.h"
-#include "Util/ClipPreviewProvider.h"
 #include "Util/FileAccessPresentationState.h"
 
 #include <QBuffer>

@@ -1,11 +1,11 @@
 #include "Store/StoreHarness.h"
 
 #include "Models/UuidText.h"
+#include "Store/ClipPreviewProvider.h"
 #include "Support/TestRegistry.h"
 #include "UI/Strip/ClipImageProvider.h"
 #include "UI/Strip/ClipStripModel.h"
 #include "UI/Theme/Theme.h"
-#include "Util/ClipPreviewProvider.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Util/ClipPreviewProvider.h"
+#include "Store/ClipPreviewProvider.h"
 #include "Platform/X11/ImageReaderThumbnails.h"
 #include "Support/TestRegistry.h"
 #include "Util/FileAccessStore.h"

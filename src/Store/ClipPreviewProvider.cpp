@@ -1,4 +1,4 @@
-#include "Util/ClipPreviewProvider.h"
+#include "Store/ClipPreviewProvider.h"
 
 #include "Platform/FileBookmarks.h"
 #include "Platform/Thumbnails.h"
