@@ -2,7 +2,7 @@
 
 #include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
-#include "Settings/Model/ShortcutKeys.h"
+#include "Platform/ShortcutKeys.h"
 
 #include <QDir>
 #include <QFile>

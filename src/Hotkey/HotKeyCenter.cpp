@@ -2,8 +2,9 @@
 
 #include "Platform/GlobalHotKeys.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/ShortcutKeys.h"
 #include "Settings/Model/Settings.h"
-#include "Settings/Model/ShortcutKeys.h"
+#include "Settings/Model/ShortcutNames.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -117,9 +118,9 @@ Qt::KeyboardModifiers HotKeyCenter::qtModifiers(int carbonMask) {
 }
 
 QString HotKeyCenter::keyName(int keyCode) {
-    return ShortcutKeys::keyName(keyCode);
+    return ShortcutNames::keyName(keyCode);
 }
 
 QString HotKeyCenter::describe(int keyCode, int modifiers) {
-    return ShortcutKeys::describe(keyCode, modifiers);
+    return ShortcutNames::describe(keyCode, modifiers);
 }

@@ -1,7 +1,6 @@
 #include "Util/FileBookmarkOperations.h"
 
 #include "Platform/FileBookmarks.h"
-#include "Platform/X11/InodeFileBookmarks.h"
 #include "Util/DataFolders.h"
 
 #include <QFile>

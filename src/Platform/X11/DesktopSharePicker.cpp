@@ -1,6 +1,5 @@
 #include "Platform/X11/DesktopSharePicker.h"
 
-#include "Language/Localization.h"
 #include "Platform/FileBookmarks.h"
 
 #include <QDesktopServices>

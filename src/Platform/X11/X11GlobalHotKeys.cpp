@@ -1,6 +1,6 @@
 #include "Platform/X11/X11GlobalHotKeys.h"
 
-#include "Hotkey/HotKeyCenter.h"
+#include "Platform/ShortcutKeys.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11KeyTable.h"
 
@@ -57,7 +57,7 @@ X11GlobalHotKeys::~X11GlobalHotKeys() {
 std::optional<GlobalHotKeys::Handle> X11GlobalHotKeys::registerHotKey(quint32 identifier, int keyCode, int modifiers) {
     xcb_connection_t* c = X11Connection::connection();
     const xcb_window_t root = X11Connection::rootWindow();
-    const auto key = HotKeyCenter::qtKey(keyCode);
+    const auto key = ShortcutKeys::qtKey(keyCode);
     const auto symbol = key ? X11KeyTable::keysym(*key) : std::nullopt;
     if (!c || root == XCB_WINDOW_NONE || !symbol) {
         return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<GlobalHotKeys::Handle> X11GlobalHotKeys::registerHotKey(quint32 id
     // Read on each registration: the keyboard mapping may have changed since the last one.
     locks = XCB_MOD_MASK_LOCK | X11KeyTable::maskOfKeysym(XK_Num_Lock) | X11KeyTable::maskOfKeysym(XK_Scroll_Lock);
     Grab grab{
-        next, identifier, {}, X11KeyTable::modifierMask(HotKeyCenter::qtModifiers(modifiers)), lockVariants(locks)};
+        next, identifier, {}, X11KeyTable::modifierMask(ShortcutKeys::qtModifiers(modifiers)), lockVariants(locks)};
     for (const xcb_keycode_t code : X11KeyTable::keycodes(*symbol)) {
         grab.keycodes.append(code);
     }

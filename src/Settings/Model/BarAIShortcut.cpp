@@ -1,8 +1,8 @@
 #include "Settings/Model/BarAIShortcut.h"
 
 #include "Language/Localization.h"
+#include "Platform/ShortcutKeys.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/Model/ShortcutKeys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

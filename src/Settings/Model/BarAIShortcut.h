@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ShortcutKeys.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -17,10 +19,10 @@ struct BarAIShortcut {
     Q_PROPERTY(int modifiers MEMBER modifiers)
 
 public:
-    static constexpr int commandMask = 0x100;
-    static constexpr int shiftMask = 0x200;
-    static constexpr int optionMask = 0x800;
-    static constexpr int controlMask = 0x1000;
+    static constexpr int commandMask = ShortcutKeys::commandMask;
+    static constexpr int shiftMask = ShortcutKeys::shiftMask;
+    static constexpr int optionMask = ShortcutKeys::optionMask;
+    static constexpr int controlMask = ShortcutKeys::controlMask;
 
     static constexpr int returnKey = 36;
     static constexpr int keypadEnterKey = 76;

@@ -3,7 +3,7 @@
 #include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/Model/ShortcutKeys.h"
+#include "Settings/Model/ShortcutNames.h"
 #include "Util/LaunchAtLogin.h"
 
 #include <climits>
@@ -214,7 +214,7 @@ QString Settings::hotkeyDisplay() const {
     if (m_hotkeyKeyCode < 0) {
         return localized(QStringLiteral("Not Set"));
     }
-    return ShortcutKeys::describe(m_hotkeyKeyCode, m_hotkeyModifiers);
+    return ShortcutNames::describe(m_hotkeyKeyCode, m_hotkeyModifiers);
 }
 
 double Settings::clampedBarHeight(double value) {

@@ -105,7 +105,7 @@ public:
     ClipColorTheme clipColorTheme() const { return m_clipColorTheme; }
     QString clipColorAccentHex() const { return m_clipColorAccentHex; }
 
-    // "Not Set" while the key code is negative, else the shortcut as ShortcutKeys::describe shows it.
+    // "Not Set" while the key code is negative, else the shortcut as ShortcutNames::describe shows it.
     QString hotkeyDisplay() const;
 
     void setHistoryLimit(int value);

@@ -2,7 +2,6 @@
 
 #include "BrowserLinks/BrowserLaunchWatcher.h"
 #include "Language/Localization.h"
-#include "Platform/X11/EwmhWindows.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/Workspace.h"
 #include "UI/Theme/CopyToastPlacement.h"

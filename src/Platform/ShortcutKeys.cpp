@@ -1,11 +1,8 @@
-#include "Settings/Model/ShortcutKeys.h"
-
-#include "Language/Localization.h"
-#include "Settings/Model/BarAIShortcut.h"
+#include "Platform/ShortcutKeys.h"
 
 #include <QHash>
-#include <QKeySequence>
 
+namespace ShortcutKeys {
 namespace {
 
 const QHash<int, Qt::Key>& keyTable() {
@@ -29,8 +26,6 @@ const QHash<int, Qt::Key>& keyTable() {
 }
 
 } // namespace
-
-namespace ShortcutKeys {
 
 std::optional<Qt::Key> qtKey(int keyCode) {
     const auto& table = keyTable();
@@ -59,40 +54,11 @@ std::optional<int> keyCode(Qt::Key key) {
 
 Qt::KeyboardModifiers qtModifiers(int carbonMask) {
     Qt::KeyboardModifiers result;
-    result.setFlag(Qt::ControlModifier, carbonMask & BarAIShortcut::commandMask);
-    result.setFlag(Qt::ShiftModifier, carbonMask & BarAIShortcut::shiftMask);
-    result.setFlag(Qt::AltModifier, carbonMask & BarAIShortcut::optionMask);
-    result.setFlag(Qt::MetaModifier, carbonMask & BarAIShortcut::controlMask);
+    result.setFlag(Qt::ControlModifier, carbonMask & commandMask);
+    result.setFlag(Qt::ShiftModifier, carbonMask & shiftMask);
+    result.setFlag(Qt::AltModifier, carbonMask & optionMask);
+    result.setFlag(Qt::MetaModifier, carbonMask & controlMask);
     return result;
-}
-
-QString keyName(int keyCode) {
-    const auto key = qtKey(keyCode);
-    if (!key) {
-        return QStringLiteral("?");
-    }
-    if (*key == Qt::Key_Space) {
-        return localized(QStringLiteral("Space"));
-    }
-    return QKeySequence(*key).toString(QKeySequence::NativeText);
-}
-
-QString describe(int keyCode, int modifiers) {
-    // Qt's order (Meta, Ctrl, Alt, Shift); the names come from the string table, so Meta reads "Super" as the
-    // desktop calls it, and a translation may name the keys its own way.
-    static const std::pair<int, QString> names[] = {
-        {BarAIShortcut::controlMask, LOCALIZABLE("⌃")},
-        {BarAIShortcut::commandMask, LOCALIZABLE("⌘")},
-        {BarAIShortcut::optionMask, LOCALIZABLE("⌥")},
-        {BarAIShortcut::shiftMask, LOCALIZABLE("⇧")},
-    };
-    QString text;
-    for (const auto& [mask, glyph] : names) {
-        if (modifiers & mask) {
-            text += localized(glyph) + QLatin1Char('+');
-        }
-    }
-    return text + keyName(keyCode);
 }
 
 } // namespace ShortcutKeys
