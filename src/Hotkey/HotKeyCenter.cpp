@@ -2,9 +2,7 @@
 
 #include "Platform/GlobalHotKeys.h"
 #include "Platform/PlatformServices.h"
-#include "Platform/ShortcutKeys.h"
 #include "Settings/Model/Settings.h"
-#include "Settings/Model/ShortcutNames.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -103,24 +101,4 @@ void HotKeyCenter::handlePressed(quint32 identifier) {
             action();
         }
     });
-}
-
-std::optional<Qt::Key> HotKeyCenter::qtKey(int keyCode) {
-    return ShortcutKeys::qtKey(keyCode);
-}
-
-std::optional<int> HotKeyCenter::keyCode(Qt::Key key) {
-    return ShortcutKeys::keyCode(key);
-}
-
-Qt::KeyboardModifiers HotKeyCenter::qtModifiers(int carbonMask) {
-    return ShortcutKeys::qtModifiers(carbonMask);
-}
-
-QString HotKeyCenter::keyName(int keyCode) {
-    return ShortcutNames::keyName(keyCode);
-}
-
-QString HotKeyCenter::describe(int keyCode, int modifiers) {
-    return ShortcutNames::describe(keyCode, modifiers);
 }

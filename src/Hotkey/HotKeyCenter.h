@@ -36,19 +36,6 @@ public:
     HotKeyRegistrationCoordinator& registration();
     HotKeyRegistrationCoordinator& browserRegistration();
 
-    // These forward to ShortcutKeys, which the settings below reach as well.
-    // The Qt key of a macOS virtual key code; nothing for keys a shortcut cannot use.
-    static std::optional<Qt::Key> qtKey(int keyCode);
-    static Qt::KeyboardModifiers qtModifiers(int carbonMask);
-    // The stored key code of a Qt key (Key_Enter is the keypad's Enter); nothing for keys outside
-    // the table.
-    static std::optional<int> keyCode(Qt::Key key);
-
-    // "?" for a key code without a name.
-    static QString keyName(int keyCode);
-    // The Linux form of a shortcut, modifiers in Qt's order: "Super+Shift+V", "Ctrl+Return".
-    static QString describe(int keyCode, int modifiers);
-
 private:
     GlobalHotKeys& hotKeys();
     std::unique_ptr<HotKeyRegistrationCoordinator> makeCoordinator(quint32 identifier);

@@ -1,7 +1,8 @@
 #include "Settings/Model/BarAIShortcut.h"
-#include "Hotkey/HotKeyCenter.h"
 #include "Language/Localization.h"
 #include "Platform/Offline/MemoryUserDefaults.h"
+#include "Platform/ShortcutKeys.h"
+#include "Settings/Model/ShortcutNames.h"
 #include "Support/TestRegistry.h"
 
 #include <QFile>
@@ -127,7 +128,7 @@ private Q_SLOTS:
         QFETCH(int, keyCode);
         QFETCH(int, modifiers);
         QFETCH(QString, text);
-        QCOMPARE(HotKeyCenter::describe(keyCode, modifiers), text);
+        QCOMPARE(ShortcutNames::describe(keyCode, modifiers), text);
     }
 
     // The modifier names are the interface language's; one the table lacks is the English one.
@@ -144,7 +145,7 @@ private Q_SLOTS:
                 std::make_shared<MemoryUserDefaults>(), [language] { return QStringList{language}; }, folder);
         };
         Localization::setShared(localization(QStringLiteral("de-DE"), tables.path()));
-        const QString text = HotKeyCenter::describe(9, ctrl + shift + opt);
+        const QString text = ShortcutNames::describe(9, ctrl + shift + opt);
         Localization::setShared(localization(QStringLiteral("en-US"), QString(Localization::tableFolder)));
         QCOMPARE(text, QStringLiteral("Win+Alt+Umschalt+V"));
     }
@@ -154,21 +155,21 @@ private Q_SLOTS:
         const QList<int> letters{0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
                                  45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
         for (int i = 0; i < letters.size(); ++i) {
-            QCOMPARE(HotKeyCenter::keyName(letters[i]), QString(QChar(u'A' + i)));
+            QCOMPARE(ShortcutNames::keyName(letters[i]), QString(QChar(u'A' + i)));
         }
         const QList<int> others{29,  18,  19,  20,  21,  23,  22,  26,  28, 25,  49, 36, 76, 53,  48,
                                 51,  117, 123, 124, 126, 125, 122, 120, 99, 118, 96, 97, 98, 100, 101,
                                 109, 103, 111, 105, 107, 113, 106, 64,  79, 80,  90, 47, 43, 44};
         QSet<QString> names;
         for (const int code : others) {
-            const QString name = HotKeyCenter::keyName(code);
+            const QString name = ShortcutNames::keyName(code);
             QVERIFY2(name != QLatin1String("?"), qPrintable(QString::number(code)));
             names.insert(name);
         }
         QCOMPARE(letters.size() + others.size(), 70);
         QCOMPARE(names.size(), others.size());
-        QCOMPARE(HotKeyCenter::keyName(120), QStringLiteral("F2"));
-        QCOMPARE(HotKeyCenter::keyName(64), QStringLiteral("F17"));
+        QCOMPARE(ShortcutNames::keyName(120), QStringLiteral("F2"));
+        QCOMPARE(ShortcutNames::keyName(64), QStringLiteral("F17"));
     }
 
     void carbonModifiers_data() {
@@ -188,7 +189,7 @@ private Q_SLOTS:
         QFETCH(Qt::KeyboardModifiers, flags);
         QFETCH(int, mask);
         QCOMPARE(BarAIShortcut::carbonModifiers(flags), mask);
-        QCOMPARE(BarAIShortcut::carbonModifiers(HotKeyCenter::qtModifiers(mask)), mask);
+        QCOMPARE(BarAIShortcut::carbonModifiers(ShortcutKeys::qtModifiers(mask)), mask);
     }
 
     void json_data() {

@@ -1,5 +1,5 @@
 #include "Platform/X11/X11KeyTable.h"
-#include "Hotkey/HotKeyCenter.h"
+#include "Platform/ShortcutKeys.h"
 #include "Support/TestRegistry.h"
 
 #include <QTest>
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void keysymOfStoredKeyCode() {
         QFETCH(int, keyCode);
         QFETCH(uint, keysym);
-        const auto key = HotKeyCenter::qtKey(keyCode);
+        const auto key = ShortcutKeys::qtKey(keyCode);
         QVERIFY(key);
         QCOMPARE(X11KeyTable::keysym(*key), std::optional<xcb_keysym_t>(keysym));
     }
@@ -48,7 +48,7 @@ private Q_SLOTS:
     // A shortcut the settings accept must never fail to register for want of a table entry.
     void everyNamedKeyHasAKeysym() {
         for (int keyCode = 0; keyCode < 128; ++keyCode) {
-            if (const auto key = HotKeyCenter::qtKey(keyCode)) {
+            if (const auto key = ShortcutKeys::qtKey(keyCode)) {
                 QVERIFY2(X11KeyTable::keysym(*key), qPrintable(QStringLiteral("key code %1").arg(keyCode)));
             }
         }
@@ -71,7 +71,7 @@ private Q_SLOTS:
     void modifierMaskOfCarbonMask() {
         QFETCH(int, carbon);
         QFETCH(uint, mask);
-        QCOMPARE(uint(X11KeyTable::modifierMask(HotKeyCenter::qtModifiers(carbon))), mask);
+        QCOMPARE(uint(X11KeyTable::modifierMask(ShortcutKeys::qtModifiers(carbon))), mask);
     }
 };
 

@@ -1,8 +1,9 @@
 #include "Settings/Window/ShortcutRecorderModel.h"
 
-#include "Hotkey/HotKeyCenter.h"
 #include "Language/Localization.h"
+#include "Platform/ShortcutKeys.h"
 #include "Settings/Model/Settings.h"
+#include "Settings/Model/ShortcutNames.h"
 #include "Settings/Window/SettingsEnvironment.h"
 
 #include <QApplication>
@@ -104,7 +105,7 @@ QString ShortcutRecorderModel::displayText() const {
         return localized(QStringLiteral("Press keys…"));
     }
     const BarAIShortcut current = shortcut();
-    return current.isSet() ? HotKeyCenter::describe(current.keyCode, current.modifiers)
+    return current.isSet() ? ShortcutNames::describe(current.keyCode, current.modifiers)
                            : localized(QStringLiteral("Not Set"));
 }
 
@@ -126,7 +127,7 @@ QString ShortcutRecorderModel::restoreTip() const {
     }
     const BarAIShortcut wanted = defaultShortcut(m_target);
     return localized(QStringLiteral("Restore Default (%@)"))
-        .replace(QStringLiteral("%@"), HotKeyCenter::describe(wanted.keyCode, wanted.modifiers));
+        .replace(QStringLiteral("%@"), ShortcutNames::describe(wanted.keyCode, wanted.modifiers));
 }
 
 QString ShortcutRecorderModel::accessibleName() const {
@@ -205,7 +206,7 @@ bool ShortcutRecorderModel::handleKey(int key, Qt::KeyboardModifiers modifiers, 
     }
     // Qt reports Shift+Tab as its own key.
     const std::optional<int> code =
-        HotKeyCenter::keyCode(key == Qt::Key_Backtab ? Qt::Key_Tab : static_cast<Qt::Key>(key));
+        ShortcutKeys::keyCode(key == Qt::Key_Backtab ? Qt::Key_Tab : static_cast<Qt::Key>(key));
     const int mask = BarAIShortcut::carbonModifiers(modifiers);
     if (code == escapeKey) {
         stop();

@@ -1,6 +1,6 @@
 #include "UI/Bar/BarKeyHandler.h"
 
-#include "Hotkey/HotKeyCenter.h"
+#include "Platform/ShortcutKeys.h"
 #include "Settings/Model/BarAIShortcut.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
@@ -147,7 +147,7 @@ bool BarKeyHandler::handleBarCommandShortcut(const QKeyEvent& event) {
 
     const BarAIShortcut askAI = settings.askAIShortcut();
     if (askAI.isSet() && BarAIShortcut::carbonModifiers(modifiers) == askAI.modifiers) {
-        const std::optional<Qt::Key> wanted = HotKeyCenter::qtKey(askAI.keyCode);
+        const std::optional<Qt::Key> wanted = ShortcutKeys::qtKey(askAI.keyCode);
         if (wanted && (press.key == *wanted || (isReturn(press.key) && isReturn(*wanted)))) {
             // Held down, the shortcut asks once.
             if (!press.isAutoRepeat) {

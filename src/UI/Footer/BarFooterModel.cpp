@@ -1,8 +1,8 @@
 #include "UI/Footer/BarFooterModel.h"
 
-#include "Hotkey/HotKeyCenter.h"
 #include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
+#include "Settings/Model/ShortcutNames.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Footer/BarSelectionBarModel.h"
 #include "UI/Strip/ClipRelativeDate.h"
@@ -124,7 +124,7 @@ QString BarFooterModel::askAIText(const BarAIShortcut& shortcut) {
     QString text = localized(QStringLiteral("Ask AI · %@"));
     text.replace(QLatin1String("%1$@"), QLatin1String("%@"));
     const qsizetype at = text.indexOf(QLatin1String("%@"));
-    const QString shortcutText = HotKeyCenter::describe(shortcut.keyCode, shortcut.modifiers);
+    const QString shortcutText = ShortcutNames::describe(shortcut.keyCode, shortcut.modifiers);
     // Put in once, never read as a format itself.
     return at < 0 ? text : text.left(at) + shortcutText + text.mid(at + 2);
 }

@@ -1,8 +1,8 @@
 #include "UI/Guides/ShortcutGuide.h"
 
-#include "Hotkey/HotKeyCenter.h"
 #include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
+#include "Settings/Model/ShortcutNames.h"
 
 namespace ShortcutGuide {
 
@@ -11,7 +11,7 @@ namespace {
 // Quick paste takes any digit key; the guide names the range on the "1" key's text.
 QString digitRange(int modifiers) {
     constexpr int oneKey = 18;
-    return HotKeyCenter::describe(oneKey, modifiers).replace(QLatin1Char('1'), QStringLiteral("1–9"));
+    return ShortcutNames::describe(oneKey, modifiers).replace(QLatin1Char('1'), QStringLiteral("1–9"));
 }
 
 } // namespace
@@ -41,7 +41,7 @@ QList<Entry> keyboard(const Settings& settings) {
     const BarAIShortcut askAI = settings.askAIShortcut();
     return keyboard(settings.hotkeyDisplay(),
                     askAI.keyCode < 0 ? localized(QStringLiteral("Not Set"))
-                                      : HotKeyCenter::describe(askAI.keyCode, askAI.modifiers),
+                                      : ShortcutNames::describe(askAI.keyCode, askAI.modifiers),
                     settings.quickPasteModifier(), settings.plainTextModifier());
 }
 

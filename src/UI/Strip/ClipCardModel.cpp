@@ -1,10 +1,10 @@
 #include "UI/Strip/ClipCardModel.h"
 
-#include "Hotkey/HotKeyCenter.h"
-
 #include "Language/Localization.h"
 #include "Models/HexColor.h"
+#include "Platform/ShortcutKeys.h"
 #include "Settings/Model/ShortcutModifier.h"
+#include "Settings/Model/ShortcutNames.h"
 #include "Store/ClipPreviewProvider.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipAgeClock.h"
@@ -306,8 +306,8 @@ QString ClipCardModel::quickPasteLabel(int index, bool selected, bool hovering, 
     // One modifier, shown the Linux way ("Ctrl+1"); an unknown or combined mask counts as Command.
     const ShortcutModifier modifier =
         ShortcutModifiers::fromCarbonValue(modifierMask).value_or(ShortcutModifier::command);
-    const int digit = HotKeyCenter::keyCode(Qt::Key(Qt::Key_1 + index)).value_or(-1);
-    return HotKeyCenter::describe(digit, ShortcutModifiers::carbonValue(modifier));
+    const int digit = ShortcutKeys::keyCode(Qt::Key(Qt::Key_1 + index)).value_or(-1);
+    return ShortcutNames::describe(digit, ShortcutModifiers::carbonValue(modifier));
 }
 
 QString ClipCardModel::ageText() const {

@@ -1,6 +1,6 @@
 #include "UI/Footer/BarFooterModel.h"
-#include "Hotkey/HotKeyCenter.h"
 #include "Models/UuidText.h"
+#include "Settings/Model/ShortcutNames.h"
 #include "Store/StoreHarness.h"
 #include "Support/TestRegistry.h"
 #include "UI/Footer/BarSelectionBarModel.h"
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(BarFooterModel::askAIText(BarAIShortcut{}), QStringLiteral("Ask AI"));
         const BarAIShortcut set{BarAIShortcut::returnKey, BarAIShortcut::commandMask};
         QCOMPARE(BarFooterModel::askAIText(set),
-                 QStringLiteral("Ask AI · ") + HotKeyCenter::describe(set.keyCode, set.modifiers));
+                 QStringLiteral("Ask AI · ") + ShortcutNames::describe(set.keyCode, set.modifiers));
         QVERIFY(BarFooterModel::askAIText(set).contains(QStringLiteral("Ctrl")));
     }
 
