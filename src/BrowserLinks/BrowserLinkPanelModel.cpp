@@ -3,6 +3,7 @@
 #include "Language/Localization.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -38,6 +39,7 @@ void BrowserLinkPanelModel::show(const std::optional<RunningApplication>& target
 }
 
 void BrowserLinkPanelModel::cancel() {
+    ++keyGeneration;
     if (m_isPasting) {
         hooks.advancePasteGeneration();
     }
@@ -282,9 +284,19 @@ void BrowserLinkPanelModel::openSettings() {
 }
 
 void BrowserLinkPanelModel::resignedKey() {
-    if (m_isPresented && !m_isPasting) {
-        cancel();
+    if (!m_isPresented || m_isPasting) {
+        return;
     }
+    const quint64 generation = ++keyGeneration;
+    QTimer::singleShot(keyLossGraceMs, this, [this, generation] {
+        if (generation == keyGeneration && m_isPresented && !m_isPasting) {
+            cancel();
+        }
+    });
+}
+
+void BrowserLinkPanelModel::tookKey() {
+    ++keyGeneration;
 }
 
 QString BrowserLinkPanelModel::browserLabel(LinkBrowser browser) const {

@@ -298,10 +298,27 @@ private Q_SLOTS:
         QCOMPARE(requests.last(), BrowserLinkPanelModel::Window::orderOut);
     }
 
-    void losingTheKeyboardOrTheSettingsButtonCloses() {
+    void losingTheKeyboardClosesOnceTheLossLasts() {
+        openOver(app(7, "Editor"));
+        // While the panel maps, the window manager may pass the keyboard elsewhere and back.
+        panel->resignedKey();
+        QVERIFY(panel->isPresented());
+        panel->tookKey();
+        QTest::qWait(BrowserLinkPanelModel::keyLossGraceMs + 200);
+        QVERIFY(panel->isPresented());
+        panel->resignedKey();
+        QTRY_VERIFY(!panel->isPresented());
+
+        // A loss from a showing that has ended does not close the next one.
         openOver(app(7, "Editor"));
         panel->resignedKey();
-        QVERIFY(!panel->isPresented());
+        panel->cancel();
+        openOver(app(7, "Editor"));
+        QTest::qWait(BrowserLinkPanelModel::keyLossGraceMs + 200);
+        QVERIFY(panel->isPresented());
+    }
+
+    void theSettingsButtonCloses() {
         openOver(app(7, "Editor"));
         panel->openSettings();
         QVERIFY(!panel->isPresented());

@@ -24,6 +24,7 @@ Window {
     onActiveChanged: {
         if (active) {
             wasActive = true
+            panel.tookKey()
             search.forceActiveFocus()
         } else if (wasActive) {
             wasActive = false
