@@ -221,8 +221,8 @@ void BarWindowController::finishShow(int epoch) {
     m_epoch = epoch + 1;
     setPhase(BarPhase::shown());
     // The user may have clicked elsewhere while the bar slid in.
-    if (settings().hideOnClickOutside() && panel->isVisible() && !panel->isActive() && activeSinceShow)
-        applyAutoHideRule();
+    if (panel->isVisible() && !panel->isActive())
+        hideIfKeyboardStaysAway();
 }
 
 void BarWindowController::finishHide(int epoch) {
@@ -236,14 +236,27 @@ void BarWindowController::finishHide(int epoch) {
 void BarWindowController::activeChanged() {
     if (panel->isActive()) {
         activeSinceShow = true;
+        ++keyLossCheck;
         return;
     }
     // While sliding in, the end of the slide makes this test instead.
-    if (settings().hideOnClickOutside() && m_phase == BarPhase::shown() && activeSinceShow) {
+    if (m_phase == BarPhase::shown())
+        hideIfKeyboardStaysAway();
+}
+
+void BarWindowController::hideIfKeyboardStaysAway() {
+    if (!settings().hideOnClickOutside() || !activeSinceShow)
+        return;
+    const quint64 check = ++keyLossCheck;
+    const int epoch = m_epoch;
+    QTimer::singleShot(keyLossGraceMilliseconds, this, [this, check, epoch] {
+        if (check != keyLossCheck || epoch != m_epoch || m_phase != BarPhase::shown() || panel->isActive() ||
+            !settings().hideOnClickOutside())
+            return;
         applyAutoHideRule();
         if (m_phase.kind == BarPhaseKind::hiding)
             m_focusLossHideStartedAt = std::chrono::steady_clock::now();
-    }
+    });
 }
 
 void BarWindowController::applyAutoHideRule() {

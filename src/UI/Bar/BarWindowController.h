@@ -53,6 +53,9 @@ public:
     static constexpr int hideMilliseconds = 160;
     // The fallback for an animation end that never arrives.
     static constexpr int finishGraceMilliseconds = 50;
+    // How long a loss of the keyboard must last to count as a click elsewhere: window managers pass
+    // the keyboard away and back while windows map.
+    static constexpr int keyLossGraceMilliseconds = 300;
 
     explicit BarWindowController(Hooks hooks,
                                  QUrl contentUrl = QUrl(QStringLiteral("qrc:/Quillfen/UI/Bar/BarView.qml")),
@@ -119,6 +122,7 @@ private:
     void finishShow(int epoch);
     void finishHide(int epoch);
     void activeChanged();
+    void hideIfKeyboardStaysAway();
     void applyAutoHideRule();
     bool applyResizeFrame(const QRectF& frame);
     void placeContent(const QRect& frame, double y);
@@ -137,6 +141,8 @@ private:
     // Window managers may refuse or delay the keyboard: a loss of it means a click elsewhere only
     // once the bar has actually had it since it was last shown.
     bool activeSinceShow = false;
+    // Moves on each look at a loss of the keyboard and each time the bar takes it: a late look is void.
+    quint64 keyLossCheck = 0;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<BarPanel> panel;
     QPointer<QQuickItem> root;

@@ -186,14 +186,31 @@ private Q_SLOTS:
         OtherWindow other;
         QTRY_VERIFY(!bar.window()->isActive());
         if (hides) {
-            QCOMPARE(bar.controller->phase().kind, BarPhaseKind::hiding);
+            QVERIFY(bar.waitForPhase(BarPhaseKind::hiding));
             QCOMPARE(bar.calls, (QStringList{QStringLiteral("endBrowserShelf"), QStringLiteral("stopKeyMonitor")}));
             QVERIFY(bar.waitForPhase(BarPhaseKind::hidden));
         } else {
-            QTest::qWait(50);
+            QTest::qWait(BarWindowController::keyLossGraceMilliseconds + 100);
             QCOMPARE(bar.controller->phase(), BarPhase::shown());
             QVERIFY(bar.calls.isEmpty());
         }
+    }
+
+    // Window managers pass the keyboard away and back while windows map: only a loss that lasts is
+    // a click elsewhere.
+    void aMomentaryLossOfTheKeyboardKeepsTheBar() {
+        BarHarness bar;
+        bar.settings->setHideOnClickOutside(true);
+        QVERIFY(bar.showAndSettle());
+        {
+            OtherWindow other;
+            QTRY_VERIFY(!bar.window()->isActive());
+        }
+        bar.window()->requestActivate();
+        QTRY_VERIFY(bar.window()->isActive());
+        QTest::qWait(BarWindowController::keyLossGraceMilliseconds + 100);
+        QCOMPARE(bar.controller->phase(), BarPhase::shown());
+        QVERIFY(bar.calls.isEmpty());
     }
 
     // The user clicks elsewhere while the bar slides in: the end of the slide hides it.
