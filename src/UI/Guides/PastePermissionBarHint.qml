@@ -9,9 +9,11 @@ Row {
     spacing: 6
 
     Timer {
+        objectName: "permissionRecheck"
         interval: 2000
         repeat: true
-        running: hint.visible
+        // An item stays visible in a hidden window: the bar's window decides.
+        running: hint.visible && hint.Window.visibility !== Window.Hidden
         triggeredOnStart: true
         onTriggered: PastePermissionGuideState.refresh()
     }

@@ -3,6 +3,9 @@
 #include "UI/Guides/PastePermissionGuideController.h"
 #include "UI/Guides/PastePermissionGuideState.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -157,6 +160,28 @@ private Q_SLOTS:
         QCOMPARE(requested.count(), 1);
         QVERIFY(guide.showsHint());
         QVERIFY(!guide.isResolved());
+    }
+
+    // The bar's hint looks at the permission again every two seconds, only while the bar is on
+    // screen: a timer left running after it closed woke the program for nothing.
+    void theBarHintChecksOnlyWhileItsWindowIsShown() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nimport Quillfen\nWindow { width: 240; height: 40; PastePermissionBarHint {} }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        auto* window = qobject_cast<QQuickWindow*>(object.get());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QObject* recheck = window->findChild<QObject*>(QStringLiteral("permissionRecheck"));
+        QVERIFY(recheck);
+        QVERIFY(!recheck->property("running").toBool());
+        window->show();
+        QTRY_VERIFY(recheck->property("running").toBool());
+        window->hide();
+        QTRY_VERIFY(!recheck->property("running").toBool());
+        window->show();
+        QTRY_VERIFY(recheck->property("running").toBool());
     }
 
     void textsFollowThePermission() {
