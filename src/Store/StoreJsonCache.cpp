@@ -49,6 +49,8 @@ QByteArray StoreJsonCache::toJson(const ClipboardStore::Snapshot& snapshot) {
             // A second clip with the same identifier takes the entry over: the bytes stay right, only slower.
             entry.clip = clip;
             entry.json = QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+            // Held until the clip changes: the writer's spare capacity would be half as much again.
+            entry.json.squeeze();
         }
         entry.pass = pass;
         pieces.append(entry.json);
