@@ -4,6 +4,7 @@
 #include "Models/TimePoint.h"
 #include "Platform/RunningApplication.h"
 #include "Store/BarSource.h"
+#include "Util/KeyboardLossGrace.h"
 
 #include <QObject>
 #include <QPoint>
@@ -179,6 +180,7 @@ public:
     bool barHelpPresented = false;
     // The guide closed with Escape or its button asked for the bar's keyboard back.
     bool barRefocusRequested = false;
+    KeyboardLossGrace barKeyLossAfterHelp;
 
     // A card's context menu at a global position.
     void showCardMenu(const QUuid& id, const QPoint& globalPosition);

@@ -146,17 +146,19 @@ void AppController::setBarHelpPresented(bool presented) {
     // then the bar is inactive although nobody clicked elsewhere.
     const int grace = barRefocusRequested ? refocusGraceMs : 0;
     barRefocusRequested = false;
-    QPointer<AppController> weak(this);
-    QTimer::singleShot(grace, this, [weak] {
-        if (!weak || weak->manualAutoHideSuppression || weak->barHelpPresented ||
-            !Settings::shared().hideOnClickOutside() || !weak->isBarUp()) {
-            return;
-        }
-        const QQuickWindow* bar = weak->m_barController->window();
-        if (bar && !bar->isActive()) {
-            weak->hideBar();
-        }
-    });
+    barKeyLossAfterHelp.lost(
+        this,
+        [this] {
+            if (manualAutoHideSuppression || barHelpPresented || !Settings::shared().hideOnClickOutside() ||
+                !isBarUp()) {
+                return;
+            }
+            const QQuickWindow* bar = m_barController->window();
+            if (bar && !bar->isActive()) {
+                hideBar();
+            }
+        },
+        grace);
 }
 
 void AppController::presentPasteQueueWindow() {

@@ -3,7 +3,6 @@
 #include "Language/Localization.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -39,7 +38,7 @@ void BrowserLinkPanelModel::show(const std::optional<RunningApplication>& target
 }
 
 void BrowserLinkPanelModel::cancel() {
-    ++keyGeneration;
+    keyLoss.voidLoss();
     if (m_isPasting) {
         hooks.advancePasteGeneration();
     }
@@ -287,16 +286,15 @@ void BrowserLinkPanelModel::resignedKey() {
     if (!m_isPresented || m_isPasting) {
         return;
     }
-    const quint64 generation = ++keyGeneration;
-    QTimer::singleShot(keyLossGraceMs, this, [this, generation] {
-        if (generation == keyGeneration && m_isPresented && !m_isPasting) {
+    keyLoss.lost(this, [this] {
+        if (m_isPresented && !m_isPasting) {
             cancel();
         }
     });
 }
 
 void BrowserLinkPanelModel::tookKey() {
-    ++keyGeneration;
+    keyLoss.voidLoss();
 }
 
 QString BrowserLinkPanelModel::browserLabel(LinkBrowser browser) const {

@@ -3,6 +3,7 @@
 #include "BrowserLinks/BrowserLinkSession.h"
 #include "BrowserLinks/BrowserReadQueue.h"
 #include "Platform/RunningApplication.h"
+#include "Util/KeyboardLossGrace.h"
 
 #include <QObject>
 #include <QSet>
@@ -64,11 +65,10 @@ public:
     Q_INVOKABLE void copySelection();
     Q_INVOKABLE void openSettings();
     // The window lost the keyboard to another window; the showing ends unless it comes back within
-    // keyLossGraceMs: window managers hand the keyboard back and forth while a window maps.
+    // the grace (KeyboardLossGrace).
     Q_INVOKABLE void resignedKey();
     // The window has the keyboard.
     Q_INVOKABLE void tookKey();
-    static constexpr int keyLossGraceMs = 300;
     // A click on a row: alone, Ctrl toggles it, Shift extends from the last clicked row.
     Q_INVOKABLE void clickRow(int row, int modifiers);
     // Up and Down: the row before or after the current one, alone.
@@ -109,8 +109,8 @@ private:
     QSet<LinkBrowser> pending;
     bool m_isPasting = false;
     bool m_isPresented = false;
-    // Moves on each change of the keyboard and each end of a showing: a late loss check is void.
-    quint64 keyGeneration = 0;
+    // Voided when the keyboard comes back and when a showing ends.
+    KeyboardLossGrace keyLoss;
     QSet<QString> m_selected;
     // The first row, taken because nothing else was chosen.
     bool selectionIsDefault = false;

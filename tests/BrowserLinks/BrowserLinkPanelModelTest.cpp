@@ -304,7 +304,7 @@ private Q_SLOTS:
         panel->resignedKey();
         QVERIFY(panel->isPresented());
         panel->tookKey();
-        QTest::qWait(BrowserLinkPanelModel::keyLossGraceMs + 200);
+        QTest::qWait(KeyboardLossGrace::defaultMilliseconds + 200);
         QVERIFY(panel->isPresented());
         panel->resignedKey();
         QTRY_VERIFY(!panel->isPresented());
@@ -314,7 +314,7 @@ private Q_SLOTS:
         panel->resignedKey();
         panel->cancel();
         openOver(app(7, "Editor"));
-        QTest::qWait(BrowserLinkPanelModel::keyLossGraceMs + 200);
+        QTest::qWait(KeyboardLossGrace::defaultMilliseconds + 200);
         QVERIFY(panel->isPresented());
     }
 

@@ -236,7 +236,7 @@ void BarWindowController::finishHide(int epoch) {
 void BarWindowController::activeChanged() {
     if (panel->isActive()) {
         activeSinceShow = true;
-        ++keyLossCheck;
+        keyLoss.voidLoss();
         return;
     }
     // While sliding in, the end of the slide makes this test instead.
@@ -247,11 +247,9 @@ void BarWindowController::activeChanged() {
 void BarWindowController::hideIfKeyboardStaysAway() {
     if (!settings().hideOnClickOutside() || !activeSinceShow)
         return;
-    const quint64 check = ++keyLossCheck;
     const int epoch = m_epoch;
-    QTimer::singleShot(keyLossGraceMilliseconds, this, [this, check, epoch] {
-        if (check != keyLossCheck || epoch != m_epoch || m_phase != BarPhase::shown() || panel->isActive() ||
-            !settings().hideOnClickOutside())
+    keyLoss.lost(this, [this, epoch] {
+        if (epoch != m_epoch || m_phase != BarPhase::shown() || panel->isActive() || !settings().hideOnClickOutside())
             return;
         applyAutoHideRule();
         if (m_phase.kind == BarPhaseKind::hiding)

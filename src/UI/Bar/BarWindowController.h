@@ -5,6 +5,7 @@
 #include "UI/Toolbar/BarFilterBridge.h"
 #include "UI/Toolbar/BarSearchFieldBridge.h"
 #include "UI/Toolbar/BarToolbarFocus.h"
+#include "Util/KeyboardLossGrace.h"
 
 #include <QEasingCurve>
 #include <QObject>
@@ -53,9 +54,6 @@ public:
     static constexpr int hideMilliseconds = 160;
     // The fallback for an animation end that never arrives.
     static constexpr int finishGraceMilliseconds = 50;
-    // How long a loss of the keyboard must last to count as a click elsewhere: window managers pass
-    // the keyboard away and back while windows map.
-    static constexpr int keyLossGraceMilliseconds = 300;
 
     explicit BarWindowController(Hooks hooks,
                                  QUrl contentUrl = QUrl(QStringLiteral("qrc:/Quillfen/UI/Bar/BarView.qml")),
@@ -141,8 +139,8 @@ private:
     // Window managers may refuse or delay the keyboard: a loss of it means a click elsewhere only
     // once the bar has actually had it since it was last shown.
     bool activeSinceShow = false;
-    // Moves on each look at a loss of the keyboard and each time the bar takes it: a late look is void.
-    quint64 keyLossCheck = 0;
+    // A loss of the keyboard is a click elsewhere once it lasts; voided when the bar takes it back.
+    KeyboardLossGrace keyLoss;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<BarPanel> panel;
     QPointer<QQuickItem> root;

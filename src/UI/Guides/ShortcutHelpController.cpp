@@ -26,12 +26,20 @@ void ShortcutHelpController::load() {
     }
     // Above the bar, which stands above other windows and which the guide overlaps.
     m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    // Clicking elsewhere closes it, as a popover does.
+    // Clicking elsewhere closes it, as a popover does, once the loss of the keyboard lasts.
     connect(m_window, &QWindow::activeChanged, this, [this] {
-        if (open && m_window && !m_window->isActive() && m_window->property("wasActive").toBool()) {
-            close();
-        } else if (m_window && m_window->isActive()) {
+        if (!m_window) {
+            return;
+        }
+        if (m_window->isActive()) {
             m_window->setProperty("wasActive", true);
+            keyLoss.voidLoss();
+        } else if (open && m_window->property("wasActive").toBool()) {
+            keyLoss.lost(this, [this] {
+                if (open && m_window && !m_window->isActive()) {
+                    close();
+                }
+            });
         }
     });
 }
@@ -60,6 +68,7 @@ void ShortcutHelpController::present(QQuickItem* anchor) {
         hooks.setPresented(true);
     }
     open = true;
+    keyLoss.voidLoss();
     m_window->setProperty("wasActive", false);
     barWindow = anchor->window();
     m_window->setTransientParent(barWindow);
@@ -102,6 +111,7 @@ void ShortcutHelpController::close() {
         return;
     }
     open = false;
+    keyLoss.voidLoss();
     disconnect(barVisibility);
     if (m_window) {
         m_window->hide();

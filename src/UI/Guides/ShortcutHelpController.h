@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Util/KeyboardLossGrace.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -11,7 +13,7 @@ class QQuickWindow;
 
 // The shortcut guide: a frameless tool window standing above the footer's help button (a popup
 // inside the bar's window would be cut off by it). It closes on Escape, on its close button, when
-// it loses the keyboard and when the bar goes away; while it is open the bar does not hide itself.
+// it loses the keyboard for good and when the bar goes away; while it is open the bar does not hide itself.
 class ShortcutHelpController : public QObject {
     Q_OBJECT
 public:
@@ -47,4 +49,5 @@ private:
     QPointer<QQuickWindow> barWindow;
     QMetaObject::Connection barVisibility;
     bool open = false;
+    KeyboardLossGrace keyLoss;
 };

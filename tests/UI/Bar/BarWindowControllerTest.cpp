@@ -190,7 +190,7 @@ private Q_SLOTS:
             QCOMPARE(bar.calls, (QStringList{QStringLiteral("endBrowserShelf"), QStringLiteral("stopKeyMonitor")}));
             QVERIFY(bar.waitForPhase(BarPhaseKind::hidden));
         } else {
-            QTest::qWait(BarWindowController::keyLossGraceMilliseconds + 100);
+            QTest::qWait(KeyboardLossGrace::defaultMilliseconds + 100);
             QCOMPARE(bar.controller->phase(), BarPhase::shown());
             QVERIFY(bar.calls.isEmpty());
         }
@@ -208,7 +208,7 @@ private Q_SLOTS:
         }
         bar.window()->requestActivate();
         QTRY_VERIFY(bar.window()->isActive());
-        QTest::qWait(BarWindowController::keyLossGraceMilliseconds + 100);
+        QTest::qWait(KeyboardLossGrace::defaultMilliseconds + 100);
         QCOMPARE(bar.controller->phase(), BarPhase::shown());
         QVERIFY(bar.calls.isEmpty());
     }
