@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -213,6 +215,12 @@ int run(int argc, char** argv) {
     // The history is parsed while the toolkit starts, so the clipboard is watched sooner.
     const bool demo = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--demo") == 0; });
     ClipboardStore::readAhead(DataFolders::localBase(demo));
+    // Qt Quick's raster backend repaints only what changed (a typed character, not the whole bar)
+    // and brings up no OpenGL, whose driver state is most of an open bar's memory. The environment
+    // may still choose another.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillfen"));
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
