@@ -124,7 +124,9 @@ private:
     bool ended(int timeoutMs, qint64& tookMs) {
         QElapsedTimer clock;
         clock.start();
-        const bool done = app.waitForFinished(timeoutMs);
+        // A quick quit can end it while the key that asked for it is still being sent; waiting on a
+        // process that has already ended reports failure.
+        const bool done = app.state() == QProcess::NotRunning || app.waitForFinished(timeoutMs);
         tookMs = clock.elapsed();
         return done;
     }
