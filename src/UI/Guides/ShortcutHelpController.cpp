@@ -32,9 +32,9 @@ void ShortcutHelpController::load() {
             return;
         }
         if (m_window->isActive()) {
-            m_window->setProperty("wasActive", true);
+            activeSincePresented = true;
             keyLoss.voidLoss();
-        } else if (open && m_window->property("wasActive").toBool()) {
+        } else if (open && activeSincePresented) {
             keyLoss.lost(this, [this] {
                 if (open && m_window && !m_window->isActive()) {
                     close();
@@ -69,7 +69,7 @@ void ShortcutHelpController::present(QQuickItem* anchor) {
     }
     open = true;
     keyLoss.voidLoss();
-    m_window->setProperty("wasActive", false);
+    activeSincePresented = false;
     barWindow = anchor->window();
     m_window->setTransientParent(barWindow);
     disconnect(barVisibility);

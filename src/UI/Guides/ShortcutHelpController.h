@@ -49,5 +49,7 @@ private:
     QPointer<QQuickWindow> barWindow;
     QMetaObject::Connection barVisibility;
     bool open = false;
+    // A loss of the keyboard counts only once the guide has had it since it was presented.
+    bool activeSincePresented = false;
     KeyboardLossGrace keyLoss;
 };
