@@ -37,6 +37,31 @@ struct TextAttributes {
     bool operator==(const TextAttributes&) const = default;
 };
 
+enum class ListStyle {
+    none,
+    disc,
+    circle,
+    square,
+    decimal,
+    lowerAlpha,
+    upperAlpha,
+    lowerRoman,
+    upperRoman,
+};
+
+// What a paragraph is beyond its characters: a heading of some level, or an item of a list at some depth.
+struct ParagraphAttributes {
+    // 1 to 6 for a heading, 0 for body text.
+    int headingLevel = 0;
+    ListStyle list = ListStyle::none;
+    // 1 for an item of a top-level list, 2 for one nested in it, …; 0 outside lists.
+    int listLevel = 0;
+
+    bool isPlain() const { return headingLevel == 0 && list == ListStyle::none; }
+    bool isOrdered() const { return list >= ListStyle::decimal; }
+    bool operator==(const ParagraphAttributes&) const = default;
+};
+
 struct TextRun {
     QString text;
     TextAttributes attributes;
@@ -48,10 +73,19 @@ struct TextRun {
 // Paragraphs end with "\n"; a line break inside a paragraph is U+2028.
 struct AttributedText {
     QList<TextRun> runs;
+    // The attributes of the paragraphs by their order in the text; paragraphs past the end of the list are plain,
+    // and the list never ends in a plain one.
+    QList<ParagraphAttributes> paragraphs;
 
     // Appends `text` with `attributes`, joining it to the last run when their attributes are equal.
     void append(const QString& text, const TextAttributes& attributes);
     void append(const AttributedText& other);
+
+    // Sets the attributes of paragraph `index` (counted from 0).
+    void setParagraph(qsizetype index, const ParagraphAttributes& attributes);
+    ParagraphAttributes paragraph(qsizetype index) const {
+        return index >= 0 && index < paragraphs.size() ? paragraphs.at(index) : ParagraphAttributes{};
+    }
 
     QString string() const;
     // The first `length` UTF-16 units, attributes kept.

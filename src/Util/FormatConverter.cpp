@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -81,16 +82,12 @@ std::optional<AttributedText> FormatConverter::attributed(const ClipItem& clip) 
     return std::nullopt;
 }
 
-std::optional<QByteArray> FormatConverter::cleanedRTF(const ClipItem& clip) {
-    const std::optional<AttributedText> source = attributed(clip);
-    if (!source) {
-        return std::nullopt;
-    }
-    const QFont base = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    const QString family = base.family();
-    const double size = pointSizeOf(base);
+namespace {
+
+// The source's characters with only emphasis, decoration and links, each run in `family` at `size` when given.
+AttributedText cleaned(const AttributedText& source, const QString& family, double size) {
     AttributedText cleaned;
-    for (const TextRun& run : source->runs) {
+    for (const TextRun& run : source.runs) {
         TextAttributes kept;
         kept.bold = run.attributes.bold;
         kept.italic = run.attributes.italic;
@@ -105,11 +102,42 @@ std::optional<QByteArray> FormatConverter::cleanedRTF(const ClipItem& clip) {
         }
         cleaned.append(run.text, kept);
     }
-    QByteArray rtf = RichText::toRTF(cleaned, family);
+    return cleaned;
+}
+
+} // namespace
+
+std::optional<QByteArray> FormatConverter::cleanedRTF(const ClipItem& clip) {
+    const std::optional<AttributedText> source = attributed(clip);
+    if (!source) {
+        return std::nullopt;
+    }
+    const QFont base = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QString family = base.family();
+    QByteArray rtf = RichText::toRTF(cleaned(*source, family, pointSizeOf(base)), family);
     if (rtf.isEmpty()) {
         return std::nullopt;
     }
     return rtf;
+}
+
+std::optional<QByteArray> FormatConverter::cleanedHTML(const ClipItem& clip) {
+    const std::optional<AttributedText> source = attributed(clip);
+    if (!source) {
+        return std::nullopt;
+    }
+    return RichText::toHTML(cleaned(*source, QString(), 0));
+}
+
+std::optional<QByteArray> FormatConverter::htmlOfRTF(const ClipItem& clip) {
+    if (!withinLimit(clip.rtfData)) {
+        return std::nullopt;
+    }
+    const std::optional<AttributedText> text = RichText::fromRTF(*clip.rtfData);
+    if (!text || text->isEmpty()) {
+        return std::nullopt;
+    }
+    return RichText::toHTML(*text);
 }
 
 std::optional<QString> FormatConverter::markdown(const ClipItem& clip) {
@@ -117,27 +145,68 @@ std::optional<QString> FormatConverter::markdown(const ClipItem& clip) {
     if (!source) {
         return std::nullopt;
     }
-    QString output;
+    QStringList paragraphs{QString()};
     for (const TextRun& run : source->runs) {
         if (run.text.isEmpty()) {
             continue;
         }
-        QString marker;
-        if (run.attributes.bold) {
-            marker += QLatin1String("**");
-        }
-        if (run.attributes.italic) {
-            marker += u'*';
-        }
         const QStringList lines = run.text.split(u'\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0) {
-                output += u'\n';
+                paragraphs.append(QString());
+            }
+            // A heading is bold by its nature; its marker says so already.
+            QString marker;
+            if (run.attributes.bold && source->paragraph(paragraphs.size() - 1).headingLevel == 0) {
+                marker += QLatin1String("**");
+            }
+            if (run.attributes.italic) {
+                marker += u'*';
             }
             if (!lines.at(i).isEmpty()) {
-                output += markdownLine(lines.at(i), marker, run.attributes.link);
+                paragraphs.last() += markdownLine(lines.at(i), marker, run.attributes.link);
             }
         }
+    }
+    QString output;
+    // The lists open at each depth and the number of their last item.
+    QList<std::pair<ListStyle, int>> lists;
+    bool afterText = false;
+    bool afterItem = false;
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        const ParagraphAttributes paragraph = source->paragraph(i);
+        const QString& content = paragraphs.at(i);
+        if (i > 0) {
+            output += u'\n';
+        }
+        if (content.trimmed().isEmpty()) {
+            output += content;
+            afterText = afterItem = false;
+            continue;
+        }
+        const bool item = paragraph.list != ListStyle::none;
+        // Paragraphs are set apart by an empty line; the items of one list follow each other.
+        if (afterText && !(item && afterItem)) {
+            output += u'\n';
+        }
+        if (item) {
+            const int level = std::max(1, paragraph.listLevel);
+            lists.resize(level);
+            if (lists.last().first != paragraph.list) {
+                lists.last() = {paragraph.list, 0};
+            }
+            const int number = ++lists.last().second;
+            output += QString(4 * (level - 1), u' ');
+            output += paragraph.isOrdered() ? QString::number(number) + QLatin1String(". ") : QStringLiteral("- ");
+        } else {
+            lists.clear();
+            if (paragraph.headingLevel > 0) {
+                output += QString(paragraph.headingLevel, u'#') + u' ';
+            }
+        }
+        output += content;
+        afterText = true;
+        afterItem = item;
     }
     output = output.trimmed();
     if (output.isEmpty()) {

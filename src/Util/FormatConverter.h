@@ -18,7 +18,13 @@ inline constexpr qsizetype sizeLimit = 1'000'000;
 inline constexpr std::chrono::milliseconds htmlLoadTimeout{2000};
 
 std::optional<QByteArray> cleanedRTF(const ClipItem& clip);
+// The same cleaned text as HTML, with no font named, so that it takes the size and face of where it goes.
+std::optional<QByteArray> cleanedHTML(const ClipItem& clip);
 std::optional<QString> markdown(const ClipItem& clip);
+
+// The HTML document of the clip's RTF, for the programs that read HTML and not RTF; none when the RTF is missing,
+// over the limit or unreadable.
+std::optional<QByteArray> htmlOfRTF(const ClipItem& clip);
 
 // True when `data` is present, not empty and at most sizeLimit bytes long. A clip is convertible when this holds
 // for its HTML or its RTF data.

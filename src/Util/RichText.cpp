@@ -9,10 +9,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -86,6 +89,30 @@ QTextCharFormat::UnderlineStyle formatUnderline(UnderlineStyle style) {
     default:
         return QTextCharFormat::SingleUnderline;
     }
+}
+
+ListStyle listStyleOf(QTextListFormat::Style style) {
+    return style <= QTextListFormat::ListDisc && style >= QTextListFormat::ListUpperRoman ? ListStyle(-int(style))
+                                                                                          : ListStyle::disc;
+}
+
+QTextListFormat::Style formatListStyle(ListStyle style) {
+    return style == ListStyle::none ? QTextListFormat::ListDisc : QTextListFormat::Style(-int(style));
+}
+
+ParagraphAttributes paragraphOf(const QTextBlock& block) {
+    ParagraphAttributes paragraph;
+    paragraph.headingLevel = std::clamp(block.blockFormat().headingLevel(), 0, 6);
+    if (const QTextList* list = block.textList()) {
+        paragraph.list = listStyleOf(list->format().style());
+        paragraph.listLevel = std::max(1, list->format().indent());
+    }
+    return paragraph;
+}
+
+// How much larger than body text a heading's text is drawn, in the steps of Qt's own HTML import.
+int headingSizeAdjustment(int level) {
+    return 4 - std::clamp(level, 1, 6);
 }
 
 TextAttributes attributesOf(const QTextCharFormat& format) {
@@ -236,6 +263,76 @@ void appendRun(QStringList& paragraphs, const TextRun& run, bool withFonts, bool
 
 } // namespace
 
+namespace {
+
+QString listTag(ListStyle style) {
+    switch (style) {
+    case ListStyle::circle:
+        return QStringLiteral("<ul type=\"circle\">");
+    case ListStyle::square:
+        return QStringLiteral("<ul type=\"square\">");
+    case ListStyle::decimal:
+        return QStringLiteral("<ol>");
+    case ListStyle::lowerAlpha:
+        return QStringLiteral("<ol type=\"a\">");
+    case ListStyle::upperAlpha:
+        return QStringLiteral("<ol type=\"A\">");
+    case ListStyle::lowerRoman:
+        return QStringLiteral("<ol type=\"i\">");
+    case ListStyle::upperRoman:
+        return QStringLiteral("<ol type=\"I\">");
+    default:
+        return QStringLiteral("<ul>");
+    }
+}
+
+// The paragraphs' markup in their blocks: a heading in its <hN>, a list item in an <li> of a list nested to its
+// depth, each with `blockStyle`, and body text through `plain` (its markup and whether a body paragraph came just
+// before).
+QString blockMarkup(const QStringList& paragraphs, const AttributedText& text, const QString& blockStyle,
+                    const std::function<QString(const QString&, bool)>& plain, bool compactHeadings = false) {
+    QString out;
+    QList<ListStyle> open;
+    const auto closeTo = [&](qsizetype depth) {
+        while (open.size() > depth) {
+            out += open.takeLast() >= ListStyle::decimal ? QLatin1String("</ol>") : QLatin1String("</ul>");
+        }
+    };
+    bool afterBody = false;
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        const ParagraphAttributes paragraph = text.paragraph(i);
+        const QString& content = paragraphs.at(i);
+        if (paragraph.list != ListStyle::none) {
+            const qsizetype level = std::max(1, paragraph.listLevel);
+            closeTo(level);
+            if (open.size() == level && open.last() != paragraph.list) {
+                closeTo(level - 1);
+            }
+            while (open.size() < level) {
+                open.append(paragraph.list);
+                out += listTag(paragraph.list);
+            }
+            out += QLatin1String("<li") + blockStyle + u'>' + content + QLatin1String("</li>");
+            afterBody = false;
+            continue;
+        }
+        closeTo(0);
+        if (paragraph.headingLevel > 0) {
+            const QString level =
+                QString::number(compactHeadings ? std::min(paragraph.headingLevel + 2, 4) : paragraph.headingLevel);
+            out += QLatin1String("<h") + level + blockStyle + u'>' + content + QLatin1String("</h") + level + u'>';
+            afterBody = false;
+            continue;
+        }
+        out += plain(content, afterBody);
+        afterBody = true;
+    }
+    closeTo(0);
+    return out;
+}
+
+} // namespace
+
 QByteArray RichText::toHTML(const AttributedText& text) {
     const QLatin1String open("<p style=\"white-space: pre-wrap\">");
     // Qt's own mark of an empty paragraph, whose line break holds its height elsewhere and is dropped on reading.
@@ -246,22 +343,25 @@ QByteArray RichText::toHTML(const AttributedText& text) {
     for (const TextRun& run : text.runs) {
         appendRun(paragraphs, run, true, afterSpace);
     }
-    QString body;
-    for (const QString& paragraph : std::as_const(paragraphs)) {
-        // Nothing between the paragraphs: white space there would be read as part of them.
-        body += paragraph.isEmpty() ? QString(empty) : open + paragraph + close;
-    }
+    // Nothing between the paragraphs: white space there would be read as part of them.
+    const QString body = blockMarkup(paragraphs, text, QStringLiteral(" style=\"white-space: pre-wrap\""),
+                                     [&](const QString& paragraph, bool) {
+                                         return paragraph.isEmpty() ? QString(empty) : open + paragraph + close;
+                                     });
     return QByteArrayLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + body.toUtf8() +
            QByteArrayLiteral("</body></html>");
 }
 
-QString RichText::toStyledMarkup(const AttributedText& text) {
+QString RichText::toStyledMarkup(const AttributedText& text, bool compactHeadings) {
     QStringList lines{QString()};
     bool afterSpace = true;
     for (const TextRun& run : text.runs) {
         appendRun(lines, run, false, afterSpace);
     }
-    return lines.join(QLatin1String("<br>"));
+    return blockMarkup(
+        lines, text, QString(),
+        [](const QString& line, bool afterBody) { return afterBody ? QLatin1String("<br>") + line : line; },
+        compactHeadings);
 }
 
 std::optional<AttributedText> RichText::fromRTF(QByteArrayView rtf) {
@@ -311,7 +411,9 @@ std::optional<AttributedText> RichText::fromHTML(QByteArrayView html, std::chron
 AttributedText RichText::fromDocument(const QTextDocument& document, DocumentLines lines) {
     const bool grouped = lines == DocumentLines::grouped;
     AttributedText text;
+    qsizetype paragraph = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        text.setParagraph(paragraph, paragraphOf(block));
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment part = fragment.fragment();
             if (part.isValid()) {
@@ -328,6 +430,7 @@ AttributedText RichText::fromDocument(const QTextDocument& document, DocumentLin
             TextAttributes separator = attributesOf(next.charFormat());
             separator.link.reset();
             text.append(QStringLiteral("\n"), separator);
+            ++paragraph;
         }
     }
     return text;
@@ -336,7 +439,48 @@ AttributedText RichText::fromDocument(const QTextDocument& document, DocumentLin
 void RichText::toDocument(const AttributedText& text, QTextDocument& document) {
     document.clear();
     QTextCursor cursor(&document);
+    // The lists open at each depth, so that the items that follow one another join one list.
+    QList<QTextList*> lists;
+    qsizetype index = 0;
+    const auto shapeParagraph = [&] {
+        const ParagraphAttributes paragraph = text.paragraph(index);
+        QTextBlockFormat block;
+        block.setHeadingLevel(paragraph.headingLevel);
+        cursor.setBlockFormat(block);
+        if (paragraph.list == ListStyle::none) {
+            lists.clear();
+            return;
+        }
+        const int level = std::max(1, paragraph.listLevel);
+        lists.resize(std::min<qsizetype>(lists.size(), level));
+        if (lists.size() == level && lists.last()->format().style() == formatListStyle(paragraph.list)) {
+            lists.last()->add(cursor.block());
+            return;
+        }
+        QTextListFormat format;
+        format.setStyle(formatListStyle(paragraph.list));
+        format.setIndent(level);
+        lists.resize(level);
+        lists.last() = cursor.createList(format);
+    };
+    shapeParagraph();
     for (const TextRun& run : text.runs) {
-        cursor.insertText(run.text, formatOf(run.attributes));
+        const QStringList pieces = run.text.split(u'\n');
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const auto format = [&] {
+                QTextCharFormat format = formatOf(run.attributes);
+                if (const int level = text.paragraph(index).headingLevel; level > 0 && !run.attributes.pointSize) {
+                    format.setProperty(QTextFormat::FontSizeAdjustment, headingSizeAdjustment(level));
+                }
+                return format;
+            };
+            if (i > 0) {
+                ++index;
+                // The break takes the run's format, as the block it starts does.
+                cursor.insertBlock(QTextBlockFormat(), format());
+                shapeParagraph();
+            }
+            cursor.insertText(pieces.at(i), format());
+        }
     }
 }

@@ -28,7 +28,9 @@ QByteArray toHTML(const AttributedText& text);
 
 // Markup of `text` for Qt's styled (and rich) text views: emphasis, decoration and links, line breaks as <br> and
 // runs of spaces kept; fonts are left to the view.
-QString toStyledMarkup(const AttributedText& text);
+// Headings are drawn as what they are, or, with `compactHeadings` (a card's small room), a first-level heading a
+// little larger than the text and the others at its size.
+QString toStyledMarkup(const AttributedText& text, bool compactHeadings = false);
 
 // The text of an HTML document, its encoding taken from a byte-order mark or a <meta> charset, else UTF-8. None
 // when the data is empty or is not text in that encoding, when it is beyond what the import can read in bounded

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -77,4 +79,92 @@ std::optional<UnderlineStyle> RtfControlWords::underline(const QByteArray& word)
 
 bool RtfControlWords::isSkippedDestination(const QByteArray& word) {
     return skippedDestinations().contains(word);
+}
+
+namespace {
+
+bool isRoman(QStringView letters) {
+    return !letters.isEmpty() && std::all_of(letters.begin(), letters.end(),
+                                             [](QChar c) { return QStringView(u"ivxlcdm").contains(c.toLower()); });
+}
+
+QString roman(int number) {
+    static const std::pair<int, const char*> values[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                         {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                         {5, "v"},    {4, "iv"},   {1, "i"}};
+    QString out;
+    for (const auto& [value, letters] : values) {
+        for (; number >= value; number -= value) {
+            out += QLatin1String(letters);
+        }
+    }
+    return out;
+}
+
+QString letters(int number) {
+    QString out;
+    for (; number > 0; number = (number - 1) / 26) {
+        out.prepend(QChar(u'a' + (number - 1) % 26));
+    }
+    return out;
+}
+
+} // namespace
+
+ListStyle RtfControlWords::listStyleOfMarker(const QString& marker) {
+    const QString text = marker.trimmed();
+    if (text.isEmpty()) {
+        return ListStyle::disc;
+    }
+    if (text.front().isDigit()) {
+        return ListStyle::decimal;
+    }
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isLetter() && text.at(end).unicode() < 0x80) {
+        ++end;
+    }
+    // A word of Latin letters before a full stop or bracket numbers the item; a lone letter "o" is a bullet.
+    if (end > 0 && end < text.size() && (text.at(end) == u'.' || text.at(end) == u')')) {
+        const QStringView word = QStringView(text).first(end);
+        const bool upper = word.front().isUpper();
+        if (isRoman(word) && (word.size() > 1 || word.front().toLower() == u'i')) {
+            return upper ? ListStyle::upperRoman : ListStyle::lowerRoman;
+        }
+        return upper ? ListStyle::upperAlpha : ListStyle::lowerAlpha;
+    }
+    switch (text.front().unicode()) {
+    case u'o':
+    case 0x25E6:
+    case 0x25CB:
+        return ListStyle::circle;
+    case 0x25AA:
+    case 0x25A0:
+    case 0x00A7:
+        return ListStyle::square;
+    default:
+        return ListStyle::disc;
+    }
+}
+
+QString RtfControlWords::marker(ListStyle style, int number) {
+    switch (style) {
+    case ListStyle::none:
+    case ListStyle::disc:
+        return QStringLiteral("\u2022");
+    case ListStyle::circle:
+        return QStringLiteral("\u25E6");
+    case ListStyle::square:
+        return QStringLiteral("\u25AA");
+    case ListStyle::decimal:
+        return QString::number(number) + u'.';
+    case ListStyle::lowerAlpha:
+        return letters(number) + u'.';
+    case ListStyle::upperAlpha:
+        return letters(number).toUpper() + u'.';
+    case ListStyle::lowerRoman:
+        return roman(number) + u'.';
+    case ListStyle::upperRoman:
+        return roman(number).toUpper() + u'.';
+    }
+    return {};
 }

@@ -18,4 +18,10 @@ std::optional<UnderlineStyle> underline(const QByteArray& word);
 // Destinations whose content is never text of the document: tables, pictures, headers, notes, metadata.
 bool isSkippedDestination(const QByteArray& word);
 
+// The list a list item's marker text (\listtext, \pntext: "•", "3.", "b)", "iv." …) stands for.
+ListStyle listStyleOfMarker(const QString& marker);
+
+// The marker of item `number` (from 1) of a list in `style`, as \listtext writes it.
+QString marker(ListStyle style, int number);
+
 } // namespace RtfControlWords

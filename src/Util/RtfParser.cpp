@@ -88,6 +88,9 @@ void RtfParser::closeGroup() {
     if (state.destination == Destination::fontTable) {
         fonts.finishName();
     }
+    if (state.destination == Destination::listMarker) {
+        paragraphList = RtfControlWords::listStyleOfMarker(listMarker);
+    }
     fallbackToSkip = 0;
     starred = false;
     if (stack.isEmpty()) {
@@ -257,6 +260,21 @@ void RtfParser::controlWord(const Word& word) {
         }
     } else if (name == "uc") {
         state.unicodeSkip = std::clamp(parameter, 0, 16);
+    } else if (name == "pard") {
+        state.outline = -1;
+        state.listDepth = 0;
+        if (state.destination != Destination::listMarker) {
+            paragraphList = ListStyle::none;
+        }
+    } else if (name == "outlinelevel") {
+        state.outline = parameter;
+    } else if (name == "ilvl") {
+        state.listDepth = std::clamp(parameter, 0, 8);
+    } else if (name.startsWith("pnlvl") && word.parameter) {
+        state.listDepth = std::clamp(parameter - 1, 0, 8);
+    } else if (name == "listtext" || name == "pntext") {
+        state.destination = Destination::listMarker;
+        listMarker.clear();
     } else if (name == "fonttbl") {
         state.destination = Destination::fontTable;
     } else if (name == "field") {

@@ -20,7 +20,7 @@ public:
     std::optional<AttributedText> parse();
 
 private:
-    enum class Destination { text, fontTable, fieldInstruction };
+    enum class Destination { text, fontTable, fieldInstruction, listMarker };
 
     struct GroupState {
         bool bold = false;
@@ -33,6 +33,10 @@ private:
         std::optional<double> pointSize;
         int unicodeSkip = 1;
         Destination destination = Destination::text;
+        // \outlinelevel: 0 for a heading of the first level; -1 for body text.
+        int outline = -1;
+        // \ilvl or \pnlvl: the depth of a list item, from 0.
+        int listDepth = 0;
     };
 
     struct Field {
@@ -71,6 +75,8 @@ private:
     // The one copy of `target` that every run linking to it shares.
     QString sharedLink(const QString& target);
     TextAttributes attributes() const;
+    // Marks the paragraph being read with the paragraph state in force.
+    void noteParagraph();
 
     QByteArrayView data;
     qsizetype pos = 0;
@@ -87,5 +93,9 @@ private:
     std::vector<Field> fields;
     QSet<QString> links;
     RtfCodePages codePages;
+    // The paragraph being read, counted from 0, and the list its marker (\listtext, \pntext) put it in.
+    qsizetype paragraphIndex = 0;
+    ListStyle paragraphList = ListStyle::none;
+    QString listMarker;
     AttributedText result;
 };

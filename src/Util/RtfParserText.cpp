@@ -61,7 +61,10 @@ void RtfParser::endRow() {
         if (last.text.isEmpty()) {
             result.runs.removeLast();
         }
+        noteParagraph();
         result.append(QStringLiteral("\n"), attributes);
+        ++paragraphIndex;
+        paragraphList = ListStyle::none;
     } else {
         appendText(QStringLiteral("\n"));
     }
@@ -86,9 +89,24 @@ void RtfParser::flushBytes() {
 
 void RtfParser::appendText(const QString& text) {
     switch (state.destination) {
-    case Destination::text:
-        result.append(withoutControlCharacters(text), attributes());
+    case Destination::text: {
+        const QString clean = withoutControlCharacters(text);
+        for (qsizetype start = 0; start < clean.size();) {
+            const qsizetype end = clean.indexOf(u'\n', start);
+            const qsizetype next = end < 0 ? clean.size() : end + 1;
+            noteParagraph();
+            result.append(clean.sliced(start, next - start), attributes());
+            if (end >= 0) {
+                ++paragraphIndex;
+                paragraphList = ListStyle::none;
+            }
+            start = next;
+        }
         cellEnded = false;
+        return;
+    }
+    case Destination::listMarker:
+        listMarker += text;
         return;
     case Destination::fontTable:
         fonts.appendName(text);
@@ -98,6 +116,20 @@ void RtfParser::appendText(const QString& text) {
             fields.back().instruction += text;
         }
         return;
+    }
+}
+
+void RtfParser::noteParagraph() {
+    ParagraphAttributes paragraph;
+    if (state.outline >= 0 && state.outline < 6) {
+        paragraph.headingLevel = state.outline + 1;
+    }
+    if (paragraphList != ListStyle::none) {
+        paragraph.list = paragraphList;
+        paragraph.listLevel = state.listDepth + 1;
+    }
+    if (!paragraph.isPlain()) {
+        result.setParagraph(paragraphIndex, paragraph);
     }
 }
 

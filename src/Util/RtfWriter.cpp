@@ -1,5 +1,6 @@
 #include "Util/RtfWriter.h"
 
+#include "Util/RtfControlWords.h"
 #include "Util/RtfFieldInstruction.h"
 
 #include <QFont>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,30 @@ QByteArray underlineWord(UnderlineStyle style) {
     return {};
 }
 
+// A heading's size where its text names none, in half points: twice to two-thirds the 12 points of body text.
+int headingHalfPoints(int level) {
+    static constexpr int sizes[] = {48, 36, 28, 24, 20, 16};
+    return sizes[std::clamp(level, 1, 6) - 1];
+}
+
+// The \pn words of a list's numbering, which readers without lists show through \pntext.
+QByteArray numberingWords(ListStyle style) {
+    switch (style) {
+    case ListStyle::decimal:
+        return "\\pnlvlbody\\pndec";
+    case ListStyle::lowerAlpha:
+        return "\\pnlvlbody\\pnlcltr";
+    case ListStyle::upperAlpha:
+        return "\\pnlvlbody\\pnucltr";
+    case ListStyle::lowerRoman:
+        return "\\pnlvlbody\\pnlcrm";
+    case ListStyle::upperRoman:
+        return "\\pnlvlbody\\pnucrm";
+    default:
+        return "\\pnlvlblt";
+    }
+}
+
 QString applicationFamily() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
         return QGuiApplication::font().family();
@@ -112,6 +138,9 @@ public:
             out += ";}";
         }
         out += "}\n";
+        if (structured) {
+            startParagraph();
+        }
         for (qsizetype i = 0; i < text.runs.size();) {
             const std::optional<QString>& link = text.runs.at(i).attributes.link;
             if (!link) {
@@ -133,7 +162,34 @@ public:
 
 private:
     void writeRun(const TextRun& run) {
-        const TextAttributes& attributes = run.attributes;
+        if (!structured) {
+            writePiece(run.text, words(run.attributes, {}));
+            return;
+        }
+        // Each paragraph starts with its own properties, outside any run's group.
+        const QStringList pieces = run.text.split(u'\n');
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0) {
+                out += "\\par\n";
+                ++paragraph;
+                startParagraph();
+            }
+            if (!pieces.at(i).isEmpty()) {
+                writePiece(pieces.at(i), words(run.attributes, text.paragraph(paragraph)));
+            }
+        }
+    }
+
+    void writePiece(const QString& piece, const QByteArray& words) {
+        out += '{';
+        if (!words.isEmpty()) {
+            out += words + ' ';
+        }
+        appendEscaped(out, piece);
+        out += '}';
+    }
+
+    QByteArray words(const TextAttributes& attributes, const ParagraphAttributes& paragraphAttributes) const {
         QByteArray words;
         if (attributes.fontFamily) {
             const qsizetype font = families.indexOf(*attributes.fontFamily);
@@ -143,6 +199,8 @@ private:
         }
         if (attributes.pointSize && *attributes.pointSize > 0) {
             words += "\\fs" + QByteArray::number(std::lround(std::min(*attributes.pointSize, 16000.0) * 2));
+        } else if (paragraphAttributes.headingLevel > 0) {
+            words += "\\fs" + QByteArray::number(headingHalfPoints(paragraphAttributes.headingLevel));
         }
         if (attributes.bold) {
             words += "\\b";
@@ -156,15 +214,46 @@ private:
         } else if (attributes.strikethrough == StrikethroughStyle::doubled) {
             words += "\\striked1";
         }
-        out += '{';
-        if (!words.isEmpty()) {
-            out += words + ' ';
+        return words;
+    }
+
+    // Headings by their outline level; list items with old-style numbering and the marker text beside it.
+    void startParagraph() {
+        const ParagraphAttributes attributes = text.paragraph(paragraph);
+        out += "\\pard";
+        if (attributes.headingLevel > 0) {
+            out += "\\outlinelevel" + QByteArray::number(attributes.headingLevel - 1);
         }
-        appendEscaped(out, run.text);
-        out += '}';
+        if (attributes.list == ListStyle::none) {
+            numbers.clear();
+            out += ' ';
+            return;
+        }
+        const int level = std::max(1, attributes.listLevel);
+        numbers.resize(level);
+        if (numbers.last().first != attributes.list) {
+            numbers.last() = {attributes.list, 0};
+        }
+        const int number = ++numbers.last().second;
+        out += "\\fi-360\\li" + QByteArray::number(360 + 360 * level) + "\\ilvl" + QByteArray::number(level - 1);
+        out += "{\\*\\pn" + numberingWords(attributes.list) + "\\pnindent360";
+        if (attributes.isOrdered()) {
+            out += "\\pnstart" + QByteArray::number(number) + "{\\pntxta .}}";
+        } else {
+            out += "{\\pntxtb ";
+            appendEscaped(out, RtfControlWords::marker(attributes.list, 1));
+            out += "}}";
+        }
+        out += "{\\pntext ";
+        appendEscaped(out, RtfControlWords::marker(attributes.list, number));
+        out += "\\tab}";
     }
 
     const AttributedText& text;
+    const bool structured = !text.paragraphs.isEmpty();
+    qsizetype paragraph = 0;
+    // The lists open at each depth and the number of their last item.
+    QList<std::pair<ListStyle, int>> numbers;
     QStringList families;
     QByteArray out;
 };

@@ -30,3 +30,24 @@ inline QStringList describe(const AttributedText& text) {
     }
     return lines;
 }
+
+// Paragraphs as "text|structure" lines: "h2" for a heading, "disc1", "decimal2" … for a list item at its depth, ""
+// for body text.
+inline QStringList describeParagraphs(const AttributedText& text) {
+    static const char* const lists[] = {"",           "disc",       "circle",     "square",    "decimal",
+                                        "lowerAlpha", "upperAlpha", "lowerRoman", "upperRoman"};
+    QStringList lines;
+    const QStringList paragraphs = text.string().split(u'\n');
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        const ParagraphAttributes p = text.paragraph(i);
+        QString structure;
+        if (p.headingLevel > 0) {
+            structure += u'h' + QString::number(p.headingLevel);
+        }
+        if (p.list != ListStyle::none) {
+            structure += QLatin1String(lists[int(p.list)]) + QString::number(p.listLevel);
+        }
+        lines.append(paragraphs.at(i) + u'|' + structure);
+    }
+    return lines;
+}

@@ -87,7 +87,17 @@ private Q_SLOTS:
         QTest::newRow("html") << true << QByteArray("<p>a <b>b</b> <i>c</i> <a href=\"https://x.example/p\">d</a></p>")
                               << QStringLiteral("a **b** *c* [d](https://x.example/p)");
         QTest::newRow("html paragraphs") << true << QByteArray("<p><b>one</b></p><p><i>two</i></p>")
-                                         << QStringLiteral("**one**\n*two*");
+                                         << QStringLiteral("**one**\n\n*two*");
+        QTest::newRow("html headings and lists")
+            << true
+            << QByteArray("<h2>Plan</h2><ol><li>one</li><li><b>two</b><ul><li>inner</li></ul></li><li>three</li></ol>"
+                          "<h4>Notes</h4><ul><li>a</li></ul><p>end</p>")
+            << QStringLiteral("## Plan\n\n1. one\n2. **two**\n    - inner\n3. three\n\n#### Notes\n\n- a\n\nend");
+        QTest::newRow("rtf headings and lists")
+            << false
+            << rtf("\\pard\\outlinelevel0 {\\b Title}\\par\\pard{\\pntext\\'95\\tab}dot\\par"
+                   "\\pard{\\pntext 1.\\tab}first\\par{\\listtext 2.\\tab}second\\par\\pard body")
+            << QStringLiteral("# Title\n\n- dot\n1. first\n2. second\n\nbody");
     }
 
     void markdown() {
@@ -108,9 +118,19 @@ private Q_SLOTS:
         QVERIFY(!document.isEmpty());
         const std::optional<QString> result = FormatConverter::markdown(richClip(std::nullopt, document));
         QVERIFY(result);
-        QCOMPARE(*result, QStringLiteral("Plain **bold** *italic* underlined struck and ***both***.\n"
+        QCOMPARE(*result, QStringLiteral("Plain **bold** *italic* underlined struck and ***both***.\n\n"
                                          "Café naïve Ünïcode — 日本語のテキスト, a "
                                          "[link here](https://example.com/path?q=1&r=2) end."));
+    }
+
+    void markdownOfChromiumPage() {
+        const QByteArray page = readFile(QStringLiteral(QUILLFEN_TEST_DATA "/chromium-page.html"));
+        QVERIFY(!page.isEmpty());
+        QCOMPARE(FormatConverter::markdown(richClip(page, std::nullopt)).value_or(QString()),
+                 QStringLiteral("# Quarterly notes\n\n"
+                                "The **budget** is *final* and the [plan](https://example.org/plan) is online.\n\n"
+                                "- Hire two engineers\n- Ship the **new build**\n- Close the old office\n\n"
+                                "Questions go to the team."));
     }
 
     void withinLimit_data() {

@@ -243,6 +243,61 @@ private Q_SLOTS:
         QCOMPARE(*read, text);
     }
 
+    // Headings and lists of a page copied in Chromium, and nested ordered lists, survive every form a clip's rich
+    // text takes: HTML and RTF saved by the editor, the editor's document, and the markup of the card and preview.
+    void structureSurvivesEveryForm_data() {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("expected");
+        QFile page(QStringLiteral(QUILLFEN_TEST_DATA "/chromium-page.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QByteArray chromium = page.readAll();
+        const QStringList chromiumParagraphs = {
+            QStringLiteral("Quarterly notes|h1"),
+            QStringLiteral("The budget is final and the plan is online.|"),
+            QStringLiteral("Hire two engineers|disc1"),
+            QStringLiteral("Ship the new build|disc1"),
+            QStringLiteral("Close the old office|disc1"),
+            QStringLiteral("Questions go to the team.|"),
+        };
+        const QByteArray nested = "<h3>Steps</h3><ol><li>one</li><li>two<ul type=\"square\"><li>inner</li></ul></li>"
+                                  "<li>three</li></ol><ol type=\"a\"><li>alpha</li></ol><p>end</p>";
+        const QStringList nestedParagraphs = {
+            QStringLiteral("Steps|h3"),      QStringLiteral("one|decimal1"),   QStringLiteral("two|decimal1"),
+            QStringLiteral("inner|square2"), QStringLiteral("three|decimal1"), QStringLiteral("alpha|lowerAlpha1"),
+            QStringLiteral("end|"),
+        };
+        for (const char* form : {"html", "rtf", "editor document", "styled markup"}) {
+            QTest::addRow("Chromium page, %s", form) << chromium << QString::fromLatin1(form) << chromiumParagraphs;
+            QTest::addRow("nested lists, %s", form) << nested << QString::fromLatin1(form) << nestedParagraphs;
+        }
+    }
+
+    void structureSurvivesEveryForm() {
+        QFETCH(QByteArray, html);
+        QFETCH(QString, form);
+        QFETCH(QStringList, expected);
+        const std::optional<AttributedText> source = RichText::fromHTML(html, patience);
+        QVERIFY(source);
+        QCOMPARE(describeParagraphs(*source), expected);
+        std::optional<AttributedText> read;
+        QTextDocument document;
+        if (form == QLatin1String("html")) {
+            read = RichText::fromHTML(RichText::toHTML(*source), patience);
+        } else if (form == QLatin1String("rtf")) {
+            read = RichText::fromRTF(RichText::toRTF(*source));
+        } else if (form == QLatin1String("editor document")) {
+            RichText::toDocument(*source, document);
+            read = RichText::fromDocument(document);
+        } else {
+            document.setHtml(RichText::toStyledMarkup(*source));
+            read = RichText::fromDocument(document);
+        }
+        QVERIFY(read);
+        QCOMPARE(describeParagraphs(*read), expected);
+        QCOMPARE(read->string(), source->string());
+    }
+
     // The cards' markup: emphasis, decoration and links only, runs of spaces kept, line breaks as <br>.
     void styledMarkup() {
         AttributedText text;
