@@ -81,7 +81,8 @@ PasteService::Environment PasteService::defaultEnvironment() {
 }
 
 PasteService::Converters& PasteService::converters() {
-    static Converters set{&FormatConverter::cleanedRTF, &FormatConverter::markdown};
+    static Converters set{&FormatConverter::cleanedRTF, &FormatConverter::markdown, &FormatConverter::cleanedHTML,
+                          &FormatConverter::htmlOfRTF};
     return set;
 }
 

@@ -57,6 +57,9 @@ public:
     struct Converters {
         std::function<std::optional<QByteArray>(const ClipItem&)> cleanedRTF;
         std::function<std::optional<QString>(const ClipItem&)> markdown;
+        // HTML beside the cleaned RTF, and of a rich clip that holds RTF alone: most Linux programs read only HTML.
+        std::function<std::optional<QByteArray>(const ClipItem&)> cleanedHTML;
+        std::function<std::optional<QByteArray>(const ClipItem&)> htmlOfRTF;
     };
 
     // Over the platform services, the shared settings, store and file access; made on first use.

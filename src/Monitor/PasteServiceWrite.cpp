@@ -69,6 +69,10 @@ PasteService::preparedForms(const ClipItem& item, PasteFormat format,
         const auto& convert = converters().cleanedRTF;
         if (const auto rtf = convert ? convert(item) : std::nullopt) {
             QList<Pasteboard::Representation> forms{{Pasteboard::rtfType, *rtf}};
+            const auto& html = converters().cleanedHTML;
+            if (const auto cleanedHtml = html ? html(item) : std::nullopt) {
+                forms.append({Pasteboard::htmlType, *cleanedHtml});
+            }
             if (const auto text = item.plainText()) {
                 forms.append({Pasteboard::plainTextType, text->toUtf8()});
             }
@@ -122,6 +126,10 @@ PasteService::asCopiedForms(const ClipItem& item, const std::optional<QList<QUrl
         }
         if (item.htmlData && !item.htmlData->isEmpty()) {
             forms.append({Pasteboard::htmlType, *item.htmlData});
+        } else if (const auto& html = converters().htmlOfRTF) {
+            if (const auto made = html(item)) {
+                forms.append({Pasteboard::htmlType, *made});
+            }
         }
         if (item.text) {
             forms.append({Pasteboard::plainTextType, item.text->toUtf8()});

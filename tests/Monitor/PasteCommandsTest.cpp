@@ -177,7 +177,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("format");
         QTest::addColumn<QStringList>("types");
         QTest::addColumn<int>("prompts");
-        const QStringList richForms{Pasteboard::rtfType, Pasteboard::plainTextType, PasteService::sourceType};
+        // HTML made from the RTF rides beside it, for the programs that read only HTML.
+        const QStringList richForms{Pasteboard::rtfType, Pasteboard::htmlType, Pasteboard::plainTextType,
+                                    PasteService::sourceType};
         const QStringList plainForms{Pasteboard::plainTextType, PasteService::sourceType};
         const ClipItem files = fileClip({QStringLiteral("file:///tmp/a.txt")});
         QTest::newRow("rich text as copied") << richClip() << int(PasteFormat::asCopied) << richForms << 0;

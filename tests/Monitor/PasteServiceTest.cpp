@@ -62,8 +62,37 @@ struct PasteFixture : MonitorFixture {
 // Writing clips in the four formats, and pasting them into the target application.
 class PasteServiceTest : public QObject {
     Q_OBJECT
+    PasteService::Converters defaultConverters;
 private Q_SLOTS:
+    void initTestCase() { defaultConverters = PasteService::converters(); }
     void cleanup() { PasteService::converters() = {}; }
+    void cleanupTestCase() { PasteService::converters() = defaultConverters; }
+
+    // Most Linux programs read HTML and not RTF: a rich clip that holds RTF alone is offered as HTML too, and so is
+    // its clean formatting, which names no font size so that it takes the size of where it goes.
+    void richTextReachesProgramsThatReadHtml_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("namesFonts");
+        QTest::newRow("as copied") << int(PasteFormat::asCopied) << true;
+        QTest::newRow("clean formatting") << int(PasteFormat::cleanFormatting) << false;
+    }
+
+    void richTextReachesProgramsThatReadHtml() {
+        QFETCH(int, format);
+        QFETCH(bool, namesFonts);
+        PasteService::converters() = defaultConverters;
+        ClipItem clip = clipOf(ClipType::richText, QStringLiteral("Bold words"));
+        clip.rtfData = "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Serif;}}\\f0\\fs18 {\\b Bold} words}";
+        PasteFixture f;
+        f.service->copyPrepared(clip, PasteFormat(format), f.pasteboard);
+        QVERIFY(f.written(Pasteboard::rtfType));
+        QCOMPARE(f.written(Pasteboard::plainTextType), QByteArray("Bold words"));
+        const std::optional<QByteArray> html = f.written(Pasteboard::htmlType);
+        QVERIFY(html);
+        QVERIFY2(html->contains("<b>Bold</b>"), html->constData());
+        QCOMPARE(html->contains("font-size"), namesFonts);
+        QCOMPARE(html->contains("DejaVu Serif"), namesFonts);
+    }
 
     void writesFormats_data() {
         QTest::addColumn<ClipItem>("clip");
