@@ -83,7 +83,7 @@ std::optional<QString> ClipStyledText::make(const ClipItem& clip, std::optional<
     if (graphemeLimit) {
         end = graphemeEnd(plain, *graphemeLimit);
     }
-    return RichText::toStyledMarkup(text->left(end));
+    return RichText::toStyledMarkup(text->left(end), graphemeLimit.has_value());
 }
 
 void ClipStyledText::load(const ClipItem& clip, std::optional<int> graphemeLimit, QObject* context,

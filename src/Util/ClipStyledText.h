@@ -13,7 +13,8 @@
 namespace ClipStyledText {
 
 // The markup of the clip's text, cut after `graphemeLimit` user-perceived characters (none: all of it); none for a
-// clip of another kind, or whose rich data is missing or unreadable. Any thread.
+// clip of another kind, or whose rich data is missing or unreadable. A cut text is a card's, whose headings are kept
+// small. Any thread.
 std::optional<QString> make(const ClipItem& clip, std::optional<int> graphemeLimit);
 
 // make() on a worker; `done` runs on the main thread with the result, at once when it is known, and never once

@@ -41,8 +41,11 @@ Item {
             linkColor: Theme.cardTextPrimary
             font: content.model.codeText ? QuillfenTypography.code : QuillfenTypography.body
             color: Theme.cardTextPrimary
-            lineHeight: font.pixelSize + 4
-            lineHeightMode: Text.FixedHeight
+            // Headings in rich text are taller than a line of body text, so its lines are cut by the room left
+            // rather than by their number.
+            height: styled ? Math.max(0, content.height - y) : implicitHeight
+            lineHeight: styled ? 1.2 : font.pixelSize + 4
+            lineHeightMode: styled ? Text.ProportionalHeight : Text.FixedHeight
             wrapMode: content.model.codeText ? Text.NoWrap : Text.Wrap
             maximumLineCount: content.model.codeText ? 1000 : 5
             elide: content.model.codeText ? Text.ElideNone : Text.ElideRight

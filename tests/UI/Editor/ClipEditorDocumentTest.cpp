@@ -3,6 +3,7 @@
 #include "Support/TestRegistry.h"
 #include "UI/Editor/ClipEditorDialogs.h"
 #include "UI/Editor/ClipEditorStats.h"
+#include "Util/AttributedTextDescription.h"
 #include "Util/RichText.h"
 
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 Q_DECLARE_METATYPE(ClipItem)
 
@@ -433,6 +435,67 @@ private Q_SLOTS:
         QVERIFY(run(QStringLiteral("new build")).bold);
         QVERIFY(run(QStringLiteral("ready")).italic);
         QCOMPARE(run(QStringLiteral("the notes")).link, QStringLiteral("https://example.org/notes?v=2&lang=en"));
+    }
+
+    // A page copied in Chromium opens with its heading and list, and an edit elsewhere keeps them in what Save hands
+    // back, whether the clip holds the page's HTML or RTF.
+    void editKeepsHeadingsAndLists_data() {
+        QTest::addColumn<bool>("asRtf");
+        QTest::newRow("HTML") << false;
+        QTest::newRow("RTF") << true;
+    }
+
+    void editKeepsHeadingsAndLists() {
+        QFETCH(bool, asRtf);
+        QFile fixture(QStringLiteral(QUILLFEN_TEST_DATA "/../../Util/data/chromium-page.html"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray page = fixture.readAll();
+        const auto source = RichText::fromHTML(page, std::chrono::seconds(10));
+        QVERIFY(source);
+        ClipItem clip = textClip(source->string(), ClipType::richText);
+        if (asRtf) {
+            clip.rtfData = RichText::toRTF(*source);
+        } else {
+            clip.htmlData = page;
+        }
+        ClipEditorDocument editor;
+        editor.load(clip);
+
+        // What the editor shows: a heading larger than the text below it, and the items in one list.
+        const QTextDocument& shown = editor.document();
+        QCOMPARE(shown.blockCount(), 6);
+        const QTextBlock heading = shown.firstBlock();
+        QCOMPARE(heading.blockFormat().headingLevel(), 1);
+        const QFont body = QTextCursor(heading.next()).charFormat().font();
+        QTextCursor inHeading(heading);
+        inHeading.movePosition(QTextCursor::NextCharacter);
+        QVERIFY2(inHeading.charFormat().font().pointSizeF() > body.pointSizeF() ||
+                     inHeading.charFormat().intProperty(QTextFormat::FontSizeAdjustment) > 0,
+                 "the heading is drawn at the body's size");
+        const QTextList* list = shown.findBlockByNumber(2).textList();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->format().style(), QTextListFormat::ListDisc);
+        QVERIFY(!shown.findBlockByNumber(5).textList());
+
+        const QTextBlock paragraph = shown.findBlockByNumber(1);
+        typeAt(editor, paragraph.position() + paragraph.length() - 1, QStringLiteral(" Read it today"));
+        const auto edit = editor.saveResult();
+        QVERIFY(edit);
+        QCOMPARE(bool(edit->htmlData), !asRtf);
+        QCOMPARE(bool(edit->richTextData), asRtf);
+        const auto saved = asRtf ? RichText::fromRTF(*edit->richTextData)
+                                 : RichText::fromHTML(*edit->htmlData, std::chrono::seconds(10));
+        QVERIFY(saved);
+        const QStringList expected = {
+            QStringLiteral("Quarterly notes|h1"),
+            QStringLiteral("The budget is final and the plan is online. Read it today|"),
+            QStringLiteral("Hire two engineers|disc1"),
+            QStringLiteral("Ship the new build|disc1"),
+            QStringLiteral("Close the old office|disc1"),
+            QStringLiteral("Questions go to the team.|"),
+        };
+        QCOMPARE(describeParagraphs(*saved), expected);
     }
 
     void findWrapsAround() {

@@ -458,6 +458,12 @@ private Q_SLOTS:
                                   << QStringList{
                                          QStringLiteral("<b>new build</b>"),
                                          QStringLiteral("<a href=\"https://example.org/notes?v=2&amp;lang=en\">")};
+        ClipItem page = clip(ClipType::richText, QStringLiteral("Quarterly notes"));
+        page.htmlData = fixture("../../Util/data/chromium-page.html");
+        QTest::newRow("Chromium page with a heading and a list")
+            << page
+            << QStringList{QStringLiteral("<h3><b>Quarterly notes</b></h3>"),
+                           QStringLiteral("<ul><li>Hire two engineers</li><li>Ship the <b>new build</b></li>")};
         QTest::newRow("stored as text") << stored << QStringList();
     }
     void richTextCardShowsItsFormatting() {
