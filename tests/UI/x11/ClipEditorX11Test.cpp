@@ -1,5 +1,6 @@
 #include "App/AppController.h"
 #include "Monitor/ClipCommands.h"
+#include "Monitor/PasteCommands.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Store/ClipboardStore.h"
 #include "Support/QuickItems.h"
@@ -216,6 +217,63 @@ private Q_SLOTS:
         QCOMPARE(saved.value(QStringLiteral("text")).toString(), QStringLiteral("make this bold"));
         const QByteArray rtf = QByteArray::fromBase64(saved.value(QStringLiteral("rtfData")).toString().toLatin1());
         QVERIFY2(rtf.contains("\\b ") || rtf.contains("\\b\\") || rtf.contains("\\b{"), rtf.constData());
+    }
+
+    // An edit keeps a browser page's heading and list, and what was formatted in the editor reaches programs that
+    // read only HTML: copied again, the clip offers HTML beside its RTF.
+    void editedFormattingIsOfferedAsHtml_data() {
+        QTest::addColumn<bool>("fromPage");
+        QTest::addColumn<QStringList>("html");
+        QTest::newRow("page from Chromium, words added")
+            << true << QStringList{QStringLiteral("<h1"), QStringLiteral("<ul><li"), QStringLiteral("team. Done")};
+        QTest::newRow("plain text made bold") << false << QStringList{QStringLiteral("<b>make this bold</b>")};
+    }
+    void editedFormattingIsOfferedAsHtml() {
+        QFETCH(bool, fromPage);
+        QFETCH(QStringList, html);
+        ClipItem clip = addClip(fromPage ? ClipType::richText : ClipType::text,
+                                fromPage ? QStringLiteral("Quarterly notes") : QStringLiteral("make this bold"));
+        if (fromPage) {
+            QFile page(QStringLiteral(QUILLFEN_TEST_DATA "/../../Util/data/chromium-page.html"));
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            clip.htmlData = page.readAll();
+            QList<ClipItem> history = ClipboardStore::shared().history();
+            history.last() = clip;
+            ClipboardStore::shared().setHistory(history);
+        }
+        bool drove = false;
+        edit(clip, [&] {
+            drove = waitForEditor();
+            if (fromPage) {
+                drove = drove && pressKeys(QStringLiteral("ctrl+End")) &&
+                        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                                 QStringLiteral(" Done")});
+            } else {
+                drove = drove && pressKeys(QStringLiteral("ctrl+a")) &&
+                        clickAt(centreOf(editorWindow(), QStringLiteral("format_bold"))) && (QTest::qWait(300), true);
+            }
+            drove = drove && pressKeys(QStringLiteral("ctrl+Return"));
+        });
+        QVERIFY(drove);
+        QVERIFY(!editorWindow());
+        const ClipItem* edited = nullptr;
+        for (const ClipItem& held : ClipboardStore::shared().history()) {
+            if (held.id == clip.id) {
+                edited = &held;
+            }
+        }
+        QVERIFY(edited);
+        AppController::shared().pasteCommands().copyItem(*edited);
+        const QString targets = QString::fromUtf8(
+            runTool(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("TARGETS")}));
+        QVERIFY2(targets.split(u'\n').contains(QStringLiteral("text/html")), qPrintable(targets));
+        const QByteArray offered =
+            runTool(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("text/html")});
+        for (const QString& part : std::as_const(html)) {
+            QVERIFY2(offered.contains(part.toUtf8()), offered.constData());
+        }
     }
 
     // The colour picker runs its own modal loop inside the click that opens it, so each stage
