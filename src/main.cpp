@@ -8,6 +8,7 @@
 #include "Util/DataFolders.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -144,6 +145,46 @@ void installTerminationHandlers(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// --help and --version are answered on standard output before anything starts: no display, no
+// second copy, no window. Other arguments go on to the program (the options below) and to Qt; one
+// the program does not know is left alone, as it always was. The exit status, or none to start.
+std::optional<int> answerQuestion(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Quillfen keeps a history of what you copy and pastes it again from the Paste Bar."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show these options and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Run a demonstration with sample clips in a store of "
+                                                             "its own; nothing is captured. It may run beside "
+                                                             "Quillfen.")});
+    parser.addOption({QStringLiteral("appearance"),
+                      QStringLiteral("Use this appearance for this run only: system, light or dark."),
+                      QStringLiteral("appearance")});
+    // Errors (an unknown option, one of Qt's) are not this function's business.
+    parser.parse(arguments);
+    if (!parser.isSet(help) && !parser.isSet(version)) {
+        return std::nullopt;
+    }
+    // Gives the usage line the name the program was started by.
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillfen"));
+    const QString text =
+        parser.isSet(help)
+            ? parser.helpText() + QStringLiteral("\nStarted again while it runs, Quillfen opens the Paste Bar of "
+                                                 "the running copy.\n")
+            : QStringLiteral("Quillfen %1\n").arg(QStringLiteral(QUILLFEN_VERSION));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 // The program needs an X11 display, or the offscreen platform asked for explicitly. Without one
 // it says why and ends, instead of aborting inside the platform plugin.
 bool checkDisplay() {
@@ -204,6 +245,9 @@ bool claimSingleInstance(const QStringList& arguments, int& status) {
 
 // Everything from the display check to the toolkit's teardown; main() then ends the process.
 int run(int argc, char** argv) {
+    if (const auto answered = answerQuestion(argc, argv)) {
+        return *answered;
+    }
     if (!checkDisplay()) {
         return 1;
     }
