@@ -3,6 +3,7 @@
 #include "Platform/InstanceChannel.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/X11/ClipboardHandover.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Windows/QmlEngineSetup.h"
 #include "Util/DataFolders.h"
@@ -54,6 +55,9 @@ constexpr std::chrono::milliseconds saveDeadline{10000};
 // milliseconds. Kept as a safety net: Qt Quick's loader threads, the bus connection and plugins
 // are waited for without a limit, and one stuck in a read would hold the program for good.
 constexpr std::chrono::milliseconds teardownDeadline{1000};
+// A clipboard manager saves what this program owns on the clipboard in a few milliseconds; one
+// that does not answer in this time is not waited for.
+constexpr std::chrono::milliseconds clipboardHandoverLimit{200};
 // Tests on a loaded machine lengthen it, so that only a teardown that never ends meets it.
 constexpr std::chrono::milliseconds longestTeardownDeadline{60000};
 
@@ -294,6 +298,7 @@ int run(int argc, char** argv) {
     exitStatus = status;
     // Only once the store is saved may a new launch take over.
     Platform::services().instanceChannel->release();
+    ClipboardHandover::run(clipboardHandoverLimit);
     QmlEngineSetup::tearDown();
     return status;
 }
