@@ -14,7 +14,7 @@ import time
 import uuid
 
 sys.path.insert(0, os.path.dirname(__file__))
-from x11session import Session  # noqa: E402
+from x11session import Session, start_session_bus  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "3"))
 IDLE = float(os.environ.get("IDLE", "20"))
@@ -54,21 +54,6 @@ def switches(pid):
                 if "ctxt_switches" in line:
                     total += int(line.split()[1])
     return total
-
-
-def start_session_bus(env):
-    """A private session bus in `env`; returns its daemon's pid, or None when dbus-daemon is not installed."""
-    import shutil
-    import subprocess
-    if not shutil.which("dbus-daemon"):
-        if not env.get("DBUS_SESSION_BUS_ADDRESS"):
-            print("no dbus-daemon and no session bus: start-up includes Qt's attempt to autolaunch one",
-                  file=sys.stderr)
-        return None
-    lines = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"], env=env,
-                           check=True, capture_output=True, text=True).stdout.split()
-    env["DBUS_SESSION_BUS_ADDRESS"] = lines[0]
-    return int(lines[1])
 
 
 def one_run(app, count, text):

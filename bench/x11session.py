@@ -25,6 +25,21 @@ def start_xvfb(display=None):
     return process, f":{number}"
 
 
+def start_session_bus(env):
+    """A private session bus in `env`; returns its daemon's pid, or None when dbus-daemon is not installed."""
+    import shutil
+    import subprocess
+    if not shutil.which("dbus-daemon"):
+        if not env.get("DBUS_SESSION_BUS_ADDRESS"):
+            print("no dbus-daemon and no session bus: start-up includes Qt's attempt to autolaunch one",
+                  file=sys.stderr)
+        return None
+    lines = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"], env=env,
+                           check=True, capture_output=True, text=True).stdout.split()
+    env["DBUS_SESSION_BUS_ADDRESS"] = lines[0]
+    return int(lines[1])
+
+
 class Session:
     def __init__(self, display=None):
         self.scratch = tempfile.mkdtemp(prefix="quillfen-bench.")

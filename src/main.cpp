@@ -3,11 +3,13 @@
 #include "Platform/InstanceChannel.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/X11/ClipboardHandover.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Windows/QmlEngineSetup.h"
 #include "Util/DataFolders.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -53,6 +55,9 @@ constexpr std::chrono::milliseconds saveDeadline{10000};
 // milliseconds. Kept as a safety net: Qt Quick's loader threads, the bus connection and plugins
 // are waited for without a limit, and one stuck in a read would hold the program for good.
 constexpr std::chrono::milliseconds teardownDeadline{1000};
+// A clipboard manager saves what this program owns on the clipboard in a few milliseconds; one
+// that does not answer in this time is not waited for.
+constexpr std::chrono::milliseconds clipboardHandoverLimit{200};
 // Tests on a loaded machine lengthen it, so that only a teardown that never ends meets it.
 constexpr std::chrono::milliseconds longestTeardownDeadline{60000};
 
@@ -144,6 +149,46 @@ void installTerminationHandlers(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// --help and --version are answered on standard output before anything starts: no display, no
+// second copy, no window. Other arguments go on to the program (the options below) and to Qt; one
+// the program does not know is left alone, as it always was. The exit status, or none to start.
+std::optional<int> answerQuestion(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Quillfen keeps a history of what you copy and pastes it again from the Paste Bar."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show these options and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Run a demonstration with sample clips in a store of "
+                                                             "its own; nothing is captured. It may run beside "
+                                                             "Quillfen.")});
+    parser.addOption({QStringLiteral("appearance"),
+                      QStringLiteral("Use this appearance for this run only: system, light or dark."),
+                      QStringLiteral("appearance")});
+    // Errors (an unknown option, one of Qt's) are not this function's business.
+    parser.parse(arguments);
+    if (!parser.isSet(help) && !parser.isSet(version)) {
+        return std::nullopt;
+    }
+    // Gives the usage line the name the program was started by.
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillfen"));
+    const QString text =
+        parser.isSet(help)
+            ? parser.helpText() + QStringLiteral("\nStarted again while it runs, Quillfen opens the Paste Bar of "
+                                                 "the running copy.\n")
+            : QStringLiteral("Quillfen %1\n").arg(QStringLiteral(QUILLFEN_VERSION));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 // The program needs an X11 display, or the offscreen platform asked for explicitly. Without one
 // it says why and ends, instead of aborting inside the platform plugin.
 bool checkDisplay() {
@@ -204,6 +249,9 @@ bool claimSingleInstance(const QStringList& arguments, int& status) {
 
 // Everything from the display check to the toolkit's teardown; main() then ends the process.
 int run(int argc, char** argv) {
+    if (const auto answered = answerQuestion(argc, argv)) {
+        return *answered;
+    }
     if (!checkDisplay()) {
         return 1;
     }
@@ -250,6 +298,7 @@ int run(int argc, char** argv) {
     exitStatus = status;
     // Only once the store is saved may a new launch take over.
     Platform::services().instanceChannel->release();
+    ClipboardHandover::run(clipboardHandoverLimit);
     QmlEngineSetup::tearDown();
     return status;
 }

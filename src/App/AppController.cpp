@@ -200,6 +200,8 @@ void AppController::shutdown() {
         return;
     }
     didShutdown = true;
+    // The bar's browser section may still be reading the browsers' session files.
+    BrowserShelfModel::shared().end();
     cancelBrowserLinks();
     // A paste still waiting for its target gives up, and a running queue ends.
     PasteService::advancePasteGeneration();

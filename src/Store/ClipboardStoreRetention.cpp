@@ -14,7 +14,7 @@ constexpr double secondsPerDay = 86400.0;
 
 // A limit below the smallest one the settings allow, negative included, counts as that smallest
 // limit: retention never removes more than the settings pane could have asked for, and the preview
-// agrees with the trim. (The settings read a damaged stored limit as the default.)
+// agrees with the trim. (The settings read a damaged stored limit as no limit at all.)
 int effectiveCountLimit(int limit) {
     return std::max(limit, ClipboardStore::minimumHistoryLimit);
 }

@@ -1,4 +1,5 @@
 #include "Models/UuidText.h"
+#include "Platform/X11/SettingsUserDefaults.h"
 #include "Store/StoreHarness.h"
 #include "Support/TestRegistry.h"
 #include "Util/FileAccessStore.h"
@@ -21,37 +22,45 @@ QSet<QString> recordNames(const QList<ClipItem>& clips) {
 class ClipboardStoreRetentionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The limit the settings read is the one retention keeps; a stored limit that is damaged (no
-    // number, empty, below 20) keeps the default 500, never fewer. The count mode has no cap of 5000.
+    // The limit read from Quillfen.conf is the one the first copy after a start keeps. A value no
+    // assignment could have stored (no number, empty, below 20, a fraction, not finite) leaves the
+    // user's limit unknown: nothing is removed until a limit is set. The count mode has no cap of 5000.
     void countMode_data() {
-        QTest::addColumn<QVariant>("storedLimit");
+        QTest::addColumn<QByteArray>("confLine"); // empty: no historyLimit in the file
         QTest::addColumn<int>("clips");
         QTest::addColumn<int>("kept");
-        QTest::newRow("limit 20, 25 clips") << QVariant(20) << 25 << 20;
-        QTest::newRow("under the limit") << QVariant(500) << 30 << 30;
-        QTest::newRow("no cap by count") << QVariant(6000) << 5003 << 5003;
-        QTest::newRow("stored abc") << QVariant(QStringLiteral("abc")) << 300 << 300;
-        QTest::newRow("stored empty") << QVariant(QString()) << 300 << 300;
-        QTest::newRow("stored 10") << QVariant(10) << 300 << 300;
-        QTest::newRow("stored 0") << QVariant(0) << 300 << 300;
-        QTest::newRow("stored negative") << QVariant(-7) << 600 << 500;
+        QTest::newRow("limit 20, 25 clips") << QByteArray("historyLimit=20") << 25 << 20;
+        QTest::newRow("limit 2000") << QByteArray("historyLimit=2000") << 2500 << 2000;
+        QTest::newRow("under the limit") << QByteArray("historyLimit=500") << 30 << 31;
+        QTest::newRow("no cap by count") << QByteArray("historyLimit=6000") << 5003 << 5004;
+        QTest::newRow("beyond int") << QByteArray("historyLimit=99999999999") << 600 << 601;
+        QTest::newRow("nothing stored: the default 500") << QByteArray() << 600 << 500;
+        for (const char* damaged : {"abc", "", "-5", "0", "19", "1e999", "nan", "inf", "2000 extra", "250.5"}) {
+            QTest::addRow("stored \"%s\"", damaged) << QByteArray("historyLimit=") + damaged << 1500 << 1501;
+        }
     }
     void countMode() {
-        QFETCH(QVariant, storedLimit);
+        QFETCH(QByteArray, confLine);
         QFETCH(int, clips);
         QFETCH(int, kept);
         StoreHarness h;
-        h.defaults->stored.insert(QStringLiteral("historyLimit"), storedLimit);
-        const int limit = h.makeSettings().historyLimit();
+        const QString conf = h.dir.filePath(QStringLiteral("Quillfen.conf"));
+        h.writeData(conf, "[General]\n" + confLine + "\n");
+        h.settings = std::make_unique<Settings>(
+            std::make_shared<SettingsUserDefaults>(conf), [] { return true; }, [] { return true; },
+            Settings::SideEffects{[](bool) {}, [](bool) {}});
         ClipboardStore& store = h.make();
         const QList<ClipItem> all = textClips(clips, 1000);
         store.setHistory(all);
-        // The preview the settings pane shows agrees with the trim.
-        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::itemCount, limit, 0), clips - kept);
+        // The preview the settings pane shows agrees with what the next copy removes.
+        QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::itemCount, h.settings->historyLimit(), 0),
+                 std::max(0, clips - kept));
 
-        store.trimHistory();
-        QCOMPARE(idsOf(store.history()), idsOf(all.first(kept)));
-        QCOMPARE(store.retentionPrunedRecordNames(), recordNames(all.mid(kept)));
+        store.addCaptured(textClip(QStringLiteral("copied after the start"), 2000));
+        const QList<ClipItem> expected = QList<ClipItem>{store.history().constFirst()} + all.first(kept - 1);
+        QCOMPARE(store.history().size(), kept);
+        QCOMPARE(idsOf(store.history()), idsOf(expected));
+        QCOMPARE(store.retentionPrunedRecordNames(), recordNames(all.mid(kept - 1)));
     }
 
     // Strictly older than the cut-off goes; then the first 5000 stay, also with "Forever".

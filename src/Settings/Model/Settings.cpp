@@ -73,6 +73,25 @@ Settings::SideEffects orDefaultSideEffects(Settings::SideEffects effects) {
     return effects;
 }
 
+// Retention deletes clips by this number, so only a value an assignment could have stored counts:
+// a whole number of 20 or more (one beyond int saturates). Anything else under the key (no number,
+// empty, below 20, a fraction, not finite) is a damaged file: the user's limit is unknown, so it
+// reads as no limit and the history stays whole until a limit is set. Nothing stored gives the
+// registered default.
+int storedHistoryLimit(const UserDefaults& d) {
+    const QString key = QStringLiteral("historyLimit");
+    if (!d.hasStoredValue(key)) {
+        return d.integer(key).value_or(Settings::defaultHistoryLimit);
+    }
+    const QVariant stored = d.value(key);
+    bool ok = false;
+    const double number = stored.typeId() == QMetaType::Bool ? 0.0 : stored.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number != std::floor(number) || number < Settings::minimumHistoryLimit) {
+        return INT_MAX;
+    }
+    return number >= double(INT_MAX) ? INT_MAX : int(number);
+}
+
 } // namespace
 
 void Settings::setStatusItemEffect(std::function<void(bool)> effect) {
@@ -132,10 +151,7 @@ void Settings::load() {
 
     const auto boolean = [this](const char* key) { return d->boolean(QString::fromLatin1(key)).value_or(false); };
 
-    // Retention deletes clips by this number: a stored limit that is no number, or one below anything
-    // an assignment can store, is a damaged file and counts as the default, never as a smaller limit.
-    const int storedLimit = readInteger(QStringLiteral("historyLimit"), defaultHistoryLimit);
-    setHistoryLimit(storedLimit < minimumHistoryLimit ? defaultHistoryLimit : storedLimit);
+    setHistoryLimit(storedHistoryLimit(*d));
     const bool byAge = d->string(QStringLiteral("historyRetentionMode")) == QStringLiteral("timeInterval");
     setHistoryRetentionMode(byAge ? HistoryRetentionMode::timeInterval : HistoryRetentionMode::itemCount);
     // Unreadable days mean no age limit: the default of 30 days would delete more.

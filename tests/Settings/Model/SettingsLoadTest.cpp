@@ -87,23 +87,31 @@ private Q_SLOTS:
         const QString height = QStringLiteral("barHeight");
         const QString themeKey = QStringLiteral("clipColorTheme");
 
-        // Retention deletes by the limit: a damaged one reads as the default, never as a smaller limit.
+        // Retention deletes by the limit: only what an assignment could have stored counts; anything
+        // else means the user's limit is unknown, and retention by count keeps every clip.
+        const QVariant unlimited(INT_MAX);
         QTest::newRow("limit at the minimum kept")
             << limit << QVariant(20) << QByteArray("historyLimit") << QVariant(20) << QVariant(20);
-        QTest::newRow("limit below minimum reads the default")
-            << limit << QVariant(5) << QByteArray("historyLimit") << QVariant(500) << QVariant(5);
-        QTest::newRow("negative limit reads the default")
-            << limit << QVariant(-7) << QByteArray("historyLimit") << QVariant(500) << QVariant(-7);
-        QTest::newRow("empty limit reads the default")
-            << limit << QVariant(QString()) << QByteArray("historyLimit") << QVariant(500) << QVariant(QString());
+        QTest::newRow("limit below minimum keeps everything")
+            << limit << QVariant(5) << QByteArray("historyLimit") << unlimited << QVariant(5);
+        QTest::newRow("negative limit keeps everything")
+            << limit << QVariant(-7) << QByteArray("historyLimit") << unlimited << QVariant(-7);
+        QTest::newRow("empty limit keeps everything")
+            << limit << QVariant(QString()) << QByteArray("historyLimit") << unlimited << QVariant(QString());
+        QTest::newRow("fractional limit keeps everything")
+            << limit << QVariant(250.5) << QByteArray("historyLimit") << unlimited << QVariant(250.5);
+        QTest::newRow("whole limit stored as a double")
+            << limit << QVariant(600.0) << QByteArray("historyLimit") << QVariant(600) << QVariant(600.0);
         QTest::newRow("limit beyond int saturates")
             << limit << QVariant(1e12) << QByteArray("historyLimit") << QVariant(INT_MAX) << QVariant(1e12);
         QTest::newRow("64-bit limit saturates")
             << limit << QVariant(qlonglong(99999999999)) << QByteArray("historyLimit") << QVariant(INT_MAX)
             << QVariant(qlonglong(99999999999));
-        QTest::newRow("limit of the wrong kind reads the default")
-            << limit << QVariant(QStringLiteral("abc")) << QByteArray("historyLimit") << QVariant(500)
+        QTest::newRow("limit of the wrong kind keeps everything")
+            << limit << QVariant(QStringLiteral("abc")) << QByteArray("historyLimit") << unlimited
             << QVariant(QStringLiteral("abc"));
+        QTest::newRow("limit of true keeps everything")
+            << limit << QVariant(true) << QByteArray("historyLimit") << unlimited << QVariant(true);
         QTest::newRow("days of the wrong kind mean no age limit")
             << days << QVariant(QStringLiteral("abc")) << QByteArray("historyRetentionDays") << QVariant(0)
             << QVariant(QStringLiteral("abc"));
@@ -269,8 +277,8 @@ private Q_SLOTS:
             Settings s(defaults, ok, ok, Settings::SideEffects{[](bool) {}, [](bool) {}});
             QCOMPARE(s.barHeight(), 352.0);
             QCOMPARE(s.historyRetentionDays(), 0);
-            // Below anything an assignment stores: read as the default, so retention keeps more, not fewer.
-            QCOMPARE(s.historyLimit(), 500);
+            // Below anything an assignment stores: the user's limit is unknown, so retention keeps every clip.
+            QCOMPARE(s.historyLimit(), INT_MAX);
             QCOMPARE(s.ignoredSourceAppBundleIDs(),
                      (QStringList{QStringLiteral("com.b"), QStringLiteral("com.a"), QStringLiteral("com.b")}));
             QVERIFY(s.playSound());
