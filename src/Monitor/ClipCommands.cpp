@@ -11,7 +11,7 @@
 #include "Util/FileShareSession.h"
 
 #include <QDir>
-#include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <algorithm>
 
@@ -151,8 +151,9 @@ QVariantList ClipCommands::shareItems(const ClipItem& item, const std::optional<
         if (!item.imageFileName) {
             return {};
         }
-        const QImage image(QDir(services.store->imagesDir()).filePath(*item.imageFileName));
-        return image.isNull() ? QVariantList{} : QVariantList{image};
+        // The desktop's services take files: the image goes as its own file, once it is known to load.
+        const QString path = QDir(services.store->imagesDir()).filePath(*item.imageFileName);
+        return QImageReader(path).canRead() ? QVariantList{QUrl::fromLocalFile(path)} : QVariantList{};
     }
     case ClipType::file: {
         QVariantList urls;

@@ -326,7 +326,10 @@ private Q_SLOTS:
         image.imageFileName = f.store->storeImageData(pngOf());
         const QVariantList shared = f.commands->shareItems(image, std::nullopt);
         QCOMPARE(shared.size(), 1);
-        QCOMPARE(shared.first().value<QImage>().size(), QSize(3, 2));
+        // The desktop's services take files: the image goes as its file in the store.
+        const QUrl imageFile = shared.first().toUrl();
+        QVERIFY(imageFile.isLocalFile());
+        QCOMPARE(QImage(imageFile.toLocalFile()).size(), QSize(3, 2));
 
         const QList<QUrl> urls{QUrl(QStringLiteral("file:///tmp/a.txt"))};
         QCOMPARE(f.commands->shareItems(fileClip({}), urls), QVariantList{urls.first()});
