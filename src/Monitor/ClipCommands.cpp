@@ -126,23 +126,30 @@ void ClipCommands::showSharePicker(const ClipItem& item) {
     if (!anchor || !anchor->window) {
         return;
     }
-    runClearingSuppression([&] {
-        const QUuid id = QUuid::createUuid();
-        QPointer<ClipCommands> weak(this);
-        auto* session = new FileShareSession(
-            items, lease,
-            [weak, id] {
-                // The session is still inside its own callback: let it finish before it goes.
-                if (weak) {
-                    if (FileShareSession* done = weak->shareSessions.take(id)) {
-                        done->deleteLater();
-                    }
-                }
-            },
-            hooks.makeSharePicker ? hooks.makeSharePicker(items) : nullptr);
-        shareSessions.insert(id, session);
-        session->show(anchor->window, anchor->bounds);
-    });
+    // The desktop's picker is a menu that is still open when show() returns: the bar is held up
+    // until the session ends, or the picker would close with the bar.
+    if (hooks.setManualAutoHideSuppression) {
+        hooks.setManualAutoHideSuppression(true);
+    }
+    const QUuid id = QUuid::createUuid();
+    QPointer<ClipCommands> weak(this);
+    auto* session = new FileShareSession(
+        items, lease,
+        [weak, id] {
+            if (!weak) {
+                return;
+            }
+            if (weak->hooks.setManualAutoHideSuppression) {
+                weak->hooks.setManualAutoHideSuppression(false);
+            }
+            // The session is still inside its own callback: let it finish before it goes.
+            if (FileShareSession* done = weak->shareSessions.take(id)) {
+                done->deleteLater();
+            }
+        },
+        hooks.makeSharePicker ? hooks.makeSharePicker(items) : nullptr);
+    shareSessions.insert(id, session);
+    session->show(anchor->window, anchor->bounds);
 }
 
 QVariantList ClipCommands::shareItems(const ClipItem& item, const std::optional<QList<QUrl>>& fileURLs) const {
