@@ -251,6 +251,17 @@ ClipCommands& AppController::clipCommands() {
         }
     };
     hooks.previewedItemID = [weak] { return weak ? weak->previewedItemID() : std::nullopt; };
+    hooks.shareAnchor = [weak]() -> std::optional<ClipCommands::ShareAnchor> {
+        QWindow* window = weak && weak->m_barController ? weak->m_barController->window() : nullptr;
+        // A hidden window has no place on the screen for the picker to stand by.
+        if (!window || !window->isVisible()) {
+            window = QGuiApplication::focusWindow();
+        }
+        if (!window) {
+            return std::nullopt;
+        }
+        return ClipCommands::ShareAnchor{window, QRectF(QPointF(0, 0), QSizeF(window->size()))};
+    };
     hooks.openConversation = [weak](const ConversationDraft& draft) {
         if (weak) {
             weak->openConversation(draft);

@@ -11,7 +11,7 @@
 #include "Util/FileShareSession.h"
 
 #include <QDir>
-#include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <algorithm>
 
@@ -126,23 +126,30 @@ void ClipCommands::showSharePicker(const ClipItem& item) {
     if (!anchor || !anchor->window) {
         return;
     }
-    runClearingSuppression([&] {
-        const QUuid id = QUuid::createUuid();
-        QPointer<ClipCommands> weak(this);
-        auto* session = new FileShareSession(
-            items, lease,
-            [weak, id] {
-                // The session is still inside its own callback: let it finish before it goes.
-                if (weak) {
-                    if (FileShareSession* done = weak->shareSessions.take(id)) {
-                        done->deleteLater();
-                    }
-                }
-            },
-            hooks.makeSharePicker ? hooks.makeSharePicker(items) : nullptr);
-        shareSessions.insert(id, session);
-        session->show(anchor->window, anchor->bounds);
-    });
+    // The desktop's picker is a menu that is still open when show() returns: the bar is held up
+    // until the session ends, or the picker would close with the bar.
+    if (hooks.setManualAutoHideSuppression) {
+        hooks.setManualAutoHideSuppression(true);
+    }
+    const QUuid id = QUuid::createUuid();
+    QPointer<ClipCommands> weak(this);
+    auto* session = new FileShareSession(
+        items, lease,
+        [weak, id] {
+            if (!weak) {
+                return;
+            }
+            if (weak->hooks.setManualAutoHideSuppression) {
+                weak->hooks.setManualAutoHideSuppression(false);
+            }
+            // The session is still inside its own callback: let it finish before it goes.
+            if (FileShareSession* done = weak->shareSessions.take(id)) {
+                done->deleteLater();
+            }
+        },
+        hooks.makeSharePicker ? hooks.makeSharePicker(items) : nullptr);
+    shareSessions.insert(id, session);
+    session->show(anchor->window, anchor->bounds);
 }
 
 QVariantList ClipCommands::shareItems(const ClipItem& item, const std::optional<QList<QUrl>>& fileURLs) const {
@@ -151,8 +158,9 @@ QVariantList ClipCommands::shareItems(const ClipItem& item, const std::optional<
         if (!item.imageFileName) {
             return {};
         }
-        const QImage image(QDir(services.store->imagesDir()).filePath(*item.imageFileName));
-        return image.isNull() ? QVariantList{} : QVariantList{image};
+        // The desktop's services take files: the image goes as its own file, once it is known to load.
+        const QString path = QDir(services.store->imagesDir()).filePath(*item.imageFileName);
+        return QImageReader(path).canRead() ? QVariantList{QUrl::fromLocalFile(path)} : QVariantList{};
     }
     case ClipType::file: {
         QVariantList urls;

@@ -130,7 +130,7 @@ public:
     void movePreview(int step);
 
     void showSharePicker(const ClipItem& item);
-    // What is shared: an image clip's image, a file clip's files, any other clip's plain text.
+    // What is shared: an image clip's image file, a file clip's files, any other clip's plain text.
     // Empty when there is nothing to share.
     QVariantList shareItems(const ClipItem& item, const std::optional<QList<QUrl>>& fileURLs) const;
     int openShareSessions() const { return int(shareSessions.size()); }

@@ -163,10 +163,10 @@ void PasteCommands::copyItem(const ClipItem& item) {
         }
         services.store->promoteCopiedItem(item, now());
         showToast(localized(QStringLiteral("Copied to Clipboard")), QStringLiteral("checkmark.circle.fill"), 1.25);
-        // The copy sound confirms a copy; nothing written, nothing to confirm.
-        if (services.settings->playSoundOnCopy()) {
-            services.sounds->play(QStringLiteral("Tink"));
-        }
+    }
+    // The sound answers the command, also when nothing could be written; the toast tells the two apart.
+    if (services.settings->playSoundOnCopy()) {
+        services.sounds->play(QStringLiteral("Tink"));
     }
     hideBar();
 }

@@ -20,6 +20,8 @@ public:
     // The services a picker may offer.
     static constexpr const char* openService = "open";
     static constexpr const char* emailService = "email";
+    // Not a service: the entry that says nothing here can take the items.
+    static constexpr const char* noService = "none";
 
     using QObject::QObject;
     ~SharePicker() override = default;

@@ -37,8 +37,10 @@ void FileShareSession::show(QQuickItem* view) {
 
 void FileShareSession::show(QWindow* window, const QRectF& bounds) {
     const QPointF centre = bounds.center();
-    picker->setServiceTitles({{QString::fromLatin1(SharePicker::openService), localized(QStringLiteral("Open"))},
-                              {QString::fromLatin1(SharePicker::emailService), localized(QStringLiteral("Email"))}});
+    picker->setServiceTitles(
+        {{QString::fromLatin1(SharePicker::openService), localized(QStringLiteral("Open"))},
+         {QString::fromLatin1(SharePicker::emailService), localized(QStringLiteral("Email"))},
+         {QString::fromLatin1(SharePicker::noService), localized(QStringLiteral("No Sharing Service Available"))}});
     picker->show(window, QRect(qFloor(centre.x()), qFloor(centre.y()), 1, 1));
 }
 

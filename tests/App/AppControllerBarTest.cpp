@@ -2,6 +2,7 @@
 #include "BrowserLinks/BrowserShelfModel.h"
 #include "Hotkey/HotKeyCenter.h"
 #include "Monitor/ClipCommands.h"
+#include "Platform/Offline/RecordingSharePicker.h"
 #include "Platform/Offline/ScriptedWorkspace.h"
 #include "Platform/PlatformServices.h"
 #include "Settings/Model/Settings.h"
@@ -11,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -62,6 +65,55 @@ private Q_SLOTS:
         controller.showBar();
         QCOMPARE(controller.browserBarTargetApplication(), std::nullopt);
         QCOMPARE(controller.previousApplication(), std::optional(editor));
+    }
+
+    // A card's Share shows the picker at the centre of the bar it was chosen in.
+    void sharePickerStandsOnTheBar() {
+        AppController& controller = AppController::shared();
+        QPointer<RecordingSharePicker> picker;
+        SharePicker::setFactory([&picker](const QVariantList& items) {
+            auto made = std::make_unique<RecordingSharePicker>(items);
+            picker = made.get();
+            return made;
+        });
+        controller.showBar();
+        QQuickWindow* bar = controller.barController()->window();
+        ClipItem clip;
+        clip.type = ClipType::text;
+        clip.text = QStringLiteral("shared words");
+        controller.clipCommands().showSharePicker(clip);
+        SharePicker::setFactory({});
+
+        QVERIFY(picker);
+        QCOMPARE(picker->items(), QVariantList{QStringLiteral("shared words")});
+        QCOMPARE(picker->showCount(), 1);
+        QCOMPARE(picker->window(), bar);
+        QCOMPARE(picker->anchor(), QRect(bar->width() / 2, bar->height() / 2, 1, 1));
+        QCOMPARE(controller.clipCommands().openShareSessions(), 1);
+        picker->dismiss();
+        QCOMPARE(controller.clipCommands().openShareSessions(), 0);
+    }
+
+    // While a modal window holds the program the bar ignores clicks: it is washed out meanwhile.
+    void barLooksHeldWhileAModalWindowIsOpen() {
+        AppController& controller = AppController::shared();
+        controller.showBar();
+        QQuickItem* scrim = controller.barController()->barView()->findChild<QQuickItem*>(QStringLiteral("modalScrim"));
+        QVERIFY(scrim);
+        QVERIFY(!scrim->isVisible());
+        {
+            QWindow editor;
+            editor.setModality(Qt::ApplicationModal);
+            editor.setGeometry(100, 100, 300, 200);
+            editor.show();
+            QTRY_VERIFY(scrim->isVisible());
+            editor.hide();
+            QTRY_VERIFY(!scrim->isVisible());
+            editor.show();
+            QTRY_VERIFY(scrim->isVisible());
+        }
+        // A modal window that goes away without being hidden first releases the bar too.
+        QTRY_VERIFY(!scrim->isVisible());
     }
 
     // Space, Right, Space: the bar comes back on the clip last previewed, not on the first.

@@ -326,17 +326,20 @@ private Q_SLOTS:
         image.imageFileName = f.store->storeImageData(pngOf());
         const QVariantList shared = f.commands->shareItems(image, std::nullopt);
         QCOMPARE(shared.size(), 1);
-        QCOMPARE(shared.first().value<QImage>().size(), QSize(3, 2));
+        // The desktop's services take files: the image goes as its file in the store.
+        const QUrl imageFile = shared.first().toUrl();
+        QVERIFY(imageFile.isLocalFile());
+        QCOMPARE(QImage(imageFile.toLocalFile()).size(), QSize(3, 2));
 
         const QList<QUrl> urls{QUrl(QStringLiteral("file:///tmp/a.txt"))};
         QCOMPARE(f.commands->shareItems(fileClip({}), urls), QVariantList{urls.first()});
         QVERIFY(f.commands->shareItems(fileClip({}), std::nullopt).isEmpty());
     }
 
-    // A file clip's session holds its lease until the picker is done, then goes.
+    // A file clip's session holds its lease until the picker is done, then goes. The bar stays up
+    // while the picker is open: the desktop's picker closes with it.
     void shareAFileClip() {
         CommandsFixture f;
-        f.manualSuppression = true;
         f.commands->showSharePicker(fileClip({QStringLiteral("file:///tmp/a.txt")}));
         QVERIFY(f.picker);
         QCOMPARE(f.picker->showCount(), 1);
@@ -345,12 +348,14 @@ private Q_SLOTS:
         QCOMPARE(f.picker->items(), QVariantList{QUrl(QStringLiteral("file:///tmp/a.txt"))});
         QCOMPARE(f.commands->openShareSessions(), 1);
         QCOMPARE(f.leasesEnded, 0);
-        QVERIFY(!f.manualSuppression);
+        QVERIFY(f.manualSuppression);
 
         f.picker->choose(QStringLiteral("mail"));
+        QVERIFY(f.manualSuppression);
         f.picker->share(QStringLiteral("mail"));
         QCOMPARE(f.commands->openShareSessions(), 0);
         QCOMPARE(f.leasesEnded, 1);
+        QVERIFY(!f.manualSuppression);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

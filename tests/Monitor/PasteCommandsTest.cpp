@@ -305,26 +305,32 @@ private Q_SLOTS:
     void copyReportsOnlyWhatItWrote_data() {
         QTest::addColumn<ClipItem>("clip");
         QTest::addColumn<bool>("leaseRefused");
+        QTest::addColumn<bool>("sound");
         QTest::addColumn<bool>("writes");
-        QTest::newRow("text") << textClip(QStringLiteral("hello")) << false << true;
-        QTest::newRow("files") << fileClip({QStringLiteral("file:///tmp/a.txt")}) << false << true;
+        QTest::newRow("text") << textClip(QStringLiteral("hello")) << false << true << true;
+        QTest::newRow("text, sound off") << textClip(QStringLiteral("hello")) << false << false << true;
+        QTest::newRow("files") << fileClip({QStringLiteral("file:///tmp/a.txt")}) << false << true << true;
         QTest::newRow("files that cannot be opened")
-            << fileClip({QStringLiteral("file:///tmp/a.txt")}) << true << false;
-        QTest::newRow("image without its file") << imageClip() << false << false;
+            << fileClip({QStringLiteral("file:///tmp/a.txt")}) << true << true << false;
+        QTest::newRow("files that cannot be opened, sound off")
+            << fileClip({QStringLiteral("file:///tmp/a.txt")}) << true << false << false;
+        QTest::newRow("image without its file") << imageClip() << false << true << false;
     }
     void copyReportsOnlyWhatItWrote() {
         QFETCH(ClipItem, clip);
         QFETCH(bool, leaseRefused);
+        QFETCH(bool, sound);
         QFETCH(bool, writes);
         CommandsFixture f;
-        f.settings->setPlaySoundOnCopy(true);
+        f.settings->setPlaySoundOnCopy(sound);
         f.leaseRefused = leaseRefused;
         const int before = f.pasteboard.changeCount();
         f.commands->copyItem(clip);
 
         QCOMPARE(f.pasteboard.changeCount() != before, writes);
         QCOMPARE(f.toasts, writes ? QStringList{toastCopied} : QStringList());
-        QCOMPARE(f.sounds.played, writes ? QStringList{QStringLiteral("Tink")} : QStringList());
+        // The sound answers the command whether or not anything was written.
+        QCOMPARE(f.sounds.played, sound ? QStringList{QStringLiteral("Tink")} : QStringList());
         QCOMPARE(f.store->history().size(), writes ? 1 : 0);
         // The monitor skips the copy it made; with nothing written it skips nothing.
         QCOMPARE(f.monitor->suppressUntilChangeCount(), writes ? f.pasteboard.changeCount() : -1);

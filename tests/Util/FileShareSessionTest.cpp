@@ -4,9 +4,13 @@
 #include "Support/TestRegistry.h"
 #include "Util/FileAccessLease.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -143,6 +147,63 @@ private Q_SLOTS:
         QFETCH(bool, emailAvailable);
         QFETCH(QStringList, services);
         QCOMPARE(DesktopSharePicker::services(items, emailAvailable), services);
+    }
+
+    void desktopPickerAlwaysOpens_data() {
+        QTest::addColumn<QVariantList>("items");
+        QTest::addColumn<bool>("emailInstalled");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("usable");
+        const QVariant file = QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"));
+        const QVariant text = QStringLiteral("hello");
+        const QString none = QStringLiteral("No Sharing Service Available");
+        QTest::newRow("text without xdg-email") << QVariantList{text} << false << QStringList{none} << false;
+        QTest::newRow("text with xdg-email")
+            << QVariantList{text} << true << QStringList{QStringLiteral("Email")} << true;
+        QTest::newRow("file without xdg-email")
+            << QVariantList{file} << false << QStringList{QStringLiteral("Open")} << true;
+    }
+
+    // Where nothing can take the items the picker still opens and says so; closing it ends the session.
+    void desktopPickerAlwaysOpens() {
+        QFETCH(QVariantList, items);
+        QFETCH(bool, emailInstalled);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, usable);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        if (emailInstalled) {
+            QFile program(bin.filePath(QStringLiteral("xdg-email")));
+            QVERIFY(program.open(QIODevice::WriteOnly));
+            program.write("#!/bin/sh\n");
+            program.close();
+            QVERIFY(program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        auto finished = std::make_shared<int>(0);
+        FileShareSession session(
+            items, nullptr, [finished] { ++*finished; }, std::make_unique<DesktopSharePicker>(items));
+        QWindow window;
+        window.setGeometry(100, 100, 300, 200);
+        window.show();
+        session.show(&window, QRectF(0, 0, 300, 200));
+        qputenv("PATH", path);
+
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList shown;
+        bool anyEnabled = false;
+        for (QAction* entry : menu->actions()) {
+            shown.append(entry->text());
+            anyEnabled = anyEnabled || entry->isEnabled();
+        }
+        QCOMPARE(shown, entries);
+        QCOMPARE(anyEnabled, usable);
+
+        menu->close();
+        QTRY_COMPARE(*finished, 1);
+        QVERIFY(session.isFinished());
     }
 
     void emailArgumentsKeepEachValueWhole() {

@@ -68,13 +68,17 @@ QStringList DesktopSharePicker::emailArguments(const QVariantList& items) {
 }
 
 void DesktopSharePicker::show(QWindow* window, const QRect& anchor) {
-    const bool emailAvailable = !QStandardPaths::findExecutable(emailProgram).isEmpty();
-    const QStringList offered = services(items, emailAvailable);
-    if (offered.isEmpty() || !window) {
+    if (!window) {
         QTimer::singleShot(0, this, [this] { Q_EMIT dismissed(); });
         return;
     }
+    const bool emailAvailable = !QStandardPaths::findExecutable(emailProgram).isEmpty();
+    const QStringList offered = services(items, emailAvailable);
     menu = std::make_unique<QMenu>();
+    if (offered.isEmpty()) {
+        // The picker still opens: a share that shows nothing at all reads as a broken command.
+        menu->addAction(title(QString::fromLatin1(noService)))->setEnabled(false);
+    }
     for (const QString& service : offered) {
         menu->addAction(title(service), this, [this, service] {
             chosen = true;

@@ -37,6 +37,17 @@ bool isModifierKey(int key) {
 
 } // namespace
 
+bool BarPanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+        const bool blocked = event->type() == QEvent::WindowBlocked;
+        if (blocked != blockedByModal) {
+            blockedByModal = blocked;
+            Q_EMIT blockedByModalChanged();
+        }
+    }
+    return QQuickWindow::event(event);
+}
+
 void BarPanel::keyPressEvent(QKeyEvent* event) {
     // Pressing Ctrl itself arrives with Ctrl held; only a key pressed with it makes a chord.
     const bool chord = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !isModifierKey(event->key());

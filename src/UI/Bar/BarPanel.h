@@ -16,6 +16,16 @@ public:
     // True when the chord was handled; the item with the keyboard then never receives it.
     std::function<bool(const QKeyEvent&)> commandShortcut;
 
+    // A modal window of the program (the clip editor, an alert) takes all input meanwhile.
+    bool isBlockedByModal() const { return blockedByModal; }
+
+Q_SIGNALS:
+    void blockedByModalChanged();
+
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool blockedByModal = false;
 };

@@ -161,6 +161,17 @@ Item {
         onAccessibilityAdjustment: step => barModel.adjustHeight(step)
     }
 
+    // While a modal window holds the program the bar takes no click: it is washed out so it does
+    // not look usable.
+    Rectangle {
+        objectName: "modalScrim"
+        anchors.fill: parent
+        radius: base.radius
+        color: Theme.window
+        opacity: 0.6
+        visible: root.controller ? root.controller.blockedByModal : false
+    }
+
     // The border sits over everything, inside the edge.
     Rectangle {
         anchors.fill: parent

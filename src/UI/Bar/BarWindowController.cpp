@@ -44,6 +44,7 @@ BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* 
     };
     connect(panel.get(), &QWindow::activeChanged, this, &BarWindowController::activeChanged);
     connect(panel.get(), &QQuickWindow::activeFocusItemChanged, this, &BarWindowController::firstResponderChanged);
+    connect(panel.get(), &BarPanel::blockedByModalChanged, this, &BarWindowController::blockedByModalChanged);
     loadContent(contentUrl);
     installFocusRegistrations();
 }
@@ -58,6 +59,10 @@ BarWindowController::~BarWindowController() {
 
 QQuickWindow* BarWindowController::window() const {
     return panel.get();
+}
+
+bool BarWindowController::blockedByModal() const {
+    return panel->isBlockedByModal();
 }
 
 Settings& BarWindowController::settings() const {

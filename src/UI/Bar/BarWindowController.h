@@ -37,6 +37,8 @@ class BarWindowController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application controller.")
     Q_PROPERTY(bool searchOwnsFirstResponder READ searchOwnsFirstResponder NOTIFY firstResponderChanged)
+    // The bar ignores every click while a modal window of the program is open, and looks it.
+    Q_PROPERTY(bool blockedByModal READ blockedByModal NOTIFY blockedByModalChanged)
 public:
     struct Hooks {
         // The application's manual auto-hide suppression or its shortcut help is on.
@@ -103,9 +105,12 @@ public:
     Q_INVOKABLE void cancelBarResize();
     Q_INVOKABLE void adjustBarHeight(double step);
 
+    bool blockedByModal() const;
+
 Q_SIGNALS:
     void phaseChanged();
     void firstResponderChanged();
+    void blockedByModalChanged();
 
 private:
     Settings& settings() const;

@@ -2,12 +2,14 @@
 
 #include "Language/Localization.h"
 #include "UI/Menus/AppMenuCommands.h"
+#include "UI/Menus/ModalExemption.h"
 #include "UI/Strip/ClipRelativeDate.h"
 #include "UI/Theme/QuillfenAppearance.h"
 #include "UI/Theme/SymbolIcons.h"
 #include "UI/Theme/Theme.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QLocale>
 #include <QMenu>
@@ -34,6 +36,17 @@ StatusItemMenu::~StatusItemMenu() {
 
 void StatusItemMenu::show() {
     tray->show();
+    if (exemptIcon) {
+        return;
+    }
+    // An XEmbed tray shows the icon as a widget of Qt's own, found by the name Qt gives it; a
+    // StatusNotifier tray draws the icon itself and needs nothing.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) {
+            exemptIcon = new ModalExemption(widget, this);
+            break;
+        }
+    }
 }
 
 QIcon StatusItemMenu::pausedIcon() {
@@ -82,6 +95,7 @@ void StatusItemMenu::populate() {
     menu->addAction(commands.action(Command::about));
     menu->addAction(commands.action(Command::quit));
     connect(menu, &QMenu::aboutToShow, this, [this] { prepareToOpen(); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { restoreAfterModal(); });
 
     tray->setContextMenu(menu);
     if (m_menu)
@@ -91,4 +105,24 @@ void StatusItemMenu::populate() {
 
 void StatusItemMenu::prepareToOpen() {
     commands.updateBeforeStatusMenuOpens();
+    if (!m_menu || !QGuiApplication::modalWindow()) {
+        return;
+    }
+    // Anything that opens or steers a window would land behind the modal one, unusable.
+    using Command = AppMenuCommands::Command;
+    const QList<QAction*> workWhenModal{commands.action(Command::quit), commands.action(Command::togglePause)};
+    for (QAction* entry : m_menu->actions()) {
+        if (!entry->isSeparator() && entry->isEnabled() && !workWhenModal.contains(entry)) {
+            entry->setEnabled(false);
+            heldForModal.append(entry);
+        }
+    }
+}
+
+void StatusItemMenu::restoreAfterModal() {
+    for (const QPointer<QAction>& entry : std::exchange(heldForModal, {})) {
+        if (entry) {
+            entry->setEnabled(true);
+        }
+    }
 }

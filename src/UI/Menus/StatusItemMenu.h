@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 
 class AppMenuCommands;
 
+class QAction;
 class QSystemTrayIcon;
 
 // The status item: a tray icon (the program's glyph, or a pause symbol while capture is paused)
@@ -24,7 +26,9 @@ public:
     // Builds a new menu for the current state and gives it to the icon.
     void populate();
     void updateIcon();
-    // What the menu re-reads just before it opens.
+    // What the menu re-reads just before it opens. While a modal window (the clip editor, an
+    // alert) holds the program, only the entries that need no window of their own stay enabled;
+    // they are restored as the menu closes.
     void prepareToOpen();
 
     QMenu* menu() const { return m_menu; }
@@ -32,7 +36,12 @@ public:
     static QIcon pausedIcon();
 
 private:
+    void restoreAfterModal();
+
     AppMenuCommands& commands;
     QSystemTrayIcon* tray;
     QPointer<QMenu> m_menu;
+    // The entries disabled for a modal window while the menu is open.
+    QList<QPointer<QAction>> heldForModal;
+    QPointer<QObject> exemptIcon;
 };

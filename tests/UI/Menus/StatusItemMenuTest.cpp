@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 
 using namespace MenuFixture;
 using Command = AppMenuCommands::Command;
@@ -128,6 +129,49 @@ private Q_SLOTS:
         h.commands->action(Command::togglePause)->trigger();
         QVERIFY(outline(*status.menu()).contains(QStringLiteral("Pause Quillfen")));
         QVERIFY(!status.trayIcon().icon().isNull());
+    }
+
+    // While a modal window holds the program the tray menu still opens; only what needs no window
+    // of its own stays enabled, and everything comes back once the menu closes.
+    void onlyWindowlessEntriesWhileAModalWindowHolds_data() {
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList all{
+            QStringLiteral("Open Quillfen"), QStringLiteral("Browser Links"),     QStringLiteral("AI Conversations"),
+            QStringLiteral("Settings…"),     QStringLiteral("Check for Updates"), QStringLiteral("Pause Quillfen"),
+            QStringLiteral("Clear History"), QStringLiteral("About Quillfen"),    QStringLiteral("Quit Quillfen")};
+        QTest::newRow("no modal window") << false << all;
+        QTest::newRow("modal window") << true
+                                      << QStringList{QStringLiteral("Pause Quillfen"), QStringLiteral("Quit Quillfen")};
+    }
+    void onlyWindowlessEntriesWhileAModalWindowHolds() {
+        QFETCH(bool, modal);
+        QFETCH(QStringList, enabled);
+        Harness h;
+        h.settings->setHotkeyKeyCode(-1);
+        h.conversationCount = 1;
+        StatusItemMenu status(*h.commands);
+        const auto enabledEntries = [&status] {
+            QStringList titles;
+            for (QAction* entry : status.menu()->actions()) {
+                if (!entry->isSeparator() && entry->isEnabled())
+                    titles.append(entry->text().section(QStringLiteral("   "), 0, 0));
+            }
+            return titles;
+        };
+        const QStringList before = enabledEntries();
+        QWindow editor;
+        editor.setModality(Qt::ApplicationModal);
+        editor.setGeometry(100, 100, 300, 200);
+        if (modal)
+            editor.show();
+
+        Q_EMIT status.menu()->aboutToShow();
+        QCOMPARE(enabledEntries(), enabled);
+        // The menu holds no entry back from a later opening.
+        Q_EMIT status.menu()->aboutToHide();
+        editor.hide();
+        QCOMPARE(enabledEntries(), before);
     }
 
     // One command, one action: what the tray menu and the More menu offer alike is the same object.
