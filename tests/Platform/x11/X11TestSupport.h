@@ -469,7 +469,10 @@ inline xcb_connection_t* connection() {
     return c;
 }
 
-// The Z-pixmap pixels of `area` of `drawable` as 0xAARRGGBB, or empty when they cannot be read.
+// The Z-pixmap pixels of `area` of `drawable` as 0xAARRGGBB, or empty when they cannot be read. The
+// screen is read from the root window in one request: `xwd -root` on a server with several visuals
+// reads each window's area on its own, through the lowest window that shares its colormap, and
+// shows a dialog over another of the program's windows black, or that window through it.
 inline QList<quint32> pixels(xcb_window_t drawable, const QRect& area) {
     xcb_connection_t* c = connection();
     xcb_get_image_reply_t* reply =
