@@ -3,8 +3,11 @@
 # --x11, on its own Xvfb display with a window manager, so real-window tests never touch the
 # developer's session. --keyring starts an unlocked keyring (Secret Service) on the private bus;
 # --no-bus runs without any session bus. Both tell the tests through QUILLFEN_TEST_KEYRING.
+# --compositor (with --x11) also runs a compositing manager (xcompmgr), told through
+# QUILLFEN_TEST_COMPOSITOR.
 set -u
 x11=0
+compositor=0
 keyring=0
 nobus=0
 while [ $# -gt 0 ]; do
@@ -12,6 +15,7 @@ while [ $# -gt 0 ]; do
         --x11) x11=1 ;;
         --keyring) keyring=1 ;;
         --no-bus) nobus=1 ;;
+        --compositor) compositor=1 ;;
         *) break ;;
     esac
     shift
@@ -19,6 +23,7 @@ done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillfen-test.XXXXXX")
 cleanup() {
+    [ -n "${cm_pid:-}" ] && kill "$cm_pid" 2>/dev/null
     [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$scratch"
@@ -28,7 +33,7 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
        XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset QUILLFEN_SYNC_FOLDER QUILLFEN_INFO_OVERRIDE QUILLFEN_TEST_KEYRING
+unset QUILLFEN_SYNC_FOLDER QUILLFEN_INFO_OVERRIDE QUILLFEN_TEST_KEYRING QUILLFEN_TEST_COMPOSITOR
 
 if [ $x11 -eq 1 ]; then
     # Xvfb picks a free display itself and names it once it accepts connections: tests started at the same
@@ -66,6 +71,12 @@ if [ $x11 -eq 1 ]; then
         echo "the window manager did not start:" >&2
         cat "$scratch/wm.log" "$scratch/xvfb.log" >&2
         exit 1
+    fi
+    if [ $compositor -eq 1 ]; then
+        # The tests wait until it owns the compositing selection.
+        xcompmgr >"$scratch/cm.log" 2>&1 &
+        cm_pid=$!
+        export QUILLFEN_TEST_COMPOSITOR=xcompmgr
     fi
 else
     export QT_QPA_PLATFORM=offscreen

@@ -24,7 +24,10 @@ Window {
     minimumHeight: 400
     maximumHeight: 400
     x: transientParent ? transientParent.x + (transientParent.width - width) / 2 : 0
-    y: transientParent ? transientParent.y + 40 : 0
+    // Below the settings window's top, moved up as far as the work area needs, with room for the
+    // window manager's frame above and below.
+    y: transientParent ? WindowPlacement.topInside(transientParent.y + 40, height,
+                                                   WindowPlacement.availableArea(transientParent), 40) : 0
     color: Theme.chat
     palette.window: Theme.chat
     palette.base: Theme.cardBody
@@ -44,7 +47,8 @@ Window {
     // window may follow.
     function wantedHeight() {
         const needed = Math.ceil(header.implicitHeight + formColumn.implicitHeight + footerBar.implicitHeight)
-        const room = screen ? screen.desktopAvailableHeight - 80 : needed
+        const area = WindowPlacement.availableArea(transientParent)
+        const room = area.height > 0 ? area.height - 80 : needed
         return Math.max(editor.moreOptions ? 540 : 400, Math.min(needed, room))
     }
     function fitHeight() {

@@ -120,6 +120,7 @@ SettingsDetailPage {
         SettingsCardHeader {
             title: pane.t("Excluded Apps")
             buttonText: pane.t("Add App…")
+            buttonSymbol: "plus"
             buttonName: "addApp"
             onClicked: pane.Window.window.settings.chooseExcludedApps()
         }

@@ -10,6 +10,8 @@ RowLayout {
     property string title
     property string buttonText
     property string buttonName
+    // A symbol drawn before the button's text, by its SymbolIcons name; none when empty.
+    property string buttonSymbol
     property bool buttonEnabled: true
     signal clicked
 
@@ -27,10 +29,29 @@ RowLayout {
         color: Theme.chromeTextPrimary
     }
     Button {
+        id: headerButton
         objectName: header.buttonName
         text: header.buttonText
         enabled: header.buttonEnabled
         font: QuillfenTypography.control
+        contentItem: Row {
+            spacing: 4
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: header.buttonSymbol.length > 0
+                text: header.buttonSymbol.length > 0 ? SymbolIcons.glyph(header.buttonSymbol) : ""
+                font: SymbolIcons.symbolFont(13)
+                color: headerButton.palette.buttonText
+                Accessible.ignored: true
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: header.buttonText
+                textFormat: Text.PlainText
+                font: QuillfenTypography.control
+                color: headerButton.palette.buttonText
+            }
+        }
         onClicked: header.clicked()
     }
 }

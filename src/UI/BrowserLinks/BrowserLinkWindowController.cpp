@@ -23,8 +23,8 @@ void BrowserLinkWindowController::followLaunches(BrowserLaunchWatcher* watcher) 
     connect(watcher, &BrowserLaunchWatcher::changed, &panel, &BrowserLinkPanelModel::refresh);
 }
 
-QPoint BrowserLinkWindowController::origin(QPoint pointer, const QRect& available, QSize size) {
-    const QRect area = available.isValid() ? available : QRect(0, 0, 1200, 800);
+QPoint BrowserLinkWindowController::origin(QPoint pointer, const QRect& available, QSize size, QMargins frame) {
+    const QRect area = (available.isValid() ? available : QRect(0, 0, 1200, 800)).marginsRemoved(frame);
     const int right = area.x() + area.width();
     const int bottom = area.y() + area.height();
     const int x = std::max(area.x(), std::min(right - size.width(), pointer.x() + 12));
@@ -62,12 +62,30 @@ void BrowserLinkWindowController::present() {
     if (!window) {
         return;
     }
-    const QPoint pointer = QCursor::pos();
-    QScreen* screen = CopyToastPlacement::screenUnderPointer();
-    if (screen) {
+    pointer = QCursor::pos();
+    if (QScreen* screen = CopyToastPlacement::screenUnderPointer()) {
         window->setScreen(screen);
+        area = screen->availableGeometry();
+    } else {
+        area = QRect();
     }
-    window->setPosition(origin(pointer, screen ? screen->availableGeometry() : QRect(), window->size()));
+    place();
+    // The window manager's frame is known only once it has framed the window: placed again then.
+    if (window->frameMargins().isNull()) {
+        connect(window, &QQuickWindow::frameSwapped, this, &BrowserLinkWindowController::place,
+                Qt::SingleShotConnection);
+    }
     m_window->present();
     Platform::services().workspace->showOnAllDesktops(window);
+}
+
+void BrowserLinkWindowController::place() {
+    QQuickWindow* window = m_window ? m_window->window() : nullptr;
+    if (!window) {
+        return;
+    }
+    const QPoint at = origin(pointer, area, window->size(), window->frameMargins());
+    if (window->position() != at) {
+        window->setPosition(at);
+    }
 }

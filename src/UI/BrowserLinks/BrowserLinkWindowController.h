@@ -3,6 +3,7 @@
 #include "BrowserLinks/BrowserLinkPanelModel.h"
 #include "Language/Localization.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -32,13 +33,18 @@ public:
     void followLaunches(BrowserLaunchWatcher* watcher);
 
     // The panel's top-left corner: 12 right of and 10 below the pointer, kept inside the screen's
-    // available area, whose left and bottom edges win when the panel does not fit.
-    static QPoint origin(QPoint pointer, const QRect& available, QSize panel = panelSize);
+    // available area together with the window manager's `frame` around it; the area's left and
+    // bottom edges win when the panel does not fit.
+    static QPoint origin(QPoint pointer, const QRect& available, QSize panel = panelSize, QMargins frame = {});
 
 private:
     void follow(BrowserLinkPanelModel::Window request);
     void present();
+    void place();
 
     BrowserLinkPanelModel panel;
     std::unique_ptr<SecondaryWindowController> m_window;
+    // Where the pointer was when the panel was last presented, and that screen's available area.
+    QPoint pointer;
+    QRect area;
 };

@@ -23,7 +23,8 @@ Window {
     height: content.implicitHeight + 48
     color: Theme.window
     x: transientParent ? transientParent.x + (transientParent.width - width) / 2 : 0
-    y: transientParent ? transientParent.y + 80 : 0
+    y: transientParent ? WindowPlacement.topInside(transientParent.y + 80, height,
+                                                   WindowPlacement.availableArea(transientParent), 40) : 0
 
     onVisibleChanged: {
         if (visible)

@@ -18,7 +18,10 @@
 #include <QUuid>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <xcb/xcb.h>
 
 // How long a real-window test lets one step take to show its effect before it calls the step
 // failed. A cut-off for a loaded machine, never a pause: every wait ends as soon as the effect shows.
@@ -430,4 +433,166 @@ inline QString stepSettingsTo(const QString& pane, const QString& keys) {
     QString reached;
     waitFor([&] { return !(reached = visibleWindowTitled(pane)).isEmpty(); });
     return reached;
+}
+
+// What the screen shows in a window's area against what the window drew into itself. A window can
+// draw into its own pixels and never reach the screen (covered by another, placed past an edge,
+// drawn transparent under a compositing manager): only a capture of the root window shows that.
+struct ScreenComparison {
+    // The window's own area on the root window, and with the window manager's frame around it.
+    QRect area;
+    QRect frame;
+    // Where windows may lie: the work area the window manager announces, else the whole screen.
+    QRect workArea;
+    // Of the window's opaque pixels, the share the screen shows as the window drew them.
+    double matching = 0;
+    // The window's own pixels hold more than one colour: there is something to compare.
+    bool drawn = false;
+
+    bool inside() const { return workArea.contains(frame); }
+    bool shows() const { return drawn && inside() && matching >= 0.9; }
+    QString describe() const {
+        const auto rect = [](const QRect& r) {
+            return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+        };
+        return QStringLiteral("window %1 (frame %2, work area %3): %4% of its pixels on the screen%5")
+            .arg(rect(area), rect(frame), rect(workArea))
+            .arg(int(matching * 100))
+            .arg(drawn ? QString() : QStringLiteral(", nothing drawn in the window itself"));
+    }
+};
+
+namespace ScreenCapture {
+
+inline xcb_connection_t* connection() {
+    static xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    return c;
+}
+
+// The Z-pixmap pixels of `area` of `drawable` as 0xAARRGGBB, or empty when they cannot be read. The
+// screen is read from the root window in one request: `xwd -root` on a server with several visuals
+// reads each window's area on its own, through the lowest window that shares its colormap, and
+// shows a dialog over another of the program's windows black, or that window through it.
+inline QList<quint32> pixels(xcb_window_t drawable, const QRect& area) {
+    xcb_connection_t* c = connection();
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, qint16(area.x()), qint16(area.y()),
+                                          quint16(area.width()), quint16(area.height()), ~0u),
+                            nullptr);
+    QList<quint32> out;
+    if (reply && xcb_get_image_data_length(reply) == area.width() * area.height() * 4) {
+        const auto* data = reinterpret_cast<const quint32*>(xcb_get_image_data(reply));
+        out = QList<quint32>(data, data + area.width() * area.height());
+    }
+    std::free(reply);
+    return out;
+}
+
+inline xcb_window_t rootWindow() {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+inline QList<long> cardinals(xcb_window_t window, const char* name) {
+    xcb_connection_t* c = connection();
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, quint16(std::strlen(name)), name), nullptr);
+    QList<long> values;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* property =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 64), nullptr);
+        if (property && property->format == 32) {
+            const auto* data = static_cast<const quint32*>(xcb_get_property_value(property));
+            for (int i = 0; i < xcb_get_property_value_length(property) / 4; ++i) {
+                values.append(long(data[i]));
+            }
+        }
+        std::free(property);
+    }
+    std::free(atom);
+    return values;
+}
+
+} // namespace ScreenCapture
+
+// Compares the root window's pixels in the window's area with the window's own. Pixels the window
+// left transparent (a window with an alpha channel) are not compared; a colour counts as the same
+// within a small step per channel, and a majority must match, so text smoothing, a caret or the
+// pointer over the window cannot fail it.
+inline ScreenComparison compareScreenWithWindow(quint32 window) {
+    ScreenComparison result;
+    xcb_connection_t* c = ScreenCapture::connection();
+    const xcb_window_t root = ScreenCapture::rootWindow();
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    xcb_get_geometry_reply_t* screen = xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr);
+    xcb_translate_coordinates_reply_t* at =
+        geometry ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr)
+                 : nullptr;
+    const bool known = geometry && screen && at;
+    const int depth = geometry ? geometry->depth : 0;
+    QRect whole;
+    if (known) {
+        result.area = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+        whole = QRect(0, 0, screen->width, screen->height);
+        const QList<long> work = ScreenCapture::cardinals(root, "_NET_WORKAREA");
+        result.workArea = work.size() >= 4 ? QRect(int(work[0]), int(work[1]), int(work[2]), int(work[3])) : whole;
+        const QList<long> extents = ScreenCapture::cardinals(window, "_NET_FRAME_EXTENTS");
+        result.frame = extents.size() == 4
+                           ? result.area.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]))
+                           : result.area;
+    }
+    std::free(geometry);
+    std::free(screen);
+    std::free(at);
+    if (!known || result.area.isEmpty()) {
+        return result;
+    }
+    const QList<quint32> own = ScreenCapture::pixels(window, QRect(QPoint(0, 0), result.area.size()));
+    // Only the part on the screen can be read from the root; the rest counts as not shown.
+    const QRect onScreen = result.area.intersected(whole);
+    const QList<quint32> shown = ScreenCapture::pixels(root, onScreen);
+    if (own.isEmpty() || shown.isEmpty()) {
+        return result;
+    }
+    const auto near = [](quint32 a, quint32 b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 16) {
+                return false;
+            }
+        }
+        return true;
+    };
+    qint64 compared = 0;
+    qint64 same = 0;
+    quint32 first = 0;
+    bool seen = false;
+    for (int y = 0; y < result.area.height(); ++y) {
+        for (int x = 0; x < result.area.width(); ++x) {
+            const quint32 pixel = own[y * result.area.width() + x];
+            if (depth == 32 && (pixel >> 24) != 0xff) {
+                continue;
+            }
+            if (!seen) {
+                first = pixel;
+                seen = true;
+            }
+            result.drawn = result.drawn || (pixel & 0xffffff) != (first & 0xffffff);
+            ++compared;
+            const QPoint point = result.area.topLeft() + QPoint(x, y);
+            if (onScreen.contains(point)) {
+                const QPoint in = point - onScreen.topLeft();
+                same += near(pixel, shown[in.y() * onScreen.width() + in.x()]) ? 1 : 0;
+            }
+        }
+    }
+    result.matching = compared > 0 ? double(same) / double(compared) : 0;
+    return result;
+}
+
+// Waits until the screen shows the window as the window drew itself, inside the work area; the last
+// comparison, for the failure message.
+inline ScreenComparison waitUntilScreenShows(quint32 window, int timeoutMs = stepDeadlineMs) {
+    ScreenComparison last;
+    waitFor([&] { return (last = compareScreenWithWindow(window)).shows(); }, timeoutMs);
+    return last;
 }

@@ -4,6 +4,7 @@
 #include "Settings/Window/SettingsPaneHarness.h"
 #include "Settings/Window/SettingsWindowController.h"
 #include "Support/TestRegistry.h"
+#include "UI/Theme/SymbolIcons.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -133,6 +134,43 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
         QVERIFY(!AISharingConsentStore::shared().isAllowed(scope));
         QVERIFY(!button->isEnabled());
+    }
+
+    // A card's header button shows its symbol before its text where it has one.
+    void headerButtonsShowTheirSymbol_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("Add App…") << "addApp"
+                                  << "plus";
+        QTest::newRow("Clear AI Sending Permissions") << "clearAIConsent"
+                                                      << "";
+        QTest::newRow("Clear Saved File Access") << "clearFileAccess"
+                                                 << "";
+    }
+    void headerButtonsShowTheirSymbol() {
+        QFETCH(QString, button);
+        QFETCH(QString, symbol);
+        controller->present(SettingsTab::privacy);
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        auto* item = controller->window()->findChild<QQuickItem*>(button);
+        QVERIFY(item);
+        QStringList shown;
+        for (QQuickItem* text : item->findChildren<QQuickItem*>()) {
+            if (text->inherits("QQuickText") && text->isVisible() && !text->property("text").toString().isEmpty()) {
+                shown.append(text->property("text").toString());
+            }
+        }
+        const QStringList symbols = SymbolIcons::names();
+        QStringList glyphs;
+        for (const QString& text : shown) {
+            for (const QString& name : symbols) {
+                if (text == SymbolIcons::glyph(name)) {
+                    glyphs.append(name);
+                }
+            }
+        }
+        QCOMPARE(glyphs, symbol.isEmpty() ? QStringList() : QStringList{symbol});
+        QCOMPARE(shown.size(), glyphs.size() + 1);
     }
 
     void escapeClosesAndReopeningKeepsThePane() {

@@ -26,6 +26,29 @@ private Q_SLOTS:
         QFETCH(QPoint, origin);
         QCOMPARE(BrowserLinkWindowController::origin(pointer, available), origin);
     }
+
+    // With the window manager's frame around it (a title bar above, borders elsewhere), the framed
+    // panel lies inside the available area.
+    void theFramedPanelLiesInsideTheScreen_data() {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QPoint>("origin");
+        const QMargins openbox(1, 20, 1, 5);
+        QTest::newRow("bottom-right corner") << QPoint(1910, 1070) << openbox << QPoint(1299, 575);
+        QTest::newRow("top-left corner") << QPoint(-20, 0) << openbox << QPoint(1, 50);
+        QTest::newRow("room below right") << QPoint(100, 100) << openbox << QPoint(112, 110);
+        QTest::newRow("no frame") << QPoint(1910, 1070) << QMargins() << QPoint(1300, 580);
+    }
+    void theFramedPanelLiesInsideTheScreen() {
+        QFETCH(QPoint, pointer);
+        QFETCH(QMargins, frame);
+        QFETCH(QPoint, origin);
+        const QRect screen(0, 30, 1920, 1050);
+        const QSize panel = BrowserLinkWindowController::panelSize;
+        const QPoint at = BrowserLinkWindowController::origin(pointer, screen, panel, frame);
+        QCOMPARE(at, origin);
+        QVERIFY(screen.contains(QRect(at, panel).marginsAdded(frame)));
+    }
 };
 
 QUILLFEN_TEST(BrowserLinkPlacementTest)

@@ -179,8 +179,13 @@ private Q_SLOTS:
     void consentFirstThenTheAnswerGoesWhereAsked() {
         const QString window = openConversation(clipText);
         QVERIFY2(!window.isEmpty(), "Ctrl+Return in the bar opened no conversation window");
+        const ScreenComparison conversation = waitUntilScreenShows(window.toUInt());
+        QVERIFY2(conversation.shows(), qPrintable(conversation.describe()));
         QVERIFY2(ask(window, QStringLiteral("What is this?"), [] { return !visibleWindow(sheetTitle).isEmpty(); }),
                  "no consent sheet");
+        // The sheet reaches the screen over the conversation window.
+        const ScreenComparison sheet = waitUntilScreenShows(visibleWindow(sheetTitle).toUInt());
+        QVERIFY2(sheet.shows(), qPrintable(sheet.describe()));
         QTest::qWait(300);
         QCOMPARE(service.requests.size(), 0);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
