@@ -92,6 +92,8 @@ public:
     static QByteArray encodeURIList(const QList<QUrl>& urls);
     // Copied files as file managers offer them: the URI list, GNOME's list and, as the text, the paths one a line.
     static QList<Representation> fileForms(const QList<QUrl>& urls);
+    // A list of URLs as file managers write it: lines ended by CRLF or LF (the last one may have neither), "#"
+    // comment lines, and anything from a NUL byte on left out.
     static QList<QUrl> decodeURIList(const QByteArray& data);
     static QByteArray encodeColor(const QColor& color);
     static std::optional<QColor> decodeColor(const QByteArray& data);

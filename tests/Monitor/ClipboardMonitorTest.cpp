@@ -59,6 +59,12 @@ private Q_SLOTS:
         QTest::newRow("files before image and text")
             << Forms{{Pasteboard::uriListType, uris}, {Pasteboard::pngType, pngOf()}, {Pasteboard::plainTextType, "x"}}
             << t(ClipType::file) << "a b.txt, c.pdf";
+        // As PCManFM ends its lists, and as `printf 'file:///tmp/a.txt\0' | xclip -t text/uri-list` offers one.
+        QTest::newRow("one file, list ended by NUL")
+            << Forms{{Pasteboard::uriListType, QByteArray("file:///tmp/a.txt\0", 18)}} << t(ClipType::file) << "a.txt";
+        QTest::newRow("two files, list ended by NUL")
+            << Forms{{Pasteboard::uriListType, QByteArray("file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\0", 41)}}
+            << t(ClipType::file) << "a.txt, b c.txt";
         QTest::newRow("only remote URLs in the list") << Forms{{Pasteboard::uriListType, "https://example.com/\r\n"},
                                                                {Pasteboard::plainTextType, "https://example.com/"}}
                                                       << t(ClipType::link) << "https://example.com/";
