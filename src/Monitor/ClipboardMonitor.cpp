@@ -260,11 +260,13 @@ std::optional<ClipItem> ClipboardMonitor::makeTextItem() const {
         item.rtfData = rtf;
         return item;
     }
-    // Linux programs offer formatted copies as HTML beside the text, hardly ever as RTF. A web address stays a link.
-    if (isLink(text->trimmed())) {
+    // Linux programs offer formatted copies as HTML beside the text, hardly ever as RTF. A web address stays a link,
+    // and blank text stays plain: formatting of white space shows nothing.
+    const QString trimmed = text->trimmed();
+    if (isLink(trimmed)) {
         item.type = ClipType::link;
     } else {
-        item.type = html && !html->isEmpty() ? ClipType::richText : ClipType::text;
+        item.type = html && !html->isEmpty() && !trimmed.isEmpty() ? ClipType::richText : ClipType::text;
     }
     item.htmlData = html;
     return item;

@@ -150,6 +150,9 @@ private Q_SLOTS:
             << false;
         QTest::newRow("empty HTML") << Forms{{Pasteboard::htmlType, ""}, {Pasteboard::plainTextType, "words"}}
                                     << int(ClipType::text) << true;
+        QTest::newRow("a single space") << Forms{{Pasteboard::htmlType, "<meta charset='utf-8'><span> </span>"},
+                                                 {Pasteboard::plainTextType, " "}}
+                                        << int(ClipType::text) << true;
         QTest::newRow("web address") << Forms{{Pasteboard::htmlType, "<a href=\"https://example.org/\">x</a>"},
                                               {Pasteboard::plainTextType, "https://example.org/"}}
                                      << int(ClipType::link) << true;
