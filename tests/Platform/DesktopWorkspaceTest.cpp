@@ -186,6 +186,44 @@ private Q_SLOTS:
         QVERIFY(!image.isNull());
         QCOMPARE(image.pixelColor(16, 16), QColor(Qt::red));
     }
+
+    // Under a plain window manager Qt takes hicolor, which lacks most names (PCManFM's "system-file-manager", the
+    // generic application icon): another installed theme's icon beats an empty square.
+    void iconOfAnotherInstalledTheme_data() {
+        QTest::addColumn<QByteArray>("iconName");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("the entry's icon") << QByteArray("system-file-manager") << QColor(Qt::red);
+        QTest::newRow("no theme has the entry's icon") << QByteArray("org.example.Nowhere") << QColor(Qt::blue);
+    }
+    void iconOfAnotherInstalledTheme() {
+        QFETCH(QByteArray, iconName);
+        QFETCH(QColor, color);
+        const QStringList savedPaths = QIcon::themeSearchPaths();
+        const QString savedTheme = QIcon::themeName();
+        QTemporaryDir icons;
+        writeFile(icons.filePath(QStringLiteral("hicolor/index.theme")),
+                  "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+        writeFile(icons.filePath(QStringLiteral("Lightweight/index.theme")),
+                  "[Icon Theme]\nName=Lightweight\nDirectories=16x16/apps,16x16/mimetypes,32x32/apps\n\n"
+                  "[16x16/apps]\nSize=16\nType=Fixed\n\n[16x16/mimetypes]\nSize=16\nType=Fixed\n\n"
+                  "[32x32/apps]\nSize=32\nType=Fixed\n");
+        writeFile(icons.filePath(QStringLiteral("Lightweight/16x16/apps/system-file-manager.png")),
+                  pngBytes(0xffff0000, QSize(16, 16)));
+        writeFile(icons.filePath(QStringLiteral("Lightweight/32x32/apps/system-file-manager.png")),
+                  pngBytes(0xffff0000, QSize(32, 32)));
+        writeFile(icons.filePath(QStringLiteral("Lightweight/16x16/mimetypes/application-x-executable.png")),
+                  pngBytes(0xff0000ff, QSize(16, 16)));
+        const QString entry = dataHome.filePath(QStringLiteral("applications/org.example.Files.desktop"));
+        writeFile(entry, "[Desktop Entry]\nName=Files\nIcon=" + iconName + "\n");
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+
+        const QImage image = DesktopWorkspace().iconForFile(entry).pixmap(32, 32).toImage();
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setThemeName(savedTheme);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2), color);
+    }
 };
 
 QUILLFEN_TEST(DesktopWorkspaceTest)

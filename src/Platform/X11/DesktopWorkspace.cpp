@@ -1,5 +1,6 @@
 #include "Platform/X11/DesktopWorkspace.h"
 
+#include "Platform/ThemeIcons.h"
 #include "Platform/X11/ActiveWindowWatcher.h"
 #include "Platform/X11/ApplicationIndex.h"
 #include "Platform/X11/DesktopEntry.h"
@@ -156,7 +157,7 @@ std::optional<QString> DesktopWorkspace::applicationName(const QString& bundleID
 
 QIcon DesktopWorkspace::iconForFile(const QString& path) const {
     // As for any application, a generic icon when the entry names none that can be found.
-    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    const QIcon generic = ThemeIcons::icon(QStringLiteral("application-x-executable"));
     const auto entry = DesktopEntry::read(path);
     const auto icon = entry ? entry->localizedValue(QStringLiteral("Icon"), QLocale()) : std::nullopt;
     if (!icon || icon->isEmpty()) {
@@ -165,7 +166,8 @@ QIcon DesktopWorkspace::iconForFile(const QString& path) const {
     if (QDir::isAbsolutePath(*icon)) {
         return QFileInfo(*icon).isFile() ? QIcon(*icon) : generic;
     }
-    return QIcon::fromTheme(*icon, generic);
+    const QIcon themed = ThemeIcons::icon(*icon);
+    return themed.isNull() ? generic : themed;
 }
 
 QList<InstalledApplication> DesktopWorkspace::installedApplications(const QLocale& locale) const {
