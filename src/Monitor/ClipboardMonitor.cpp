@@ -110,6 +110,22 @@ bool ClipboardMonitor::isOwnApplication(const RunningApplication& application) c
     return application.bundleID == env.ownBundleID;
 }
 
+// The program holding the pasteboard copied. Only where the display cannot tell it is the copy credited to the
+// application the user was in, which need not be the one that copied (a command run from a terminal behind it).
+std::optional<RunningApplication>
+ClipboardMonitor::copyingApplication(const std::optional<RunningApplication>& lastActive) const {
+    if (const PasteboardOwner owner = env.pasteboard->owner(); owner.isKnown()) {
+        if (auto application = env.workspace->applicationOf(owner); application && !isOwnApplication(*application)) {
+            return application;
+        }
+    }
+    std::optional<RunningApplication> active = env.workspace->frontmostApplication();
+    if (active && isOwnApplication(*active)) {
+        active.reset();
+    }
+    return active ? active : lastActive;
+}
+
 // The copy's source application; none when the copy is to be dropped for an exclusion.
 std::optional<ClipboardMonitor::Source> ClipboardMonitor::resolveSource() {
     std::optional<QString> marker = env.pasteboard->string(Pasteboard::sourceType);
@@ -117,13 +133,7 @@ std::optional<ClipboardMonitor::Source> ClipboardMonitor::resolveSource() {
         marker.reset();
     }
     const std::optional<RunningApplication> lastActive = env.lastActiveApp ? env.lastActiveApp() : std::nullopt;
-    std::optional<RunningApplication> active = env.workspace->frontmostApplication();
-    if (active && isOwnApplication(*active)) {
-        active.reset();
-    }
-    if (!active) {
-        active = lastActive;
-    }
+    const std::optional<RunningApplication> active = copyingApplication(lastActive);
     const QStringList excluded = env.settings->ignoredSourceAppBundleIDs();
     const auto isExcluded = [&excluded](const std::optional<QString>& id) { return id && excluded.contains(*id); };
 

@@ -350,6 +350,48 @@ private Q_SLOTS:
         QVERIFY(!f.captured.first().sourceAppName.has_value());
     }
 
+    // The program holding the pasteboard copied, whatever window is in front; only an owner the display cannot tell
+    // leaves the copy to the application in front.
+    void creditsTheProgramHoldingThePasteboard_data() {
+        QTest::addColumn<PasteboardOwner>("owner");
+        QTest::addColumn<QString>("excluded");
+        QTest::addColumn<QString>("source");
+        const PasteboardOwner fromTerminal{{501, 500, 400}, {QStringLiteral("xclip")}, {}, {}};
+        const PasteboardOwner unmatched{{900}, {QStringLiteral("helper")}, {}, {}};
+        const PasteboardOwner own{{ownPid}, {QStringLiteral("quillfen")}, {}, {}};
+        QTest::newRow("command typed in a terminal behind") << fromTerminal << ""
+                                                            << "org.example.Terminal";
+        QTest::newRow("owner the display cannot tell") << PasteboardOwner() << ""
+                                                       << "org.gnome.TextEditor";
+        QTest::newRow("owner with no application") << unmatched << ""
+                                                   << "org.gnome.TextEditor";
+        QTest::newRow("this program's own process") << own << ""
+                                                    << "org.gnome.TextEditor";
+        QTest::newRow("owner excluded") << fromTerminal << "org.example.Terminal"
+                                        << "";
+        QTest::newRow("application in front excluded, owner not") << fromTerminal << "org.gnome.TextEditor"
+                                                                  << "org.example.Terminal";
+    }
+    void creditsTheProgramHoldingThePasteboard() {
+        QFETCH(PasteboardOwner, owner);
+        QFETCH(QString, excluded);
+        QFETCH(QString, source);
+        MonitorFixture f;
+        f.settings->setIgnoredSourceAppBundleIDs({excluded});
+        f.workspace.bringToFront(application(QStringLiteral("org.gnome.TextEditor"), 10));
+        f.workspace.processApplications.insert(400, application(QStringLiteral("org.example.Terminal"), 400));
+        f.workspace.processApplications.insert(ownPid, application(ownBundleID, ownPid));
+        f.make();
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("x")), owner);
+        f.monitor->poll();
+        if (source.isEmpty()) {
+            QVERIFY(f.captured.isEmpty());
+            return;
+        }
+        QCOMPARE(f.captured.size(), 1);
+        QCOMPARE(f.captured.first().sourceBundleID, std::optional<QString>(source));
+    }
+
     void dropsExcludedApplications_data() {
         QTest::addColumn<QString>("excluded");
         QTest::addColumn<bool>("withMarker");

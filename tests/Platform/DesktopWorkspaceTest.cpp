@@ -29,6 +29,8 @@ const QByteArray redSquareSvg = "<svg xmlns='http://www.w3.org/2000/svg' width='
 
 } // namespace
 
+Q_DECLARE_METATYPE(PasteboardOwner)
+
 // Applications are found by desktop-file id in the XDG folders named by the environment.
 class DesktopWorkspaceTest : public QObject {
     Q_OBJECT
@@ -142,6 +144,40 @@ private Q_SLOTS:
         QCOMPARE(workspace.applicationName(QStringLiteral("org.example.Editor")), QStringLiteral("Text Editor"));
         QCOMPARE(workspace.applicationPath(QStringLiteral("org.example.Gone")), std::nullopt);
         QCOMPARE(workspace.applicationName(QStringLiteral("org.example.System")), QStringLiteral("System Only"));
+    }
+
+    // Without a window of its own, the program holding the clipboard is the application it runs, else it goes by its
+    // process's name or its window's class.
+    void applicationOfAnOwnerWithoutWindows_data() {
+        QTest::addColumn<PasteboardOwner>("owner");
+        QTest::addColumn<std::optional<QString>>("bundleID");
+        QTest::addColumn<QString>("name");
+        // No process of this number exists, and no window names it.
+        const QList<qint64> gone{999999};
+        QTest::newRow("program installed to run in a terminal")
+            << PasteboardOwner{gone, {QStringLiteral("vim")}, {}, {}} << std::optional<QString>(QStringLiteral("vim"))
+            << "Vi IMproved";
+        QTest::newRow("command with no entry")
+            << PasteboardOwner{gone, {QStringLiteral("xclip")}, {}, {}} << std::optional<QString>() << "xclip";
+        QTest::newRow("window class of a remote owner")
+            << PasteboardOwner{{}, {}, QStringLiteral("gimp"), QStringLiteral("Gimp-2.10")}
+            << std::optional<QString>(QStringLiteral("org.example.Paint")) << "Paint";
+        QTest::newRow("nothing told") << PasteboardOwner() << std::optional<QString>() << "";
+    }
+    void applicationOfAnOwnerWithoutWindows() {
+        QFETCH(PasteboardOwner, owner);
+        QFETCH(std::optional<QString>, bundleID);
+        QFETCH(QString, name);
+        writeFile(dataHome.filePath(QStringLiteral("applications/vim.desktop")),
+                  "[Desktop Entry]\nType=Application\nName=Vi IMproved\nExec=vim %F\nTerminal=true\n");
+        writeFile(dataHome.filePath(QStringLiteral("applications/org.example.Paint.desktop")),
+                  "[Desktop Entry]\nType=Application\nName=Paint\nExec=gimp-2.10 %U\nStartupWMClass=Gimp-2.10\n");
+        const auto application = DesktopWorkspace().applicationOf(owner);
+        QCOMPARE(application.has_value(), !name.isEmpty());
+        if (application) {
+            QCOMPARE(application->bundleID, bundleID);
+            QCOMPARE(application->name, name);
+        }
     }
 
     // Many applications ship their icon only as SVG; without Qt's SVG plugins it draws as nothing.

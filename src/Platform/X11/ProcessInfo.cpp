@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 QString procPath(qint64 pid, const char* entry) {
@@ -15,6 +17,25 @@ QByteArray readProc(qint64 pid, const char* entry) {
         return {};
     }
     return file.read(4096);
+}
+
+struct Stat {
+    qint64 parent = 0;
+    qint64 session = 0;
+};
+
+// "pid (comm) S ppid pgrp session …": the fields follow the last parenthesis, the command name may hold any.
+std::optional<Stat> readStat(qint64 pid) {
+    const QByteArray stat = readProc(pid, "stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 4) {
+        return std::nullopt;
+    }
+    return Stat{fields.at(1).toLongLong(), fields.at(3).toLongLong()};
 }
 
 } // namespace
@@ -53,6 +74,31 @@ QStringList executableNames(qint64 pid) {
     add(QFileInfo(QString::fromLocal8Bit(cmdline.left(cmdline.indexOf('\0')))).fileName());
     add(QString::fromLocal8Bit(readProc(pid, "comm").trimmed()));
     return names;
+}
+
+QList<qint64> lineage(qint64 pid) {
+    QList<qint64> chain;
+    std::optional<Stat> stat = pid > 1 ? readStat(pid) : std::nullopt;
+    if (!stat) {
+        return chain;
+    }
+    const qint64 session = stat->session;
+    // Bounded: a chain read while processes come and go may loop.
+    constexpr int deepest = 64;
+    for (qint64 current = pid; stat && current > 1 && !chain.contains(current) && chain.size() < deepest;) {
+        chain.append(current);
+        current = stat->parent;
+        stat = current > 1 ? readStat(current) : std::nullopt;
+    }
+    if (session > 1 && !chain.contains(session)) {
+        for (const qint64 ancestor : lineage(session)) {
+            if (chain.contains(ancestor) || chain.size() >= deepest) {
+                break;
+            }
+            chain.append(ancestor);
+        }
+    }
+    return chain;
 }
 
 } // namespace ProcessInfo
