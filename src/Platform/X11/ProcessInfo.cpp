@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +23,8 @@ QByteArray readProc(qint64 pid, const char* entry) {
 struct Stat {
     qint64 parent = 0;
     qint64 session = 0;
+    // Clock ticks after boot.
+    qint64 started = 0;
 };
 
 // "pid (comm) S ppid pgrp session …": the fields follow the last parenthesis, the command name may hold any.
@@ -32,10 +35,10 @@ std::optional<Stat> readStat(qint64 pid) {
         return std::nullopt;
     }
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 4) {
+    if (fields.size() < 20) {
         return std::nullopt;
     }
-    return Stat{fields.at(1).toLongLong(), fields.at(3).toLongLong()};
+    return Stat{fields.at(1).toLongLong(), fields.at(3).toLongLong(), fields.at(19).toLongLong()};
 }
 
 } // namespace
@@ -99,6 +102,30 @@ QList<qint64> lineage(qint64 pid) {
         }
     }
     return chain;
+}
+
+qint64 leftInStead(qint64 ended) {
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (ended <= 1 || readStat(ended) || ticksPerSecond <= 0 || !uptime.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const qint64 now = qint64(uptime.readLine().split(' ').value(0).toDouble() * double(ticksPerSecond));
+    // A child has the next free number unless other processes started in between.
+    constexpr int nearest = 64;
+    for (qint64 pid = ended + 1; pid <= ended + nearest; ++pid) {
+        const std::optional<Stat> stat = readStat(pid);
+        if (!stat || now - stat->started > 2 * ticksPerSecond || stat->session == pid || stat->session <= 1) {
+            continue;
+        }
+        // Taken in by the first process or a subreaper, outside its session; a process still with its parent is
+        // another command of the same shell.
+        const std::optional<Stat> parent = stat->parent > 1 ? readStat(stat->parent) : std::nullopt;
+        if (stat->parent == 1 || (parent && parent->session != stat->session)) {
+            return pid;
+        }
+    }
+    return 0;
 }
 
 } // namespace ProcessInfo

@@ -155,8 +155,12 @@ void X11SelectionReader::announce() {
 // Read before anything else: a command that leaves its copy to a background process of its own ends at once.
 PasteboardOwner X11SelectionReader::describeOwner() {
     PasteboardOwner described;
-    if (const qint64 pid = ownerProcess(); pid > 0) {
+    if (qint64 pid = ownerProcess(); pid > 0) {
         described.processes = ProcessInfo::lineage(pid);
+        if (described.processes.isEmpty()) {
+            pid = ProcessInfo::leftInStead(pid);
+            described.processes = ProcessInfo::lineage(pid);
+        }
         if (!described.processes.isEmpty()) {
             described.names = ProcessInfo::executableNames(pid);
             return described;

@@ -60,8 +60,17 @@ private Q_SLOTS:
         QCOMPARE(captured.first().fileURLs, QStringList{QStringLiteral("file:///tmp/a.txt")});
     }
 
-    // A command typed in a terminal copies for the terminal, while another window is in front.
+    // A command typed in a terminal copies for the terminal, while another window is in front. Plain xclip hands the
+    // clipboard to a child of its own and ends, often before the copy is announced.
+    void copyFromATerminalBehindIsTheTerminals_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("xclip keeping the clipboard itself")
+            << "printf 'typed in a terminal' | xclip -quiet -selection clipboard & sleep 600";
+        QTest::newRow("xclip leaving it to a child")
+            << "printf 'typed in a terminal' | xclip -selection clipboard; sleep 600";
+    }
     void copyFromATerminalBehindIsTheTerminals() {
+        QFETCH(QString, command);
         QTemporaryDir data;
         const QString applications = data.filePath(QStringLiteral("applications"));
         QVERIFY(QDir().mkpath(applications));
@@ -78,16 +87,12 @@ private Q_SLOTS:
             std::make_unique<ClipboardMonitor>(environment, [this](const ClipItem& item) { captured.append(item); });
         monitor->start();
 
-        // The terminal copies once told to, after the test's window has come to the front. Run with -quiet, xclip
-        // itself keeps the clipboard; without, it hands it to a child of its own and may have ended before anyone could
-        // ask.
+        // The terminal copies once told to, after the test's window has come to the front.
         const QString go = data.filePath(QStringLiteral("go"));
         QProcess terminal;
         terminal.start(QStringLiteral("xterm"),
                        {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done; "
-                                       "printf 'typed in a terminal' | xclip -quiet -selection clipboard & sleep 600")
-                            .arg(go)});
+                        QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done; %2").arg(go, command)});
         QVERIFY(terminal.waitForStarted());
         const qint64 terminalPid = terminal.processId();
         QVERIFY(waitFor([terminalPid] {
