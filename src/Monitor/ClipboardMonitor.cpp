@@ -110,6 +110,22 @@ bool ClipboardMonitor::isOwnApplication(const RunningApplication& application) c
     return application.bundleID == env.ownBundleID;
 }
 
+// The program holding the pasteboard copied. Only where the display cannot tell it is the copy credited to the
+// application the user was in, which need not be the one that copied (a command run from a terminal behind it).
+std::optional<RunningApplication>
+ClipboardMonitor::copyingApplication(const std::optional<RunningApplication>& lastActive) const {
+    if (const PasteboardOwner owner = env.pasteboard->owner(); owner.isKnown()) {
+        if (auto application = env.workspace->applicationOf(owner); application && !isOwnApplication(*application)) {
+            return application;
+        }
+    }
+    std::optional<RunningApplication> active = env.workspace->frontmostApplication();
+    if (active && isOwnApplication(*active)) {
+        active.reset();
+    }
+    return active ? active : lastActive;
+}
+
 // The copy's source application; none when the copy is to be dropped for an exclusion.
 std::optional<ClipboardMonitor::Source> ClipboardMonitor::resolveSource() {
     std::optional<QString> marker = env.pasteboard->string(Pasteboard::sourceType);
@@ -117,13 +133,7 @@ std::optional<ClipboardMonitor::Source> ClipboardMonitor::resolveSource() {
         marker.reset();
     }
     const std::optional<RunningApplication> lastActive = env.lastActiveApp ? env.lastActiveApp() : std::nullopt;
-    std::optional<RunningApplication> active = env.workspace->frontmostApplication();
-    if (active && isOwnApplication(*active)) {
-        active.reset();
-    }
-    if (!active) {
-        active = lastActive;
-    }
+    const std::optional<RunningApplication> active = copyingApplication(lastActive);
     const QStringList excluded = env.settings->ignoredSourceAppBundleIDs();
     const auto isExcluded = [&excluded](const std::optional<QString>& id) { return id && excluded.contains(*id); };
 
@@ -260,11 +270,13 @@ std::optional<ClipItem> ClipboardMonitor::makeTextItem() const {
         item.rtfData = rtf;
         return item;
     }
-    // Linux programs offer formatted copies as HTML beside the text, hardly ever as RTF. A web address stays a link.
-    if (isLink(text->trimmed())) {
+    // Linux programs offer formatted copies as HTML beside the text, hardly ever as RTF. A web address stays a link,
+    // and blank text stays plain: formatting of white space shows nothing.
+    const QString trimmed = text->trimmed();
+    if (isLink(trimmed)) {
         item.type = ClipType::link;
     } else {
-        item.type = html && !html->isEmpty() ? ClipType::richText : ClipType::text;
+        item.type = html && !html->isEmpty() && !trimmed.isEmpty() ? ClipType::richText : ClipType::text;
     }
     item.htmlData = html;
     return item;

@@ -92,6 +92,7 @@ private:
     std::optional<Source> admit();
     std::optional<ClipItem> makeItem(const Source& source);
     std::optional<Source> resolveSource();
+    std::optional<RunningApplication> copyingApplication(const std::optional<RunningApplication>& lastActive) const;
     bool isOwnApplication(const RunningApplication& application) const;
     std::optional<QByteArray> pngData() const;
     std::optional<ClipItem> makeTextItem() const;

@@ -71,8 +71,10 @@ QList<Pasteboard::Representation> Pasteboard::fileForms(const QList<QUrl>& urls)
 }
 
 QList<QUrl> Pasteboard::decodeURIList(const QByteArray& data) {
+    // Some file managers end the list with a NUL byte, as if it were a C string.
+    const qsizetype end = data.indexOf('\0');
     QList<QUrl> urls;
-    for (const QByteArray& line : data.split('\n')) {
+    for (const QByteArray& line : data.left(end < 0 ? data.size() : end).split('\n')) {
         const QByteArray entry = line.trimmed();
         if (entry.isEmpty() || entry.startsWith('#')) {
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PasteboardOwner.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -71,6 +73,9 @@ public:
     // Replaces the whole content with the forms, in their order. True when the change count
     // moved; false leaves the content as it was.
     virtual bool write(const QList<Representation>& forms) = 0;
+    // The program holding another program's content, read when it took the pasteboard; unknown for the program's own
+    // content and where the display server does not tell.
+    virtual PasteboardOwner owner() const { return {}; }
     // Puts the forms on the primary selection as well, for the X terminals that paste it with
     // Shift+Insert. It has no change count and is never read back. False when not supported.
     virtual bool writePrimarySelection(const QList<Representation>& forms) = 0;
@@ -92,6 +97,8 @@ public:
     static QByteArray encodeURIList(const QList<QUrl>& urls);
     // Copied files as file managers offer them: the URI list, GNOME's list and, as the text, the paths one a line.
     static QList<Representation> fileForms(const QList<QUrl>& urls);
+    // A list of URLs as file managers write it: lines ended by CRLF or LF (the last one may have neither), "#"
+    // comment lines, and anything from a NUL byte on left out.
     static QList<QUrl> decodeURIList(const QByteArray& data);
     static QByteArray encodeColor(const QColor& color);
     static std::optional<QColor> decodeColor(const QByteArray& data);

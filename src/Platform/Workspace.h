@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PasteboardOwner.h"
 #include "Platform/RunningApplication.h"
 
 #include <QIcon>
@@ -43,6 +44,10 @@ public:
 
     // The application of the active window; absent when no window is active.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // The application of the program holding the pasteboard: the nearest of its processes with a window on the
+    // desktop, else the installed application its process runs or its window class names, else its process under the
+    // process's own name. Absent when the owner is unknown.
+    virtual std::optional<RunningApplication> applicationOf(const PasteboardOwner& owner) const = 0;
     // False once the process has ended (also while it waits to be reaped).
     virtual bool isRunning(qint64 pid) const = 0;
     // Asks the window manager to bring the application's window to the front; true when the

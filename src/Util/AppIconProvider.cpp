@@ -2,6 +2,7 @@
 
 #include "Platform/InfoDictionary.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/ThemeIcons.h"
 #include "Platform/Workspace.h"
 
 #include <QHash>
@@ -19,7 +20,7 @@ QHash<QString, QIcon>& cache() {
 } // namespace
 
 QIcon generic() {
-    static const QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    static const QIcon icon = ThemeIcons::icon(QStringLiteral("application-x-executable"));
     return icon;
 }
 

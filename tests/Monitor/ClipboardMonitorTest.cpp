@@ -59,6 +59,12 @@ private Q_SLOTS:
         QTest::newRow("files before image and text")
             << Forms{{Pasteboard::uriListType, uris}, {Pasteboard::pngType, pngOf()}, {Pasteboard::plainTextType, "x"}}
             << t(ClipType::file) << "a b.txt, c.pdf";
+        // As PCManFM ends its lists, and as `printf 'file:///tmp/a.txt\0' | xclip -t text/uri-list` offers one.
+        QTest::newRow("one file, list ended by NUL")
+            << Forms{{Pasteboard::uriListType, QByteArray("file:///tmp/a.txt\0", 18)}} << t(ClipType::file) << "a.txt";
+        QTest::newRow("two files, list ended by NUL")
+            << Forms{{Pasteboard::uriListType, QByteArray("file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\0", 41)}}
+            << t(ClipType::file) << "a.txt, b c.txt";
         QTest::newRow("only remote URLs in the list") << Forms{{Pasteboard::uriListType, "https://example.com/\r\n"},
                                                                {Pasteboard::plainTextType, "https://example.com/"}}
                                                       << t(ClipType::link) << "https://example.com/";
@@ -144,6 +150,9 @@ private Q_SLOTS:
             << false;
         QTest::newRow("empty HTML") << Forms{{Pasteboard::htmlType, ""}, {Pasteboard::plainTextType, "words"}}
                                     << int(ClipType::text) << true;
+        QTest::newRow("a single space") << Forms{{Pasteboard::htmlType, "<meta charset='utf-8'><span> </span>"},
+                                                 {Pasteboard::plainTextType, " "}}
+                                        << int(ClipType::text) << true;
         QTest::newRow("web address") << Forms{{Pasteboard::htmlType, "<a href=\"https://example.org/\">x</a>"},
                                               {Pasteboard::plainTextType, "https://example.org/"}}
                                      << int(ClipType::link) << true;
@@ -339,6 +348,48 @@ private Q_SLOTS:
         f.copyAndPoll(plain(QStringLiteral("x")));
         QVERIFY(!f.captured.first().sourceBundleID.has_value());
         QVERIFY(!f.captured.first().sourceAppName.has_value());
+    }
+
+    // The program holding the pasteboard copied, whatever window is in front; only an owner the display cannot tell
+    // leaves the copy to the application in front.
+    void creditsTheProgramHoldingThePasteboard_data() {
+        QTest::addColumn<PasteboardOwner>("owner");
+        QTest::addColumn<QString>("excluded");
+        QTest::addColumn<QString>("source");
+        const PasteboardOwner fromTerminal{{501, 500, 400}, {QStringLiteral("xclip")}, {}, {}};
+        const PasteboardOwner unmatched{{900}, {QStringLiteral("helper")}, {}, {}};
+        const PasteboardOwner own{{ownPid}, {QStringLiteral("quillfen")}, {}, {}};
+        QTest::newRow("command typed in a terminal behind") << fromTerminal << ""
+                                                            << "org.example.Terminal";
+        QTest::newRow("owner the display cannot tell") << PasteboardOwner() << ""
+                                                       << "org.gnome.TextEditor";
+        QTest::newRow("owner with no application") << unmatched << ""
+                                                   << "org.gnome.TextEditor";
+        QTest::newRow("this program's own process") << own << ""
+                                                    << "org.gnome.TextEditor";
+        QTest::newRow("owner excluded") << fromTerminal << "org.example.Terminal"
+                                        << "";
+        QTest::newRow("application in front excluded, owner not") << fromTerminal << "org.gnome.TextEditor"
+                                                                  << "org.example.Terminal";
+    }
+    void creditsTheProgramHoldingThePasteboard() {
+        QFETCH(PasteboardOwner, owner);
+        QFETCH(QString, excluded);
+        QFETCH(QString, source);
+        MonitorFixture f;
+        f.settings->setIgnoredSourceAppBundleIDs({excluded});
+        f.workspace.bringToFront(application(QStringLiteral("org.gnome.TextEditor"), 10));
+        f.workspace.processApplications.insert(400, application(QStringLiteral("org.example.Terminal"), 400));
+        f.workspace.processApplications.insert(ownPid, application(ownBundleID, ownPid));
+        f.make();
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("x")), owner);
+        f.monitor->poll();
+        if (source.isEmpty()) {
+            QVERIFY(f.captured.isEmpty());
+            return;
+        }
+        QCOMPARE(f.captured.size(), 1);
+        QCOMPARE(f.captured.first().sourceBundleID, std::optional<QString>(source));
     }
 
     void dropsExcludedApplications_data() {

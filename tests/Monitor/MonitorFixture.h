@@ -31,6 +31,7 @@ inline QByteArray monitorFixture(const QString& name) {
 }
 Q_DECLARE_METATYPE(Pasteboard::Representation)
 Q_DECLARE_METATYPE(RunningApplication)
+Q_DECLARE_METATYPE(PasteboardOwner)
 Q_DECLARE_METATYPE(ClipItem)
 
 inline const QString ownBundleID = QStringLiteral("top.tavrine.quillfen");

@@ -29,6 +29,8 @@ const QByteArray redSquareSvg = "<svg xmlns='http://www.w3.org/2000/svg' width='
 
 } // namespace
 
+Q_DECLARE_METATYPE(PasteboardOwner)
+
 // Applications are found by desktop-file id in the XDG folders named by the environment.
 class DesktopWorkspaceTest : public QObject {
     Q_OBJECT
@@ -144,6 +146,40 @@ private Q_SLOTS:
         QCOMPARE(workspace.applicationName(QStringLiteral("org.example.System")), QStringLiteral("System Only"));
     }
 
+    // Without a window of its own, the program holding the clipboard is the application it runs, else it goes by its
+    // process's name or its window's class.
+    void applicationOfAnOwnerWithoutWindows_data() {
+        QTest::addColumn<PasteboardOwner>("owner");
+        QTest::addColumn<std::optional<QString>>("bundleID");
+        QTest::addColumn<QString>("name");
+        // No process of this number exists, and no window names it.
+        const QList<qint64> gone{999999};
+        QTest::newRow("program installed to run in a terminal")
+            << PasteboardOwner{gone, {QStringLiteral("vim")}, {}, {}} << std::optional<QString>(QStringLiteral("vim"))
+            << "Vi IMproved";
+        QTest::newRow("command with no entry")
+            << PasteboardOwner{gone, {QStringLiteral("xclip")}, {}, {}} << std::optional<QString>() << "xclip";
+        QTest::newRow("window class of a remote owner")
+            << PasteboardOwner{{}, {}, QStringLiteral("gimp"), QStringLiteral("Gimp-2.10")}
+            << std::optional<QString>(QStringLiteral("org.example.Paint")) << "Paint";
+        QTest::newRow("nothing told") << PasteboardOwner() << std::optional<QString>() << "";
+    }
+    void applicationOfAnOwnerWithoutWindows() {
+        QFETCH(PasteboardOwner, owner);
+        QFETCH(std::optional<QString>, bundleID);
+        QFETCH(QString, name);
+        writeFile(dataHome.filePath(QStringLiteral("applications/vim.desktop")),
+                  "[Desktop Entry]\nType=Application\nName=Vi IMproved\nExec=vim %F\nTerminal=true\n");
+        writeFile(dataHome.filePath(QStringLiteral("applications/org.example.Paint.desktop")),
+                  "[Desktop Entry]\nType=Application\nName=Paint\nExec=gimp-2.10 %U\nStartupWMClass=Gimp-2.10\n");
+        const auto application = DesktopWorkspace().applicationOf(owner);
+        QCOMPARE(application.has_value(), !name.isEmpty());
+        if (application) {
+            QCOMPARE(application->bundleID, bundleID);
+            QCOMPARE(application->name, name);
+        }
+    }
+
     // Many applications ship their icon only as SVG; without Qt's SVG plugins it draws as nothing.
     void iconFromAbsolutePath_data() {
         QTest::addColumn<QString>("fileName");
@@ -185,6 +221,44 @@ private Q_SLOTS:
         QIcon::setThemeName(savedTheme);
         QVERIFY(!image.isNull());
         QCOMPARE(image.pixelColor(16, 16), QColor(Qt::red));
+    }
+
+    // Under a plain window manager Qt takes hicolor, which lacks most names (PCManFM's "system-file-manager", the
+    // generic application icon): another installed theme's icon beats an empty square.
+    void iconOfAnotherInstalledTheme_data() {
+        QTest::addColumn<QByteArray>("iconName");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("the entry's icon") << QByteArray("system-file-manager") << QColor(Qt::red);
+        QTest::newRow("no theme has the entry's icon") << QByteArray("org.example.Nowhere") << QColor(Qt::blue);
+    }
+    void iconOfAnotherInstalledTheme() {
+        QFETCH(QByteArray, iconName);
+        QFETCH(QColor, color);
+        const QStringList savedPaths = QIcon::themeSearchPaths();
+        const QString savedTheme = QIcon::themeName();
+        QTemporaryDir icons;
+        writeFile(icons.filePath(QStringLiteral("hicolor/index.theme")),
+                  "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+        writeFile(icons.filePath(QStringLiteral("Lightweight/index.theme")),
+                  "[Icon Theme]\nName=Lightweight\nDirectories=16x16/apps,16x16/mimetypes,32x32/apps\n\n"
+                  "[16x16/apps]\nSize=16\nType=Fixed\n\n[16x16/mimetypes]\nSize=16\nType=Fixed\n\n"
+                  "[32x32/apps]\nSize=32\nType=Fixed\n");
+        writeFile(icons.filePath(QStringLiteral("Lightweight/16x16/apps/system-file-manager.png")),
+                  pngBytes(0xffff0000, QSize(16, 16)));
+        writeFile(icons.filePath(QStringLiteral("Lightweight/32x32/apps/system-file-manager.png")),
+                  pngBytes(0xffff0000, QSize(32, 32)));
+        writeFile(icons.filePath(QStringLiteral("Lightweight/16x16/mimetypes/application-x-executable.png")),
+                  pngBytes(0xff0000ff, QSize(16, 16)));
+        const QString entry = dataHome.filePath(QStringLiteral("applications/org.example.Files.desktop"));
+        writeFile(entry, "[Desktop Entry]\nName=Files\nIcon=" + iconName + "\n");
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+
+        const QImage image = DesktopWorkspace().iconForFile(entry).pixmap(32, 32).toImage();
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setThemeName(savedTheme);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2), color);
     }
 };
 

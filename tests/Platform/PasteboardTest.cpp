@@ -1,10 +1,33 @@
 #include "Platform/Offline/MemoryPasteboard.h"
 #include "Support/TestRegistry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 using Form = Pasteboard::Representation;
+
+namespace {
+
+// Every form a file manager offered for one copy (tests/Platform/data/copied-files), each file named after its target.
+QList<Form> copiedFiles(const QString& copy) {
+    const QDir dir(QStringLiteral(QUILLFEN_TEST_DATA "/copied-files/") + copy);
+    QList<Form> forms;
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            qFatal("unreadable fixture %s", qPrintable(file.fileName()));
+        }
+        forms.append({QUrl::fromPercentEncoding(name.toUtf8()), file.readAll()});
+    }
+    if (forms.isEmpty()) {
+        qFatal("missing fixture %s", qPrintable(copy));
+    }
+    return forms;
+}
+
+} // namespace
 
 // The pasteboard contract on the in-memory pasteboard, and the shared readings (text, file URLs,
 // colour, concealment) every pasteboard offers.
@@ -136,6 +159,28 @@ private Q_SLOTS:
                                                                 "file:///tmp/second\n"}});
         QCOMPARE(pasteboard.fileURLs(), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/user/a b.txt")),
                                                      QUrl::fromLocalFile(QStringLiteral("/tmp/second"))}));
+    }
+
+    // What file managers really offer for a copy of one and of three files.
+    void fileListsAsFileManagersOfferThem_data() {
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QList<QUrl>>("files");
+        const QUrl notes = QUrl::fromLocalFile(QStringLiteral("/tmp/Reports/notes.txt"));
+        const QUrl report = QUrl::fromLocalFile(QStringLiteral("/tmp/Reports/Quarterly report.txt"));
+        const QUrl overview = QUrl::fromLocalFile(QStringLiteral("/tmp/Reports/Übersicht.md"));
+        QTest::newRow("PCManFM, one file") << "pcmanfm-one" << QList<QUrl>{notes};
+        QTest::newRow("PCManFM, three files") << "pcmanfm-three" << QList<QUrl>{notes, report, overview};
+        QTest::newRow("Nautilus, one file") << "nautilus-one" << QList<QUrl>{notes};
+        QTest::newRow("Nautilus, three files") << "nautilus-three" << QList<QUrl>{report, notes, overview};
+        QTest::newRow("Dolphin, one file") << "dolphin-one" << QList<QUrl>{notes};
+        QTest::newRow("Dolphin, three files") << "dolphin-three" << QList<QUrl>{notes, report, overview};
+    }
+    void fileListsAsFileManagersOfferThem() {
+        QFETCH(QString, copy);
+        QFETCH(QList<QUrl>, files);
+        MemoryPasteboard pasteboard;
+        pasteboard.copyFromElsewhere(copiedFiles(copy));
+        QCOMPARE(pasteboard.fileURLs(), files);
     }
 
     void uriListRoundTrip() {

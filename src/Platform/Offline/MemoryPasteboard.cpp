@@ -41,6 +41,7 @@ bool MemoryPasteboard::write(const QList<Representation>& replacement) {
     if (refuseWrites) {
         return false;
     }
+    currentOwner = {};
     replace(replacement);
     return true;
 }
@@ -53,7 +54,8 @@ bool MemoryPasteboard::writePrimarySelection(const QList<Representation>& replac
     return true;
 }
 
-void MemoryPasteboard::copyFromElsewhere(const QList<Representation>& replacement) {
+void MemoryPasteboard::copyFromElsewhere(const QList<Representation>& replacement, const PasteboardOwner& owner) {
+    currentOwner = owner;
     replace(replacement);
 }
 

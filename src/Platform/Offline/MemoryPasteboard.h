@@ -16,10 +16,14 @@ public:
     bool write(const QList<Representation>& forms) override;
     bool writePrimarySelection(const QList<Representation>& forms) override;
 
+    PasteboardOwner owner() const override { return currentOwner; }
+
     // Another application takes the pasteboard with these forms.
-    void copyFromElsewhere(const QList<Representation>& forms);
+    void copyFromElsewhere(const QList<Representation>& forms, const PasteboardOwner& owner = {});
 
     QList<Representation> forms;
+    // Who holds the content: as copyFromElsewhere() was told; unknown after a write.
+    PasteboardOwner currentOwner;
     // What the last writePrimarySelection() put on the primary selection.
     QList<Representation> primaryForms;
     // Types that stay on offer but whose bytes cannot be read, as from an owner that refuses them.

@@ -29,6 +29,15 @@ QIcon ScriptedWorkspace::iconForFile(const QString& path) const {
     return {};
 }
 
+std::optional<RunningApplication> ScriptedWorkspace::applicationOf(const PasteboardOwner& owner) const {
+    for (const qint64 pid : owner.processes) {
+        if (const auto found = processApplications.constFind(pid); found != processApplications.cend()) {
+            return *found;
+        }
+    }
+    return std::nullopt;
+}
+
 QList<InstalledApplication> ScriptedWorkspace::installedApplications(const QLocale&) const {
     QStringList ids = applications.keys();
     ids.sort();

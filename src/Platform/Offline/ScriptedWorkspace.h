@@ -29,6 +29,8 @@ public:
     QList<InstalledApplication> installedApplications(const QLocale& locale) const override;
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost; }
+    // The application set for the nearest of the owner's processes.
+    std::optional<RunningApplication> applicationOf(const PasteboardOwner& owner) const override;
     bool isRunning(qint64 pid) const override { return runningPids.contains(pid); }
     // Recorded; while activationsSucceed, a running application then becomes frontmost.
     bool activate(const RunningApplication& application) override;
@@ -49,6 +51,8 @@ public:
     mutable int iconLookups = 0;
 
     std::optional<RunningApplication> frontmost;
+    // The applications of processes that may hold the pasteboard, by process.
+    QHash<qint64, RunningApplication> processApplications;
     QSet<qint64> runningPids;
     QList<RunningApplication> activations;
     bool activationsSucceed = true;

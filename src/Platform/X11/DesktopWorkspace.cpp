@@ -1,5 +1,6 @@
 #include "Platform/X11/DesktopWorkspace.h"
 
+#include "Platform/ThemeIcons.h"
 #include "Platform/X11/ActiveWindowWatcher.h"
 #include "Platform/X11/ApplicationIndex.h"
 #include "Platform/X11/DesktopEntry.h"
@@ -156,7 +157,7 @@ std::optional<QString> DesktopWorkspace::applicationName(const QString& bundleID
 
 QIcon DesktopWorkspace::iconForFile(const QString& path) const {
     // As for any application, a generic icon when the entry names none that can be found.
-    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    const QIcon generic = ThemeIcons::icon(QStringLiteral("application-x-executable"));
     const auto entry = DesktopEntry::read(path);
     const auto icon = entry ? entry->localizedValue(QStringLiteral("Icon"), QLocale()) : std::nullopt;
     if (!icon || icon->isEmpty()) {
@@ -165,7 +166,8 @@ QIcon DesktopWorkspace::iconForFile(const QString& path) const {
     if (QDir::isAbsolutePath(*icon)) {
         return QFileInfo(*icon).isFile() ? QIcon(*icon) : generic;
     }
-    return QIcon::fromTheme(*icon, generic);
+    const QIcon themed = ThemeIcons::icon(*icon);
+    return themed.isNull() ? generic : themed;
 }
 
 QList<InstalledApplication> DesktopWorkspace::installedApplications(const QLocale& locale) const {
@@ -201,6 +203,47 @@ std::optional<RunningApplication> DesktopWorkspace::applicationOfWindow(quint32 
         application.name = !info->windowClass.isEmpty() ? info->windowClass : names.value(0);
     }
     return application;
+}
+
+std::optional<RunningApplication> DesktopWorkspace::applicationOf(const PasteboardOwner& owner) const {
+    const QList<std::pair<xcb_window_t, qint64>> windows =
+        owner.processes.isEmpty() ? QList<std::pair<xcb_window_t, qint64>>() : EwmhWindows::clientProcesses();
+    const xcb_window_t active = EwmhWindows::activeWindow();
+    // The process's window, the active one where it has several.
+    const auto applicationOfProcess = [&](qint64 pid) -> std::optional<RunningApplication> {
+        std::optional<xcb_window_t> found;
+        for (const auto& [window, windowPid] : windows) {
+            if (windowPid == pid && (!found || window == active)) {
+                found = window;
+            }
+        }
+        return found ? applicationOfWindow(*found) : std::nullopt;
+    };
+    const qint64 pid = owner.processes.value(0);
+    if (auto application = pid > 0 ? applicationOfProcess(pid) : std::nullopt) {
+        return application;
+    }
+    // A program without a window of its own: one installed to run in a terminal, else whatever started it.
+    RunningApplication application;
+    application.pid = pid;
+    application.windowClass = owner.windowClass;
+    if (const auto entry = index->match(owner.instance, owner.windowClass, owner.names)) {
+        application.bundleID = entry->id;
+        application.name = entry->name;
+        return application;
+    }
+    for (const qint64 ancestor : owner.processes.mid(1)) {
+        if (auto started = applicationOfProcess(ancestor)) {
+            return started;
+        }
+    }
+    for (const QString& name : {owner.names.value(0), owner.windowClass, owner.instance}) {
+        if (!name.isEmpty()) {
+            application.name = name;
+            return application;
+        }
+    }
+    return std::nullopt;
 }
 
 bool DesktopWorkspace::isRunning(qint64 pid) const {

@@ -30,6 +30,7 @@ public:
     QList<InstalledApplication> installedApplications(const QLocale& locale) const override;
 
     std::optional<RunningApplication> frontmostApplication() const override;
+    std::optional<RunningApplication> applicationOf(const PasteboardOwner& owner) const override;
     bool isRunning(qint64 pid) const override;
     bool activate(const RunningApplication& application) override;
     void showOnAllDesktops(QWindow* window) override;

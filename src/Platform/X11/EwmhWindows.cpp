@@ -56,6 +56,29 @@ QList<xcb_window_t> clientList() {
     return windows;
 }
 
+QList<std::pair<xcb_window_t, qint64>> clientProcesses() {
+    QList<std::pair<xcb_window_t, qint64>> named;
+    xcb_connection_t* c = X11Connection::connection();
+    const xcb_atom_t pidAtom = X11Connection::atom("_NET_WM_PID");
+    if (!c || pidAtom == XCB_ATOM_NONE) {
+        return named;
+    }
+    // Asked all at once: one wait for the server, not one per window.
+    const QList<xcb_window_t> windows = clientList();
+    QList<xcb_get_property_cookie_t> asked;
+    for (const xcb_window_t window : windows) {
+        asked.append(xcb_get_property(c, false, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
+    }
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        auto* reply = xcb_get_property_reply(c, asked.at(i), nullptr);
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+            named.append({windows.at(i), *static_cast<const quint32*>(xcb_get_property_value(reply))});
+        }
+        std::free(reply);
+    }
+    return named;
+}
+
 bool requestActivation(xcb_window_t window) {
     xcb_connection_t* c = X11Connection::connection();
     const xcb_window_t root = X11Connection::rootWindow();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <xcb/xcb.h>
 
 // Top-level windows as the window manager publishes them (EWMH, ICCCM).
@@ -23,6 +24,8 @@ xcb_window_t activeWindow();
 std::optional<WindowInfo> info(xcb_window_t window);
 // The managed top-level windows.
 QList<xcb_window_t> clientList();
+// The managed top-level windows that name their process, with it, in the window manager's order.
+QList<std::pair<xcb_window_t, qint64>> clientProcesses();
 // Asks the window manager to activate the window, as a pager would (source indication 2), at
 // the latest server time seen. True when the request was sent.
 bool requestActivation(xcb_window_t window);

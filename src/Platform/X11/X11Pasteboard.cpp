@@ -120,6 +120,7 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
         ownership = offer.ownership;
         targets = offer.targets;
         forms = offer.forms;
+        currentOwner = offer.owner;
         ++count;
         Q_EMIT changed();
     });

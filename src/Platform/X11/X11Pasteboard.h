@@ -29,6 +29,7 @@ public:
     void load(const QStringList& mimeTypes, std::function<void()> ready) override;
     bool write(const QList<Representation>& forms) override;
     bool writePrimarySelection(const QList<Representation>& forms) override;
+    PasteboardOwner owner() const override { return ownContent ? PasteboardOwner() : currentOwner; }
 
 private:
     void stopReader();
@@ -53,6 +54,7 @@ private:
     quint64 ownership = 0;
     QList<QByteArray> targets;
     QHash<QByteArray, QByteArray> forms;
+    PasteboardOwner currentOwner;
     // Waiting loads by ownership, answered in order.
     QList<std::pair<quint64, std::function<void()>>> pendingLoads;
 };

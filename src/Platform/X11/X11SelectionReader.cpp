@@ -1,5 +1,7 @@
 #include "Platform/X11/X11SelectionReader.h"
 
+#include "Platform/X11/ProcessInfo.h"
+
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -9,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <poll.h>
+#include <xcb/res.h>
 #include <xcb/xfixes.h>
 
 namespace {
@@ -53,6 +56,12 @@ bool X11SelectionReader::connectToDisplay() {
     }
     xfixesEventBase = xfixes->first_event;
     std::free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 1, 0), nullptr));
+    if (const xcb_query_extension_reply_t* res = xcb_get_extension_data(connection, &xcb_res_id); res && res->present) {
+        Reply<xcb_res_query_version_reply_t> version(
+            xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr));
+        tellsClientProcesses =
+            version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    }
 
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
@@ -124,6 +133,7 @@ void X11SelectionReader::announce() {
     offer.empty = owner == XCB_WINDOW_NONE;
     offer.own = !offer.empty && (owner & ~ownIdMask) == (ownIdBase & ~ownIdMask);
     if (!offer.empty && !offer.own) {
+        offer.owner = describeOwner();
         const Answer targets = convert(targetsAtom);
         if (targets.superseded) {
             return;
@@ -140,6 +150,56 @@ void X11SelectionReader::announce() {
         }
     }
     Q_EMIT offered(offer);
+}
+
+// Read before anything else: a command that leaves its copy to a background process of its own ends at once.
+PasteboardOwner X11SelectionReader::describeOwner() {
+    PasteboardOwner described;
+    if (qint64 pid = ownerProcess(); pid > 0) {
+        described.processes = ProcessInfo::lineage(pid);
+        if (described.processes.isEmpty()) {
+            pid = ProcessInfo::leftInStead(pid);
+            described.processes = ProcessInfo::lineage(pid);
+        }
+        if (!described.processes.isEmpty()) {
+            described.names = ProcessInfo::executableNames(pid);
+            return described;
+        }
+    }
+    Reply<xcb_get_property_reply_t> wmClass(xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, owner, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (wmClass && wmClass->type == XCB_ATOM_STRING) {
+        const QByteArray value(static_cast<const char*>(xcb_get_property_value(wmClass.get())),
+                               xcb_get_property_value_length(wmClass.get()));
+        const QList<QByteArray> parts = value.split('\0');
+        described.instance = QString::fromLocal8Bit(parts.value(0));
+        described.windowClass = QString::fromLocal8Bit(parts.value(1));
+    }
+    return described;
+}
+
+// The owner's process as the server knows it from the connection, else as its window names it; 0 when neither tells.
+qint64 X11SelectionReader::ownerProcess() {
+    if (tellsClientProcesses) {
+        const xcb_res_client_id_spec_t spec{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        Reply<xcb_res_query_client_ids_reply_t> reply(
+            xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+        if (reply) {
+            for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
+                 xcb_res_client_id_value_next(&ids)) {
+                if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(ids.data) > 0) {
+                    return *xcb_res_client_id_value_value(ids.data);
+                }
+            }
+        }
+    }
+    Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, owner, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (pid && pid->type == XCB_ATOM_CARDINAL && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
+        return *static_cast<const quint32*>(xcb_get_property_value(pid.get()));
+    }
+    return 0;
 }
 
 void X11SelectionReader::read(quint64 requested, const QList<QByteArray>& targets) {

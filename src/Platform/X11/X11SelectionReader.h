@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PasteboardOwner.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHash>
@@ -13,8 +15,9 @@ class QSocketNotifier;
 
 // Reads the CLIPBOARD selection of other X clients over a connection of its own, on the thread it lives on, so that an
 // owner that answers slowly or never holds up nobody but this reader. Owner changes come from XFixes; each is one
-// ownership, numbered in order. An owner that does not answer within answerTimeoutMs is asked nothing more until the
-// selection changes owner, and a request is dropped as soon as a newer owner appears.
+// ownership, numbered in order, announced with the owner's process as the server (X-Resource) or the owner window
+// tells it. An owner that does not answer within answerTimeoutMs is asked nothing more until the selection changes
+// owner, and a request is dropped as soon as a newer owner appears.
 class X11SelectionReader : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
         bool empty = false;
         QList<QByteArray> targets;
         Forms forms;
+        // The program behind the owner window, as far as the server and /proc tell.
+        PasteboardOwner owner;
     };
 
     static constexpr int answerTimeoutMs = 1000;
@@ -64,6 +69,8 @@ private:
     void processEvents();
     void handle(xcb_generic_event_t* event);
     void announce();
+    PasteboardOwner describeOwner();
+    qint64 ownerProcess();
     bool readForms(const QList<QByteArray>& targets, Forms& forms);
     Answer convert(xcb_atom_t target);
     Answer readProperty();
@@ -82,6 +89,8 @@ private:
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = XCB_WINDOW_NONE;
     uint8_t xfixesEventBase = 0;
+    // The server names the process of a client (X-Resource 1.2).
+    bool tellsClientProcesses = false;
     xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     xcb_atom_t incrAtom = XCB_ATOM_NONE;

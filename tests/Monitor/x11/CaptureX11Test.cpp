@@ -1,12 +1,17 @@
 #include "Monitor/ClipboardMonitor.h"
 #include "Platform/Offline/MemoryUserDefaults.h"
 #include "Platform/Offline/ScriptedWorkspace.h"
+#include "Platform/X11/DesktopWorkspace.h"
+#include "Platform/X11/EwmhWindows.h"
 #include "Platform/X11/X11Pasteboard.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Settings/Model/Settings.h"
 #include "Support/TestRegistry.h"
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 // The monitor over the real CLIPBOARD selection, with xclip as the other application.
 class CaptureX11Test : public QObject {
@@ -43,6 +48,75 @@ private Q_SLOTS:
         monitor.reset();
         delete pasteboard;
         delete workspace;
+    }
+
+    // As PCManFM offers a copied file, and as `printf 'file:///tmp/a.txt\0' | xclip -t text/uri-list` does.
+    void fileListEndedByNulIsAFileClip() {
+        const int before = pasteboard->changeCount();
+        QVERIFY(copyWithXclip(QByteArray("file:///tmp/a.txt\0", 18), QStringLiteral("text/uri-list")));
+        pollAfterChange(before);
+        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, stepDeadlineMs);
+        QCOMPARE(captured.first().type, ClipType::file);
+        QCOMPARE(captured.first().fileURLs, QStringList{QStringLiteral("file:///tmp/a.txt")});
+    }
+
+    // A command typed in a terminal copies for the terminal, while another window is in front. Plain xclip hands the
+    // clipboard to a child of its own and ends, often before the copy is announced.
+    void copyFromATerminalBehindIsTheTerminals_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("xclip keeping the clipboard itself")
+            << "printf 'typed in a terminal' | xclip -quiet -selection clipboard & sleep 600";
+        QTest::newRow("xclip leaving it to a child")
+            << "printf 'typed in a terminal' | xclip -selection clipboard; sleep 600";
+    }
+    void copyFromATerminalBehindIsTheTerminals() {
+        QFETCH(QString, command);
+        QTemporaryDir data;
+        const QString applications = data.filePath(QStringLiteral("applications"));
+        QVERIFY(QDir().mkpath(applications));
+        QFile entry(applications + QStringLiteral("/org.example.Terminal.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Example Terminal\nExec=xterm\nStartupWMClass=XTerm\n");
+        entry.close();
+        DesktopWorkspace desktop({applications});
+        ClipboardMonitor::Environment environment;
+        environment.pasteboard = pasteboard;
+        environment.workspace = &desktop;
+        environment.settings = settings.get();
+        monitor =
+            std::make_unique<ClipboardMonitor>(environment, [this](const ClipItem& item) { captured.append(item); });
+        monitor->start();
+
+        // The terminal copies once told to, after the test's window has come to the front.
+        const QString go = data.filePath(QStringLiteral("go"));
+        QProcess terminal;
+        terminal.start(QStringLiteral("xterm"),
+                       {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done; %2").arg(go, command)});
+        QVERIFY(terminal.waitForStarted());
+        const qint64 terminalPid = terminal.processId();
+        QVERIFY(waitFor([terminalPid] {
+            const auto windows = EwmhWindows::clientProcesses();
+            return std::any_of(windows.cbegin(), windows.cend(),
+                               [terminalPid](const auto& window) { return window.second == terminalPid; });
+        }));
+        QWidget front;
+        front.setWindowTitle(QStringLiteral("In front"));
+        front.resize(200, 100);
+        front.show();
+        front.activateWindow();
+        QVERIFY(waitFor([&desktop] {
+            const auto application = desktop.frontmostApplication();
+            return application && application->pid == QCoreApplication::applicationPid();
+        }));
+
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, stepDeadlineMs);
+        terminal.kill();
+        terminal.waitForFinished();
+        QCOMPARE(captured.first().text, std::optional<QString>(QStringLiteral("typed in a terminal")));
+        QCOMPARE(captured.first().sourceBundleID, std::optional<QString>(QStringLiteral("org.example.Terminal")));
+        QCOMPARE(captured.first().sourceAppName, std::optional<QString>(QStringLiteral("Example Terminal")));
     }
 
     void copyWhilePausedIsNeverCaptured() {
