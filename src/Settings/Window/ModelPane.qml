@@ -8,7 +8,7 @@ SettingsDetailPage {
     id: pane
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     ModelPaneModel {

@@ -95,7 +95,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.shelf && root.shelf.isLoading
-            text: (Localization.resolvedLanguage, Localization.string("Reading Open Web Pages…"))
+            text: Language.table.string("Reading Open Web Pages…")
             textFormat: Text.PlainText
             font: QuillfenTypography.body
             color: Theme.chromeTextSecondary
@@ -137,7 +137,7 @@ Item {
         BarFooterButton {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.shelf && !root.shelf.isLoading && root.shelf.query.length === 0
-            title: (Localization.resolvedLanguage, Localization.string("Browser Permissions"))
+            title: Language.table.string("Browser Permissions")
             onClicked: root.permissionsRequested()
         }
     }
