@@ -71,7 +71,8 @@ Rectangle {
             spacing: 6
 
             Repeater {
-                model: (Localization.resolvedLanguage, workspace.viewModel ? workspace.viewModel.presets() : [])
+                // Titles looked up by the view model: reading the table takes them anew after a switch.
+                model: Language.table && workspace.viewModel ? workspace.viewModel.presets() : []
 
                 QuillfenIconButton {
                     required property var modelData
