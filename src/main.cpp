@@ -4,6 +4,7 @@
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "Store/ClipboardStore.h"
+#include "UI/Theme/ControlsStyle.h"
 #include "UI/Windows/QmlEngineSetup.h"
 #include "Util/DataFolders.h"
 
@@ -222,6 +223,7 @@ int run(int argc, char** argv) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     QApplication app(argc, argv);
+    ControlsStyle::use();
     QApplication::setApplicationName(QStringLiteral("Quillfen"));
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLFEN_VERSION));

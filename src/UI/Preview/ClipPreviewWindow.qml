@@ -204,7 +204,7 @@ Window {
                         color: Theme.chromeTextPrimary
                     }
                     Item { Layout.fillWidth: true }
-                    Button {
+                    SheetButton {
                         text: window.tr("Copy Text from Image")
                         enabled: window.preview && window.preview.recognition !== "processing"
                         onClicked: window.preview.copyImageText()
@@ -257,7 +257,7 @@ Window {
                             text: modelData.path
                             font: QuillfenTypography.body
                         }
-                        Button {
+                        SheetButton {
                             Layout.alignment: Qt.AlignTop
                             text: window.tr("Select File Again")
                             onClicked: window.preview.restoreFileAccess(modelData.entry)
