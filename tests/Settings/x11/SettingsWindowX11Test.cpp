@@ -205,10 +205,10 @@ private Q_SLOTS:
         row("General in the toolbar", "click:pane-general", "General", "", "");
         row("Language menu, English", "click:languagePicker Down Down Return", "General", "", "");
         // The box keeps showing the language picked once the window has switched to it.
-        row("Language menu, Deutsch", "click:languagePicker Down Down Down Return", "Allgemein", "text:languagePicker",
-            "Deutsch");
-        row("Language menu, English again", "click:languagePicker Up Up Up Return", "General", "text:languagePicker",
-            "English");
+        row("Language menu, Deutsch", "click:languagePicker Home Down Down Down Down Down Return", "Allgemein",
+            "text:languagePicker", "Deutsch");
+        row("Language menu, English again", "click:languagePicker Home Down Down Return", "General",
+            "text:languagePicker", "English");
         row("Paste Bar shortcut, recording ended by Escape", "click:activationRecorder/recorderField Escape", "General",
             "hotkeyKeyCode", "");
         row("Ask AI shortcut, clear", "click:askAIRecorder/clear", "General", "askAIShortcut.keyCode", "-1");
