@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/X11/ClipboardHandover.h"
 #include "Store/ClipboardStore.h"
+#include "UI/Theme/ControlsStyle.h"
 #include "UI/Windows/QmlEngineSetup.h"
 #include "Util/DataFolders.h"
 
@@ -270,6 +271,7 @@ int run(int argc, char** argv) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     QApplication app(argc, argv);
+    ControlsStyle::use();
     QApplication::setApplicationName(QStringLiteral("Quillfen"));
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLFEN_VERSION));

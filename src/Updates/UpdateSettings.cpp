@@ -52,6 +52,14 @@ UpdateSettings::UpdateSettings(DistributionChannel channel, const QVariantMap& i
         m_configuration = DirectUpdateConfiguration::fromInfo(info);
     }
     m_canCheck = isConfigured();
+    connect(&Localization::shared(), &Localization::resolvedLanguageChanged, this, [this] {
+        if (m_status)
+            Q_EMIT statusChanged();
+    });
+}
+
+std::optional<QString> UpdateSettings::status() const {
+    return m_status ? std::optional(localized(*m_status)) : std::nullopt;
 }
 
 UpdateSettings::~UpdateSettings() = default;
@@ -83,9 +91,9 @@ void UpdateSettings::setCanCheck(bool on) {
     }
 }
 
-void UpdateSettings::setStatus(std::optional<QString> text) {
-    if (m_status != text) {
-        m_status = std::move(text);
+void UpdateSettings::setStatus(std::optional<QString> key) {
+    if (m_status != key) {
+        m_status = std::move(key);
         Q_EMIT statusChanged();
     }
 }
@@ -114,7 +122,7 @@ void UpdateSettings::startIfNeeded() {
     if (!isDirect() || started) {
         return;
     }
-    const QString unavailable = localized(QStringLiteral("Automatic updates are not available in this build yet."));
+    const QString unavailable = LOCALIZABLE("Automatic updates are not available in this build yet.");
     if (!m_configuration) {
         setStatus(unavailable);
         return;
@@ -136,7 +144,7 @@ void UpdateSettings::startIfNeeded() {
         if (recordDiagnostic) {
             recordDiagnostic(QStringLiteral("unknown"));
         }
-        setStatus(localized(QStringLiteral("The updater could not start. Try again later.")));
+        setStatus(LOCALIZABLE("The updater could not start. Try again later."));
         return;
     }
     started = true;

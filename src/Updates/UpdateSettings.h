@@ -56,8 +56,9 @@ public:
     const std::optional<DirectUpdateConfiguration>& configuration() const { return m_configuration; }
     bool isConfigured() const { return isDirect() && m_configuration.has_value(); }
     bool canCheck() const { return m_canCheck; }
-    std::optional<QString> status() const { return m_status; }
-    QString statusText() const { return m_status.value_or(QString()); }
+    // Looked up in the language in force on each read; statusChanged() also follows a change of it.
+    std::optional<QString> status() const;
+    QString statusText() const { return status().value_or(QString()); }
     bool automaticChecks() const { return m_automaticChecks; }
     void setAutomaticChecks(bool on);
     bool automaticDownloads() const { return m_automaticDownloads; }
@@ -78,7 +79,8 @@ Q_SIGNALS:
 private:
     void refresh();
     void setCanCheck(bool on);
-    void setStatus(std::optional<QString> text);
+    // `key`: the English wording of the note.
+    void setStatus(std::optional<QString> key);
 
     DistributionChannel m_channel;
     std::optional<DirectUpdateConfiguration> m_configuration;

@@ -335,6 +335,41 @@ private Q_SLOTS:
         QCOMPARE(Localization::preferredLanguages(environment), expected);
     }
 
+    // A text looked up through the table in a binding follows every change of the language in force.
+    void tableBindingFollowsTheLanguageInForce_data() {
+        QTest::addColumn<QList<AppLanguage>>("choices");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("German") << QList<AppLanguage>{AppLanguage::German} << QStringLiteral("Suchen…");
+        QTest::newRow("German, then Japanese")
+            << QList<AppLanguage>{AppLanguage::German, AppLanguage::Japanese} << QStringLiteral("検索…");
+        QTest::newRow("German, then System")
+            << QList<AppLanguage>{AppLanguage::German, AppLanguage::System} << QStringLiteral("Search…");
+    }
+    void tableBindingFollowsTheLanguageInForce() {
+        QFETCH(QList<AppLanguage>, choices);
+        QFETCH(QString, shown);
+        // The real tables, a system in English.
+        Fixture fixture;
+        Localization::setShared(fixture.make(QString(Localization::tableFolder)));
+        Localization& shared = Localization::shared();
+        {
+            QQmlEngine engine;
+            QQmlComponent component(&engine);
+            component.setData("import QtQml\n"
+                              "import Quillfen\n"
+                              "QtObject {\n"
+                              "    property string text: Language.table.string(\"Search…\")\n"
+                              "}\n",
+                              QUrl());
+            std::unique_ptr<QObject> object(component.create());
+            QVERIFY2(object, qPrintable(component.errorString()));
+            for (const AppLanguage choice : choices)
+                shared.setLanguage(choice);
+            QCOMPARE(object->property("text").toString(), shown);
+        }
+        Localization::setShared(nullptr);
+    }
+
     // The shared object serves localized() and the QML singleton.
     void sharedLookupAndQml() {
         Localization& shared = Localization::shared();
@@ -347,7 +382,7 @@ private Q_SLOTS:
         component.setData("import QtQml\n"
                           "import Quillfen\n"
                           "QtObject {\n"
-                          "    property string text: Localization.string(\"⌘Z\")\n"
+                          "    property string text: Language.table.string(\"⌘Z\")\n"
                           "    property bool english: Localization.resolvedLanguage === AppLanguage.English\n"
                           "}\n",
                           QUrl());

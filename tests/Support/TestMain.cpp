@@ -1,4 +1,5 @@
 #include "Support/TestRegistry.h"
+#include "UI/Theme/ControlsStyle.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Quillfen"));
     QStandardPaths::setTestModeEnabled(true);
+    ControlsStyle::use();
 
     QStringList args = app.arguments();
     QString only;

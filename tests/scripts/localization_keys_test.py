@@ -24,10 +24,10 @@ QString g(const QString& key) { return localized(key); }
 
 QML = r'''
 Item {
-    function t(key) { return Localization.string(key) }
+    function t(key) { return Language.table.string(key) }
     property string title: QT_TR_NOOP("Seed")
     Text { text: t("Paste " + "Next") }
-    Text { text: Localization.string(selected ? "Selected" : "Not Selected") }
+    Text { text: Language.table.string(selected ? "Selected" : "Not Selected") }
     Text { text: root.t("%1 of %2") }
     // Text { text: t("Old") }
     Text { text: "Don't (t(\"count\"))" }

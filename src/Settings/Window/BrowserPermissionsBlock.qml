@@ -12,7 +12,7 @@ ColumnLayout {
     readonly property color granted: "#34C759"
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     spacing: 12

@@ -13,7 +13,7 @@ Window {
     property SecondaryWindowController controller
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     function handleKey(event) {

@@ -13,7 +13,7 @@ SettingsDetailPage {
     readonly property var settings: general.settings
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     GeneralSettingsModel {

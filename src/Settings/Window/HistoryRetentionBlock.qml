@@ -8,7 +8,7 @@ SettingsDetailSection {
     id: block
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     title: t("History")

@@ -10,7 +10,7 @@ Rectangle {
     property ModelEditorModel editor
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     implicitHeight: column.implicitHeight + 16

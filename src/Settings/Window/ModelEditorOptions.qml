@@ -12,7 +12,7 @@ ColumnLayout {
     property bool advancedOpen: false
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     spacing: 14

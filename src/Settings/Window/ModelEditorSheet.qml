@@ -11,7 +11,7 @@ Window {
     property ModelEditorModel editor
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     title: editor.title

@@ -14,7 +14,7 @@ RowLayout {
     readonly property bool invalid: editor.invalidFields.indexOf(title) >= 0
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     Layout.fillWidth: true

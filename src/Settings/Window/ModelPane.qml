@@ -8,7 +8,7 @@ SettingsDetailPage {
     id: pane
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     ModelPaneModel {
@@ -43,11 +43,15 @@ SettingsDetailPage {
         Item {
             Layout.fillWidth: true
         }
-        Button {
+        SheetButton {
             objectName: "addModel"
             text: pane.t("Add Model")
-            font: QuillfenTypography.control
+            leftPadding: 12
+            rightPadding: 12
+            implicitWidth: addModelLabel.implicitWidth + leftPadding + rightPadding
+            focusPolicy: Qt.StrongFocus
             contentItem: Row {
+                id: addModelLabel
                 spacing: 4
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

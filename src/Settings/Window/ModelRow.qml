@@ -12,7 +12,7 @@ SettingsDetailCard {
     property ModelPaneModel models
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     RowLayout {

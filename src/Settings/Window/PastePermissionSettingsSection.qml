@@ -8,7 +8,7 @@ import Quillfen
 ColumnLayout {
     id: section
 
-    readonly property string title: (Localization.resolvedLanguage, Localization.string("Paste"))
+    readonly property string title: Language.table.string("Paste")
     property bool showingMissingApp: false
     readonly property PastePermissionSettingsState permission: PastePermissionSettingsState {
         onBecameGranted: section.showingMissingApp = false
@@ -46,7 +46,7 @@ ColumnLayout {
                 spacing: 8
 
                 Text {
-                    text: (Localization.resolvedLanguage, Localization.string("Direct Paste"))
+                    text: Language.table.string("Direct Paste")
                     textFormat: Text.PlainText
                     font: QuillfenTypography.system(13, Font.Medium)
                     color: Theme.chromeTextPrimary
@@ -96,8 +96,7 @@ ColumnLayout {
             onClicked: section.permission.openSystemSettings()
 
             QuillfenTooltip {
-                text: (Localization.resolvedLanguage,
-                       Localization.string("System Settings → Privacy & Security → Accessibility"))
+                text: Language.table.string("System Settings → Privacy & Security → Accessibility")
             }
         }
     }
@@ -116,8 +115,7 @@ ColumnLayout {
 
         Text {
             Layout.fillWidth: true
-            text: (Localization.resolvedLanguage,
-                   Localization.string("System Settings → Privacy & Security → Accessibility"))
+            text: Language.table.string("System Settings → Privacy & Security → Accessibility")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: QuillfenTypography.caption
@@ -127,7 +125,7 @@ ColumnLayout {
         Text {
             visible: section.permission.showsSteps
             Layout.fillWidth: true
-            text: (Localization.resolvedLanguage, Localization.string("Find Quillfen and turn on its switch."))
+            text: Language.table.string("Find Quillfen and turn on its switch.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: QuillfenTypography.body
@@ -137,8 +135,7 @@ ColumnLayout {
         Text {
             visible: section.permission.showsSteps
             Layout.fillWidth: true
-            text: (Localization.resolvedLanguage,
-                   Localization.string("Return to Quillfen to check. If the status stays unchanged, quit and reopen it."))
+            text: Language.table.string("Return to Quillfen to check. If the status stays unchanged, quit and reopen it.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: QuillfenTypography.caption
@@ -149,8 +146,7 @@ ColumnLayout {
             objectName: "openFailed"
             visible: section.permission.settingsOpenFailed
             Layout.fillWidth: true
-            text: (Localization.resolvedLanguage,
-                   Localization.string("Open System Settings manually, then follow the path above."))
+            text: Language.table.string("Open System Settings manually, then follow the path above.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: QuillfenTypography.caption
@@ -164,7 +160,7 @@ ColumnLayout {
             spacing: 4
 
             BarFooterButton {
-                title: (Localization.resolvedLanguage, Localization.string("Quillfen is not listed?"))
+                title: Language.table.string("Quillfen is not listed?")
                 symbol: section.showingMissingApp ? "chevron.down" : "chevron.right"
                 onClicked: section.showingMissingApp = !section.showingMissingApp
             }
@@ -172,8 +168,7 @@ ColumnLayout {
             Text {
                 visible: section.showingMissingApp
                 Layout.fillWidth: true
-                text: (Localization.resolvedLanguage,
-                       Localization.string("Click + to add this copy of Quillfen, then turn on its switch."))
+                text: Language.table.string("Click + to add this copy of Quillfen, then turn on its switch.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: QuillfenTypography.caption

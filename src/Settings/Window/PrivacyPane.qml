@@ -9,7 +9,7 @@ SettingsDetailPage {
     id: pane
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     PrivacySettingsModel {

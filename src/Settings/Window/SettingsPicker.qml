@@ -18,4 +18,32 @@ ComboBox {
         currentIndex = Qt.binding(() => picker.current)
         picker.chosen(index)
     }
+    // New titles (the language changed) put the box back on its first entry; the choice still stands.
+    onModelChanged: currentIndex = Qt.binding(() => picker.current)
+
+    // The entry under the pointer in the accent, as a menu shows it; the stock one drew white text on the
+    // light palette colour.
+    delegate: ItemDelegate {
+        id: entry
+
+        required property int index
+        required property var modelData
+
+        width: ListView.view ? ListView.view.width : implicitWidth
+        implicitHeight: 24
+        highlighted: picker.highlightedIndex === index
+        hoverEnabled: picker.hoverEnabled
+        contentItem: Text {
+            text: entry.modelData
+            font: picker.currentIndex === entry.index ? QuillfenTypography.system(12, Font.DemiBold) : picker.font
+            color: entry.highlighted ? Theme.onAccent : Theme.chromeTextPrimary
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
+        }
+        background: Rectangle {
+            color: entry.highlighted ? Theme.selection : "transparent"
+            radius: 4
+        }
+    }
 }

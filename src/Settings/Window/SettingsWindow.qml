@@ -35,6 +35,8 @@ Window {
     palette.disabled.buttonText: Theme.chromeTextTertiary
     palette.highlight: Theme.selection
     palette.highlightedText: Theme.onAccent
+    palette.toolTipBase: Theme.cardBody
+    palette.toolTipText: Theme.chromeTextPrimary
 
     ColumnLayout {
         anchors.fill: parent

@@ -42,7 +42,7 @@ Column {
             Accessible.description: recorderModel.displayText
             ToolTip.visible: hovered && !recorderModel.recording
             ToolTip.delay: 600
-            ToolTip.text: (Localization.resolvedLanguage, Localization.string("Click to record a shortcut."))
+            ToolTip.text: Language.table.string("Click to record a shortcut.")
             onClicked: recorderModel.toggle(recorder.Window.window)
             onActiveFocusChanged: {
                 if (!activeFocus && recorderModel.recording)
@@ -89,8 +89,8 @@ Column {
                     height: 22
                     enabled: restore ? recorderModel.canRestore : recorderModel.canClear
                     activeFocusOnTab: true
-                    Accessible.name: (Localization.resolvedLanguage, Localization.string(
-                                          restore ? "Restore Default Shortcut" : "Clear Shortcut"))
+                    Accessible.name: Language.table.string(
+                                          restore ? "Restore Default Shortcut" : "Clear Shortcut")
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
                     ToolTip.text: restore ? recorderModel.restoreTip : Accessible.name
@@ -116,12 +116,12 @@ Column {
         Menu {
             id: contextMenu
             MenuItem {
-                text: (Localization.resolvedLanguage, Localization.string("Restore Default Shortcut"))
+                text: Language.table.string("Restore Default Shortcut")
                 enabled: recorderModel.canRestore
                 onTriggered: recorderModel.restoreDefault()
             }
             MenuItem {
-                text: (Localization.resolvedLanguage, Localization.string("Clear Shortcut"))
+                text: Language.table.string("Clear Shortcut")
                 enabled: recorderModel.canClear
                 onTriggered: recorderModel.clearShortcut()
             }

@@ -10,7 +10,7 @@ Popup {
     property string licenseText
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     objectName: "licencesSheet"

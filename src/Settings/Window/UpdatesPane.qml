@@ -11,7 +11,7 @@ SettingsDetailPage {
     readonly property UpdateSettings updates: UpdateSettings
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     Component.onCompleted: updates.startIfNeeded()

@@ -48,8 +48,8 @@ Item {
     implicitHeight: 14
 
     Accessible.role: Accessible.Slider
-    Accessible.name: (Localization.resolvedLanguage, Localization.string("Resize Paste Bar"))
-    Accessible.description: (Localization.resolvedLanguage, Localization.string("Drag vertically, or increment and decrement in ten-point steps."))
+    Accessible.name: Language.table.string("Resize Paste Bar")
+    Accessible.description: Language.table.string("Drag vertically, or increment and decrement in ten-point steps.")
     Accessible.onIncreaseAction: handle.accessibilityAdjustment(10)
     Accessible.onDecreaseAction: handle.accessibilityAdjustment(-10)
 

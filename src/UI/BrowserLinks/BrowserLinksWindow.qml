@@ -14,7 +14,7 @@ Window {
     property bool wasActive: false
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     width: 620

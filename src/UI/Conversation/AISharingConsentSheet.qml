@@ -12,7 +12,7 @@ Window {
     readonly property var request: viewModel ? viewModel.sharingRequest : ({})
 
     function tr(key) {
-        return Localization.resolvedLanguage, Localization.string(key);
+        return Language.table.string(key);
     }
 
     title: tr("Send to this AI service?")

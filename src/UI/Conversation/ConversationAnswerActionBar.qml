@@ -9,7 +9,7 @@ Row {
     property string answerID
 
     function tr(key) {
-        return Localization.resolvedLanguage, Localization.string(key);
+        return Language.table.string(key);
     }
 
     readonly property bool pending: viewModel !== null && viewModel.pendingAnswerIDs.indexOf(answerID) >= 0

@@ -11,7 +11,7 @@ Rectangle {
     property DraftQuestionEditorBridge editorBridge
 
     function tr(key) {
-        return Localization.resolvedLanguage, Localization.string(key);
+        return Language.table.string(key);
     }
 
     readonly property bool sending: viewModel !== null && viewModel.isSending

@@ -9,7 +9,7 @@ T.AbstractButton {
     property var material: ({})
 
     function tr(key) {
-        return Localization.resolvedLanguage, Localization.string(key);
+        return Language.table.string(key);
     }
 
     implicitHeight: face.implicitHeight + 28

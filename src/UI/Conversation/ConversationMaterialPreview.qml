@@ -12,7 +12,7 @@ Window {
                                     ? viewModel.materials[viewModel.previewIndex] : ({})
 
     function tr(key) {
-        return Localization.resolvedLanguage, Localization.string(key);
+        return Language.table.string(key);
     }
 
     title: material.title || ""

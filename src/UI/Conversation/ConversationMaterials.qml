@@ -10,7 +10,7 @@ Rectangle {
     property ConversationViewModel viewModel
 
     function tr(key) {
-        return Localization.resolvedLanguage, Localization.string(key);
+        return Language.table.string(key);
     }
 
     color: Theme.sidebar

@@ -12,7 +12,7 @@ Window {
     property DraftQuestionEditorBridge editorBridge
 
     function tr(key) {
-        return Localization.resolvedLanguage, Localization.string(key);
+        return Language.table.string(key);
     }
 
     width: 1100

@@ -11,7 +11,7 @@ Rectangle {
     property DraftQuestionEditorBridge editorBridge
 
     function tr(key) {
-        return Localization.resolvedLanguage, Localization.string(key);
+        return Language.table.string(key);
     }
 
     readonly property bool transcriptShown: viewModel !== null && viewModel.showsTranscript
@@ -71,7 +71,8 @@ Rectangle {
             spacing: 6
 
             Repeater {
-                model: (Localization.resolvedLanguage, workspace.viewModel ? workspace.viewModel.presets() : [])
+                // Titles looked up by the view model: reading the table takes them anew after a switch.
+                model: Language.table && workspace.viewModel ? workspace.viewModel.presets() : []
 
                 QuillfenIconButton {
                     required property var modelData

@@ -153,7 +153,7 @@ Window {
                 Layout.fillWidth: true
                 font: QuillfenTypography.system(13)
                 color: Theme.chromeTextPrimary
-                placeholderText: (Localization.resolvedLanguage, Localization.string("Find"))
+                placeholderText: Language.table.string("Find")
                 placeholderTextColor: Theme.chromeTextTertiary
                 background: Rectangle {
                     radius: 7
@@ -173,18 +173,18 @@ Window {
 
             ClipEditorFormatButton {
                 symbol: "chevron.left"
-                tooltip: (Localization.resolvedLanguage, Localization.string("Previous"))
+                tooltip: Language.table.string("Previous")
                 onClicked: root.findNext(true)
             }
 
             ClipEditorFormatButton {
                 symbol: "chevron.right"
-                tooltip: (Localization.resolvedLanguage, Localization.string("Next"))
+                tooltip: Language.table.string("Next")
                 onClicked: root.findNext(false)
             }
 
             BarFooterButton {
-                title: (Localization.resolvedLanguage, Localization.string("Done"))
+                title: Language.table.string("Done")
                 onClicked: {
                     findRow.visible = false;
                     root.refocus();

@@ -28,7 +28,7 @@ Row {
 
     Text {
         anchors.verticalCenter: parent.verticalCenter
-        text: Localization.resolvedLanguage, Localization.string("Click to Paste")
+        text: Language.table.string("Click to Paste")
         textFormat: Text.PlainText
         font: QuillfenTypography.caption
         color: Theme.chromeTextSecondary
@@ -42,11 +42,11 @@ Row {
         glyphSize: 13
         symbol: "arrow.up.forward.app"
         glyphColor: Theme.selection
-        Accessible.name: Localization.resolvedLanguage, Localization.string("Enable Paste")
+        Accessible.name: Language.table.string("Enable Paste")
         onClicked: PastePermissionGuideState.showGuide()
 
         QuillfenTooltip {
-            text: Localization.resolvedLanguage, Localization.string("Enable Accessibility permission to paste cards directly into the original app.")
+            text: Language.table.string("Enable Accessibility permission to paste cards directly into the original app.")
         }
     }
 }

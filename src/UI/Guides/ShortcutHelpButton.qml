@@ -9,9 +9,9 @@ QuillfenIconButton {
     size: 24
     glyphSize: 12
     symbol: "questionmark.circle"
-    Accessible.name: Localization.resolvedLanguage, Localization.string("Keyboard Shortcuts & Tips")
+    Accessible.name: Language.table.string("Keyboard Shortcuts & Tips")
 
     QuillfenTooltip {
-        text: Localization.resolvedLanguage, Localization.string("Keyboard Shortcuts & Tips")
+        text: Language.table.string("Keyboard Shortcuts & Tips")
     }
 }

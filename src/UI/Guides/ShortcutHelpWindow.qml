@@ -17,8 +17,7 @@ Window {
     color: Theme.window
 
     function tr(key) {
-        Localization.resolvedLanguage;
-        return Localization.string(key);
+        return Language.table.string(key);
     }
 
     ShortcutGuideModel {

@@ -25,6 +25,11 @@ StatusItemMenu::StatusItemMenu(AppMenuCommands& commands, QObject* parent)
         }
     });
     connect(&commands, &AppMenuCommands::capturePausedChanged, this, [this] { updateIcon(); });
+    // The entries take their texts when the menu is built: another language builds it anew.
+    connect(&Localization::shared(), &Localization::languageDidChange, this, [this] {
+        this->commands.update();
+        populate();
+    });
     updateIcon();
     populate();
 }

@@ -10,7 +10,7 @@ Window {
 
     property PasteQueueViewModel queue
 
-    title: (Localization.resolvedLanguage, Localization.string("Quillfen Paste Queue"))
+    title: Language.table.string("Quillfen Paste Queue")
     width: 410
     height: 158
 
@@ -73,7 +73,7 @@ Window {
             QueueButton {
                 objectName: "endQueue"
                 symbol: "xmark"
-                tip: Localization.resolvedLanguage, Localization.string("End Queue")
+                tip: Language.table.string("End Queue")
                 onClicked: window.queue.endQueue()
             }
         }
@@ -98,21 +98,20 @@ Window {
                 objectName: "previous"
                 symbol: "backward.end"
                 enabled: window.queue && window.queue.canGoBack
-                tip: Localization.resolvedLanguage,
-                     Localization.string("Return to the previous item. Text already pasted stays in the other app.")
-                Accessible.name: Localization.resolvedLanguage, Localization.string("Previous Queue Item")
+                tip: Language.table.string("Return to the previous item. Text already pasted stays in the other app.")
+                Accessible.name: Language.table.string("Previous Queue Item")
                 onClicked: window.queue.goBack()
             }
             QueueButton {
                 objectName: "reverse"
                 symbol: "arrow.up.arrow.down"
                 enabled: window.queue && window.queue.canAdvance
-                tip: Localization.resolvedLanguage, Localization.string("Reverse Remaining Items")
+                tip: Language.table.string("Reverse Remaining Items")
                 onClicked: window.queue.reverse()
             }
             TextButton {
                 objectName: "skip"
-                text: Localization.resolvedLanguage, Localization.string("Skip")
+                text: Language.table.string("Skip")
                 enabled: window.queue && window.queue.canAdvance
                 onClicked: window.queue.skip()
             }
@@ -120,7 +119,7 @@ Window {
             TextButton {
                 objectName: "pasteNext"
                 primary: true
-                text: Localization.resolvedLanguage, Localization.string("Paste Next")
+                text: Language.table.string("Paste Next")
                 enabled: window.queue && window.queue.canAdvance
                 onClicked: window.queue.pasteNext()
             }

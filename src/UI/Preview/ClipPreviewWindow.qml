@@ -19,8 +19,7 @@ Window {
     color: Theme.window
 
     function tr(key) {
-        Localization.resolvedLanguage;
-        return Localization.string(key);
+        return Language.table.string(key);
     }
 
     component Placeholder: ColumnLayout {
@@ -205,7 +204,7 @@ Window {
                         color: Theme.chromeTextPrimary
                     }
                     Item { Layout.fillWidth: true }
-                    Button {
+                    SheetButton {
                         text: window.tr("Copy Text from Image")
                         enabled: window.preview && window.preview.recognition !== "processing"
                         onClicked: window.preview.copyImageText()
@@ -258,7 +257,7 @@ Window {
                             text: modelData.path
                             font: QuillfenTypography.body
                         }
-                        Button {
+                        SheetButton {
                             Layout.alignment: Qt.AlignTop
                             text: window.tr("Select File Again")
                             onClicked: window.preview.restoreFileAccess(modelData.entry)

@@ -12,7 +12,7 @@ Window {
     property PrivacySupportWindowController model
 
     function t(key) {
-        return Localization.resolvedLanguage, Localization.string(key)
+        return Language.table.string(key)
     }
 
     width: 620

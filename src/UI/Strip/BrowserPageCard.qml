@@ -18,9 +18,9 @@ Item {
     z: page.selected ? 1 : 0
 
     Accessible.role: Accessible.Button
-    Accessible.name: [(Localization.resolvedLanguage, Localization.string("Open Web Page")), card.page.browserName, card.page.title,
-                      Localization.string(card.page.selected ? "Selected" : "Not Selected")].join(", ")
-    Accessible.description: Localization.resolvedLanguage, Localization.string("Click to paste; Command-click to select multiple")
+    Accessible.name: [Language.table.string("Open Web Page"), card.page.browserName, card.page.title,
+                      Language.table.string(card.page.selected ? "Selected" : "Not Selected")].join(", ")
+    Accessible.description: Language.table.string("Click to paste; Command-click to select multiple")
     Accessible.onPressAction: card.clicked(0)
 
     HoverHandler {
@@ -93,7 +93,7 @@ Item {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 24 - 16 - 2 * parent.spacing
-                    text: Localization.resolvedLanguage, Localization.string("Open Web Page")
+                    text: Language.table.string("Open Web Page")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: QuillfenTypography.caption
@@ -209,7 +209,7 @@ Item {
                         }
 
                         Text {
-                            text: Localization.resolvedLanguage, Localization.string("Click to Paste")
+                            text: Language.table.string("Click to Paste")
                             textFormat: Text.PlainText
                             font: QuillfenTypography.caption
                             color: Theme.cardTextTertiary

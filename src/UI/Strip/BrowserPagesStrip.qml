@@ -95,7 +95,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.shelf && root.shelf.isLoading
-            text: (Localization.resolvedLanguage, Localization.string("Reading Open Web Pages…"))
+            text: Language.table.string("Reading Open Web Pages…")
             textFormat: Text.PlainText
             font: QuillfenTypography.body
             color: Theme.chromeTextSecondary
@@ -114,7 +114,8 @@ Item {
             objectName: "browserEmptyTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.shelf && !root.shelf.isLoading
-            text: root.shelf ? (Localization.resolvedLanguage, root.shelf.emptyTitle) : ""
+            // The shelf looks its texts up itself: reading the table takes them anew after a switch.
+            text: root.shelf && Language.table ? root.shelf.emptyTitle : ""
             // Read out by screen readers: the section's only content when no page is open.
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -126,7 +127,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.shelf && !root.shelf.isLoading && root.shelf.query.length === 0
-            text: root.shelf ? (Localization.resolvedLanguage, root.shelf.emptyHint) : ""
+            text: root.shelf && Language.table ? root.shelf.emptyHint : ""
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             textFormat: Text.PlainText
@@ -137,7 +138,7 @@ Item {
         BarFooterButton {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.shelf && !root.shelf.isLoading && root.shelf.query.length === 0
-            title: (Localization.resolvedLanguage, Localization.string("Browser Permissions"))
+            title: Language.table.string("Browser Permissions")
             onClicked: root.permissionsRequested()
         }
     }

@@ -162,7 +162,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: content.model.fileMissing
-            text: (Localization.resolvedLanguage, Localization.string("File not found"))
+            text: Language.table.string("File not found")
             font: QuillfenTypography.system(11, Font.Medium)
             color: Theme.cardTextTertiary
         }

@@ -43,10 +43,10 @@ Item {
             text: SymbolIcons.glyph("text.viewfinder")
             font: SymbolIcons.symbolFont(10)
             color: Theme.cardTextTertiary
-            Accessible.name: (Localization.resolvedLanguage, Localization.string("Recognized Text"))
+            Accessible.name: Language.table.string("Recognized Text")
 
             QuillfenTooltip {
-                text: (Localization.resolvedLanguage, Localization.string("Text in this image is searchable."))
+                text: Language.table.string("Text in this image is searchable.")
             }
         }
     }

@@ -38,7 +38,7 @@ Column {
 
         anchors.horizontalCenter: parent.horizontalCenter
         visible: emptyState.showsClearFilters
-        text: (Localization.resolvedLanguage, Localization.string("Clear Filters"))
+        text: Language.table.string("Clear Filters")
         textFormat: Text.PlainText
         font: QuillfenTypography.system(13)
         color: Theme.selection

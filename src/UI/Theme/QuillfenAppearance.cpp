@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWidget>
 #include <utility>
 
@@ -151,8 +152,10 @@ public:
         instance() = nullptr;
         // Runs while the theme is torn down: it must not be asked again.
         applying = true;
-        if (std::exchange(overriding, false))
+        if (std::exchange(overriding, false)) {
             QApplication::setPalette(QPalette());
+            QToolTip::setPalette(desktopToolTips);
+        }
     }
 
     static WidgetsPaletteFollower*& instance() {
@@ -181,6 +184,8 @@ private:
         overriding = override;
         // A palette without explicit roles resolves to the desktop's and keeps following it.
         QApplication::setPalette(override ? widgetPalette(theme.isDark()) : QPalette());
+        // Tooltips keep a palette of their own, taken from the desktop once at start.
+        QToolTip::setPalette(override ? widgetPalette(theme.isDark()) : desktopToolTips);
         // Qt tells only windows that exist on screen; a menu built but never shown yet (the tray's)
         // would keep the old palette.
         QEvent change(QEvent::ApplicationPaletteChange);
@@ -193,6 +198,7 @@ private:
 
     Theme& theme;
     QColor desktop;
+    const QPalette desktopToolTips = QToolTip::palette();
     bool overriding = false;
     bool applying = false;
 };

@@ -58,10 +58,7 @@ Row {
 
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - x
-                text: {
-                    Localization.resolvedLanguage;
-                    return Localization.string("Open Web Page");
-                }
+                text: Language.table.string("Open Web Page")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -73,8 +70,7 @@ Row {
         // Cut short only when the bar has no more room; then the tooltip leads with the whole label.
         QuillfenTooltip {
             text: {
-                Localization.resolvedLanguage;
-                const help = Localization.string("Browser links stay separate from copied content.");
+                const help = Language.table.string("Browser links stay separate from copied content.");
                 return labelText.truncated ? labelText.text + "\n" + help : help;
             }
         }
@@ -89,7 +85,7 @@ Row {
         field: "source"
         bridge: group.filterBridge
         title: group.groups.browserTitle
-        accessibilityLabel: Localization.resolvedLanguage, Localization.string("Browser")
+        accessibilityLabel: Language.table.string("Browser")
         options: group.groups.browserOptions
         selectedID: group.groups.browserID
         active: group.groups.browserID.length > 0
@@ -103,8 +99,8 @@ Row {
         target: "browserRefresh"
         toolbarFocus: group.toolbarFocus
         symbol: "arrow.clockwise"
-        accessibilityLabel: Localization.resolvedLanguage, Localization.string("Refresh")
-        help: Localization.resolvedLanguage, Localization.string("Refresh")
+        accessibilityLabel: Language.table.string("Refresh")
+        help: Language.table.string("Refresh")
         onActivated: group.groups.refreshBrowser()
     }
 }

@@ -34,7 +34,7 @@ Row {
         field: "type"
         bridge: group.filterBridge
         title: group.groups.typeTitle
-        accessibilityLabel: Localization.resolvedLanguage, Localization.string("Content Type")
+        accessibilityLabel: Language.table.string("Content Type")
         options: group.groups.typeOptions
         selectedID: group.groups.typeSelectedID
         active: group.groups.typeActive
@@ -52,7 +52,7 @@ Row {
         field: "source"
         bridge: group.filterBridge
         title: group.groups.sourceTitle
-        accessibilityLabel: Localization.resolvedLanguage, Localization.string("Source App")
+        accessibilityLabel: Language.table.string("Source App")
         options: group.groups.sourceOptions
         selectedID: group.groups.sourceSelectedID
         active: group.groups.sourceActive
@@ -70,7 +70,7 @@ Row {
         field: "date"
         bridge: group.filterBridge
         title: group.groups.dateTitle
-        accessibilityLabel: Localization.resolvedLanguage, Localization.string("Copied Date")
+        accessibilityLabel: Language.table.string("Copied Date")
         options: group.groups.dateOptions
         selectedID: group.groups.dateSelectedID
         active: group.groups.dateActive

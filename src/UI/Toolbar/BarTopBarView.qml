@@ -91,11 +91,11 @@ Item {
             symbol: "checkmark.icloud.fill"
             glyphSize: 15
             glyphColor: Theme.selection
-            Accessible.name: (Localization.resolvedLanguage, Localization.string("iCloud sync on"))
+            Accessible.name: Language.table.string("iCloud sync on")
             onClicked: root.syncToggled()
 
             QuillfenTooltip {
-                text: (Localization.resolvedLanguage, Localization.string("iCloud sync on"))
+                text: Language.table.string("iCloud sync on")
             }
         }
 
@@ -148,9 +148,8 @@ Item {
                     Layout.fillWidth: true
                     text: root.searchText
                     bridge: root.searchBridge
-                    accessibilityLabel: (Localization.resolvedLanguage,
-                                         Localization.string(root.browser ? "Search page titles or links"
-                                                                          : "Search Clipboard"))
+                    accessibilityLabel: Language.table.string(root.browser ? "Search page titles or links"
+                                                                          : "Search Clipboard")
                     onTextEdited: text => root.searchTextEdited(text)
                     onBegan: root.searchEditingChanged(true)
                     onEnded: root.searchEditingChanged(false)
@@ -166,18 +165,18 @@ Item {
                     size: 16
                     glyphSize: 12
                     symbol: "xmark.circle.fill"
-                    Accessible.name: (Localization.resolvedLanguage, Localization.string("Clear Search"))
+                    Accessible.name: Language.table.string("Clear Search")
                     onClicked: root.searchCleared()
 
                     QuillfenTooltip {
-                        text: (Localization.resolvedLanguage, Localization.string("Clear Search"))
+                        text: Language.table.string("Clear Search")
                     }
                 }
 
                 Text {
                     objectName: "searchHint"
                     visible: root.searchText.length === 0
-                    text: (Localization.resolvedLanguage, Localization.string("⌘ F"))
+                    text: Language.table.string("⌘ F")
                     textFormat: Text.PlainText
                     font: QuillfenTypography.system(10, Font.Normal, true)
                     color: Theme.chromeTextTertiary
@@ -208,12 +207,11 @@ Item {
             size: 32
             bordered: true
             symbol: "arrow.uturn.backward"
-            Accessible.name: (Localization.resolvedLanguage, Localization.string("Undo last deletion"))
+            Accessible.name: Language.table.string("Undo last deletion")
             onClicked: root.undoRequested()
 
             QuillfenTooltip {
-                text: (Localization.resolvedLanguage,
-                       Localization.string("Undo the last deletion (⌘Z), available for 5 minutes"))
+                text: Language.table.string("Undo the last deletion (⌘Z), available for 5 minutes")
             }
         }
 
@@ -226,8 +224,8 @@ Item {
             target: "more"
             toolbarFocus: root.toolbarFocus
             symbol: "ellipsis"
-            accessibilityLabel: (Localization.resolvedLanguage, Localization.string("More"))
-            help: (Localization.resolvedLanguage, Localization.string("More")) + " · ↩"
+            accessibilityLabel: Language.table.string("More")
+            help: Language.table.string("More") + " · ↩"
             onActivated: root.moreRequested(moreButton)
         }
     }

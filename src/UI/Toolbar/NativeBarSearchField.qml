@@ -58,10 +58,8 @@ Item {
         }
 
         Accessible.role: Accessible.EditableText
-        Accessible.name: {
-            Localization.resolvedLanguage;
-            return coordinator.accessibilityName(root.accessibilityLabel);
-        }
+        // Read through the table, so that the name it falls back to follows a live switch.
+        Accessible.name: Language.table && coordinator.accessibilityName(root.accessibilityLabel)
 
         Keys.onPressed: event => event.accepted = coordinator.handleKey(event.key, event.modifiers)
         onTextEdited: coordinator.fieldTextEdited(text)
@@ -71,10 +69,7 @@ Item {
             anchors.fill: parent
             verticalAlignment: Text.AlignVCenter
             visible: input.text.length === 0 && input.preeditText.length === 0
-            text: {
-                Localization.resolvedLanguage;
-                return Localization.string("Search…");
-            }
+            text: Language.table.string("Search…")
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font: input.font

@@ -129,8 +129,7 @@ Item {
 
                     QuillfenTooltip {
                         visible: pill.modelData.hasDot
-                        text: (Localization.resolvedLanguage,
-                               Localization.string("Double-click or right-click to rename"))
+                        text: Language.table.string("Double-click or right-click to rename")
                     }
                 }
             }
@@ -147,7 +146,7 @@ Item {
         target: "newPinboard"
         toolbarFocus: tabs.toolbarFocus
         symbol: "plus"
-        accessibilityLabel: (Localization.resolvedLanguage, Localization.string("New Pinboard"))
+        accessibilityLabel: Language.table.string("New Pinboard")
         help: accessibilityLabel
         onActivated: tabs.model.addPinboard()
     }
@@ -157,7 +156,7 @@ Item {
         Accessible.ignored: true
 
         QuillfenTooltip {
-            text: (Localization.resolvedLanguage, Localization.string("← → Focus · Return/Space Switch · ↓ Clips"))
+            text: Language.table.string("← → Focus · Return/Space Switch · ↓ Clips")
         }
     }
 }

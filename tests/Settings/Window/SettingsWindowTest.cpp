@@ -1,8 +1,10 @@
 #include "AI/AISharingConsentStore.h"
+#include "Language/Localization.h"
 #include "Platform/Offline/ScriptedWorkspace.h"
 #include "Settings/Window/SettingsNavigation.h"
 #include "Settings/Window/SettingsPaneHarness.h"
 #include "Settings/Window/SettingsWindowController.h"
+#include "Support/QuickItems.h"
 #include "Support/TestRegistry.h"
 #include "UI/Theme/SymbolIcons.h"
 
@@ -24,6 +26,33 @@ private:
     ScriptedWorkspace workspace;
     int closes = 0;
 
+    AppLanguage languageBefore = AppLanguage::System;
+
+    // Every text the window shows, in the order of its item tree.
+    QStringList shownTexts() const {
+        QStringList texts;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            for (const char* name : {"text", "placeholderText", "title", "displayText"}) {
+                const QVariant value = item->property(name);
+                if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+                    texts.append(QString::fromLatin1(name) + QLatin1String(": ") + value.toString());
+            }
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(controller->window()->contentItem());
+        return texts;
+    }
+
+    void reopen(SettingsTab tab) {
+        controller = std::make_unique<SettingsWindowController>(
+            navigation.get(), [this] { ++closes; }, &workspace);
+        controller->present(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+    }
+
     QString pageName() const {
         auto* page = controller->window()->findChild<QQuickItem*>(QStringLiteral("page"));
         QObject* item = page ? qvariant_cast<QObject*>(page->property("item")) : nullptr;
@@ -34,6 +63,8 @@ private Q_SLOTS:
     void init() {
         // Every view of every pane loads without a warning.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:/Quillfen/")));
+        languageBefore = Localization::shared().language();
+        Localization::shared().setLanguage(AppLanguage::English);
         panes = std::make_unique<SettingsPaneHarness>();
         navigation = std::make_unique<SettingsNavigation>();
         closes = 0;
@@ -45,6 +76,7 @@ private Q_SLOTS:
         controller.reset();
         navigation.reset();
         panes.reset();
+        Localization::shared().setLanguage(languageBefore);
     }
 
     void opensOnGeneralAtItsFixedSize() {
@@ -84,6 +116,56 @@ private Q_SLOTS:
         QTest::keyClick(controller->window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(controller->window()->title(), title);
         QCOMPARE(controller->window()->isVisible(), true);
+    }
+
+    // A live switch of the language shows every pane as a window opened in that language does.
+    void liveLanguageSwitchReachesEveryText_data() {
+        QTest::addColumn<SettingsTab>("tab");
+        QTest::addColumn<AppLanguage>("language");
+        for (const SettingsTab tab : SettingsTabs::allCases())
+            QTest::addRow("%s", qPrintable(SettingsTabs::rawValue(tab))) << tab << AppLanguage::German;
+        QTest::newRow("general, Japanese") << SettingsTab::general << AppLanguage::Japanese;
+    }
+    void liveLanguageSwitchReachesEveryText() {
+        QFETCH(SettingsTab, tab);
+        QFETCH(AppLanguage, language);
+        reopen(tab);
+        const QStringList english = shownTexts();
+        Localization::shared().setLanguage(language);
+        QCoreApplication::processEvents();
+        const QStringList live = shownTexts();
+        QVERIFY(live != english);
+        reopen(tab);
+        const QStringList fresh = shownTexts();
+        for (qsizetype i = 0; i < std::min(live.size(), fresh.size()); ++i)
+            QCOMPARE(live.at(i), fresh.at(i));
+        QCOMPARE(live.size(), fresh.size());
+    }
+
+    // The box shows the language picked, also once its titles are looked up in that language.
+    void languageBoxShowsTheLanguagePicked_data() {
+        QTest::addColumn<QList<AppLanguage>>("picks");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Deutsch") << QList<AppLanguage>{AppLanguage::German} << QStringLiteral("Deutsch");
+        QTest::newRow("日本語") << QList<AppLanguage>{AppLanguage::Japanese} << QStringLiteral("日本語");
+        QTest::newRow("English after Deutsch")
+            << QList<AppLanguage>{AppLanguage::German, AppLanguage::English} << QStringLiteral("English");
+        QTest::newRow("Follow System after Deutsch")
+            << QList<AppLanguage>{AppLanguage::German, AppLanguage::System} << QStringLiteral("Follow System");
+    }
+    void languageBoxShowsTheLanguagePicked() {
+        QFETCH(QList<AppLanguage>, picks);
+        QFETCH(QString, shown);
+        reopen(SettingsTab::general);
+        QQuickItem* box = findItem(controller->window()->contentItem(), QStringLiteral("languagePicker"));
+        QVERIFY(box);
+        for (const AppLanguage pick : picks) {
+            const int index = int(AppLanguages::allCases().indexOf(pick));
+            QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index)));
+            QCOMPARE(Localization::shared().language(), pick);
+            QCOMPARE(box->property("currentIndex").toInt(), index);
+        }
+        QCOMPARE(box->property("displayText").toString(), shown);
     }
 
     void everyPaneLoads() {

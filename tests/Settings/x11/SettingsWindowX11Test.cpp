@@ -11,7 +11,7 @@ namespace {
 
 // A setting by name; "askAIShortcut.keyCode" reads a field of a shortcut, "aiGrants" whether any
 // permission to send to an AI service is kept, "analyticsEnabled" whether analytics is on. "shown:<path>" tells whether
-// an item of the window is shown and "text:<path>" reads its text.
+// an item of the window is shown and "text:<path>" reads its text (a menu box's: the choice it shows).
 QVariant setting(const QString& name) {
     if (name == QLatin1String("aiGrants")) {
         return AISharingConsentStore::shared().hasGrants();
@@ -30,7 +30,9 @@ QVariant setting(const QString& name) {
     }
     if (name.startsWith(QLatin1String("text:"))) {
         QQuickItem* at = item(name.mid(5));
-        return at ? at->property("text") : QVariant();
+        const QVariant text = at ? at->property("text") : QVariant();
+        // A menu box shows its choice as its display text.
+        return text.isValid() || !at ? text : at->property("displayText");
     }
     const QVariant value = Settings::shared().property(qPrintable(name.section(QLatin1Char('.'), 0, 0)));
     const QString field = name.section(QLatin1Char('.'), 1);
@@ -202,6 +204,11 @@ private Q_SLOTS:
         row("About in the toolbar", "click:pane-about", "About", "", "");
         row("General in the toolbar", "click:pane-general", "General", "", "");
         row("Language menu, English", "click:languagePicker Down Down Return", "General", "", "");
+        // The box keeps showing the language picked once the window has switched to it.
+        row("Language menu, Deutsch", "click:languagePicker Home Down Down Down Down Down Return", "Allgemein",
+            "text:languagePicker", "Deutsch");
+        row("Language menu, English again", "click:languagePicker Home Down Down Return", "General",
+            "text:languagePicker", "English");
         row("Paste Bar shortcut, recording ended by Escape", "click:activationRecorder/recorderField Escape", "General",
             "hotkeyKeyCode", "");
         row("Ask AI shortcut, clear", "click:askAIRecorder/clear", "General", "askAIShortcut.keyCode", "-1");

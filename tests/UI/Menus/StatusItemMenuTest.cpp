@@ -3,6 +3,7 @@
 #include "UI/Menus/AppMenuCommandsFixture.h"
 #include "UI/Toolbar/BarToolbarMenu.h"
 
+#include "Language/Localization.h"
 #include "Platform/Offline/ScriptedColorSchemeSource.h"
 #include "UI/Theme/Theme.h"
 
@@ -190,6 +191,27 @@ private Q_SLOTS:
         QAction* shared = h.commands->action(command);
         QVERIFY(status.menu()->actions().contains(shared));
         QVERIFY(more->actions().contains(shared));
+    }
+
+    // The tray menu is built once; a live switch of the language left its entries in the old one.
+    void trayMenuFollowsTheLanguage() {
+        Localization& localization = Localization::shared();
+        const AppLanguage before = localization.language();
+        localization.setLanguage(AppLanguage::English);
+        Harness h;
+        StatusItemMenu status(*h.commands);
+        const auto titles = [&status] {
+            QStringList texts;
+            for (QAction* entry : status.menu()->actions())
+                texts.append(entry->text());
+            return texts;
+        };
+        QVERIFY(titles().contains(QStringLiteral("Settings…")));
+        localization.setLanguage(AppLanguage::German);
+        const QStringList german = titles();
+        localization.setLanguage(before);
+        QVERIFY2(german.contains(QStringLiteral("Einstellungen…")), qPrintable(german.join(QLatin1String(" | "))));
+        QVERIFY2(german.contains(QStringLiteral("Quillfen beenden")), qPrintable(german.join(QLatin1String(" | "))));
     }
 
     // In the dark appearance the menus drew white icons on the desktop's light menu background.

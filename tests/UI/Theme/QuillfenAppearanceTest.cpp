@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -156,6 +157,34 @@ private Q_SLOTS:
             theme.setAppearance(QuillfenAppearance::Dark);
         }
         QCOMPARE(QApplication::palette(), desktop);
+    }
+
+    // Widgets tooltips (the tray icon's, a menu entry's) keep a palette of their own: in the dark
+    // appearance they stayed light yellow.
+    void tooltipsFollowTheAppearance_data() {
+        QTest::addColumn<QuillfenAppearance>("appearance");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << QuillfenAppearance::Dark << true;
+        QTest::newRow("dark, then light again") << QuillfenAppearance::Light << false;
+    }
+    void tooltipsFollowTheAppearance() {
+        QFETCH(QuillfenAppearance, appearance);
+        QFETCH(bool, dark);
+        const QPalette desktop = QToolTip::palette();
+        auto source = std::make_shared<ScriptedColorSchemeSource>();
+        {
+            Theme theme(source);
+            QuillfenAppearances::followWithWidgets(theme);
+            theme.setAppearance(QuillfenAppearance::Dark);
+            theme.setAppearance(appearance);
+            const QPalette tips = QToolTip::palette();
+            QCOMPARE(tips.color(QPalette::ToolTipBase).lightnessF() < 0.5, dark);
+            QVERIFY(std::abs(tips.color(QPalette::ToolTipText).lightnessF() -
+                             tips.color(QPalette::ToolTipBase).lightnessF()) > 0.5);
+            if (!dark)
+                QCOMPARE(tips, desktop);
+        }
+        QCOMPARE(QToolTip::palette(), desktop);
     }
 
     void widgetPaletteKeepsTextReadable_data() {
