@@ -123,9 +123,10 @@ private Q_SLOTS:
         QTest::newRow("1144 undo") << 1144.0 << false << true << false << wideTabs << 229.58 << 255.42;
         QTest::newRow("1100 sync") << 1100.0 << false << false << true << wideTabs << 209.34 << 231.66;
         QTest::newRow("1144 sync and undo") << 1144.0 << false << true << true << wideTabs << 209.34 << 231.66;
-        // The browser's narrower filter group leaves more to both; it never shows undo.
-        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 259.94 << 291.06;
-        QTest::newRow("browser 1224") << 1224.0 << true << false << false << wideTabs << 375.0 << 300.0;
+        // The browser's narrower filter group leaves the tabs and the search box as they are; it
+        // never shows undo.
+        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 229.58 << 255.42;
+        QTest::newRow("browser 1224") << 1224.0 << true << false << false << wideTabs << 309.0 << 300.0;
         // Compact, fixed 442, available 258.
         QTest::newRow("700") << 700.0 << false << false << false << wideTabs << 126.68 << 139.32;
         // The available width never drops below 150.

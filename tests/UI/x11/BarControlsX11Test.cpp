@@ -24,7 +24,7 @@
 namespace {
 
 // History, Browser and a pinboard of this name fit the tabs' slot of the widest bar whole.
-const QString pinboardName = QStringLiteral("Work Snippets");
+const QString pinboardName = QStringLiteral("Snippets");
 // The top bar is 61 px high; its controls are centred in it.
 constexpr int controlsY = 30;
 
@@ -413,8 +413,9 @@ private Q_SLOTS:
         QTest::newRow("pinboard tab") << "click:pinboard shown:pinboard left:history" << true << true;
         QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
         QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;
-        // Tabs that no longer fit scroll in their slot; the search box stays where it was.
-        QTest::newRow("New Pinboard, search box in place") << "click:newPinboard searchStays changed" << true << true;
+        // The tabs grow with a new pinboard and the search box moves on behind them; switching to the
+        // browser's narrower filters leaves the search box where it was.
+        QTest::newRow("New Pinboard, tabs grow") << "click:newPinboard changed" << true << true;
         QTest::newRow("Browser tab, search box in place") << "click:browser shown:browser searchStays" << true << true;
         QTest::newRow("rename prompt, cancelled") << "prompt:pinboard Escape" << true << true;
         QTest::newRow("rename prompt, answered") << "prompt:pinboard ctrl+a type:Ideas Return" << true << true;
