@@ -200,6 +200,8 @@ private Q_SLOTS:
             "true");
         row("Check for Updates, no feed", "click:checkForUpdates", "Updates", "", "");
         row("About in the toolbar", "click:pane-about", "About", "", "");
+        // The licences open in a sheet window of their own; Escape closes it, not the settings.
+        row("Third-Party Licenses, Escape", "click:thirdPartyLicenses Escape", "About", "", "");
         row("General in the toolbar", "click:pane-general", "General", "", "");
         row("Language menu, English", "click:languagePicker Down Down Return", "General", "", "");
         row("Paste Bar shortcut, recording ended by Escape", "click:activationRecorder/recorderField Escape", "General",
