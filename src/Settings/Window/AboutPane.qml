@@ -161,10 +161,13 @@ SettingsDetailPage {
         }
     }
 
+    // As wide as the page, its lines centred: a nested column fills the page only while a shown
+    // child of it does, so the texts fill and centre themselves.
     ColumnLayout {
         objectName: "refreshBlock"
         visible: about.showsRefresh
         Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         spacing: 8
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
@@ -186,7 +189,9 @@ SettingsDetailPage {
         Text {
             objectName: "lastUpdated"
             visible: about.lastUpdatedText.length > 0
-            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
             text: pane.t("Last Updated") + "  " + about.lastUpdatedText
             textFormat: Text.PlainText
             font: QuillfenTypography.caption

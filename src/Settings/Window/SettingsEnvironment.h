@@ -6,6 +6,7 @@
 #include <optional>
 
 class ClipboardStore;
+class PublicConfigurationStore;
 class Settings;
 
 // What the settings panes need from the rest of the program, handed in by the application at
@@ -14,6 +15,7 @@ struct SettingsEnvironment {
     // Null: the shared ones.
     Settings* settings = nullptr;
     ClipboardStore* store = nullptr;
+    PublicConfigurationStore* publicConfiguration = nullptr;
     // Asks first, then empties the history.
     std::function<void()> clearHistory;
     // Switches sync, telling why when it cannot be switched on.

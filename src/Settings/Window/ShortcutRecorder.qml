@@ -49,8 +49,10 @@ Column {
                     recorderModel.stop()
             }
             contentItem: Text {
-                leftPadding: 38
-                rightPadding: 38
+                objectName: "recorderText"
+                // Clear of the two small buttons and the field's 6-point inset they sit in.
+                leftPadding: 6 + 38
+                rightPadding: 6 + 38
                 text: recorderModel.displayText
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter

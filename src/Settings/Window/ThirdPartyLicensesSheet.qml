@@ -3,36 +3,60 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen
 
-// The licence notices over the settings window, exactly as the resource holds them.
-Popup {
+// The licence notices, exactly as the resource holds them, in a window-modal sheet of its own over
+// the settings window: at 620 points it is wider than that fixed 600-point window could hold.
+Window {
     id: sheet
 
     property string licenseText
+    // Asked each time the sheet opens.
+    signal aboutToShow
 
     function t(key) {
         return Language.table.string(key)
     }
-
-    objectName: "licencesSheet"
-    parent: Overlay.overlay
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(620, parent ? parent.width - 16 : 620)
-    height: Math.min(480, parent ? parent.height - 16 : 480)
-    // The notices are set at 68 columns: the sheet keeps each line whole at its size, so breaks
-    // fall only where the file has them.
-    padding: 24
-    background: Rectangle {
-        color: Theme.window
-        radius: 10
-        border.color: Theme.cardBorder
-        border.width: 0.5
+    function open() {
+        aboutToShow()
+        x = transientParent ? transientParent.x + (transientParent.width - width) / 2 : x
+        y = transientParent ? transientParent.y + 20 : y
+        show()
+        requestActivate()
+        closeButton.forceActiveFocus()
     }
 
-    contentItem: ColumnLayout {
+    objectName: "licencesSheet"
+    title: t("Third-Party Licenses")
+    flags: Qt.Dialog
+    modality: Qt.WindowModal
+    // The notices are set at 68 columns: the sheet keeps each line whole at its size, so breaks
+    // fall only where the file has them.
+    width: 620
+    height: 480
+    minimumWidth: 620
+    maximumWidth: 620
+    minimumHeight: 480
+    maximumHeight: 480
+    color: Theme.window
+    palette.window: Theme.window
+    palette.button: Theme.pillBG
+    palette.mid: Theme.cardBorder
+    palette.dark: Theme.cardBorder
+    palette.text: Theme.chromeTextPrimary
+    palette.windowText: Theme.chromeTextPrimary
+    palette.buttonText: Theme.chromeTextPrimary
+    palette.highlight: Theme.selection
+    palette.highlightedText: Theme.onAccent
+
+    Shortcut {
+        sequence: StandardKey.Cancel
+        onActivated: sheet.close()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
         spacing: 16
+        Keys.onEscapePressed: sheet.close()
         RowLayout {
             Layout.fillWidth: true
             Text {
@@ -44,6 +68,7 @@ Popup {
                 color: Theme.chromeTextPrimary
             }
             Button {
+                id: closeButton
                 objectName: "closeLicences"
                 text: sheet.t("Close")
                 font: QuillfenTypography.control

@@ -15,8 +15,21 @@
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
+namespace {
+
+// The given store, else the one the settings environment hands in, else the shared one.
+PublicConfigurationStore* catalogueStore(PublicConfigurationStore* given) {
+    if (given) {
+        return given;
+    }
+    PublicConfigurationStore* handed = SettingsEnvironment::shared().publicConfiguration;
+    return handed ? handed : &PublicConfigurationStore::shared();
+}
+
+} // namespace
+
 AboutPageModel::AboutPageModel(QObject* parent, PublicConfigurationStore* store)
-    : QObject(parent), store(store ? store : &PublicConfigurationStore::shared()) {
+    : QObject(parent), store(catalogueStore(store)) {
     for (auto signal : {&PublicConfigurationStore::valueChanged, &PublicConfigurationStore::lastUpdatedChanged,
                         &PublicConfigurationStore::isRefreshingChanged, &PublicConfigurationStore::statusChanged}) {
         connect(this->store, signal, this, &AboutPageModel::changed);

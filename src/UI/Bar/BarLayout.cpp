@@ -25,36 +25,29 @@ BarLayoutMeasures BarLayout::measure(qreal width, bool browser, bool hasUndoable
 
     m.spacing = m.compact ? 8 : 12;
     m.padding = m.compact ? 14 : 20;
+    m.largestTabsWidth = m.compact ? 180 : 280;
     m.largestSearchWidth = m.compact ? 210 : 300;
+    m.brandWidth = m.filtersCompact ? 25 : 104;
 
-    // The brand, the tabs and the search box are placed from the width alone, as if the clip
-    // filters were shown and nothing could be undone: switching to the browser, adding a
-    // pinboard or deleting a clip never moves them. What those change is taken up behind the
-    // search box.
-    const bool placedCompact = width < fullFiltersFrom;
-    m.brandWidth = placedCompact ? 25 : 104;
-    const qreal placedFilters = BarFilterGroups::clipGroupWidth(placedCompact);
-    const int optionalButtons = int(m.showSync);
-    const qreal fixed = m.brandWidth + 2 * m.padding + 1 + placedFilters + buttonSize + buttonSize * optionalButtons +
+    // The row is shared out as if the clip filters were shown: switching to the browser's narrower
+    // group leaves the tabs and the search box where they were, the rest goes to the flexible space.
+    const qreal clipFilters = BarFilterGroups::clipGroupWidth(m.filtersCompact);
+    const qreal standardFilters = browser ? BarFilterGroups::browserGroupWidth(m.filtersCompact) : clipFilters;
+    const int optionalButtons = int(m.showSync) + int(m.showUndo);
+    const qreal fixed = m.brandWidth + 2 * m.padding + 1 + clipFilters + buttonSize + buttonSize * optionalButtons +
                         m.spacing * (optionalButtons + 7);
-    m.available = std::max(width - fixed, qreal(150));
-    // Tabs and search box share the row up to the filters; the tabs take the larger part, which
-    // names of pinboards in the desktop's wider fonts need.
+    // Filter titles wider than the standard buttons (other languages) show whole as long as the
+    // tabs and the search box keep their least room; past that they are cut.
+    const qreal wider =
+        std::clamp(filterGroupContentWidth - clipFilters, qreal(0), std::max(width - fixed - leastAvailable, qreal(0)));
+    m.filterGroupWidth = std::max(standardFilters, std::min(filterGroupContentWidth, clipFilters + wider));
+    m.available = std::max(width - fixed - wider, leastAvailable);
+    m.tabsAllotment = std::min(std::max(m.available * 0.46, qreal(80)), m.largestTabsWidth);
+    m.searchBoxWidth = std::min(std::max(m.available - m.tabsAllotment, qreal(70)), m.largestSearchWidth);
+    // The tabs take what they need of the row up to the filters, at least their allotment: a long
+    // row scrolls only once the flexible space is used up.
     const qreal room = m.available + m.spacing;
-    const qreal search = std::min(std::max(room * 0.46, qreal(70)), m.largestSearchWidth);
-    m.tabsSlotWidth = room - search;
-    m.pinboardTabsWidth = std::min(m.tabsSlotWidth, pinboardTabsContentWidth);
-
-    const qreal standardFilters = browser ? BarFilterGroups::browserGroupWidth(m.filtersCompact)
-                                          : BarFilterGroups::clipGroupWidth(m.filtersCompact);
-    const qreal wantedFilters = std::max(standardFilters, filterGroupContentWidth);
-    const qreal undoWidth = m.showUndo ? buttonSize + m.spacing : 0;
-    // Filters wider than where they were placed, and the undo button, shorten the search box
-    // from its trailing end; past what it can give, the filter titles are cut.
-    const qreal beyond = wantedFilters + undoWidth - placedFilters;
-    const qreal given = std::clamp(beyond, qreal(0), std::max(search - searchKeeps, qreal(0)));
-    m.searchBoxWidth = search - given;
-    m.filterGroupWidth = beyond <= given ? wantedFilters : std::max(standardFilters, placedFilters + given - undoWidth);
+    m.pinboardTabsWidth = std::min(pinboardTabsContentWidth, std::max(m.tabsAllotment, room - m.searchBoxWidth));
     return m;
 }
 

@@ -15,12 +15,13 @@ struct BarLayoutMeasures {
     bool showUndo = false;
     qreal spacing = 12;
     qreal padding = 20;
+    qreal largestTabsWidth = 280;
     qreal largestSearchWidth = 300;
     qreal brandWidth = 104;
     qreal filterGroupWidth = 366;
     qreal available = 150;
-    // The slot the tabs are drawn in; the search box follows it.
-    qreal tabsSlotWidth = 80;
+    qreal tabsAllotment = 80;
+    // The tabs' width; the search box follows them.
     qreal pinboardTabsWidth = 80;
     qreal searchBoxWidth = 70;
 
@@ -51,16 +52,15 @@ class BarLayout : public QObject {
     Q_PROPERTY(qreal padding READ padding NOTIFY inputsChanged)
     Q_PROPERTY(qreal brandWidth READ brandWidth NOTIFY inputsChanged)
     Q_PROPERTY(qreal filterGroupWidth READ filterGroupWidth NOTIFY widthsChanged)
-    Q_PROPERTY(qreal tabsSlotWidth READ tabsSlotWidth NOTIFY inputsChanged)
-    Q_PROPERTY(qreal pinboardTabsWidth READ pinboardTabsWidth NOTIFY inputsChanged)
+    Q_PROPERTY(qreal pinboardTabsWidth READ pinboardTabsWidth NOTIFY widthsChanged)
     Q_PROPERTY(qreal searchBoxWidth READ searchBoxWidth NOTIFY widthsChanged)
 public:
     static constexpr qreal compactBelow = 984;
     static constexpr qreal fullFiltersFrom = 1100;
     static constexpr qreal fullFiltersWithUndoFrom = 1144;
     static constexpr qreal buttonSize = 32;
-    // The search box gives room to wider filter titles and the undo button down to this width.
-    static constexpr qreal searchKeeps = 160;
+    // The least width left to the tabs and the search box together.
+    static constexpr qreal leastAvailable = 150;
 
     explicit BarLayout(QObject* parent = nullptr);
 
@@ -95,14 +95,13 @@ public:
     qreal padding() const { return measures().padding; }
     qreal brandWidth() const { return measures().brandWidth; }
     qreal filterGroupWidth() const { return measures().filterGroupWidth; }
-    qreal tabsSlotWidth() const { return measures().tabsSlotWidth; }
     qreal pinboardTabsWidth() const { return measures().pinboardTabsWidth; }
     qreal searchBoxWidth() const { return measures().searchBoxWidth; }
 
 Q_SIGNALS:
     void inputsChanged();
-    // The filter group's and the search box's widths, which also follow the filter titles: the
-    // group's titles depend on the compact flag, which must not depend on them in turn.
+    // The filter group's, the tabs' and the search box's widths, which also follow the filter
+    // titles: the group's titles depend on the compact flag, which must not depend on them in turn.
     void widthsChanged();
 
 private:

@@ -16,15 +16,17 @@ ClipAgeClock& ClipAgeClock::shared() {
     return *instance;
 }
 
+TimePoint ClipAgeClock::read() const {
+    return clock ? clock() : TimePoint::now();
+}
+
 TimePoint ClipAgeClock::now() const {
-    const TimePoint read = clock ? clock() : TimePoint::now();
-    const double behind = lastStep.secondsSinceReferenceDate - read.secondsSinceReferenceDate;
-    return behind > 0 && behind < 1 ? lastStep : read;
+    return active ? shown : read();
 }
 
 void ClipAgeClock::setClock(Clock value) {
     clock = std::move(value);
-    lastStep = TimePoint{-std::numeric_limits<double>::infinity()};
+    shown = read();
     reschedule();
 }
 
@@ -35,6 +37,7 @@ void ClipAgeClock::setActive(bool value) {
     active = value;
     if (active) {
         // Texts went stale while the bar was away.
+        shown = read();
         Q_EMIT nowChanged();
     }
     reschedule();
@@ -55,7 +58,7 @@ void ClipAgeClock::watch(QObject* owner, WatchedDate date) {
 }
 
 void ClipAgeClock::reschedule() {
-    const TimePoint current = now();
+    const TimePoint current = read();
     bool changing = false;
     if (active) {
         for (const WatchedDate& date : std::as_const(watched)) {
@@ -70,6 +73,12 @@ void ClipAgeClock::reschedule() {
         timer.stop();
         return;
     }
+    // No age could change while the clock stood still, so every card read its stable text from a
+    // moment that may lie long past; a card that can change must count from the present.
+    if (!timer.isActive() && current.secondsSinceReferenceDate - shown.secondsSinceReferenceDate >= 1) {
+        shown = current;
+        Q_EMIT nowChanged();
+    }
     const double seconds = current.secondsSinceReferenceDate;
     const double boundary = (std::floor(seconds / 60) + 1) * 60;
     nextStep = TimePoint{boundary};
@@ -81,7 +90,11 @@ std::optional<int> ClipAgeClock::pendingMilliseconds() const {
 }
 
 void ClipAgeClock::step() {
-    lastStep = nextStep;
+    // A timer that fires a little early still shows the text of the step it was set for; a clock
+    // set back by more than a second is believed.
+    const TimePoint current = read();
+    const double behind = nextStep.secondsSinceReferenceDate - current.secondsSinceReferenceDate;
+    shown = behind > 0 && behind < 1 ? nextStep : current;
     Q_EMIT nowChanged();
     reschedule();
 }

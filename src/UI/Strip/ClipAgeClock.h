@@ -11,10 +11,12 @@
 
 class QWindow;
 
-// The time clip cards count their ages from. While active (the bar is up) it moves on once a minute,
-// on the minute, and only while some watched card's age text can still change, so all ages change
-// together in one frame instead of a redraw whenever one card's seconds tick; while inactive it keeps
-// no timer and simply reads the clock.
+// The time clip cards count their ages from. While active (the bar is up) it holds one moment, taken
+// when it became active and moved on once a minute, on the minute, and only while some watched card's
+// age text can still change: every card reads its age from that same moment, whenever it is drawn,
+// so a card redrawn later never reads older than its neighbour, and all ages change together in one
+// frame instead of a redraw whenever one card's seconds tick. While inactive it keeps no timer and
+// simply reads the clock.
 class ClipAgeClock : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +27,7 @@ public:
 
     static ClipAgeClock& shared();
 
-    // Not earlier than the step the clock last made, so a timer that fires a little early still
-    // shows the new text; a clock set back by more than a second is followed at once.
+    // While active, the moment of the last step (or of becoming active); otherwise the clock.
     TimePoint now() const;
     // Tests only: where the time comes from; none means the system clock.
     void setClock(Clock clock);
@@ -49,11 +50,12 @@ Q_SIGNALS:
 
 private:
     void step();
+    TimePoint read() const;
 
     Clock clock;
     QTimer timer;
     bool active = false;
     QHash<const QObject*, WatchedDate> watched;
-    TimePoint lastStep{-std::numeric_limits<double>::infinity()};
+    TimePoint shown{-std::numeric_limits<double>::infinity()};
     TimePoint nextStep;
 };

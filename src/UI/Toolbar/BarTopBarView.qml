@@ -107,7 +107,7 @@ Item {
 
         Item {
             objectName: "pinboardTabsSlot"
-            Layout.preferredWidth: barLayout.tabsSlotWidth
+            Layout.preferredWidth: barLayout.pinboardTabsWidth
             Layout.fillHeight: true
             clip: true
 

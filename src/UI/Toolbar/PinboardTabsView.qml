@@ -1,10 +1,10 @@
 import QtQuick
 import Quillfen
 
-// The pinboard tabs of the top bar: History, Browser and one pill per pinboard in a row that scrolls
-// sideways when it is wider than its slot, then New Pinboard, which stays whole at the trailing end
-// however narrow the slot. Give it the slot's width. Every decision is `model`'s; choosing a source
-// leaves through selectSourceRequested.
+// The pinboard tabs of the top bar: History, Browser and one pill per pinboard in a row that
+// scrolls sideways (wheel, drag, the keyboard's highlight) when it is wider than its slot, then New
+// Pinboard, which stays whole at the trailing end however narrow the slot. Give it the slot's width.
+// Every decision is `model`'s; choosing a source leaves through selectSourceRequested.
 Item {
     id: tabs
 
@@ -81,6 +81,11 @@ Item {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        // The wheel scrolls a row too long for its width sideways, as it does the clip strip.
+        StripWheelSupport {
+            flickable: flick
+        }
 
         NumberAnimation {
             id: scrollAnimation

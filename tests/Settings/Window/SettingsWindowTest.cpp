@@ -1,4 +1,5 @@
 #include "AI/AISharingConsentStore.h"
+#include "Catalogue/PublicConfigurationStore.h"
 #include "Language/Localization.h"
 #include "Platform/Offline/ScriptedWorkspace.h"
 #include "Settings/Window/SettingsNavigation.h"
@@ -13,7 +14,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <cmath>
 
 // The settings window: one fixed window titled with its pane, cycled with Ctrl+Tab, closed with
 // Escape, and reopened on the pane it showed last with its close callback re-armed.
@@ -198,6 +202,95 @@ private Q_SLOTS:
         const qreal lines = text->property("lineCount").toInt();
         QTRY_VERIFY2(text->property("contentHeight").toReal() >= lines * (QFontMetricsF(font).height() + 4) - 1,
                      qPrintable(QString::number(text->property("contentHeight").toReal())));
+    }
+
+    // The licence sheet keeps its own 620-point width, wider than the settings window, and opens
+    // over it as a window of its own.
+    void licenceSheetHasItsOwnWidth() {
+        controller->present(SettingsTab::about);
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        auto* sheet = controller->window()->findChild<QObject*>(QStringLiteral("licencesSheet"));
+        QVERIFY(sheet);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+        auto* window = qobject_cast<QQuickWindow*>(sheet);
+        QVERIFY2(window, "the sheet is not a window");
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(620, 480));
+        QCOMPARE(window->transientParent(), controller->window());
+        QCOMPARE(window->modality(), Qt::WindowModal);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(controller->isOpen());
+    }
+
+    // The shortcut's text stands clear of the restore and clear buttons at the field's end, and
+    // a default chord shows whole.
+    void recorderTextClearsItsButtons_data() {
+        QTest::addColumn<QString>("recorder");
+        QTest::newRow("Paste Bar") << "activationRecorder";
+        QTest::newRow("Ask AI") << "askAIRecorder";
+        QTest::newRow("Browser Links") << "browserLinksRecorder";
+    }
+    void recorderTextClearsItsButtons() {
+        QFETCH(QString, recorder);
+        controller->present(SettingsTab::general);
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        auto* root = controller->window()->findChild<QQuickItem*>(recorder);
+        QVERIFY(root);
+        QQuickItem* field = findItem(root, QStringLiteral("recorderField"));
+        QQuickItem* text = findItem(root, QStringLiteral("recorderText"));
+        QQuickItem* restore = findItem(root, QStringLiteral("restore"));
+        QVERIFY(field && text && restore);
+        QVERIFY(QQuickTest::qWaitForPolish(controller->window()));
+        QVERIFY(!text->property("text").toString().isEmpty());
+        QVERIFY(!text->property("truncated").toBool());
+        // Centred in the width its paddings leave.
+        const qreal left = text->property("leftPadding").toReal();
+        const qreal room = text->width() - left - text->property("rightPadding").toReal();
+        const qreal drawnRight = left + (room + text->property("contentWidth").toReal()) / 2;
+        const qreal textRight = text->mapToItem(field, QPointF(drawnRight, 0)).x();
+        const qreal restoreLeft = restore->mapToItem(field, QPointF()).x();
+        QVERIFY2(textRight <= restoreLeft, qPrintable(QStringLiteral("%1 > %2").arg(textRight).arg(restoreLeft)));
+        const qreal textLeft =
+            text->mapToItem(field, QPointF(left + (room - text->property("contentWidth").toReal()) / 2, 0)).x();
+        QVERIFY(textLeft >= field->width() - restoreLeft - 0.001);
+    }
+
+    // The refresh block's lines are centred across the page, as the header and footer are.
+    void aboutRefreshBlockIsCentred() {
+        QTemporaryDir dir;
+        PublicConfigurationStore catalogue(
+            PublicCloudSettings{QStringLiteral("iCloud.top.example.app"), QStringLiteral("Production"),
+                                QStringLiteral("token"), QUrl(QStringLiteral("https://ck.example"))},
+            dir.filePath(QStringLiteral("public-configuration.json")), {}, []() -> QCoro::Task<PublicFetchResult> {
+                co_return PublicFetchResult{
+                    PublicConfiguration{
+                        1, 1, QStringLiteral("Author"), QString(), QStringLiteral("Bio"), QString(), {}},
+                    {}};
+            });
+        panes->environment().publicConfiguration = &catalogue;
+        controller->present(SettingsTab::about);
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        const auto find = [this](const char* name) {
+            return controller->window()->findChild<QQuickItem*>(QLatin1String(name));
+        };
+        QTRY_VERIFY(find("lastUpdated") && find("lastUpdated")->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(controller->window()));
+        QQuickItem* content = controller->window()->contentItem();
+        const qreal middle = content->width() / 2;
+        for (const char* name : {"refreshCatalogue", "lastUpdated", "version"}) {
+            QQuickItem* item = find(name);
+            QVERIFY2(item, name);
+            // A text item may be wider than what it draws: its drawn extent counts.
+            const qreal drawn =
+                item->property("contentWidth").isValid() ? item->property("contentWidth").toReal() : item->width();
+            const qreal alignedLeft =
+                item->property("horizontalAlignment").toInt() == Qt::AlignHCenter ? (item->width() - drawn) / 2 : 0;
+            const qreal centre = item->mapToItem(content, QPointF(alignedLeft + drawn / 2, 0)).x();
+            QVERIFY2(std::abs(centre - middle) <= 8, qPrintable(QStringLiteral("%1 at %2").arg(name).arg(centre)));
+        }
+        controller->close();
+        panes->environment().publicConfiguration = nullptr;
     }
 
     // The button follows the grants while the pane is shown, and pressing it withdraws them all.

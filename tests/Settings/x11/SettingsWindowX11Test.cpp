@@ -202,6 +202,8 @@ private Q_SLOTS:
             "true");
         row("Check for Updates, no feed", "click:checkForUpdates", "Updates", "", "");
         row("About in the toolbar", "click:pane-about", "About", "", "");
+        // The licences open in a sheet window of their own; Escape closes it, not the settings.
+        row("Third-Party Licenses, Escape", "click:thirdPartyLicenses Escape", "About", "", "");
         row("General in the toolbar", "click:pane-general", "General", "", "");
         row("Language menu, English", "click:languagePicker Down Down Return", "General", "", "");
         // The box keeps showing the language picked once the window has switched to it.

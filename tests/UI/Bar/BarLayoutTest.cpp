@@ -58,11 +58,11 @@ private Q_SLOTS:
             << 1099.0 << false << false << false << false << true << false << false << 12.0 << 20.0 << 25.0 << 300.0;
         QTest::newRow("1100 full") << 1100.0 << false << false << false << false << false << false << false << 12.0
                                    << 20.0 << 104.0 << 366.0;
-        // The brand keeps its place while the undo button shows; only its name goes.
+        // The undo button keeps the filters compact a little longer, and the brand without its name.
         QTest::newRow("1100 with undo still compact filters")
-            << 1100.0 << false << true << false << false << true << false << true << 12.0 << 20.0 << 104.0 << 300.0;
+            << 1100.0 << false << true << false << false << true << false << true << 12.0 << 20.0 << 25.0 << 300.0;
         QTest::newRow("1143 with undo") << 1143.0 << false << true << false << false << true << false << true << 12.0
-                                        << 20.0 << 104.0 << 300.0;
+                                        << 20.0 << 25.0 << 300.0;
         QTest::newRow("1144 with undo full")
             << 1144.0 << false << true << false << false << false << false << true << 12.0 << 20.0 << 104.0 << 366.0;
         QTest::newRow("sync does not move the filter step")
@@ -103,36 +103,41 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("tabsWidth");
         QTest::addColumn<qreal>("searchWidth");
 
-        // Tabs and search box share the room up to the filters, the search box 0.46 of it up to
-        // 210 (compact) or 300 points; the tabs' slot is the rest.
-        // Compact: fixed 442, room 549.
+        // The search box is sized from the tabs' allotment (0.46 of the available width, 80 to
+        // 180 or 280): the rest, 70 to 210 or 300. The tabs take what they need of the row up to
+        // the filters, at least their allotment.
+        // Compact: fixed 442, available 541.
         QTest::newRow("983 capped") << 983.0 << false << false << false << wideTabs << 339.0 << 210.0;
-        // fixed 482, room 514.
-        QTest::newRow("984") << 984.0 << false << false << false << wideTabs << 277.56 << 236.44;
-        QTest::newRow("1099") << 1099.0 << false << false << false << wideTabs << 339.66 << 289.34;
-        // fixed 627, room 485.
-        QTest::newRow("1100 full") << 1100.0 << false << false << false << wideTabs << 261.9 << 223.1;
-        // The widest bar: fixed 627, room 609. History, Browser and a pinboard of a dozen letters fit.
-        QTest::newRow("1224") << 1224.0 << false << false << false << wideTabs << 328.86 << 280.14;
-        // The undo button takes its room from the compact filters, or else from the search box's
-        // trailing end; the tabs' slot stays.
-        QTest::newRow("1100 undo") << 1100.0 << false << true << false << wideTabs << 261.9 << 223.1;
-        QTest::newRow("1143 undo") << 1143.0 << false << true << false << wideTabs << 285.12 << 242.88;
-        QTest::newRow("1144 undo") << 1144.0 << false << true << false << wideTabs << 285.66 << 199.34;
-        // The sync button is placed with the tabs: it costs 32 + 12 of the room.
-        QTest::newRow("1100 sync") << 1100.0 << false << false << true << wideTabs << 238.14 << 202.86;
-        QTest::newRow("1144 sync and undo") << 1144.0 << false << true << true << wideTabs << 261.9 << 179.1;
-        // The browser's narrower filter group leaves the tabs and search box where they are.
-        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 261.9 << 223.1;
-        QTest::newRow("browser 1224") << 1224.0 << true << false << false << wideTabs << 328.86 << 280.14;
-        // Compact, fixed 442, room 266.
-        QTest::newRow("700") << 700.0 << false << false << false << wideTabs << 143.64 << 122.36;
-        // The room never drops below 150 + spacing.
-        QTest::newRow("500 floor") << 500.0 << false << false << false << wideTabs << 85.32 << 72.68;
-        QTest::newRow("zero floor") << 0.0 << false << false << false << wideTabs << 85.32 << 72.68;
-        QTest::newRow("floor narrow tabs content") << 300.0 << false << false << false << 60.0 << 60.0 << 72.68;
-        // Room the tabs do not need is not handed to the search box.
-        QTest::newRow("narrow tabs content") << 1100.0 << false << false << false << 100.0 << 100.0 << 223.1;
+        // fixed 482, available 502.
+        QTest::newRow("984") << 984.0 << false << false << false << wideTabs << 242.92 << 271.08;
+        QTest::newRow("1099") << 1099.0 << false << false << false << wideTabs << 329.0 << 300.0;
+        // fixed 627, available 473.
+        QTest::newRow("1100 full") << 1100.0 << false << false << false << wideTabs << 229.58 << 255.42;
+        // The widest bar: fixed 627, available 597.
+        QTest::newRow("1224") << 1224.0 << false << false << false << wideTabs << 309.0 << 300.0;
+        // The undo button counts in the fixed width: 32 + 12 less.
+        QTest::newRow("1224 undo") << 1224.0 << false << true << false << wideTabs << 266.38 << 298.62;
+        // With compact filters and a brand without its name.
+        QTest::newRow("1100 undo") << 1100.0 << false << true << false << wideTabs << 286.0 << 300.0;
+        QTest::newRow("1143 undo") << 1143.0 << false << true << false << wideTabs << 329.0 << 300.0;
+        QTest::newRow("1144 undo") << 1144.0 << false << true << false << wideTabs << 229.58 << 255.42;
+        QTest::newRow("1100 sync") << 1100.0 << false << false << true << wideTabs << 209.34 << 231.66;
+        QTest::newRow("1144 sync and undo") << 1144.0 << false << true << true << wideTabs << 209.34 << 231.66;
+        // The browser's narrower filter group leaves the tabs and the search box as they are; it
+        // never shows undo.
+        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 229.58 << 255.42;
+        QTest::newRow("browser 1224") << 1224.0 << true << false << false << wideTabs << 309.0 << 300.0;
+        // Compact, fixed 442, available 258.
+        QTest::newRow("700") << 700.0 << false << false << false << wideTabs << 126.68 << 139.32;
+        // The available width never drops below 150.
+        QTest::newRow("500 floor") << 500.0 << false << false << false << wideTabs << 88.0 << 70.0;
+        QTest::newRow("zero floor") << 0.0 << false << false << false << wideTabs << 88.0 << 70.0;
+        QTest::newRow("floor narrow tabs content") << 300.0 << false << false << false << 60.0 << 60.0 << 70.0;
+        // Tabs narrower than their allotment leave the search box its width and right after them.
+        QTest::newRow("narrow tabs content") << 1100.0 << false << false << false << 100.0 << 100.0 << 255.42;
+        QTest::newRow("no pinboards") << 1224.0 << false << false << false << 196.0 << 196.0 << 300.0;
+        // A wide screen's bar shows a long row of tabs whole.
+        QTest::newRow("1920 long row") << 1920.0 << false << false << false << 900.0 << 900.0 << 300.0;
     }
 
     void widthSplit() {
@@ -144,25 +149,31 @@ private Q_SLOTS:
         const BarLayoutMeasures m = BarLayout::measure(width, browser, undoable, sync, content);
         QTEST(m.pinboardTabsWidth, "tabsWidth");
         QTEST(m.searchBoxWidth, "searchWidth");
-        // The slot, and so the search box's place, never follows the tabs' content.
-        QCOMPARE(m.tabsSlotWidth, BarLayout::measure(width, false, false, sync, 0).tabsSlotWidth);
+        // Tabs and search box never reach into the filters: with the elements of the row and the
+        // gaps between them they fit the bar, unless it is below its least width.
+        const int items = 7 + int(m.showSync) + int(m.showUndo);
+        const qreal row = 2 * m.padding + m.brandWidth + 1 + m.pinboardTabsWidth + m.searchBoxWidth +
+                          m.filterGroupWidth + BarLayout::buttonSize * (items - 6) + m.spacing * (items - 1);
+        if (m.available > BarLayout::leastAvailable)
+            QVERIFY2(row <= width + 0.001, qPrintable(QString::number(row)));
     }
 
-    // Filter titles wider than the standard buttons take room from the search box's trailing end,
-    // down to what it keeps; the undo button counts with them.
+    // Filter titles wider than the standard buttons take room from the flexible space, then from
+    // the tabs and the search box as the layout shares what is left, down to their least width.
     void widerFilters_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<bool>("undoable");
         QTest::addColumn<qreal>("wanted");
         QTest::addColumn<qreal>("filterWidth");
+        QTest::addColumn<qreal>("tabsWidth");
         QTest::addColumn<qreal>("searchWidth");
 
-        QTest::newRow("standard titles") << 1224.0 << false << 0.0 << 366.0 << 280.14;
-        QTest::newRow("narrower than standard") << 1224.0 << false << 300.0 << 366.0 << 280.14;
-        QTest::newRow("40 wider") << 1224.0 << false << 406.0 << 406.0 << 240.14;
-        QTest::newRow("40 wider with undo") << 1224.0 << true << 406.0 << 406.0 << 196.14;
-        QTest::newRow("more than the search box gives") << 1224.0 << false << 900.0 << 486.14 << 160.0;
-        QTest::newRow("undo with compact filters fits") << 1100.0 << true << 0.0 << 300.0 << 223.1;
+        QTest::newRow("standard titles") << 1224.0 << false << 0.0 << 366.0 << 309.0 << 300.0;
+        QTest::newRow("narrower than standard") << 1224.0 << false << 300.0 << 366.0 << 309.0 << 300.0;
+        QTest::newRow("40 wider") << 1224.0 << false << 406.0 << 406.0 << 269.0 << 300.0;
+        QTest::newRow("40 wider with undo") << 1224.0 << true << 406.0 << 406.0 << 247.98 << 277.02;
+        QTest::newRow("more than the row gives") << 1224.0 << false << 900.0 << 813.0 << 92.0 << 70.0;
+        QTest::newRow("undo with compact filters fits") << 1100.0 << true << 0.0 << 300.0 << 286.0 << 300.0;
     }
 
     void widerFilters() {
@@ -171,8 +182,8 @@ private Q_SLOTS:
         QFETCH(qreal, wanted);
         const BarLayoutMeasures m = BarLayout::measure(width, false, undoable, false, wideTabs, wanted);
         QTEST(m.filterGroupWidth, "filterWidth");
+        QTEST(m.pinboardTabsWidth, "tabsWidth");
         QTEST(m.searchBoxWidth, "searchWidth");
-        QCOMPARE(m.tabsSlotWidth, BarLayout::measure(width, false, false, false, wideTabs).tabsSlotWidth);
     }
 
     void fittedWidths_data() {
@@ -257,7 +268,7 @@ private Q_SLOTS:
         object->setProperty("w", 1100);
         QCOMPARE(object->property("compact").toBool(), false);
         QCOMPARE(object->property("showBrandName").toBool(), true);
-        QCOMPARE(object->property("searchBoxWidth").toReal(), 223.1);
+        QCOMPARE(object->property("searchBoxWidth").toReal(), 255.42);
     }
 
     void topBarView() {
@@ -281,28 +292,31 @@ private Q_SLOTS:
         const auto item = [&](const char* name) { return view->findChild<QQuickItem*>(QLatin1String(name)); };
         QCOMPARE(view->height(), 61.0);
 
-        // The tabs' slot is the same whatever they hold, so the search box stays in its place when
-        // pinboards come and go, the browser's filters show or the undo button appears.
+        // The search box stands right after the tabs, which are as wide as they need while the row
+        // has room: no empty slot between them.
         window.resize(1100, 61);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(item("pinboardTabsSlot")->width(), 261.9);
-        QTRY_COMPARE(item("searchBox")->width(), 223.1);
-        const auto searchX = [&] { return item("searchBox")->mapToItem(view.get(), QPointF()).x(); };
-        const qreal searchAt = searchX();
-        view->setProperty("pinboardNames", QStringList{QStringLiteral("Work Snippets")});
-        QVERIFY(QQuickTest::qWaitForPolish(&window));
-        QCOMPARE(searchX(), searchAt);
+        const auto xOf = [&](const char* name) { return item(name)->mapToItem(view.get(), QPointF()).x(); };
+        const auto searchFollowsTabs = [&] {
+            // The row places its items on whole pixels.
+            return std::abs(xOf("searchBox") - (xOf("pinboardTabsSlot") + item("pinboardTabsSlot")->width() + 12)) <= 1;
+        };
+        QTRY_COMPARE(item("pinboardTabsSlot")->width(), BarLayout::tabsContentWidth({}));
+        QTRY_COMPARE(item("searchBox")->width(), 255.42);
+        QTRY_VERIFY(searchFollowsTabs());
         view->setProperty("pinboardNames", QStringList{QStringLiteral("Work Snippets"), QStringLiteral("Ideas")});
         QVERIFY(QQuickTest::qWaitForPolish(&window));
-        QCOMPARE(searchX(), searchAt);
+        QTRY_COMPARE(item("pinboardTabsSlot")->width(), 229.58);
+        QCOMPARE(item("searchBox")->width(), 255.42);
+        QTRY_VERIFY(searchFollowsTabs());
         view->setProperty("browser", true);
         QVERIFY(QQuickTest::qWaitForPolish(&window));
-        QCOMPARE(searchX(), searchAt);
+        QTRY_VERIFY(searchFollowsTabs());
         view->setProperty("browser", false);
         view->setProperty("hasUndoableDeletion", true);
         QVERIFY(QQuickTest::qWaitForPolish(&window));
-        QCOMPARE(searchX(), searchAt);
+        QTRY_VERIFY(searchFollowsTabs());
         view->setProperty("hasUndoableDeletion", false);
         view->setProperty("pinboardNames", QStringList());
         QVERIFY(item("brandName")->isVisible());

@@ -143,9 +143,79 @@ private Q_SLOTS:
         *offset = 0.498;
         QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 1, 2000);
         QCOMPARE(clock.now(), minute);
-        // Set back by more than a second: the clock is believed.
+        // Set back by more than a second: the clock is believed from the next showing on.
         *offset = -5;
+        QCOMPARE(clock.now(), minute);
+        clock.setActive(false);
+        clock.setActive(true);
         QCOMPARE(clock.now(), TimePoint{from - 5});
+    }
+
+    // Between two steps every card reads its age from one moment, whenever it is drawn: a card
+    // redrawn (hovered, selected) or built (scrolled into view) later never reads older than an
+    // older clip's card drawn before it.
+    void cardsReadOneMoment_data() {
+        QTest::addColumn<QString>("redraw");
+        QTest::newRow("hovered") << "hover";
+        QTest::newRow("selected") << "select";
+        QTest::newRow("built later") << "build";
+    }
+
+    void cardsReadOneMoment() {
+        QFETCH(QString, redraw);
+        auto offset = std::make_shared<double>(0);
+        ClipAgeClock& clock = ClipAgeClock::shared();
+        // 20 s into its minute: the next step is 40 s away.
+        clock.setClock([offset] { return TimePoint{start.secondsSinceReferenceDate + *offset}; });
+        const auto shownBy = [](ClipCardModel& card, QString& shown) {
+            shown = card.ageText();
+            QObject::connect(&card, &ClipCardModel::ageChanged, &card, [&card, &shown] { shown = card.ageText(); });
+        };
+        ClipCardModel older;
+        QString olderShows;
+        shownBy(older, olderShows);
+        older.setItem(textClip(ago(20)));
+        auto newer = std::make_unique<ClipCardModel>();
+        QString newerShows;
+        shownBy(*newer, newerShows);
+        newer->setItem(textClip(ago(15)));
+        clock.setActive(true);
+        QCOMPARE(olderShows, QStringLiteral("20s ago"));
+        QCOMPARE(newerShows, QStringLiteral("15s ago"));
+
+        *offset = 11;
+        if (redraw == QLatin1String("hover")) {
+            newer->setHovering(true);
+        } else if (redraw == QLatin1String("select")) {
+            newer->setSelected(true);
+        } else {
+            newer = std::make_unique<ClipCardModel>();
+            shownBy(*newer, newerShows);
+            newer->setItem(textClip(ago(15)));
+        }
+        QCOMPARE(newerShows, QStringLiteral("15s ago"));
+        QCOMPARE(olderShows, QStringLiteral("20s ago"));
+        QCOMPARE(older.ageText(), QStringLiteral("20s ago"));
+        QVERIFY(clock.pendingMilliseconds());
+    }
+
+    // A card that can count again after the clock stood still counts from the present, not from
+    // when the bar was shown.
+    void aChangingCardWakesAStillClock() {
+        auto offset = std::make_shared<double>(0);
+        ClipAgeClock clock([offset] { return TimePoint{start.secondsSinceReferenceDate + *offset}; });
+        QObject old;
+        clock.watch(&old, [] { return std::optional(ago(700000)); });
+        clock.setActive(true);
+        QCOMPARE(clock.pendingMilliseconds(), std::nullopt);
+        *offset = 3600;
+        QSignalSpy steps(&clock, &ClipAgeClock::nowChanged);
+        QObject fresh;
+        clock.watch(&fresh,
+                    [offset] { return std::optional(TimePoint{start.secondsSinceReferenceDate + *offset - 30}); });
+        QCOMPARE(steps.count(), 1);
+        QCOMPARE(clock.now(), TimePoint{start.secondsSinceReferenceDate + 3600});
+        QVERIFY(clock.pendingMilliseconds());
     }
 };
 

@@ -24,7 +24,7 @@
 namespace {
 
 // History, Browser and a pinboard of this name fit the tabs' slot of the widest bar whole.
-const QString pinboardName = QStringLiteral("Work Snippets");
+const QString pinboardName = QStringLiteral("Snippets");
 // The top bar is 61 px high; its controls are centred in it.
 constexpr int controlsY = 30;
 
@@ -49,8 +49,8 @@ QHash<QString, QRect> controlRects(int barWidth) {
     place(QStringLiteral("browser"), textWidth(localized(QStringLiteral("Browser"))) + 24 + 11 + 6, 2);
     place(QStringLiteral("pinboard"), textWidth(pinboardName) + 24 + 7 + 6, 2);
     place(QStringLiteral("newPinboard"), 26, 0);
-    // The search box's leading end, right of the tabs' slot.
-    x = m.padding + m.brandWidth + m.spacing + 1 + m.spacing + m.tabsSlotWidth + m.spacing;
+    // The search box's leading end, right after the tabs.
+    x = m.padding + m.brandWidth + m.spacing + 1 + m.spacing + m.pinboardTabsWidth + m.spacing;
     place(QStringLiteral("search"), 40, 0);
 
     const qreal more = barWidth - m.padding - BarLayout::buttonSize;
@@ -99,8 +99,9 @@ private:
     std::unique_ptr<QProcess> app;
     QTextEdit target;
 
-    // Three text clips copied in the last minutes from one application, and one empty pinboard.
-    bool startFreshApp() {
+    // Three text clips copied in the last minutes from one application, and the pinboards (one
+    // empty one unless given).
+    bool startFreshApp(const QJsonArray& pinboards = QJsonArray{pinboardJson(pinboardName)}) {
         if (app && app->state() != QProcess::NotRunning) {
             app->terminate();
             if (!app->waitForFinished(5000)) {
@@ -118,7 +119,7 @@ private:
             clip.insert(QStringLiteral("sourceBundleID"), QStringLiteral("org.example.Editor"));
             history.append(clip);
         }
-        if (!writeStore(*home, history, QJsonArray{pinboardJson(pinboardName)})) {
+        if (!writeStore(*home, history, pinboards)) {
             return false;
         }
         app = std::make_unique<QProcess>();
@@ -412,8 +413,9 @@ private Q_SLOTS:
         QTest::newRow("pinboard tab") << "click:pinboard shown:pinboard left:history" << true << true;
         QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
         QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;
-        // Tabs that no longer fit scroll in their slot; the search box stays where it was.
-        QTest::newRow("New Pinboard, search box in place") << "click:newPinboard searchStays changed" << true << true;
+        // The tabs grow with a new pinboard and the search box moves on behind them; switching to the
+        // browser's narrower filters leaves the search box where it was.
+        QTest::newRow("New Pinboard, tabs grow") << "click:newPinboard changed" << true << true;
         QTest::newRow("Browser tab, search box in place") << "click:browser shown:browser searchStays" << true << true;
         QTest::newRow("rename prompt, cancelled") << "prompt:pinboard Escape" << true << true;
         QTest::newRow("rename prompt, answered") << "prompt:pinboard ctrl+a type:Ideas Return" << true << true;
@@ -515,6 +517,44 @@ private Q_SLOTS:
         }
         QVERIFY2(isRunning(), "the program ended");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // More pinboards than the tabs show at once: the wheel over the tabs brings the last one into
+    // view, and clicking it shows its clip.
+    void theWheelReachesEveryTab() {
+        const QStringList names{QStringLiteral("Work Snippets"), QStringLiteral("Recipes & Notes"),
+                                QStringLiteral("Travel Plans"), QStringLiteral("Reading List"),
+                                QStringLiteral("Last Board")};
+        QJsonArray pinboards;
+        for (const QString& name : names)
+            pinboards.append(pinboardJson(name));
+        QJsonObject last = pinboards.last().toObject();
+        last.insert(QStringLiteral("items"),
+                    QJsonArray{historyClip(0, QStringLiteral("text"), QStringLiteral("from the last board"))});
+        pinboards.replace(pinboards.size() - 1, last);
+        historyChanged = true;
+        QVERIFY(startFreshApp(pinboards));
+        QVERIFY(focusTarget());
+        const QString bar = openBar();
+        QVERIFY2(!bar.isEmpty(), "the bar did not open with the keyboard");
+        const QRect frame = windowGeometry(bar);
+        const BarLayoutMeasures m =
+            BarLayout::measure(frame.width(), false, false, false, BarLayout::tabsContentWidth(names));
+        QVERIFY2(m.pinboardTabsWidth < BarLayout::tabsContentWidth(names), "all tabs fit: nothing to scroll");
+        const qreal tabsLeft = m.padding + m.brandWidth + m.spacing + 1 + m.spacing;
+        const QPoint over = frame.topLeft() + QPoint(int(tabsLeft + m.pinboardTabsWidth / 2), controlsY);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("60"),
+                         QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("5")}));
+        QTest::qWait(300);
+        // Scrolled to its end, the last pill ends where the scrolling row does, before New Pinboard.
+        const qreal rowEnd = tabsLeft + 3 + m.pinboardTabsWidth - 26 - 8;
+        QVERIFY(clickAt(frame.topLeft() + QPoint(int(rowEnd - 20), controlsY)));
+        QTest::qWait(300);
+        QVERIFY(pressKeys(QStringLiteral("Return")));
+        QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), QStringLiteral("from the last board"), stepDeadlineMs);
+        QVERIFY2(isRunning(), "the program ended");
     }
 };
 
