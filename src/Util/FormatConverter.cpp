@@ -2,7 +2,6 @@
 
 #include "Util/RichText.h"
 
-#include <QFont>
 #include <QFontDatabase>
 #include <algorithm>
 #include <utility>
@@ -28,14 +27,6 @@ QStringView trimmedHorizontally(QStringView text) {
         --end;
     }
     return text.sliced(start, end - start);
-}
-
-double pointSizeOf(const QFont& font) {
-    if (font.pointSizeF() > 0) {
-        return font.pointSizeF();
-    }
-    // A font sized in pixels, at the 96 pixels per inch the rest of rich text assumes.
-    return font.pixelSize() > 0 ? font.pixelSize() * 0.75 : 0;
 }
 
 // One line of a run: the markers and the link go around the words only, so white space at either end stays
@@ -112,9 +103,10 @@ std::optional<QByteArray> FormatConverter::cleanedRTF(const ClipItem& clip) {
     if (!source) {
         return std::nullopt;
     }
-    const QFont base = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    const QString family = base.family();
-    QByteArray rtf = RichText::toRTF(cleaned(*source, family, pointSizeOf(base)), family);
+    // The desktop's own font family, but no size: the toolkit's default size (often 9 pt) is a screen
+    // size, and a word processor should set the text at its own default size, as it does for the HTML.
+    const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    QByteArray rtf = RichText::toRTF(cleaned(*source, family, 0), family);
     if (rtf.isEmpty()) {
         return std::nullopt;
     }

@@ -35,13 +35,6 @@ QByteArray paddedHtml(qsizetype size, const QByteArray& word) {
     return html;
 }
 
-// The system font size as an RTF document can hold it: in half points.
-double systemPointSize() {
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
-    return qRound(size * 2) / 2.0;
-}
-
 } // namespace
 
 class FormatConverterTest : public QObject {
@@ -223,7 +216,8 @@ private Q_SLOTS:
         const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
         for (const TextRun& run : read->runs) {
             QCOMPARE(run.attributes.fontFamily, family);
-            QCOMPARE(run.attributes.pointSize, systemPointSize());
+            // The reader's own default size, not the toolkit's screen size.
+            QCOMPARE(run.attributes.pointSize, std::nullopt);
         }
     }
 
