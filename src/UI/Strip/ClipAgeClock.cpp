@@ -79,7 +79,9 @@ void ClipAgeClock::reschedule() {
         shown = current;
         Q_EMIT nowChanged();
     }
-    const double seconds = current.secondsSinceReferenceDate;
+    // After an early step the shown moment is already the boundary: the next step is the one after it,
+    // not a second step at the same boundary a few milliseconds later.
+    const double seconds = std::max(current.secondsSinceReferenceDate, shown.secondsSinceReferenceDate);
     const double boundary = (std::floor(seconds / 60) + 1) * 60;
     nextStep = TimePoint{boundary};
     timer.start(std::max(1, int(std::ceil((boundary - seconds) * 1000))));

@@ -143,6 +143,8 @@ private Q_SLOTS:
         *offset = 0.498;
         QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 1, 2000);
         QCOMPARE(clock.now(), minute);
+        // The next step is the next minute's, not the same boundary again a moment later.
+        QVERIFY(clock.pendingMilliseconds().value_or(0) > 59000);
         // Set back by more than a second: the clock is believed from the next showing on.
         *offset = -5;
         QCOMPARE(clock.now(), minute);
