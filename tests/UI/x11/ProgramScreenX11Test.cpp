@@ -49,9 +49,22 @@ private Q_SLOTS:
     //   editor              the first card's menu, More, Edit
     //   guide               the footer's help button
     //   queue               three cards selected, then Paste in Sequence from the second card's menu
+    //   queueBesideSettings the same with the settings window moved to the top right first
     QString open(const QString& opened) {
         if (opened == QLatin1String("browserLinks")) {
             return openBrowserLinks();
+        }
+        if (opened == QLatin1String("queueBesideSettings")) {
+            // Settings moved to the top right, where the queue window would stand.
+            QString settings;
+            const bool moved = !openBarOnceReady().isEmpty() && pressKeys(QStringLiteral("ctrl+comma")) && waitFor([&] {
+                return !(settings = visibleWindowNamed(QStringLiteral("^General$"))).isEmpty();
+            }) && xdotool({QStringLiteral("windowmove"), settings, QStringLiteral("1300"), QStringLiteral("0")}) &&
+                               waitFor([&] { return windowGeometry(settings).x() >= 1300; }) &&
+                               waitFor([] { return visibleBar().isEmpty(); });
+            if (!moved) {
+                return {};
+            }
         }
         const QString bar = openBarOnceReady();
         if (opened == QLatin1String("bar") || bar.isEmpty()) {
@@ -86,13 +99,14 @@ private Q_SLOTS:
                        ? named(QStringLiteral("^Keyboard Shortcuts & Tips$"))
                        : QString();
         }
-        if (opened == QLatin1String("queue")) {
+        if (opened.startsWith(QLatin1String("queue"))) {
             if (!clickAt(cardCentre(frame.topLeft(), 3), QStringLiteral("1"), true)) {
                 return {};
             }
             QTest::qWait(300);
         }
-        if (!clickAt(cardCentre(frame.topLeft(), opened == QLatin1String("queue") ? 2 : 1), QStringLiteral("3"))) {
+        if (!clickAt(cardCentre(frame.topLeft(), opened.startsWith(QLatin1String("queue")) ? 2 : 1),
+                     QStringLiteral("3"))) {
             return {};
         }
         const QString menu = newWindow();
@@ -101,7 +115,7 @@ private Q_SLOTS:
         }
         // The card menu: Paste, Paste in Sequence, Ask AI, Pin to Group, Copy, Preview, More, Delete;
         // More starts with Paste as Plain Text, then Edit.
-        const QString keys = opened == QLatin1String("queue")
+        const QString keys = opened.startsWith(QLatin1String("queue"))
                                  ? QStringLiteral("Down Down Return")
                                  : QStringLiteral("Down Down Down Down Down Down Down Right Down Return");
         for (const QString& key : keys.split(QLatin1Char(' '))) {
@@ -109,13 +123,13 @@ private Q_SLOTS:
                 return {};
             }
         }
-        return named(opened == QLatin1String("queue") ? QStringLiteral("^Quillfen Paste Queue$")
-                                                      : QStringLiteral("^Edit "));
+        return named(opened.startsWith(QLatin1String("queue")) ? QStringLiteral("^Quillfen Paste Queue$")
+                                                               : QStringLiteral("^Edit "));
     }
 
     // Closes whatever the row left open, so the next row starts from the windows it started with.
     bool closeAll(const QString& opened, const QString& window, const QStringList& before) {
-        if (opened == QLatin1String("queue")) {
+        if (opened.startsWith(QLatin1String("queue"))) {
             // The queue window takes no keys; its end button sits in its top-right corner.
             clickAt(windowGeometry(window).topRight() + QPoint(-27, 27));
         }
@@ -143,6 +157,7 @@ private Q_SLOTS:
         QTest::newRow("clip editor") << "editor" << QPoint(960, 540);
         QTest::newRow("shortcut guide") << "guide" << QPoint(960, 540);
         QTest::newRow("paste-queue window") << "queue" << QPoint(960, 540);
+        QTest::newRow("paste-queue window, Settings at the top right") << "queueBesideSettings" << QPoint(960, 540);
     }
 
     void windowsReachTheScreen() {
@@ -153,8 +168,19 @@ private Q_SLOTS:
         const QString window = open(opened);
         QVERIFY2(!window.isEmpty(), "the window did not open");
         const ScreenComparison seen = waitUntilScreenShows(window.toUInt());
+        // A window that stays up beside the others (not a menu over its card) covers none of them.
+        QStringList covered;
+        if (opened.startsWith(QLatin1String("queue"))) {
+            const QRect area = windowGeometry(window);
+            for (const QString& other : visibleWindowsOfProcess(app.processId())) {
+                if (other != window && windowGeometry(other).intersects(area)) {
+                    covered << windowName(other);
+                }
+            }
+        }
         QVERIFY2(closeAll(opened, window, before), "the program's windows did not close");
         QVERIFY2(seen.shows(), qPrintable(seen.describe()));
+        QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("it covers %1").arg(covered.join(QStringLiteral(", ")))));
     }
 };
 
