@@ -83,7 +83,9 @@ private Q_SLOTS:
                 return !found.isEmpty();
             });
             // A menu takes keys once it has been drawn.
-            QTest::qWait(300);
+            if (!found.isEmpty()) {
+                waitUntilScreenShows(found.toUInt());
+            }
             return found;
         };
         const auto named = [](const QString& pattern) {
