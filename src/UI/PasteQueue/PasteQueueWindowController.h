@@ -2,6 +2,7 @@
 
 #include "UI/PasteQueue/PasteQueueViewModel.h"
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -31,10 +32,18 @@ public:
     QQuickWindow* window() const;
     PasteQueueViewModel& viewModel() { return model; }
 
-    // The window's top left corner on a screen whose available area is `available`.
-    static QPoint origin(const QRect& available, const QSize& panel = panelSize);
+    // The window's top left corner on a screen whose available area is `available`: the top right
+    // corner, unless it would cover one of `occupied` (the program's other windows) and another
+    // corner covers less of them.
+    static QPoint origin(const QRect& available, const QSize& panel = panelSize, const QList<QRect>& occupied = {});
+
+    // Where a window framed `frame` moves so that it no longer lies under the panel at `panel`,
+    // the shortest way that keeps it inside `available`; where it stands when no way fits.
+    static QPoint clearOf(const QRect& available, const QRect& panel, const QRect& frame);
 
 private:
+    void place();
+
     PasteQueueViewModel model;
     QPointer<QQuickWindow> m_window;
 };

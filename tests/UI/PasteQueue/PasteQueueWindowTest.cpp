@@ -51,6 +51,56 @@ private Q_SLOTS:
         QCOMPARE(PasteQueueWindowController::origin(available), origin);
     }
 
+    // The panel keeps off the program's other windows (their title and tabs most of all) when a
+    // corner is free of them; else it takes the corner that covers least, the top right on a tie.
+    void keepsOffTheProgramsWindows_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QList<QRect>>("occupied");
+        QTest::addColumn<QPoint>("origin");
+        const QRect screen(0, 0, 1280, 800);
+        // A 600 x 520 settings window centred on the screen, with a 30 px title bar.
+        const QRect centred(340, 125, 600, 550);
+        QTest::newRow("nothing else open") << screen << QList<QRect>{} << QPoint(846, 24);
+        // It covers every corner alike.
+        QTest::newRow("settings centred on a small screen") << screen << QList<QRect>{centred} << QPoint(846, 24);
+        QTest::newRow("settings clear of the top right")
+            << QRect(0, 0, 1920, 1080) << QList<QRect>{QRect(660, 265, 600, 550)} << QPoint(1486, 24);
+        QTest::newRow("settings at the top right") << screen << QList<QRect>{QRect(680, 0, 600, 550)} << QPoint(24, 24);
+        QTest::newRow("windows along the whole top")
+            << screen << QList<QRect>{QRect(0, 0, 640, 400), QRect(640, 0, 640, 400)} << QPoint(846, 618);
+        QTest::newRow("windows in every corner, least covered")
+            << screen << QList<QRect>{QRect(0, 0, 1280, 100), QRect(0, 760, 1280, 40), QRect(0, 0, 100, 800)}
+            << QPoint(846, 618);
+    }
+    void keepsOffTheProgramsWindows() {
+        QFETCH(QRect, available);
+        QFETCH(QList<QRect>, occupied);
+        QFETCH(QPoint, origin);
+        QCOMPARE(PasteQueueWindowController::origin(available, PasteQueueWindowController::panelSize, occupied),
+                 origin);
+    }
+
+    // A window under the panel in no free corner moves clear of it, as little as it can, inside
+    // the work area.
+    void movesAWindowFromUnderThePanel_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("moved");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("settings centred, moves down") << screen << QRect(340, 125, 600, 550) << QPoint(340, 206);
+        QTest::newRow("tall settings, moves left") << screen << QRect(340, 60, 600, 700) << QPoint(222, 60);
+        QTest::newRow("narrow window at the right, moves down")
+            << screen << QRect(900, 10, 300, 500) << QPoint(900, 206);
+        QTest::newRow("no way fits, stays") << QRect(0, 0, 1100, 700) << QRect(100, 0, 1000, 700) << QPoint(100, 0);
+    }
+    void movesAWindowFromUnderThePanel() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, moved);
+        const QRect panel(PasteQueueWindowController::origin(available), PasteQueueWindowController::panelSize);
+        QCOMPARE(PasteQueueWindowController::clearOf(available, panel, frame), moved);
+    }
+
     void followsTheQueueToItsEnd() {
         QueueFixture f;
         ClipItem image;
