@@ -31,6 +31,11 @@ int main(int argc, char** argv) {
         if (!only.isEmpty() && only != QLatin1String(entry.name)) {
             continue;
         }
+        if (entry.onlyByName && only.isEmpty()) {
+            qInfo("%s left out: runs alone, when named", entry.name);
+            ++ran;
+            continue;
+        }
         if (entry.needsKeyring && qgetenv("QUILLFEN_TEST_KEYRING") != "running") {
             qInfo("%s left out: needs a keyring on the private bus (run-isolated.sh --keyring)", entry.name);
             ++ran;

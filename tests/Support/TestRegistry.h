@@ -15,13 +15,15 @@ struct Entry {
     Factory make;
     // Runs only with a keyring on the private bus (run-isolated.sh --keyring).
     bool needsKeyring = false;
+    // Runs only when named on the command line (a test entry of its own).
+    bool onlyByName = false;
 };
 
 std::vector<Entry>& entries();
 
 struct Registrar {
-    Registrar(const char* name, Factory make, bool needsKeyring = false) {
-        entries().push_back({name, std::move(make), needsKeyring});
+    Registrar(const char* name, Factory make, bool needsKeyring = false, bool onlyByName = false) {
+        entries().push_back({name, std::move(make), needsKeyring, onlyByName});
     }
 };
 
@@ -35,3 +37,9 @@ struct Registrar {
 #define QUILLFEN_KEYRING_TEST(Class)                                                                                   \
     static TestRegistry::Registrar registrar_##Class(                                                                  \
         #Class, [] { return std::make_unique<Class>(); }, true);
+
+// A class that runs only in a test entry of its own, started with its name: one whose windows must start
+// from a fresh program, not from what the classes before it in the same process left behind.
+#define QUILLFEN_ALONE_TEST(Class)                                                                                     \
+    static TestRegistry::Registrar registrar_##Class(                                                                  \
+        #Class, [] { return std::make_unique<Class>(); }, false, true);

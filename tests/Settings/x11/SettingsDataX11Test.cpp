@@ -162,21 +162,25 @@ private Q_SLOTS:
         QVERIFY(!item(QStringLiteral("exportError")));
     }
 
-    // Copies made while the other application is in front are captured until its desktop file is
-    // added in the Privacy pane, and again once it is removed there.
+    // Copies made in the other application are captured until its desktop file is added in the
+    // Privacy pane, and again once it is removed there. The copy is made by a program running in the
+    // application's window (a terminal of that class), so the clipboard's owner leads to it.
     void excludedApplicationIsNotCaptured() {
-        notes.start(QStringLiteral("xmessage"),
-                    {QStringLiteral("-name"), notesClass, QStringLiteral("-center"), QStringLiteral("notes")});
-        QVERIFY(notes.waitForStarted(5000));
-        QString window;
-        QVERIFY(waitFor([&window] {
-            window = firstWindow(
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"), notesClass});
-            return !window.isEmpty();
-        }));
-        const auto copyFromNotes = [&window](const QByteArray& text) {
-            return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&
-                   waitFor([&window] { return activeWindow() == window; }) && copyWithXclip(text);
+        const auto copyFromNotes = [this](const QByteArray& text) {
+            if (notes.state() != QProcess::NotRunning) {
+                notes.kill();
+                notes.waitForFinished(3000);
+            }
+            notes.start(QStringLiteral("xterm"),
+                        {QStringLiteral("-name"), notesClass, QStringLiteral("-class"), notesClass,
+                         QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("printf '%s' \"$0\" | xclip -selection clipboard -quiet"),
+                         QString::fromUtf8(text)});
+            return notes.waitForStarted(5000) && waitFor([&text] {
+                       return runTool(QStringLiteral("xclip"), {QStringLiteral("-selection"),
+                                                                QStringLiteral("clipboard"), QStringLiteral("-o")}) ==
+                              text;
+                   });
         };
 
         QVERIFY(copyFromNotes("copied in notes"));

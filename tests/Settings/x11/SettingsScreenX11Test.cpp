@@ -34,7 +34,11 @@ void closeEverything() {
             }
         }
         if (front && front != shownWindow()) {
-            front->close();
+            // Closed as a person closes it, with Escape, where it has the keyboard.
+            if (!(front->isActive() && pressKeys(QStringLiteral("Escape")) &&
+                  waitFor([front] { return !front->isVisible(); }, 5000))) {
+                front->close();
+            }
         } else {
             pressKeys(QStringLiteral("Escape"));
         }
@@ -61,6 +65,14 @@ private Q_SLOTS:
     }
 
     void cleanup() { closeEverything(); }
+
+    // Leaves the window as a fresh start finds it: it reopens on the pane shown last, and the classes
+    // after this one start from General.
+    void cleanupTestCase() {
+        AppController::shared().showSettings(SettingsTab::general);
+        QVERIFY(waitFor([] { return shownWindow() && shownWindow()->isActive(); }));
+        closeEverything();
+    }
 
     void windowsReachTheScreen_data() {
         QTest::addColumn<int>("pane");
@@ -108,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-QUILLFEN_TEST(SettingsScreenX11Test)
+QUILLFEN_ALONE_TEST(SettingsScreenX11Test)
 #include "SettingsScreenX11Test.moc"
