@@ -91,7 +91,8 @@ private Q_SLOTS:
         row("Add Model sheet, More options", SettingsTab::model,
             {QStringLiteral("addModel"), QStringLiteral("sheet:moreOptions")}, QStringLiteral("^Add Model$"));
         row("Add App… chooser", SettingsTab::privacy, {QStringLiteral("addApp")}, QStringLiteral("^Exclude Apps"));
-        row("licence sheet", SettingsTab::about, {QStringLiteral("thirdPartyLicenses")}, {});
+        row("licence sheet", SettingsTab::about, {QStringLiteral("thirdPartyLicenses")},
+            QStringLiteral("^Third-Party Licenses$"));
         row("Privacy Policy window", SettingsTab::about, {QStringLiteral("privacyPolicy")}, QStringLiteral("Privacy"));
     }
 

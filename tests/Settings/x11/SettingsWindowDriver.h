@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Drives the settings window of the program running in this process with real pointer and key
 // events: controls are found by object name and wheeled into view like a user scrolls to them.
@@ -171,7 +172,18 @@ inline bool clickItem(const QString& path, const QString& button = QStringLitera
         return false;
     }
     QQuickItem* target = item(path, window);
-    return target && clickAt(screenCentre(target), button);
+    if (!target) {
+        return false;
+    }
+    // A window shown again lays its pane out at its next frame: until then the item stands where
+    // the layout has not yet put it, so the click waits for a place that holds across frames.
+    QPoint at = screenCentre(target);
+    const bool settled = waitFor([&] {
+        QTest::qWait(60);
+        const QPoint now = screenCentre(target);
+        return std::exchange(at, now) == now;
+    });
+    return settled && clickAt(at, button);
 }
 
 // The click that opens a modal dialog returns only once the dialog has closed, so the answer is
