@@ -302,7 +302,8 @@ private Q_SLOTS:
         QVERIFY(startAccessibleApp(app, h.environment));
         const QString failing = QStringLiteral("Quillfen could not save your clipboard history.");
         const QString okButton = QStringLiteral("OK");
-        // Closes the notice that says `text` with its button.
+        // Closes the notice that says `text` with its button. On a loaded machine a click can reach the
+        // notice before it takes presses, so the button is clicked again while the notice stays.
         const auto closeNotice = [&](const QString& text) {
             QRect button;
             QVERIFY2(waitFor(
@@ -310,11 +311,18 @@ private Q_SLOTS:
                              button = AccessibleTexts::extentsOf(app.processId(), text, okButton);
                              return !button.isEmpty();
                          },
-                         5000),
+                         stepDeadlineMs),
                      qPrintable(QStringLiteral("no %1 button beside \"%2\"").arg(okButton, text)));
-            QVERIFY(clickAt(button.center()));
-            QVERIFY2(waitFor([&] { return !AccessibleTexts::of(app.processId()).contains(text); }, 5000),
-                     qPrintable(QStringLiteral("\"%1\" stayed on the screen").arg(text)));
+            const QDeadlineTimer deadline(stepDeadlineMs);
+            bool closed = false;
+            while (!closed && !deadline.hasExpired()) {
+                if (!button.isEmpty()) {
+                    QVERIFY(clickAt(button.center()));
+                }
+                closed = waitFor([&] { return !AccessibleTexts::of(app.processId()).contains(text); }, 5000);
+                button = closed ? QRect() : AccessibleTexts::extentsOf(app.processId(), text, okButton);
+            }
+            QVERIFY2(closed, qPrintable(QStringLiteral("\"%1\" stayed on the screen").arg(text)));
         };
         if (!unreadable) {
             QVERIFY(copyUntilSaved("before", h.store, 20000));
