@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <array>
+#include <future>
+#include <mutex>
 
 #include <malloc.h>
 
@@ -25,7 +27,49 @@ QThreadPool& savePool() {
     return *pool;
 }
 
+// The newest state a store handed over, for a worker to write while the main thread does not answer.
+struct LatestState {
+    std::mutex lock;
+    const void* owner = nullptr;
+    std::optional<ClipboardStore::Snapshot> snapshot;
+    QString path;
+
+    static LatestState& slot() {
+        static auto* state = new LatestState;
+        return *state;
+    }
+};
+
 } // namespace
+
+void ClipboardStore::handOverLatest() const {
+    LatestState& latest = LatestState::slot();
+    const std::lock_guard hold(latest.lock);
+    latest.owner = this;
+    latest.snapshot = currentSnapshot();
+    latest.path = trustedSnapshot ? m_storeURL : unsavedSnapshotURL();
+}
+
+void ClipboardStore::withdrawLatest() const {
+    LatestState& latest = LatestState::slot();
+    const std::lock_guard hold(latest.lock);
+    if (latest.owner == this) {
+        latest.owner = nullptr;
+        latest.snapshot.reset();
+    }
+}
+
+bool ClipboardStore::writeLatestFromWorker(std::chrono::milliseconds limit) {
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> written = done->get_future();
+    // Behind a write the worker has in hand, so the newest state is the one left on the disk.
+    savePool().start([done] {
+        LatestState& latest = LatestState::slot();
+        const std::lock_guard hold(latest.lock);
+        done->set_value(!latest.snapshot || writeOwnerOnly(latest.path, latest.snapshot->toJson()));
+    });
+    return written.wait_for(limit) == std::future_status::ready && written.get();
+}
 
 QByteArray ClipboardStore::digest(const QByteArray& data) {
     // Only ever compared within this process, against files we wrote or read; a cryptographic hash
@@ -68,6 +112,10 @@ void ClipboardStore::waitForBackgroundSave() {
 }
 
 void ClipboardStore::saveInBackground() {
+    // What the store holds is saved once store.json is read: finishing the read schedules a save.
+    if (loading) {
+        return;
+    }
     if (saveRunning) {
         saveAgain = true;
         return;
