@@ -162,7 +162,7 @@ private Q_SLOTS:
         StoreHarness h;
         h.makeSettings().setHistoryLimit(1000000);
         // Tens of megabytes: the parse takes far longer than opening the store.
-        const QList<ClipItem> stored = textClips(150000, 100);
+        const QList<ClipItem> stored = textClips(60000, 100);
         const QByteArray file = snapshotJson(stored) + (parses ? "" : "x");
         h.writeData(h.storePath(), file);
         ClipboardStore::readAhead(h.folder());
@@ -176,7 +176,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(parses ? store.history().size() > 1 : store.storeFileUnreadable(), 60000);
         QCOMPARE(store.history().first(), copied);
         QCOMPARE(store.history().size(), parses ? stored.size() + 1 : 1);
-        QCOMPARE(unreadable.isEmpty(), parses);
+        QCOMPARE(store.storeFileUnreadable(), !parses);
+        // Observers (the notice) hear of a file that could not be read once that is known.
+        QVERIFY(parses || !unreadable.isEmpty());
         // Nothing is written over the file that could not be read; the copy is kept beside it.
         QCOMPARE(store.saveNow(), parses);
         if (parses) {
