@@ -141,6 +141,7 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
         forgetCloudDeletion(recordName);
         selectCapturedItemIfVisible(promoted);
         scheduleSave();
+        handOverCapture(promoted);
         queueMissingImageText(QList<ClipItem>{promoted});
         return;
     }
@@ -155,6 +156,7 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
     }
     selectCapturedItemIfVisible(item);
     scheduleSave();
+    handOverCapture(item);
     queueMissingImageText(QList<ClipItem>{item});
 }
 

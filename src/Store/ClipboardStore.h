@@ -112,8 +112,9 @@ public:
     void scheduleSave();
     bool saveNow();
     // For when the main thread no longer answers (the quit watchdog), from any thread: the save
-    // worker writes the state the store handed over at its last change, once what it is writing
-    // now is done. True when there was nothing to write or it reached the disk within `limit`.
+    // worker adds what was copied since the last save began to the file that save left (store.json,
+    // or the side file while store.json cannot be read), once what it is writing now is done. True
+    // when there was nothing to write or it reached the disk within `limit`.
     static bool writeLatestFromWorker(std::chrono::milliseconds limit);
     QByteArray exportHistoryJSON() const;
     QString storeURL() const { return m_storeURL; }
@@ -451,8 +452,9 @@ private:
     QFuture<std::optional<QByteArray>> writeSnapshotInBackground(const QString& path);
     void backgroundSaveEnded();
     void waitForBackgroundSave();
-    // Hands the state over for writeLatestFromWorker: copies of the lists, so it costs no scan.
-    void handOverLatest() const;
+    // What writeLatestFromWorker adds to the file: each copy, until a save that holds it begins.
+    void handOverCapture(const ClipItem& item) const;
+    void handOverSaveStarted() const;
     void withdrawLatest() const;
     // After store.json holds `writtenDigest`: the side file goes and observers hear of it.
     void saveWritten(const QByteArray& writtenDigest);

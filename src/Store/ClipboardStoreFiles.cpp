@@ -255,6 +255,7 @@ void ClipboardStore::writeUnsavedSnapshot() {
     if (!hasClipsToKeepAside()) {
         return;
     }
+    handOverSaveStarted();
     const bool written = writeOwnerOnly(unsavedSnapshotURL(), currentSnapshot().toJson());
     unsavedSnapshotPending = unsavedSnapshotPending || written;
     setSavesFailing(!written);
@@ -282,7 +283,6 @@ ClipboardStore::Snapshot ClipboardStore::currentSnapshot() const {
 
 void ClipboardStore::scheduleSave() {
     pruneFilePermissions();
-    handOverLatest();
     saveTimer.start();
     if (!saveDeadlineTimer.isActive()) {
         saveDeadlineTimer.start();
@@ -306,6 +306,7 @@ bool ClipboardStore::saveNow() {
     }
     deletePendingImages();
     pruneFilePermissions();
+    handOverSaveStarted();
     const QByteArray data = jsonCache->toJson(currentSnapshot());
     m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
     if (!writeOwnerOnly(m_storeURL, data)) {

@@ -27,12 +27,15 @@ QThreadPool& savePool() {
     return *pool;
 }
 
-// The newest state a store handed over, for a worker to write while the main thread does not answer.
+// What a store copied since its last save began, for a worker to add to the file while the main
+// thread does not answer. Only the copies: a copy of the whole history at every change would cost
+// the main thread a scan of the history each time.
 struct LatestState {
     std::mutex lock;
     const void* owner = nullptr;
-    std::optional<ClipboardStore::Snapshot> snapshot;
     QString path;
+    // Newest first.
+    QList<ClipItem> captured;
 
     static LatestState& slot() {
         static auto* state = new LatestState;
@@ -42,12 +45,23 @@ struct LatestState {
 
 } // namespace
 
-void ClipboardStore::handOverLatest() const {
+void ClipboardStore::handOverCapture(const ClipItem& item) const {
     LatestState& latest = LatestState::slot();
     const std::lock_guard hold(latest.lock);
-    latest.owner = this;
-    latest.snapshot = currentSnapshot();
+    if (latest.owner != this) {
+        latest.owner = this;
+        latest.captured.clear();
+    }
     latest.path = trustedSnapshot ? m_storeURL : unsavedSnapshotURL();
+    latest.captured.prepend(item);
+}
+
+void ClipboardStore::handOverSaveStarted() const {
+    LatestState& latest = LatestState::slot();
+    const std::lock_guard hold(latest.lock);
+    if (latest.owner == this) {
+        latest.captured.clear();
+    }
 }
 
 void ClipboardStore::withdrawLatest() const {
@@ -55,18 +69,36 @@ void ClipboardStore::withdrawLatest() const {
     const std::lock_guard hold(latest.lock);
     if (latest.owner == this) {
         latest.owner = nullptr;
-        latest.snapshot.reset();
+        latest.captured.clear();
     }
 }
 
 bool ClipboardStore::writeLatestFromWorker(std::chrono::milliseconds limit) {
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> written = done->get_future();
-    // Behind a write the worker has in hand, so the newest state is the one left on the disk.
+    // Behind a write the worker has in hand, so the copies land on the file that write leaves.
     savePool().start([done] {
         LatestState& latest = LatestState::slot();
         const std::lock_guard hold(latest.lock);
-        done->set_value(!latest.snapshot || writeOwnerOnly(latest.path, latest.snapshot->toJson()));
+        if (latest.captured.isEmpty()) {
+            done->set_value(true);
+            return;
+        }
+        const SnapshotRead read = readSnapshot(latest.path);
+        if (!read.snapshot && !read.missing) {
+            // Never written over: the copies are lost, as the caller says.
+            done->set_value(false);
+            return;
+        }
+        Snapshot snapshot = read.snapshot.value_or(Snapshot{});
+        QSet<QUuid> ids;
+        for (const ClipItem& clip : std::as_const(latest.captured)) {
+            ids.insert(clip.id);
+        }
+        // A copy of a clip already there moved it to the top under its identifier.
+        snapshot.history.removeIf([&ids](const ClipItem& clip) { return ids.contains(clip.id); });
+        snapshot.history = latest.captured + snapshot.history;
+        done->set_value(writeOwnerOnly(latest.path, snapshot.toJson()));
     });
     return written.wait_for(limit) == std::future_status::ready && written.get();
 }
@@ -182,6 +214,7 @@ void ClipboardStore::saveBesideUnreadableFile(quint64 generation) {
 }
 
 QFuture<std::optional<QByteArray>> ClipboardStore::writeSnapshotInBackground(const QString& path) {
+    handOverSaveStarted();
     return QtConcurrent::run(&savePool(),
                              [snapshot = currentSnapshot(), path, cache = jsonCache]() -> std::optional<QByteArray> {
                                  std::optional<QByteArray> written;

@@ -50,8 +50,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(readBytes(h.storePath()) == wholeDocument(store), 10000);
     }
 
-    // When the main thread does not answer (the quit watchdog), the save worker still writes what the
-    // store held at its last change: to store.json, or beside it while store.json cannot be read.
+    // When the main thread does not answer (the quit watchdog), the save worker still adds what was
+    // copied since the last save to store.json, or beside it while store.json cannot be read.
     void workerWritesWhatMemoryHoldsWhileTheMainThreadIsHeld_data() {
         QTest::addColumn<bool>("readable");
         QTest::newRow("store.json readable") << true;
