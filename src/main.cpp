@@ -50,6 +50,8 @@ constexpr char quitSaved = 'S';
 
 // A running event loop takes a signal at once; one that has not started quitting by then is stuck.
 constexpr std::chrono::milliseconds signalDeadline{2000};
+// A save by the worker while the main thread does not answer: the disk usually takes well under this.
+constexpr std::chrono::milliseconds heldSaveDeadline{3000};
 // The history is what a quit must keep: its save gets long, as a slow disk may need.
 constexpr std::chrono::milliseconds saveDeadline{10000};
 // Once everything is saved only the toolkit's teardown is left, which takes a few hundred
@@ -119,6 +121,10 @@ void watchQuit(std::chrono::milliseconds teardownLimit) {
     if (event == terminationAsked) {
         event = nextReport(after(signalDeadline), {"QS", 2});
         if (event == 0) {
+            // The main thread is held: the save worker still writes what the history has in memory.
+            if (!ClipboardStore::writeLatestFromWorker(heldSaveDeadline)) {
+                std::fputs("quillfen: the clipboard history could not be saved.\n", stderr);
+            }
             endNow("the termination signal was not taken up in time", 1);
         }
     }
@@ -285,9 +291,14 @@ int run(int argc, char** argv) {
         return status;
     }
     AppController& controller = AppController::shared();
-    QObject::connect(&app, &QApplication::aboutToQuit, &controller, [&controller] {
+    bool savedAtQuit = true;
+    QObject::connect(&app, &QApplication::aboutToQuit, &controller, [&controller, &savedAtQuit] {
         report(quitStarted);
         controller.shutdown();
+        // The last copies are lost (the disk may be full): the store's notice says so, and so does the exit status.
+        if (ClipboardStore::hasShared() && ClipboardStore::shared().savesFailing()) {
+            savedAtQuit = false;
+        }
         if (const auto& defaults = Platform::services().userDefaults) {
             defaults->synchronize();
         }
@@ -296,7 +307,8 @@ int run(int argc, char** argv) {
         report(quitSaved);
     });
     QTimer::singleShot(0, &controller, [&controller, arguments] { controller.start(arguments); });
-    const int status = app.exec();
+    const int executed = app.exec();
+    const int status = savedAtQuit ? executed : 1;
     exitStatus = status;
     // Only once the store is saved may a new launch take over.
     Platform::services().instanceChannel->release();

@@ -4,12 +4,30 @@
 #include "Platform/SystemLog.h"
 #include "Store/ClipboardStore.h"
 
+#include <QCoreApplication>
+
 AppStoreNotices::AppStoreNotices(ClipboardStore& store, SystemLog* log, QObject* parent)
     : QObject(parent), store(store), log(log) {
     connect(&store, &ClipboardStore::storeFileUnreadableChanged, this, &AppStoreNotices::storeFileUnreadableChanged);
     connect(&store, &ClipboardStore::savesFailingChanged, this, &AppStoreNotices::savesFailingChanged);
+    if (auto* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &AppStoreNotices::quitting);
+    }
     // The store read its file before anyone listened.
     storeFileUnreadableChanged();
+}
+
+void AppStoreNotices::quitting() {
+    if (!store.savesFailing()) {
+        return;
+    }
+    const QString line = QStringLiteral("Quitting without saving the clipboard history in %1 (the disk may be full): "
+                                        "clips copied since the last save are lost")
+                             .arg(store.baseDir());
+    qWarning("Quillfen: %s", qUtf8Printable(line));
+    if (log) {
+        log->write(line);
+    }
 }
 
 AppStoreNotices::~AppStoreNotices() {

@@ -9,12 +9,17 @@ class SystemLog;
 
 // Tells the user, in a window that does not hold the program, when the history cannot be kept as
 // usual: store.json could not be read (and where clips go instead), saves fail, saves work again.
-// Each is said once when it starts, and noted in the system log.
+// Each is said once when it starts, and noted in the system log; a quit that could not save is told too.
 class AppStoreNotices : public QObject {
     Q_OBJECT
 public:
     AppStoreNotices(ClipboardStore& store, SystemLog* log, QObject* parent = nullptr);
     ~AppStoreNotices() override;
+
+    // Once the quit's save is done (the application's aboutToQuit, after the save connected
+    // before): a history that could not be saved loses what was copied since the last save. The
+    // window would go with the program, so it is said on standard error and in the system log.
+    void quitting();
 
 private:
     void storeFileUnreadableChanged();

@@ -63,12 +63,24 @@ SystemCalls SystemCalls::real() {
             [](int fd) { return ::fsync(fd); }, [](const char* from, const char* to) { return ::rename(from, to); }};
 }
 
+bool mayReplace(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        // Nothing there, or a link to nothing; a path that cannot be looked at is not written either.
+        return errno == ENOENT;
+    }
+    return S_ISREG(status.st_mode);
+}
+
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode) {
     return writeAtomically(path, data, mode, SystemCalls::real());
 }
 
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode,
                                        const SystemCalls& calls) {
+    if (!mayReplace(path)) {
+        return QStringLiteral("%1 is not a regular file and is left as it is").arg(QFileInfo(path).fileName());
+    }
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(info.path());

@@ -22,9 +22,15 @@ struct SystemCalls {
     static SystemCalls real();
 };
 
+// Whether a write may take the place of what is at `path`: nothing, a regular file, or a link to
+// either. A pipe, a device, a folder or a socket, or a link to one, is never written over.
+// Never opens the path, so it cannot block.
+bool mayReplace(const QString& path);
+
 // Writes the bytes to a new file beside `path` with the given mode, checks every write, syncs it to
 // the disk and only then renames it over `path`. A link at `path` is replaced, never written
-// through. On failure `path` is left as it was, the new file is removed and the reason returned.
+// through. Refused where mayReplace is false. On failure `path` is left as it was, the new file is
+// removed and the reason returned.
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode = 0600);
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode,
                                        const SystemCalls& calls);

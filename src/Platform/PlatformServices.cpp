@@ -82,11 +82,12 @@ Services makeOfflineServices() {
 
 Services makeDesktopServices() {
     Services s = makeOfflineServices();
-    s.userDefaults = std::make_shared<SettingsUserDefaults>();
+    s.systemLog = std::make_shared<SyslogSystemLog>();
+    s.userDefaults =
+        std::make_shared<SettingsUserDefaults>([log = s.systemLog](const QString& line) { log->write(line); });
     s.infoDictionary = std::make_shared<ResourceInfoDictionary>();
     s.workspace = std::make_shared<DesktopWorkspace>();
     s.loginItem = std::make_shared<AutostartLoginItem>();
-    s.systemLog = std::make_shared<SyslogSystemLog>();
     s.textRecognition = std::make_shared<ModuleTextRecognitionEngine>();
     s.instanceChannel = std::make_shared<LocalSocketInstanceChannel>(
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), qEnvironmentVariable("DISPLAY"));

@@ -24,6 +24,9 @@ public:
     virtual void registerDefaults(const QVariantMap& defaults) = 0;
     // Writes pending changes; true when they reached the disk (or there is nothing to write).
     virtual bool synchronize() { return true; }
+    // False when the stored values could not be read at all (their file is not a regular file):
+    // readers get the registered defaults meanwhile, which are not the user's values.
+    virtual bool storedValuesReadable() const { return true; }
 
     bool contains(const QString& key) const { return value(key).isValid(); }
     std::optional<int> integer(const QString& key) const;

@@ -1,35 +1,53 @@
 #include "Store/ClipContentIndex.h"
 
-#include "Models/UnicodeText.h"
+#include <algorithm>
 
 namespace {
 
-size_t optionalTextKey(ClipType type, const std::optional<QString>& text) {
-    return qHashMulti(0, int(type), text.has_value(), text ? UnicodeText::canonicalHash(*text) : 0);
+enum ImageSide { imageHash = 100, unhashedImageFile, anyImageFile };
+
+ClipContentIndex::Key textKey(int kind, const std::optional<QString>& text) {
+    // The canonical form: canonically equivalent texts are the same content.
+    return {kind, text.has_value(), text ? text->normalized(QString::NormalizationForm_C) : QString(), {}};
+}
+
+ClipContentIndex::Key imageFileKey(ImageSide side, const ClipItem& clip) {
+    return {side, clip.imageFileName.has_value(), clip.imageFileName.value_or(QString()), {}};
 }
 
 } // namespace
 
-QList<size_t> ClipContentIndex::keys(const ClipItem& clip) {
+size_t qHash(const ClipContentIndex::Key& key, size_t seed) {
+    return qHashMulti(seed, key.kind, key.present, key.value, key.files);
+}
+
+QList<ClipContentIndex::Key> ClipContentIndex::countedKeys(const ClipItem& clip) {
     switch (clip.type) {
     case ClipType::color:
-        return {optionalTextKey(clip.type, clip.colorHex)};
+        return {textKey(int(clip.type), clip.colorHex)};
     case ClipType::file:
-        return {qHashMulti(0, int(clip.type), qHashRange(clip.fileURLs.cbegin(), clip.fileURLs.cend()))};
-    case ClipType::image: {
-        QList<size_t> found{qHashMulti(0, int(clip.type), 'f', clip.imageFileName.has_value(),
-                                       clip.imageFileName ? qHash(*clip.imageFileName) : 0)};
+        return {Key{int(clip.type), true, {}, clip.fileURLs}};
+    case ClipType::image:
         if (clip.imageHash) {
-            found.append(qHashMulti(0, int(clip.type), 'h', qHash(*clip.imageHash)));
+            return {Key{imageHash, true, *clip.imageHash, {}}, imageFileKey(anyImageFile, clip)};
         }
-        return found;
-    }
+        return {imageFileKey(unhashedImageFile, clip), imageFileKey(anyImageFile, clip)};
     case ClipType::text:
     case ClipType::richText:
     case ClipType::link:
         break;
     }
-    return {optionalTextKey(clip.type, clip.text)};
+    return {textKey(int(clip.type), clip.text)};
+}
+
+QList<ClipContentIndex::Key> ClipContentIndex::lookupKeys(const ClipItem& clip) {
+    if (clip.type != ClipType::image) {
+        return countedKeys(clip);
+    }
+    if (clip.imageHash) {
+        return {Key{imageHash, true, *clip.imageHash, {}}, imageFileKey(unhashedImageFile, clip)};
+    }
+    return {imageFileKey(anyImageFile, clip)};
 }
 
 void ClipContentIndex::invalidate() {
@@ -47,7 +65,7 @@ void ClipContentIndex::rebuild(const QList<ClipItem>& clips) {
 }
 
 void ClipContentIndex::add(const ClipItem& clip) {
-    for (const size_t key : keys(clip)) {
+    for (const Key& key : countedKeys(clip)) {
         ++counts[key];
     }
 }
@@ -56,10 +74,6 @@ bool ClipContentIndex::mayHold(const ClipItem& clip) const {
     if (!valid) {
         return true;
     }
-    for (const size_t key : keys(clip)) {
-        if (counts.value(key) > 0) {
-            return true;
-        }
-    }
-    return false;
+    const QList<Key> keys = lookupKeys(clip);
+    return std::any_of(keys.cbegin(), keys.cend(), [this](const Key& key) { return counts.value(key) > 0; });
 }

@@ -40,6 +40,10 @@ ClipboardStore& ClipboardStore::shared() {
     return *instance;
 }
 
+bool ClipboardStore::hasShared() {
+    return sharedSlot() != nullptr;
+}
+
 void ClipboardStore::setShared(std::unique_ptr<ClipboardStore> store) {
     delete sharedSlot();
     sharedSlot() = store.release();
@@ -73,13 +77,16 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
 
     prepareDirectories();
     load();
-    recoverUnsavedSnapshot();
+    if (!loading) {
+        recoverUnsavedSnapshot();
+    }
     prepareSearchInBackground();
     pruneFilePermissions();
     queueMissingImageText(std::nullopt);
 }
 
 ClipboardStore::~ClipboardStore() {
+    withdrawLatest();
     waitForBackgroundSave();
 }
 
@@ -134,6 +141,7 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
         forgetCloudDeletion(recordName);
         selectCapturedItemIfVisible(promoted);
         scheduleSave();
+        handOverCapture(promoted);
         queueMissingImageText(QList<ClipItem>{promoted});
         return;
     }
@@ -148,6 +156,7 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
     }
     selectCapturedItemIfVisible(item);
     scheduleSave();
+    handOverCapture(item);
     queueMissingImageText(QList<ClipItem>{item});
 }
 

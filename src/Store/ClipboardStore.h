@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,8 @@ public:
 
     // The shared store over the data folder the settings choose; made on first use.
     static ClipboardStore& shared();
+    // Whether the shared store was made (or set) already.
+    static bool hasShared();
     // Replaces the shared store (tests).
     static void setShared(std::unique_ptr<ClipboardStore> store);
 
@@ -108,6 +111,11 @@ public:
     // Store files.
     void scheduleSave();
     bool saveNow();
+    // For when the main thread no longer answers (the quit watchdog), from any thread: the save
+    // worker adds what was copied since the last save began to the file that save left (store.json,
+    // or the side file while store.json cannot be read), once what it is writing now is done. True
+    // when there was nothing to write or it reached the disk within `limit`.
+    static bool writeLatestFromWorker(std::chrono::milliseconds limit);
     QByteArray exportHistoryJSON() const;
     QString storeURL() const { return m_storeURL; }
     QString imagesDir() const { return m_imagesDir; }
@@ -116,7 +124,10 @@ public:
     TimePoint ignoreWatchUntil() const { return m_ignoreWatchUntil; }
     bool hasTrustedSnapshot() const { return trustedSnapshot; }
     // store.json is there but could not be read: it is left as it is and clips go to the side file.
-    bool storeFileUnreadable() const { return !trustedSnapshot; }
+    bool storeFileUnreadable() const { return !trustedSnapshot && !loading; }
+    // store.json is still being read on a worker: the store started without it and takes it in,
+    // merged with what was copied meanwhile, once the read ends. Nothing is written until then.
+    bool isLoading() const { return loading; }
     // The last write of the history (store.json, or the side file) did not reach the disk.
     bool savesFailing() const { return m_savesFailing; }
     const QSet<QString>& retentionPrunedRecordNames() const { return m_retentionPrunedRecordNames; }
@@ -272,7 +283,8 @@ private:
     // Reads the file again unless it is still the one that failed to read as `failed`; any thread.
     static SnapshotRead readUnlessUnchanged(const QString& path, const FileStamp& failed);
     struct ReadAhead;
-    static std::optional<SnapshotRead> takeReadAhead(const QString& path);
+    // The read started ahead for `path`, finished or not, with the file's stamp when it started.
+    static std::optional<std::pair<QFuture<SnapshotRead>, FileStamp>> takeReadAhead(const QString& path);
     static QByteArray digest(const QByteArray& data);
     // The file's snapshot unless it is the content we know (wrote or merged last); any thread.
     static std::optional<Snapshot> readChangedSnapshot(const QString& path, const QByteArray& knownDigest,
@@ -289,6 +301,15 @@ private:
     const Settings& currentSettings() const;
     void prepareDirectories();
     void load();
+    // What a read of store.json gave becomes the store's content.
+    void takeRead(const SnapshotRead& read);
+    // The read ahead ended: its content is merged with what memory gathered meanwhile.
+    void finishLoading();
+    // Waits for a read still running, for what cannot go on without it (a save on the calling thread).
+    void waitForLoading();
+    bool loading = false;
+    FileStamp loadingStamp;
+    QFutureWatcher<SnapshotRead> loadingWatcher;
     void recoverUnsavedSnapshot();
     bool hasClipsToKeepAside() const;
     void writeUnsavedSnapshot();
@@ -431,6 +452,10 @@ private:
     QFuture<std::optional<QByteArray>> writeSnapshotInBackground(const QString& path);
     void backgroundSaveEnded();
     void waitForBackgroundSave();
+    // What writeLatestFromWorker adds to the file: each copy, until a save that holds it begins.
+    void handOverCapture(const ClipItem& item) const;
+    void handOverSaveStarted() const;
+    void withdrawLatest() const;
     // After store.json holds `writtenDigest`: the side file goes and observers hear of it.
     void saveWritten(const QByteArray& writtenDigest);
     // In a shared folder: merges what another machine wrote since we last wrote or read.

@@ -7,9 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -53,7 +54,7 @@ ClipboardStore::SnapshotRead ClipboardStore::readUnlessUnchanged(const QString& 
 struct ClipboardStore::ReadAhead {
     QString path;
     FileStamp stamp;
-    std::future<SnapshotRead> read;
+    QFuture<SnapshotRead> read;
 
     static ReadAhead& slot() {
         static ReadAhead ahead;
@@ -61,27 +62,36 @@ struct ClipboardStore::ReadAhead {
     }
 };
 
-void ClipboardStore::readAhead(const QString& dataDirectory) {
-    ReadAhead& ahead = ReadAhead::slot();
-    if (ahead.read.valid()) {
-        // One read ahead at a time; an earlier one nobody took is dropped.
-        ahead.read.wait();
-    }
-    ahead.path = QDir(dataDirectory).filePath(QStringLiteral("store.json"));
-    ahead.stamp = FileStamp::of(ahead.path);
-    ahead.read = std::async(std::launch::async, [path = ahead.path] { return readSnapshot(path); });
+namespace {
+
+// A thread of its own: the read is started before anything else could be using a pool.
+QThreadPool& readAheadPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
 }
 
-std::optional<ClipboardStore::SnapshotRead> ClipboardStore::takeReadAhead(const QString& path) {
+} // namespace
+
+void ClipboardStore::readAhead(const QString& dataDirectory) {
     ReadAhead& ahead = ReadAhead::slot();
-    if (!ahead.read.valid() || ahead.path != path) {
+    // One read ahead at a time; an earlier one nobody took is dropped.
+    ahead.read.waitForFinished();
+    ahead.path = QDir(dataDirectory).filePath(QStringLiteral("store.json"));
+    ahead.stamp = FileStamp::of(ahead.path);
+    ahead.read = QtConcurrent::run(&readAheadPool(), [path = ahead.path] { return readSnapshot(path); });
+}
+
+std::optional<std::pair<QFuture<ClipboardStore::SnapshotRead>, ClipboardStore::FileStamp>>
+ClipboardStore::takeReadAhead(const QString& path) {
+    ReadAhead& ahead = ReadAhead::slot();
+    if (ahead.read.isCanceled() || !ahead.read.isValid() || ahead.path != path) {
         return std::nullopt;
     }
-    SnapshotRead read = ahead.read.get();
-    if (FileStamp::of(path) != ahead.stamp) {
-        return std::nullopt;
-    }
-    return read;
+    return std::pair{std::exchange(ahead.read, {}), ahead.stamp};
 }
 
 bool ClipboardStore::writeOwnerOnly(const QString& path, const QByteArray& data) {
@@ -102,8 +112,23 @@ void ClipboardStore::prepareDirectories() {
 }
 
 void ClipboardStore::load() {
-    std::optional<SnapshotRead> ahead = takeReadAhead(m_storeURL);
-    const SnapshotRead read = ahead ? std::move(*ahead) : readSnapshot(m_storeURL);
+    const auto ahead = takeReadAhead(m_storeURL);
+    if (ahead && !ahead->first.isFinished()) {
+        // A file that takes long to parse (hundreds of megabytes) does not hold the program's start.
+        loading = true;
+        loadingStamp = ahead->second;
+        connect(&loadingWatcher, &QFutureWatcher<SnapshotRead>::finished, this, &ClipboardStore::finishLoading);
+        loadingWatcher.setFuture(ahead->first);
+        return;
+    }
+    if (ahead && FileStamp::of(m_storeURL) == ahead->second) {
+        takeRead(ahead->first.result());
+        return;
+    }
+    takeRead(readSnapshot(m_storeURL));
+}
+
+void ClipboardStore::takeRead(const SnapshotRead& read) {
     if (!read.snapshot) {
         // A file that exists but does not decode is kept and never written over.
         unreadableStamp = read.stamp;
@@ -122,6 +147,45 @@ void ClipboardStore::load() {
     selectFirst();
     // The read's file and parse are freed by now, much of it in the reading thread's arena.
     malloc_trim(0);
+}
+
+void ClipboardStore::finishLoading() {
+    if (!loading) {
+        return;
+    }
+    loading = false;
+    loadingWatcher.disconnect(this);
+    SnapshotRead read = loadingWatcher.future().result();
+    loadingWatcher.setFuture(QFuture<SnapshotRead>());
+    if (FileStamp::of(m_storeURL) != loadingStamp) {
+        read = readSnapshot(m_storeURL);
+    }
+    if (!hasClipsToKeepAside()) {
+        takeRead(read);
+    } else if (read.snapshot) {
+        // Copies made while the file was read join it as a merge does.
+        mergeExternal(*read.snapshot, false);
+        knownStoreDigest = read.digest;
+        scheduleSave();
+    } else {
+        unreadableStamp = read.stamp;
+        setTrustedSnapshot(read.missing);
+        scheduleSave();
+    }
+    recoverUnsavedSnapshot();
+    if (!trustedSnapshot) {
+        // Said only now: while the read ran the file was not known to be unreadable.
+        Q_EMIT storeFileUnreadableChanged();
+    }
+    prepareSearchInBackground();
+    queueMissingImageText(std::nullopt);
+}
+
+void ClipboardStore::waitForLoading() {
+    if (loading) {
+        loadingWatcher.waitForFinished();
+        finishLoading();
+    }
 }
 
 bool ClipboardStore::makeIdentifiersDistinct() {
@@ -191,6 +255,7 @@ void ClipboardStore::writeUnsavedSnapshot() {
     if (!hasClipsToKeepAside()) {
         return;
     }
+    handOverSaveStarted();
     const bool written = writeOwnerOnly(unsavedSnapshotURL(), currentSnapshot().toJson());
     unsavedSnapshotPending = unsavedSnapshotPending || written;
     setSavesFailing(!written);
@@ -225,6 +290,7 @@ void ClipboardStore::scheduleSave() {
 }
 
 bool ClipboardStore::saveNow() {
+    waitForLoading();
     waitForBackgroundSave();
     if (!trustedSnapshot) {
         const SnapshotRead read = readUnlessUnchanged(m_storeURL, unreadableStamp);
@@ -240,6 +306,7 @@ bool ClipboardStore::saveNow() {
     }
     deletePendingImages();
     pruneFilePermissions();
+    handOverSaveStarted();
     const QByteArray data = jsonCache->toJson(currentSnapshot());
     m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
     if (!writeOwnerOnly(m_storeURL, data)) {
@@ -377,6 +444,12 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
     for (qsizetype i = boards.size() - 1; i >= 0; --i) {
         index.insert(boards.at(i).id, i);
     }
+    // What each receiving pinboard holds, so an incoming clip is placed without a scan of the pinboard.
+    struct Held {
+        ClipContentIndex contents;
+        QSet<QUuid> ids;
+    };
+    QHash<qsizetype, Held> held;
     for (const Pinboard& incoming : snapshot.pinboards) {
         if (isDeleted(incoming)) {
             continue;
@@ -395,17 +468,25 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
             continue;
         }
         QList<ClipItem>& items = boards[found.value()].items;
-        for (const ClipItem& clip : std::as_const(clips)) {
-            const bool held = std::any_of(items.cbegin(), items.cend(),
-                                          [&clip](const ClipItem& own) { return own.sameContent(clip); });
-            if (!held) {
-                items.append(preservingImageText(clip, texts));
-                const bool reused = std::any_of(items.cbegin(), items.cend() - 1,
-                                                [&clip](const ClipItem& own) { return own.id == clip.id; });
-                if (reused) {
-                    items.last().id = distinctIdentifier(clip);
-                }
+        auto known = held.find(found.value());
+        if (known == held.end()) {
+            known = held.insert(found.value(), {});
+            known->contents.rebuild(items);
+            for (const ClipItem& own : std::as_const(items)) {
+                known->ids.insert(own.id);
             }
+        }
+        for (const ClipItem& clip : std::as_const(clips)) {
+            // The index only grows here, so it answers exactly.
+            if (known->contents.mayHold(clip)) {
+                continue;
+            }
+            items.append(preservingImageText(clip, texts));
+            if (known->ids.contains(clip.id)) {
+                items.last().id = distinctIdentifier(clip);
+            }
+            known->contents.add(items.last());
+            known->ids.insert(items.last().id);
         }
     }
     setPinboards(boards);

@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <array>
+#include <future>
+#include <mutex>
 
 #include <malloc.h>
 
@@ -25,7 +27,81 @@ QThreadPool& savePool() {
     return *pool;
 }
 
+// What a store copied since its last save began, for a worker to add to the file while the main
+// thread does not answer. Only the copies: a copy of the whole history at every change would cost
+// the main thread a scan of the history each time.
+struct LatestState {
+    std::mutex lock;
+    const void* owner = nullptr;
+    QString path;
+    // Newest first.
+    QList<ClipItem> captured;
+
+    static LatestState& slot() {
+        static auto* state = new LatestState;
+        return *state;
+    }
+};
+
 } // namespace
+
+void ClipboardStore::handOverCapture(const ClipItem& item) const {
+    LatestState& latest = LatestState::slot();
+    const std::lock_guard hold(latest.lock);
+    if (latest.owner != this) {
+        latest.owner = this;
+        latest.captured.clear();
+    }
+    latest.path = trustedSnapshot ? m_storeURL : unsavedSnapshotURL();
+    latest.captured.prepend(item);
+}
+
+void ClipboardStore::handOverSaveStarted() const {
+    LatestState& latest = LatestState::slot();
+    const std::lock_guard hold(latest.lock);
+    if (latest.owner == this) {
+        latest.captured.clear();
+    }
+}
+
+void ClipboardStore::withdrawLatest() const {
+    LatestState& latest = LatestState::slot();
+    const std::lock_guard hold(latest.lock);
+    if (latest.owner == this) {
+        latest.owner = nullptr;
+        latest.captured.clear();
+    }
+}
+
+bool ClipboardStore::writeLatestFromWorker(std::chrono::milliseconds limit) {
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> written = done->get_future();
+    // Behind a write the worker has in hand, so the copies land on the file that write leaves.
+    savePool().start([done] {
+        LatestState& latest = LatestState::slot();
+        const std::lock_guard hold(latest.lock);
+        if (latest.captured.isEmpty()) {
+            done->set_value(true);
+            return;
+        }
+        const SnapshotRead read = readSnapshot(latest.path);
+        if (!read.snapshot && !read.missing) {
+            // Never written over: the copies are lost, as the caller says.
+            done->set_value(false);
+            return;
+        }
+        Snapshot snapshot = read.snapshot.value_or(Snapshot{});
+        QSet<QUuid> ids;
+        for (const ClipItem& clip : std::as_const(latest.captured)) {
+            ids.insert(clip.id);
+        }
+        // A copy of a clip already there moved it to the top under its identifier.
+        snapshot.history.removeIf([&ids](const ClipItem& clip) { return ids.contains(clip.id); });
+        snapshot.history = latest.captured + snapshot.history;
+        done->set_value(writeOwnerOnly(latest.path, snapshot.toJson()));
+    });
+    return written.wait_for(limit) == std::future_status::ready && written.get();
+}
 
 QByteArray ClipboardStore::digest(const QByteArray& data) {
     // Only ever compared within this process, against files we wrote or read; a cryptographic hash
@@ -68,6 +144,10 @@ void ClipboardStore::waitForBackgroundSave() {
 }
 
 void ClipboardStore::saveInBackground() {
+    // What the store holds is saved once store.json is read: finishing the read schedules a save.
+    if (loading) {
+        return;
+    }
     if (saveRunning) {
         saveAgain = true;
         return;
@@ -134,6 +214,7 @@ void ClipboardStore::saveBesideUnreadableFile(quint64 generation) {
 }
 
 QFuture<std::optional<QByteArray>> ClipboardStore::writeSnapshotInBackground(const QString& path) {
+    handOverSaveStarted();
     return QtConcurrent::run(&savePool(),
                              [snapshot = currentSnapshot(), path, cache = jsonCache]() -> std::optional<QByteArray> {
                                  std::optional<QByteArray> written;

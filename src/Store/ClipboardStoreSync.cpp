@@ -11,6 +11,7 @@
 #include <QUrl>
 
 void ClipboardStore::setICloudSync(bool enabled) {
+    waitForLoading();
     stopWatching();
     // Sample clips never reach a folder shared with other machines.
     const bool useSyncFolder = enabled && !holdsDemoClips;

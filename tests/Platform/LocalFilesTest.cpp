@@ -138,6 +138,62 @@ private Q_SLOTS:
         QCOMPARE(readFile(link), QByteArray("ours"));
     }
 
+    // A write takes the place of nothing, a regular file or a link to either (the link itself is
+    // replaced); a pipe, a folder or a link to one stays as it is and the write is refused.
+    void writeReplacesOnlyRegularFilesOrNothing_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing") << QStringLiteral("nothing") << true;
+        QTest::newRow("regular file") << QStringLiteral("regular") << true;
+        QTest::newRow("link to a regular file") << QStringLiteral("link to regular") << true;
+        QTest::newRow("dangling link") << QStringLiteral("dangling link") << true;
+        QTest::newRow("pipe") << QStringLiteral("pipe") << false;
+        QTest::newRow("link to a pipe") << QStringLiteral("link to pipe") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("link to a folder") << QStringLiteral("link to folder") << false;
+    }
+    void writeReplacesOnlyRegularFilesOrNothing() {
+        QFETCH(QString, place);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillfen.conf"));
+        const QString regular = dir.filePath(QStringLiteral("regular"));
+        writeFile(regular, "theirs");
+        const QString pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        if (place == QLatin1String("regular")) {
+            writeFile(path, "old");
+        } else if (place == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (place == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (place.startsWith(QLatin1String("link to ")) || place == QLatin1String("dangling link")) {
+            const QString target = place == QLatin1String("dangling link") ? dir.filePath(QStringLiteral("gone"))
+                                                                           : dir.filePath(place.mid(8));
+            QVERIFY(QFile::link(target, path));
+        }
+        QCOMPARE(LocalFiles::mayReplace(path), written);
+
+        const std::optional<QString> error = LocalFiles::writeAtomically(path, "ours");
+        QCOMPARE(!error, written);
+        const QFileInfo after(path);
+        if (written) {
+            QVERIFY(after.isFile() && !after.isSymLink());
+            QCOMPARE(readFile(path), QByteArray("ours"));
+        } else {
+            QVERIFY2(error->contains(QStringLiteral("not a regular file")), qPrintable(*error));
+            QCOMPARE(after.isSymLink(), place.startsWith(QLatin1String("link to ")));
+            QVERIFY(!after.isFile());
+        }
+        // What a link pointed at is never written through.
+        QCOMPARE(readFile(regular), QByteArray("theirs"));
+        QCOMPARE(QFileInfo(pipe).isFile(), false);
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(QDir(folder).isEmpty());
+    }
+
     // On a real full disk the bytes go missing at write time; the old file must survive that.
     void fullDiskKeepsThePreviousFile() {
         SmallDisk disk;

@@ -1,5 +1,7 @@
 #include "Platform/Offline/MemoryUserDefaults.h"
 #include "Platform/X11/SettingsUserDefaults.h"
+#include "Support/PipeWriter.h"
+#include "Support/TestFiles.h"
 #include "Support/TestRegistry.h"
 
 #include <QDir>
@@ -130,6 +132,61 @@ private Q_SLOTS:
         QVERIFY(!defaults.synchronize());
         // The value stays readable for the rest of the run.
         QCOMPARE(defaults.integer(QStringLiteral("historyLimit")), 20);
+    }
+
+    // The settings file is read and written only where it, or the file its link names, is a regular
+    // file: anything else is never waited on or written over, and the run goes on over the defaults
+    // with its values in memory. A link to a regular file is written through, as a linked dotfile
+    // expects, and stays a link.
+    void settingsFileThatIsNotRegularIsLeftAlone_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("pipe") << QStringLiteral("pipe") << false;
+        QTest::newRow("link to a pipe") << QStringLiteral("link to pipe") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("link to a folder") << QStringLiteral("link to folder") << false;
+        QTest::newRow("link to a regular file elsewhere") << QStringLiteral("link to regular") << true;
+    }
+    void settingsFileThatIsNotRegularIsLeftAlone() {
+        QFETCH(QString, place);
+        QFETCH(bool, used);
+        QTemporaryDir dir;
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString pipe = elsewhere + QStringLiteral("/pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString regular = elsewhere + QStringLiteral("/regular");
+        writeFile(regular, "[General]\nhistoryLimit=30\n");
+        const QString folder = elsewhere + QStringLiteral("/folder");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = dir.filePath(QStringLiteral("Quillfen/Quillfen.conf"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (place == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (place == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(QFile::link(elsewhere + QLatin1Char('/') + place.mid(8), path));
+        }
+        // Code that waits on the pipe is let go, to fail on the checks below.
+        const PipeWriter writer(place.endsWith(QLatin1String("pipe")) ? path : QString());
+        const QString key = QStringLiteral("historyLimit");
+        QStringList told;
+        {
+            SettingsUserDefaults defaults(path, [&told](const QString& line) { told.append(line); });
+            defaults.registerDefaults({{key, 500}});
+            QCOMPARE(defaults.storedValuesReadable(), used);
+            QCOMPARE(defaults.integer(key), used ? 30 : 500);
+            defaults.setValue(key, 40);
+            QCOMPARE(defaults.integer(key), 40);
+            QCOMPARE(defaults.synchronize(), used);
+        }
+        QCOMPARE(told.size(), used ? 0 : 1);
+        QCOMPARE(QFileInfo(path).isSymLink(), place.startsWith(QLatin1String("link to ")));
+        QCOMPARE(QFileInfo(path).isFile(), used);
+        QCOMPARE(QFileInfo(pipe).isFile(), false);
+        QVERIFY(QDir(folder).isEmpty());
+        QCOMPARE(readFile(regular).contains("historyLimit=40"), used);
     }
 
     void registeredDefaultsAreNotStored() {

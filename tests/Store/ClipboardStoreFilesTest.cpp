@@ -149,6 +149,46 @@ private Q_SLOTS:
         QCOMPARE(texts, expected);
     }
 
+    // A store.json that takes long to parse does not hold the start: the store opens at once, keeps
+    // what is copied meanwhile, and takes the file in once the read ahead ends (merged with those
+    // copies), or tells then that it could not be read and keeps the copies aside.
+    void readAheadStillRunning_data() {
+        QTest::addColumn<bool>("parses");
+        QTest::newRow("file that parses") << true;
+        QTest::newRow("file that does not parse") << false;
+    }
+    void readAheadStillRunning() {
+        QFETCH(bool, parses);
+        StoreHarness h;
+        h.makeSettings().setHistoryLimit(1000000);
+        // Tens of megabytes: the parse takes far longer than opening the store.
+        const QList<ClipItem> stored = textClips(60000, 100);
+        const QByteArray file = snapshotJson(stored) + (parses ? "" : "x");
+        h.writeData(h.storePath(), file);
+        ClipboardStore::readAhead(h.folder());
+        ClipboardStore& store = h.make();
+        QVERIFY(store.history().isEmpty());
+        QVERIFY(!store.storeFileUnreadable());
+        QSignalSpy unreadable(&store, &ClipboardStore::storeFileUnreadableChanged);
+        const ClipItem copied = textClip(QStringLiteral("copied while the file was read"), 200);
+        store.addCaptured(copied);
+
+        QTRY_VERIFY_WITH_TIMEOUT(parses ? store.history().size() > 1 : store.storeFileUnreadable(), 60000);
+        QCOMPARE(store.history().first(), copied);
+        QCOMPARE(store.history().size(), parses ? stored.size() + 1 : 1);
+        QCOMPARE(store.storeFileUnreadable(), !parses);
+        // Observers (the notice) hear of a file that could not be read once that is known.
+        QVERIFY(parses || !unreadable.isEmpty());
+        // Nothing is written over the file that could not be read; the copy is kept beside it.
+        QCOMPARE(store.saveNow(), parses);
+        if (parses) {
+            QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()))->history.size(), stored.size() + 1);
+        } else {
+            QCOMPARE(readBytes(h.storePath()), file);
+            QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.sidePath()))->history, QList<ClipItem>{copied});
+        }
+    }
+
     // A store.json that does not decode is never written over. Saves refuse and keep what was
     // captured in the side file; once the file decodes both are merged and written together.
     void untrustedStoreKeepsCapturesAside() {

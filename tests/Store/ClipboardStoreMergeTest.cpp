@@ -170,6 +170,35 @@ private Q_SLOTS:
         QVERIFY(appended.items.first().id != c.id);
     }
 
+    // An incoming clip joins a known pinboard unless a clip of the pinboard has its content, by the
+    // duplicate rule of captures; one that reuses an identifier there gets its own.
+    void pinboardClipsByContent_data() {
+        QTest::addColumn<ClipItem>("held");
+        QTest::addColumn<ClipItem>("incoming");
+        QTest::addColumn<bool>("same");
+        addSameContentRows();
+    }
+    void pinboardClipsByContent() {
+        QFETCH(ClipItem, held);
+        QFETCH(ClipItem, incoming);
+        QFETCH(bool, same);
+        MergeRun run;
+        const QUuid boardID = QUuid::createUuid();
+        const ClipItem other = textClip(QStringLiteral("other"), 5);
+        ClipboardStore& store = run.start({}, {board(QStringLiteral("Mine"), {other, held}, boardID)});
+        // Reuses the identifier of a clip of other content.
+        incoming.id = other.id;
+        QVERIFY(run.merge(snapshotJson({}, {board(QStringLiteral("Mine"), {incoming, incoming}, boardID)})));
+
+        const QList<ClipItem> items = store.pinboards().at(0).items;
+        QCOMPARE(items.size(), same ? 2 : 3);
+        QCOMPARE(items.at(1), held);
+        if (!same) {
+            QVERIFY(items.at(2).sameContent(incoming));
+            QVERIFY(items.at(2).id != other.id);
+        }
+    }
+
     // Retention runs after the pinboards are merged: an image file shared by a trimmed history
     // clip and an incoming pinboard clip stays.
     void retentionAfterMergeKeepsSharedImage() {

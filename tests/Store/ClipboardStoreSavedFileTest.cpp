@@ -50,38 +50,41 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(readBytes(h.storePath()) == wholeDocument(store), 10000);
     }
 
+    // When the main thread does not answer (the quit watchdog), the save worker still adds what was
+    // copied since the last save to store.json, or beside it while store.json cannot be read.
+    void workerWritesWhatMemoryHoldsWhileTheMainThreadIsHeld_data() {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("store.json readable") << true;
+        QTest::newRow("store.json unreadable") << false;
+    }
+    void workerWritesWhatMemoryHoldsWhileTheMainThreadIsHeld() {
+        QFETCH(bool, readable);
+        StoreHarness h;
+        const double now = h.now.secondsSinceReferenceDate;
+        const QByteArray before = readable ? snapshotJson(textClips(3, now - 100)) : QByteArray("damaged");
+        h.writeData(h.storePath(), before);
+        ClipboardStore& store = h.make();
+        const ClipItem last = textClip(QStringLiteral("copied before the main thread stopped"), now);
+        store.addCaptured(last);
+        // This thread runs no events from here on, as a held main thread would not.
+        QVERIFY(ClipboardStore::writeLatestFromWorker(std::chrono::seconds(10)));
+        const QString written = readable ? h.storePath() : h.sidePath();
+        const auto snapshot = ClipboardStore::Snapshot::fromJson(readBytes(written));
+        QVERIFY(snapshot);
+        QCOMPARE(snapshot->history, store.history());
+        QVERIFY(snapshot->history.contains(last));
+        if (!readable) {
+            QCOMPARE(readBytes(h.storePath()), before);
+        }
+    }
+
     // A copy of content already in the history moves that clip to the top, after any kind of change
     // to the history; one the history does not have is added.
     void capturesFindTheClipTheyRepeat_data() {
         QTest::addColumn<ClipItem>("stored");
         QTest::addColumn<ClipItem>("copied");
         QTest::addColumn<bool>("same");
-        // Stored image names are a clip identifier and ".png"; others are dropped at load.
-        const QString name = QStringLiteral("0c2b3d4e-5f60-4172-8394-a5b6c7d8e9f0.png");
-        const ClipItem image = imageClip(name, QStringLiteral("00ff"), 10);
-        ClipItem imageWithoutHash = image;
-        imageWithoutHash.imageHash.reset();
-        ClipItem color = textClip({}, 10, ClipType::color);
-        color.text.reset();
-        color.colorHex = QStringLiteral("#AABBCC");
-        ClipItem file = textClip({}, 10, ClipType::file);
-        file.text.reset();
-        file.fileURLs = QStringList{QStringLiteral("file:///tmp/a"), QStringLiteral("file:///tmp/b")};
-        ClipItem otherFiles = file;
-        otherFiles.fileURLs.removeLast();
-        QTest::newRow("equivalent text") << textClip(QStringLiteral("caf\u00e9"), 10)
-                                         << textClip(QStringLiteral("cafe\u0301"), 20) << true;
-        QTest::newRow("other text") << textClip(QStringLiteral("cafe"), 10) << textClip(QStringLiteral("caf"), 20)
-                                    << false;
-        QTest::newRow("same text, other kind")
-            << textClip(QStringLiteral("x"), 10) << textClip(QStringLiteral("x"), 20, ClipType::link) << false;
-        QTest::newRow("image by hash") << image << imageClip(QStringLiteral("b.png"), QStringLiteral("00ff"), 20)
-                                       << true;
-        QTest::newRow("image by name") << imageWithoutHash << imageClip(name, QStringLiteral("1"), 20) << true;
-        QTest::newRow("other image") << image << imageClip(name, QStringLiteral("1"), 20) << false;
-        QTest::newRow("color") << color << color << true;
-        QTest::newRow("files") << file << file << true;
-        QTest::newRow("other files") << file << otherFiles << false;
+        addSameContentRows();
     }
 
     void capturesFindTheClipTheyRepeat() {

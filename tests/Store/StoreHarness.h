@@ -101,6 +101,39 @@ inline ClipItem imageClip(const QString& fileName, const QString& hash, double c
     return clip;
 }
 
+// Rows of (held clip, new clip, same content) by the duplicate rule of ClipItem::sameContent, for a
+// table whose first three columns are of those kinds.
+inline void addSameContentRows() {
+    // Stored image names are a clip identifier and ".png"; others are dropped at load.
+    const QString name = QStringLiteral("0c2b3d4e-5f60-4172-8394-a5b6c7d8e9f0.png");
+    const ClipItem image = imageClip(name, QStringLiteral("00ff"), 10);
+    ClipItem imageWithoutHash = image;
+    imageWithoutHash.imageHash.reset();
+    ClipItem color = textClip({}, 10, ClipType::color);
+    color.text.reset();
+    color.colorHex = QStringLiteral("#AABBCC");
+    ClipItem file = textClip({}, 10, ClipType::file);
+    file.text.reset();
+    file.fileURLs = QStringList{QStringLiteral("file:///tmp/a"), QStringLiteral("file:///tmp/b")};
+    ClipItem otherFiles = file;
+    otherFiles.fileURLs.removeLast();
+    ClipItem joinedFiles = file;
+    joinedFiles.fileURLs = QStringList{QStringLiteral("file:///tmp/a|file:///tmp/b")};
+    QTest::newRow("equivalent text") << textClip(QStringLiteral("caf\u00e9"), 10)
+                                     << textClip(QStringLiteral("cafe\u0301"), 20) << true;
+    QTest::newRow("other text") << textClip(QStringLiteral("cafe"), 10) << textClip(QStringLiteral("caf"), 20) << false;
+    QTest::newRow("same text, other kind")
+        << textClip(QStringLiteral("x"), 10) << textClip(QStringLiteral("x"), 20, ClipType::link) << false;
+    QTest::newRow("image by hash") << image << imageClip(QStringLiteral("b.png"), QStringLiteral("00ff"), 20) << true;
+    QTest::newRow("image by name") << imageWithoutHash << imageClip(name, QStringLiteral("1"), 20) << true;
+    QTest::newRow("image without hash, held with one") << image << imageWithoutHash << true;
+    QTest::newRow("other image") << image << imageClip(name, QStringLiteral("1"), 20) << false;
+    QTest::newRow("color") << color << color << true;
+    QTest::newRow("files") << file << file << true;
+    QTest::newRow("other files") << file << otherFiles << false;
+    QTest::newRow("files that join to the same text") << file << joinedFiles << false;
+}
+
 inline QByteArray readBytes(const QString& path) {
     return readFile(path);
 }

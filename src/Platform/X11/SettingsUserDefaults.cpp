@@ -3,6 +3,7 @@
 #include "Platform/LocalFiles.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -18,6 +19,19 @@ QString escaped(const QString& key) {
     return out;
 }
 
+// QSettings reads and writes the file by itself once a value changed; that write only happens
+// while the file is still one it may replace.
+class SyncGuard : public QObject {
+public:
+    explicit SyncGuard(std::function<bool()> usable) : usable(std::move(usable)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest && !usable(); }
+
+private:
+    std::function<bool()> usable;
+};
+
 } // namespace
 
 QString SettingsUserDefaults::defaultPath() {
@@ -25,9 +39,15 @@ QString SettingsUserDefaults::defaultPath() {
            QStringLiteral("/Quillfen/Quillfen.conf");
 }
 
-SettingsUserDefaults::SettingsUserDefaults() : SettingsUserDefaults(defaultPath()) {}
+SettingsUserDefaults::SettingsUserDefaults(Tell tell) : SettingsUserDefaults(defaultPath(), std::move(tell)) {}
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath) : settings(iniPath, QSettings::IniFormat) {
+SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath, Tell tell) : path(iniPath), tell(std::move(tell)) {
+    // QSettings opens the file without a check of its own and waits on a pipe for good; a write
+    // would go through a link to whatever it names.
+    if (!fileUsable()) {
+        readable = false;
+        return;
+    }
     // Owner-only like the data folder. Qt's writes keep the mode of the file they replace, so an
     // owner-only file made before the first write stays owner-only.
     if (LocalFiles::makeOwnerOnlyFolder(QFileInfo(iniPath).path())) {
@@ -35,12 +55,43 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath) : settings(in
             LocalFiles::writeAtomically(iniPath, QByteArray(), 0600);
         }
     }
+    settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+    syncGuard = std::make_unique<SyncGuard>([this] { return fileUsable(); });
+    settings->installEventFilter(syncGuard.get());
+}
+
+SettingsUserDefaults::~SettingsUserDefaults() {
+    if (settings && !fileUsable()) {
+        // QSettings writes pending changes when it goes, with no way to stop it: never let it.
+        (void)settings.release();
+    }
+}
+
+bool SettingsUserDefaults::fileUsable() {
+    if (LocalFiles::mayReplace(path)) {
+        return true;
+    }
+    if (!told) {
+        told = true;
+        const QString line =
+            QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not read from it or "
+                           "saved to it in this run")
+                .arg(path);
+        qWarning("Quillfen: %s", qUtf8Printable(line));
+        if (tell) {
+            tell(line);
+        }
+    }
+    return false;
 }
 
 QVariant SettingsUserDefaults::value(const QString& key) const {
     const QString k = escaped(key);
-    if (settings.contains(k)) {
-        QVariant v = settings.value(k);
+    if (!settings) {
+        return unsaved.contains(k) ? unsaved.value(k) : registered.value(key);
+    }
+    if (settings->contains(k)) {
+        QVariant v = settings->value(k);
         if (v.typeId() == QMetaType::QString && v.toString() == emptyListMarker) {
             return QStringList{};
         }
@@ -50,7 +101,7 @@ QVariant SettingsUserDefaults::value(const QString& key) const {
 }
 
 bool SettingsUserDefaults::hasStoredValue(const QString& key) const {
-    return settings.contains(escaped(key));
+    return settings ? settings->contains(escaped(key)) : unsaved.contains(escaped(key));
 }
 
 void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
@@ -58,16 +109,24 @@ void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
         remove(key);
         return;
     }
-    const bool isList = value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList;
-    if (isList && value.toList().isEmpty()) {
-        settings.setValue(escaped(key), emptyListMarker);
+    if (!settings) {
+        unsaved.insert(escaped(key), value);
         return;
     }
-    settings.setValue(escaped(key), value);
+    const bool isList = value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList;
+    if (isList && value.toList().isEmpty()) {
+        settings->setValue(escaped(key), emptyListMarker);
+        return;
+    }
+    settings->setValue(escaped(key), value);
 }
 
 void SettingsUserDefaults::remove(const QString& key) {
-    settings.remove(escaped(key));
+    if (!settings) {
+        unsaved.remove(escaped(key));
+        return;
+    }
+    settings->remove(escaped(key));
 }
 
 void SettingsUserDefaults::registerDefaults(const QVariantMap& defaults) {
@@ -77,7 +136,10 @@ void SettingsUserDefaults::registerDefaults(const QVariantMap& defaults) {
 }
 
 bool SettingsUserDefaults::synchronize() {
-    settings.sync();
+    if (!settings || !fileUsable()) {
+        return false;
+    }
+    settings->sync();
     // An unwritable file or folder shows only here; QSettings keeps the values in memory.
-    return settings.status() == QSettings::NoError;
+    return settings->status() == QSettings::NoError;
 }

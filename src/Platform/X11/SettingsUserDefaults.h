@@ -4,12 +4,21 @@
 
 #include <QHash>
 #include <QSettings>
+#include <functional>
+#include <memory>
 
 // User defaults over an INI file ($XDG_CONFIG_HOME/Quillfen/Quillfen.conf unless a path is given).
+// The file is read and written only while it, or the file its link names, is a regular file or
+// absent; anything else (a pipe, a device, a folder) is told, left as it is and never waited on:
+// the run keeps its values in memory over the registered defaults.
 class SettingsUserDefaults : public UserDefaults {
 public:
-    SettingsUserDefaults();
-    explicit SettingsUserDefaults(const QString& iniPath);
+    // Where a file that is not used is told (the system log); warnings go to standard error besides.
+    using Tell = std::function<void(const QString& line)>;
+
+    explicit SettingsUserDefaults(Tell tell = {});
+    explicit SettingsUserDefaults(const QString& iniPath, Tell tell = {});
+    ~SettingsUserDefaults() override;
 
     QVariant value(const QString& key) const override;
     bool hasStoredValue(const QString& key) const override;
@@ -17,10 +26,21 @@ public:
     void remove(const QString& key) override;
     void registerDefaults(const QVariantMap& defaults) override;
     bool synchronize() override;
+    bool storedValuesReadable() const override { return readable; }
 
     static QString defaultPath();
 
 private:
-    mutable QSettings settings;
+    // False, and told once, when the file has stopped being one that may be read and written.
+    bool fileUsable();
+
+    QString path;
+    Tell tell;
+    bool readable = true;
+    bool told = false;
+    // None while the file cannot be used; values set meanwhile live in `unsaved`.
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<QObject> syncGuard;
+    QHash<QString, QVariant> unsaved;
     QHash<QString, QVariant> registered;
 };

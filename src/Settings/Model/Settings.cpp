@@ -76,11 +76,14 @@ Settings::SideEffects orDefaultSideEffects(Settings::SideEffects effects) {
 // Retention deletes clips by this number, so only a value an assignment could have stored counts:
 // a whole number of 20 or more (one beyond int saturates). Anything else under the key (no number,
 // empty, below 20, a fraction, not finite) is a damaged file: the user's limit is unknown, so it
-// reads as no limit and the history stays whole until a limit is set. Nothing stored gives the
-// registered default.
+// reads as no limit and the history stays whole until a limit is set. So does a settings file that
+// could not be read at all. Nothing stored gives the registered default.
 int storedHistoryLimit(const UserDefaults& d) {
     const QString key = QStringLiteral("historyLimit");
     if (!d.hasStoredValue(key)) {
+        if (!d.storedValuesReadable()) {
+            return INT_MAX;
+        }
         return d.integer(key).value_or(Settings::defaultHistoryLimit);
     }
     const QVariant stored = d.value(key);

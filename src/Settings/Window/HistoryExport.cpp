@@ -1,11 +1,17 @@
 #include "Settings/Window/HistoryExport.h"
 
+#include "Platform/LocalFiles.h"
+
 #include <QSaveFile>
 #include <sys/stat.h>
 
 namespace HistoryExport {
 
 bool write(const QString& path, const QByteArray& data) {
+    // A pipe, a device or a folder chosen by name is never replaced; a link to a file is written through.
+    if (!LocalFiles::mayReplace(path)) {
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;

@@ -1,5 +1,6 @@
 #include "Platform/X11/SettingsUserDefaults.h"
 #include "Settings/Model/SettingsFixture.h"
+#include "Support/PipeWriter.h"
 #include "Support/TestRegistry.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <climits>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -295,6 +297,23 @@ private Q_SLOTS:
         QCOMPARE(reread.integer(QStringLiteral("historyRetentionDays")), -3);
         QCOMPARE(reread.string(QStringLiteral("historyRetentionMode")), QStringLiteral("bogus"));
         QCOMPARE(reread.stringList(QStringLiteral("ignoredSourceAppBundleIDs"))->size(), 4);
+    }
+
+    // A settings file that cannot be read (a pipe in its place) gives the defaults, but not the
+    // default history limit: it is not the user's, so retention keeps every clip.
+    void unreadableSettingsFileKeepsEveryClip() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillfen.conf"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const PipeWriter writer(path);
+        auto defaults = std::make_shared<SettingsUserDefaults>(path);
+        const auto ok = [] { return true; };
+        Settings s(defaults, ok, ok, Settings::SideEffects{[](bool) {}, [](bool) {}});
+        QCOMPARE(s.historyLimit(), INT_MAX);
+        QCOMPARE(s.barHeight(), 352.0);
+        s.setHistoryLimit(40);
+        QCOMPARE(s.historyLimit(), 40);
+        QVERIFY(!defaults->synchronize());
     }
 };
 

@@ -8,11 +8,13 @@
 #include "Support/TestRegistry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 // The rules behind the General and Privacy panes, without a window.
 class SettingsPaneModelsTest : public QObject {
@@ -139,6 +141,11 @@ private Q_SLOTS:
 
         QVERIFY(!general.exportHistory(dir.filePath(QStringLiteral("missing/folder/export.json"))));
         QCOMPARE(general.exportError(), QStringLiteral("History export failed. Please try again."));
+        // What is not a regular file stays as it is.
+        const QString pipe = dir.filePath(QStringLiteral("pipe.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!general.exportHistory(pipe));
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
         QVERIFY(general.exportHistory(path));
         QVERIFY(general.exportError().isEmpty());
     }
