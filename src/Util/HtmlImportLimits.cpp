@@ -74,7 +74,7 @@ private:
     bool startTag() {
         const QString name = readName();
         ++elements;
-        qint64 span = 1;
+        Span span;
         while (pos < html.size() && html[pos] != u'>') {
             if (!html[pos].isLetter()) {
                 ++pos;
@@ -83,7 +83,9 @@ private:
             const QString attribute = readName();
             const QStringView value = attributeValue();
             if (attribute == u"colspan") {
-                span = std::max<qint64>(1, leadingNumber(value));
+                span.columns = std::max<qint64>(1, leadingNumber(value));
+            } else if (attribute == u"rowspan") {
+                span.rows = std::max<qint64>(1, leadingNumber(value));
             }
         }
         // An unterminated tag ends the text; the scan must not step past it.
@@ -109,14 +111,26 @@ private:
         return open.size() <= HtmlImportLimits::maximumDepth;
     }
 
+    // Where a cell sits and what it covers: the importer lays a table out on a grid of rows times columns, and a
+    // cell that spans rows takes its columns from the rows below, whose own cells move right past it. A column of
+    // rowspans down a staircase so makes as many columns as rows.
+    struct Span {
+        qint64 row = 0;
+        qint64 rows = 1;
+        qint64 columns = 1;
+    };
+
     struct Table {
         qint64 rows = 0;
         qint64 columns = 0;
         qint64 rowColumns = 0;
+        // For each column, the last cell placed on it, as the importer keeps them.
+        QList<Span> columnSpans;
     };
 
-    // Keeps `cells`, the rows times columns of every table so far, up to date as rows and cells arrive.
-    bool table(const QString& name, qint64 span) {
+    // Keeps `cells`, the rows times columns of every table so far, up to date as rows and cells arrive, placing each
+    // cell where the importer will. The placing walks no further than the grid, and the grid stays within the budget.
+    bool table(const QString& name, Span span) {
         if (name == u"table") {
             tables.append(Table{});
             return true;
@@ -131,11 +145,29 @@ private:
             current.rowColumns = 0;
         } else {
             current.rows = std::max<qint64>(current.rows, 1);
-            current.rowColumns += span;
+            span.row = current.rows - 1;
+            while (current.rowColumns < current.columnSpans.size()) {
+                const Span& above = current.columnSpans.at(current.rowColumns);
+                if (above.row + above.rows <= span.row) {
+                    break;
+                }
+                current.rowColumns += above.columns;
+            }
+            current.rowColumns += span.columns;
             current.columns = std::max(current.columns, current.rowColumns);
         }
         cells += current.rows * current.columns;
-        return cells <= HtmlImportLimits::maximumTableCells;
+        if (cells > HtmlImportLimits::maximumTableCells) {
+            return false;
+        }
+        if (name != u"tr") {
+            const qsizetype first = current.rowColumns - span.columns;
+            if (current.columnSpans.size() < current.rowColumns) {
+                current.columnSpans.resize(current.rowColumns);
+            }
+            std::fill(current.columnSpans.begin() + first, current.columnSpans.begin() + current.rowColumns, span);
+        }
+        return true;
     }
 
     bool list(const QString& name) {
@@ -178,7 +210,12 @@ private:
 
     static qint64 leadingNumber(QStringView value) {
         qint64 number = 0;
-        for (const QChar c : value.trimmed()) {
+        QStringView digits = value.trimmed();
+        // The importer reads the number as QString::toInt does, which takes a plus sign.
+        if (digits.startsWith(u'+')) {
+            digits = digits.sliced(1);
+        }
+        for (const QChar c : digits) {
             if (!c.isDigit()) {
                 break;
             }
