@@ -3,6 +3,7 @@
 #include "Language/Localization.h"
 #include "Platform/SystemLog.h"
 #include "Store/ClipboardStore.h"
+#include "Util/PlainTextAlert.h"
 
 AppStoreNotices::AppStoreNotices(ClipboardStore& store, SystemLog* log, QObject* parent)
     : QObject(parent), store(store), log(log) {
@@ -66,8 +67,7 @@ void AppStoreNotices::show(QPointer<QMessageBox>& box, QMessageBox::Icon icon, c
         box->setWindowModality(Qt::NonModal);
     }
     box->setIcon(icon);
-    box->setText(text);
-    box->setInformativeText(informative);
+    PlainTextAlert::setTexts(*box, text, informative);
     box->show();
     box->raise();
 }
