@@ -14,7 +14,8 @@ QByteArray rowspanStaircase(int rows) {
 }
 
 // A copied table of that shape, read as a rich-text clip is (the check, then the import). The argument is the rows:
-// up to 447 the grid stays within the cell budget and is imported; past it the check turns the copy away, so the
+// up to 200 each cell merged over the grid stays within the budget and the copy is imported; past it the check turns
+// the copy away, so the
 // cost stops growing with the square of the rows (2,600 rows is a 57 KB copy).
 void BM_HtmlImportRowspanStaircase(benchmark::State& state) {
     const QByteArray html = rowspanStaircase(int(state.range(0)));
@@ -39,8 +40,8 @@ void BM_HtmlImportCheckRowspanStaircase(benchmark::State& state) {
 BENCHMARK(BM_HtmlImportRowspanStaircase)
     ->Arg(100)
     ->Arg(200)
+    ->Arg(201)
     ->Arg(447)
-    ->Arg(448)
     ->Arg(2600)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

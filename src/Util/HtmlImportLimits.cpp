@@ -124,6 +124,7 @@ private:
         qint64 rows = 0;
         qint64 columns = 0;
         qint64 rowColumns = 0;
+        qint64 spans = 0;
         // For each column, the last cell placed on it, as the importer keeps them.
         QList<Span> columnSpans;
     };
@@ -140,6 +141,7 @@ private:
         }
         Table& current = tables.last();
         cells -= current.rows * current.columns;
+        mergeWork -= current.spans * current.rows * current.columns;
         if (name == u"tr") {
             ++current.rows;
             current.rowColumns = 0;
@@ -155,9 +157,13 @@ private:
             }
             current.rowColumns += span.columns;
             current.columns = std::max(current.columns, current.rowColumns);
+            if (span.rows > 1 || span.columns > 1) {
+                ++current.spans;
+            }
         }
         cells += current.rows * current.columns;
-        if (cells > HtmlImportLimits::maximumTableCells) {
+        mergeWork += current.spans * current.rows * current.columns;
+        if (cells > HtmlImportLimits::maximumTableCells || mergeWork > HtmlImportLimits::maximumMergeWork) {
             return false;
         }
         if (name != u"tr") {
@@ -236,6 +242,7 @@ private:
     qint64 rules = 0;
     QList<Table> tables;
     qint64 cells = 0;
+    qint64 mergeWork = 0;
     QList<qint64> listItems;
     qint64 looseItems = 0;
     qint64 listWork = 0;

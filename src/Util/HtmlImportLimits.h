@@ -16,6 +16,9 @@ inline constexpr qint64 maximumListWork = 16'000'000;
 inline constexpr qint64 maximumImages = 1000;
 // Rows times columns, summed over the tables, with each cell placed on the grid as the importer places it.
 inline constexpr qint64 maximumTableCells = 200'000;
+// Cells spanning more than one row or column times the rows times columns of their table, summed over the tables:
+// the importer merges each such cell on its own, and every merge goes over the whole grid.
+inline constexpr qint64 maximumMergeWork = 8'000'000;
 // Style-sheet rules (selectors) times elements.
 inline constexpr qint64 maximumStyleWork = 2'000'000;
 

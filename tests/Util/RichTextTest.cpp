@@ -182,16 +182,18 @@ private Q_SLOTS:
             << QStringLiteral("<table><tr><td colspan=\"99999\">x<tr><td>y<tr><td>z</table>") << false;
         QTest::newRow("colspan behind a quoted >")
             << QStringLiteral("<table><tr><td title=\"a>b\" colspan=300000>x</table>") << false;
-        // Each cell that spans rows moves the cells below it right: rows of one cell make a square grid.
+        // Each cell that spans rows moves the cells below it right: rows of one cell make a square grid, and each
+        // of those cells is merged over the whole of it.
         const QString spanningRow = QStringLiteral("<tr><td rowspan=9999>x");
-        QTest::newRow("rowspans at the limit") << QStringLiteral("<table>") + spanningRow.repeated(447) << true;
-        QTest::newRow("rowspans past the limit") << QStringLiteral("<table>") + spanningRow.repeated(448) << false;
+        QTest::newRow("rowspans at the limit") << QStringLiteral("<table>") + spanningRow.repeated(200) << true;
+        QTest::newRow("rowspans past the limit") << QStringLiteral("<table>") + spanningRow.repeated(201) << false;
+        QTest::newRow("rowspans past the cell limit") << QStringLiteral("<table>") + spanningRow.repeated(448) << false;
         QTest::newRow("rowspans in head and body add up")
             << QStringLiteral("<table><thead>") + spanningRow.repeated(224) + QStringLiteral("</thead><tbody>") +
                    spanningRow.repeated(224) + QStringLiteral("</tbody></table>")
             << false;
         QTest::newRow("rowspans that end free their columns")
-            << QStringLiteral("<table>") + repeat("<tr><th rowspan=2>a<td>b<tr><td>c", 5000) << true;
+            << QStringLiteral("<table>") + repeat("<tr><th rowspan=2>a<td>b<tr><td>c", 500) << true;
         QTest::newRow("a spanned column is passed over with its width")
             << QStringLiteral("<table><tr><td colspan=400 rowspan=600>x") + repeat("<tr><td>y", 499) << false;
         QTest::newRow("rowspan with a plus sign")
