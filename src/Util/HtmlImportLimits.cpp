@@ -48,7 +48,10 @@ public:
                 if (const qsizetype found = open.lastIndexOf(name); found >= 0) {
                     open.resize(found);
                 }
-                skipPast(u">");
+                // An end tag cut short by the next tag ends there, so that tag is still seen.
+                const qsizetype end = html.indexOf(u'>', pos);
+                const qsizetype next = html.indexOf(u'<', pos);
+                pos = end < 0 ? html.size() : (next >= 0 && next < end ? next : end + 1);
             } else if (pos + 1 < html.size() && html[pos + 1].isLetter()) {
                 ++pos;
                 if (!startTag()) {
@@ -136,8 +139,13 @@ private:
             tables.append(Table{});
             return true;
         }
-        if (tables.isEmpty() || (name != u"tr" && name != u"td" && name != u"th")) {
+        if (name != u"tr" && name != u"td" && name != u"th") {
             return true;
+        }
+        // Rows and cells outside any table seen here still make one: the table tag may be hidden from this scan by
+        // markup the importer reads otherwise.
+        if (tables.isEmpty()) {
+            tables.append(Table{});
         }
         Table& current = tables.last();
         cells -= current.rows * current.columns;

@@ -187,6 +187,9 @@ private Q_SLOTS:
         const QString spanningRow = QStringLiteral("<tr><td rowspan=9999>x");
         QTest::newRow("rowspans at the limit") << QStringLiteral("<table>") + spanningRow.repeated(200) << true;
         QTest::newRow("rowspans past the limit") << QStringLiteral("<table>") + spanningRow.repeated(201) << false;
+        QTest::newRow("rows without a table") << spanningRow.repeated(201) << false;
+        QTest::newRow("table behind an end tag cut short")
+            << QStringLiteral("<b>q</b<table>") + spanningRow.repeated(201) << false;
         QTest::newRow("rowspans past the cell limit") << QStringLiteral("<table>") + spanningRow.repeated(448) << false;
         QTest::newRow("rowspans in head and body add up")
             << QStringLiteral("<table><thead>") + spanningRow.repeated(224) + QStringLiteral("</thead><tbody>") +
