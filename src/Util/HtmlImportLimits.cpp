@@ -95,6 +95,12 @@ private:
         pos = std::min(pos + 1, html.size());
         if (name == u"style" || name == u"script") {
             const qsizetype start = pos;
+            // A script without its end tag hides nothing from the importer, which reads on as markup.
+            // Once none is left, none is looked for again: the scan stays linear.
+            if (name == u"script" &&
+                (noScriptEnd || (noScriptEnd = html.indexOf(u"</script", pos, Qt::CaseInsensitive) < 0))) {
+                return true;
+            }
             skipPast(name == u"style" ? u"</style" : u"</script");
             if (name == u"style") {
                 const QStringView sheet = html.sliced(start, pos - start);
@@ -251,6 +257,7 @@ private:
     QList<Table> tables;
     qint64 cells = 0;
     qint64 mergeWork = 0;
+    bool noScriptEnd = false;
     QList<qint64> listItems;
     qint64 looseItems = 0;
     qint64 listWork = 0;
