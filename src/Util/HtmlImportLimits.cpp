@@ -93,19 +93,13 @@ private:
         }
         // An unterminated tag ends the text; the scan must not step past it.
         pos = std::min(pos + 1, html.size());
-        if (name == u"style" || name == u"script") {
+        // A script's content is scanned as markup: the importer reads tags inside it, so what it holds
+        // counts against the budget like the rest.
+        if (name == u"style") {
             const qsizetype start = pos;
-            // A script without its end tag hides nothing from the importer, which reads on as markup.
-            // Once none is left, none is looked for again: the scan stays linear.
-            if (name == u"script" &&
-                (noScriptEnd || (noScriptEnd = html.indexOf(u"</script", pos, Qt::CaseInsensitive) < 0))) {
-                return true;
-            }
-            skipPast(name == u"style" ? u"</style" : u"</script");
-            if (name == u"style") {
-                const QStringView sheet = html.sliced(start, pos - start);
-                rules += sheet.count(u'{') + sheet.count(u',');
-            }
+            skipPast(u"</style");
+            const QStringView sheet = html.sliced(start, pos - start);
+            rules += sheet.count(u'{') + sheet.count(u',');
             return true;
         }
         if (name == u"img" && ++images > HtmlImportLimits::maximumImages) {
@@ -257,7 +251,6 @@ private:
     QList<Table> tables;
     qint64 cells = 0;
     qint64 mergeWork = 0;
-    bool noScriptEnd = false;
     QList<qint64> listItems;
     qint64 looseItems = 0;
     qint64 listWork = 0;

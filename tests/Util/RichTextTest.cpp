@@ -164,10 +164,10 @@ private Q_SLOTS:
         QTest::newRow("self-closing slash still nests") << repeat("<b/>", depth + 1) << false;
         QTest::newRow("void and self-ending elements stay flat")
             << repeat("<br><img src=a><p>x<li>y<tr><td>z", 900) << true;
-        QTest::newRow("comments and scripts hide tags")
-            << QStringLiteral("<!--") + repeat("<b>", 1000) + QStringLiteral("--><script>") + repeat("<b>", 1000) +
-                   QStringLiteral("</script>")
-            << true;
+        QTest::newRow("comments hide tags")
+            << QStringLiteral("<!--") + repeat("<b>", 1000) + QStringLiteral("-->") << true;
+        QTest::newRow("tags in a script count")
+            << QStringLiteral("<script>") + repeat("<span>", depth + 1) + QStringLiteral("</script>") << false;
         QTest::newRow("list at the limit") << QStringLiteral("<ul>") + repeat("<li>x", 4000) << true;
         QTest::newRow("list past the limit") << QStringLiteral("<ul>") + repeat("<li>x", 4001) << false;
         QTest::newRow("lists add up") << QStringLiteral("<ol>") + repeat("<li>x", 3000) + QStringLiteral("</ol><ol>") +
