@@ -9,12 +9,71 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 void fuzzCheck(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+namespace {
+
+// One watcher for the whole run: a thread per input would slow the fuzzer.
+struct DeadlineWatch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::chrono::steady_clock::time_point> end;
+    const char* what = "";
+
+    DeadlineWatch() {
+        std::thread([this] {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                if (!end) {
+                    changed.wait(lock);
+                } else if (changed.wait_until(lock, *end) == std::cv_status::timeout && end &&
+                           std::chrono::steady_clock::now() >= *end) {
+                    std::fprintf(stderr, "fuzz deadline passed: %s did not return in time\n", what);
+                    std::abort();
+                }
+            }
+        }).detach();
+    }
+
+    static DeadlineWatch& shared() {
+        static DeadlineWatch* const watch = new DeadlineWatch;
+        return *watch;
+    }
+};
+
+} // namespace
+
+FuzzDeadline::FuzzDeadline(std::chrono::milliseconds deadline, const char* what)
+    : end(std::chrono::steady_clock::now() + deadline), what(what) {
+    DeadlineWatch& watch = DeadlineWatch::shared();
+    // A little past the deadline: a call that returns at it is caught below, with its own name.
+    const std::lock_guard lock(watch.mutex);
+    watch.end = end + deadline / 2;
+    watch.what = what;
+    watch.changed.notify_all();
+}
+
+FuzzDeadline::~FuzzDeadline() {
+    DeadlineWatch& watch = DeadlineWatch::shared();
+    {
+        const std::lock_guard lock(watch.mutex);
+        watch.end.reset();
+        watch.changed.notify_all();
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+        std::fprintf(stderr, "fuzz deadline passed: %s ran until its deadline\n", what);
         std::abort();
     }
 }

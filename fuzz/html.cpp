@@ -1,4 +1,5 @@
-// The HTML import: the size check before it, then Qt's import within its time-out.
+// The HTML import: the size check before it, then Qt's import, which must finish well within its time-out: an input
+// that passes the check and still keeps the import busy that long is a crash.
 #include "FuzzSupport.h"
 #include "Util/HtmlImportLimits.h"
 #include "Util/RichText.h"
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray html = fuzzBytes(data, size);
     (void)HtmlImportLimits::withinLimits(QString::fromUtf8(html));
-    (void)RichText::fromHTML(html, std::chrono::seconds(5));
+    constexpr std::chrono::seconds deadline(5);
+    const FuzzDeadline guard(deadline, "the HTML import");
+    (void)RichText::fromHTML(html, deadline);
     return 0;
 }

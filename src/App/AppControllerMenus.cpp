@@ -16,6 +16,7 @@
 #include "UI/Menus/StatusItemMenu.h"
 #include "UI/Theme/CopyToastController.h"
 #include "UI/Toolbar/BarToolbarMenu.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -115,8 +116,8 @@ void AppController::makeMenuCommands() {
         if (weak) {
             weak->manualAutoHideSuppression = true;
         }
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillfen"), message);
-        box.setInformativeText(informative);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillfen"), QString());
+        PlainTextAlert::setTexts(box, message, informative);
         box.exec();
         if (weak) {
             weak->manualAutoHideSuppression = previous;

@@ -7,6 +7,7 @@
 #include "UI/Menus/AppMenuCommands.h"
 #include "Updates/FeedUpdateDriver.h"
 #include "Updates/UpdateSettings.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -46,15 +47,16 @@ QString failureMessage(const UpdaterError& error) {
 FeedUpdateDriver::Interface dialogs(const QString& shownVersion) {
     FeedUpdateDriver::Interface ui;
     ui.upToDate = [](const QString&) {
-        QMessageBox box(QMessageBox::Information, localized(QStringLiteral("Software Update")),
-                        localized(QStringLiteral("You're up to date!")));
-        box.setInformativeText(localized(QStringLiteral("Quillfen is currently the newest version available.")));
+        QMessageBox box(QMessageBox::Information, localized(QStringLiteral("Software Update")), QString());
+        PlainTextAlert::setTexts(box, localized(QStringLiteral("You're up to date!")),
+                                 localized(QStringLiteral("Quillfen is currently the newest version available.")));
         box.exec();
     };
     ui.offer = [shownVersion](const UpdateFeedItem& item, const QString&) {
-        QMessageBox box(QMessageBox::Question, localized(QStringLiteral("Update Available")),
-                        localized(QStringLiteral("A new version of Quillfen is available!")));
-        box.setInformativeText(
+        // The version is the feed's text: shown as written.
+        QMessageBox box(QMessageBox::Question, localized(QStringLiteral("Update Available")), QString());
+        PlainTextAlert::setTexts(
+            box, localized(QStringLiteral("A new version of Quillfen is available!")),
             filled(LOCALIZABLE("Quillfen %@ is now available; you have %@. Download it to your Downloads folder?"),
                    {item.displayVersion, shownVersion}));
         QPushButton* download = box.addButton(localized(QStringLiteral("Download")), QMessageBox::AcceptRole);
@@ -63,14 +65,15 @@ FeedUpdateDriver::Interface dialogs(const QString& shownVersion) {
         return box.clickedButton() == download;
     };
     ui.downloaded = [](const QString& path) {
-        QMessageBox box(QMessageBox::Information, localized(QStringLiteral("Update Downloaded")),
-                        localized(QStringLiteral("The verified update is in your Downloads folder.")));
-        box.setInformativeText(path);
+        QMessageBox box(QMessageBox::Information, localized(QStringLiteral("Update Downloaded")), QString());
+        PlainTextAlert::setTexts(box, localized(QStringLiteral("The verified update is in your Downloads folder.")),
+                                 path);
         box.exec();
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     };
     ui.failed = [](const UpdaterError& error) {
-        QMessageBox box(QMessageBox::Warning, localized(QStringLiteral("Update Error")), failureMessage(error));
+        QMessageBox box(QMessageBox::Warning, localized(QStringLiteral("Update Error")), QString());
+        PlainTextAlert::setTexts(box, failureMessage(error));
         box.exec();
     };
     return ui;

@@ -3,6 +3,7 @@
 #include "Language/Localization.h"
 #include "Platform/SystemLog.h"
 #include "Store/ClipboardStore.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QCoreApplication>
 
@@ -84,8 +85,7 @@ void AppStoreNotices::show(QPointer<QMessageBox>& box, QMessageBox::Icon icon, c
         box->setWindowModality(Qt::NonModal);
     }
     box->setIcon(icon);
-    box->setText(text);
-    box->setInformativeText(informative);
+    PlainTextAlert::setTexts(*box, text, informative);
     box->show();
     box->raise();
 }

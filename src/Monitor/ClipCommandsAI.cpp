@@ -5,6 +5,7 @@
 #include "Platform/UnwaitedPool.h"
 #include "Store/ClipPreviewProvider.h"
 #include "Store/ClipboardStore.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -85,8 +86,7 @@ void ClipCommands::finishAIDraft(const QList<ClipItem>& items, const QHash<QUuid
             QMessageBox box;
             box.setWindowTitle(QStringLiteral("Quillfen"));
             box.setIcon(QMessageBox::Warning);
-            box.setText(message);
-            box.setInformativeText(informative);
+            PlainTextAlert::setTexts(box, message, informative);
             box.addButton(localized(QStringLiteral("OK")), QMessageBox::AcceptRole);
             box.exec();
         });

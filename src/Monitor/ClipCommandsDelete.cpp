@@ -3,6 +3,7 @@
 #include "Language/Localization.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,8 +95,7 @@ bool ClipCommands::confirm(const DeleteConfirmation& confirmation) {
 bool ClipCommands::askInMessageBox(const DeleteConfirmation& confirmation) {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setText(confirmation.message);
-    box.setInformativeText(confirmation.informativeText);
+    PlainTextAlert::setTexts(box, confirmation.message, confirmation.informativeText);
     QPushButton* confirm = box.addButton(confirmation.confirmTitle, QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(confirmation.cancelTitle, QMessageBox::RejectRole);
     box.setDefaultButton(cancel);

@@ -1,4 +1,5 @@
 #include "Util/FileAccessPromptDialogs.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -11,13 +12,7 @@
 int FileAccessPromptDialogs::runAlert(const Alert& alert) {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
-    // Shown as written, never read as markup.
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        informative->setTextFormat(Qt::PlainText);
-    }
+    PlainTextAlert::setTexts(box, alert.message, alert.informativeText);
     QList<QAbstractButton*> buttons;
     for (qsizetype index = 0; index < alert.buttons.size(); ++index) {
         const auto role = index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;

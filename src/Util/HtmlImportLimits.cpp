@@ -48,7 +48,10 @@ public:
                 if (const qsizetype found = open.lastIndexOf(name); found >= 0) {
                     open.resize(found);
                 }
-                skipPast(u">");
+                // An end tag cut short by the next tag ends there, so that tag is still seen.
+                const qsizetype end = html.indexOf(u'>', pos);
+                const qsizetype next = html.indexOf(u'<', pos);
+                pos = end < 0 ? html.size() : (next >= 0 && next < end ? next : end + 1);
             } else if (pos + 1 < html.size() && html[pos + 1].isLetter()) {
                 ++pos;
                 if (!startTag()) {
@@ -74,7 +77,7 @@ private:
     bool startTag() {
         const QString name = readName();
         ++elements;
-        qint64 span = 1;
+        Span span;
         while (pos < html.size() && html[pos] != u'>') {
             if (!html[pos].isLetter()) {
                 ++pos;
@@ -83,18 +86,20 @@ private:
             const QString attribute = readName();
             const QStringView value = attributeValue();
             if (attribute == u"colspan") {
-                span = std::max<qint64>(1, leadingNumber(value));
+                span.columns = std::max<qint64>(1, leadingNumber(value));
+            } else if (attribute == u"rowspan") {
+                span.rows = std::max<qint64>(1, leadingNumber(value));
             }
         }
         // An unterminated tag ends the text; the scan must not step past it.
         pos = std::min(pos + 1, html.size());
-        if (name == u"style" || name == u"script") {
+        // A script's content is scanned as markup: the importer reads tags inside it, so what it holds
+        // counts against the budget like the rest.
+        if (name == u"style") {
             const qsizetype start = pos;
-            skipPast(name == u"style" ? u"</style" : u"</script");
-            if (name == u"style") {
-                const QStringView sheet = html.sliced(start, pos - start);
-                rules += sheet.count(u'{') + sheet.count(u',');
-            }
+            skipPast(u"</style");
+            const QStringView sheet = html.sliced(start, pos - start);
+            rules += sheet.count(u'{') + sheet.count(u',');
             return true;
         }
         if (name == u"img" && ++images > HtmlImportLimits::maximumImages) {
@@ -109,33 +114,74 @@ private:
         return open.size() <= HtmlImportLimits::maximumDepth;
     }
 
+    // Where a cell sits and what it covers: the importer lays a table out on a grid of rows times columns, and a
+    // cell that spans rows takes its columns from the rows below, whose own cells move right past it. A column of
+    // rowspans down a staircase so makes as many columns as rows.
+    struct Span {
+        qint64 row = 0;
+        qint64 rows = 1;
+        qint64 columns = 1;
+    };
+
     struct Table {
         qint64 rows = 0;
         qint64 columns = 0;
         qint64 rowColumns = 0;
+        qint64 spans = 0;
+        // For each column, the last cell placed on it, as the importer keeps them.
+        QList<Span> columnSpans;
     };
 
-    // Keeps `cells`, the rows times columns of every table so far, up to date as rows and cells arrive.
-    bool table(const QString& name, qint64 span) {
+    // Keeps `cells`, the rows times columns of every table so far, up to date as rows and cells arrive, placing each
+    // cell where the importer will. The placing walks no further than the grid, and the grid stays within the budget.
+    bool table(const QString& name, Span span) {
         if (name == u"table") {
             tables.append(Table{});
             return true;
         }
-        if (tables.isEmpty() || (name != u"tr" && name != u"td" && name != u"th")) {
+        if (name != u"tr" && name != u"td" && name != u"th") {
             return true;
+        }
+        // Rows and cells outside any table seen here still make one: the table tag may be hidden from this scan by
+        // markup the importer reads otherwise.
+        if (tables.isEmpty()) {
+            tables.append(Table{});
         }
         Table& current = tables.last();
         cells -= current.rows * current.columns;
+        mergeWork -= current.spans * current.rows * current.columns;
         if (name == u"tr") {
             ++current.rows;
             current.rowColumns = 0;
         } else {
             current.rows = std::max<qint64>(current.rows, 1);
-            current.rowColumns += span;
+            span.row = current.rows - 1;
+            while (current.rowColumns < current.columnSpans.size()) {
+                const Span& above = current.columnSpans.at(current.rowColumns);
+                if (above.row + above.rows <= span.row) {
+                    break;
+                }
+                current.rowColumns += above.columns;
+            }
+            current.rowColumns += span.columns;
             current.columns = std::max(current.columns, current.rowColumns);
+            if (span.rows > 1 || span.columns > 1) {
+                ++current.spans;
+            }
         }
         cells += current.rows * current.columns;
-        return cells <= HtmlImportLimits::maximumTableCells;
+        mergeWork += current.spans * current.rows * current.columns;
+        if (cells > HtmlImportLimits::maximumTableCells || mergeWork > HtmlImportLimits::maximumMergeWork) {
+            return false;
+        }
+        if (name != u"tr") {
+            const qsizetype first = current.rowColumns - span.columns;
+            if (current.columnSpans.size() < current.rowColumns) {
+                current.columnSpans.resize(current.rowColumns);
+            }
+            std::fill(current.columnSpans.begin() + first, current.columnSpans.begin() + current.rowColumns, span);
+        }
+        return true;
     }
 
     bool list(const QString& name) {
@@ -178,7 +224,12 @@ private:
 
     static qint64 leadingNumber(QStringView value) {
         qint64 number = 0;
-        for (const QChar c : value.trimmed()) {
+        QStringView digits = value.trimmed();
+        // The importer reads the number as QString::toInt does, which takes a plus sign.
+        if (digits.startsWith(u'+')) {
+            digits = digits.sliced(1);
+        }
+        for (const QChar c : digits) {
             if (!c.isDigit()) {
                 break;
             }
@@ -199,6 +250,7 @@ private:
     qint64 rules = 0;
     QList<Table> tables;
     qint64 cells = 0;
+    qint64 mergeWork = 0;
     QList<qint64> listItems;
     qint64 looseItems = 0;
     qint64 listWork = 0;

@@ -4,8 +4,9 @@
 
 // Qt's HTML import has no time-out, and its work grows with the square of element nesting, with style-sheet rules
 // times elements, with the square of the items in one list or of the images, and with the rows times columns of
-// tables (a wide colspan widens every row): a few hundred kilobytes, or a few bytes of colspan, keep it busy for
-// minutes. A linear scan before the import turns those documents away; ordinary pages and clipboard HTML pass.
+// tables (a wide colspan widens every row, and each rowspan moves the cells of the rows below it one column to the
+// right): a few hundred kilobytes, or a few bytes of colspan, keep it busy for minutes. A linear scan before the import
+// turns those documents away; ordinary pages and clipboard HTML pass.
 namespace HtmlImportLimits {
 
 inline constexpr int maximumDepth = 256;
@@ -13,8 +14,11 @@ inline constexpr int maximumDepth = 256;
 inline constexpr qint64 maximumListWork = 16'000'000;
 // Images are never loaded, but each still costs the importer time in proportion to those before it.
 inline constexpr qint64 maximumImages = 1000;
-// Rows times columns, summed over the tables.
+// Rows times columns, summed over the tables, with each cell placed on the grid as the importer places it.
 inline constexpr qint64 maximumTableCells = 200'000;
+// Cells spanning more than one row or column times the rows times columns of their table, summed over the tables:
+// the importer merges each such cell on its own, and every merge goes over the whole grid.
+inline constexpr qint64 maximumMergeWork = 8'000'000;
 // Style-sheet rules (selectors) times elements.
 inline constexpr qint64 maximumStyleWork = 2'000'000;
 

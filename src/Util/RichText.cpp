@@ -381,15 +381,19 @@ std::optional<AttributedText> RichText::fromHTML(QByteArrayView html, std::chron
     if (decoder.hasError() || source.contains(QChar(u'\0')) || !HtmlImportLimits::withinLimits(source)) {
         return std::nullopt;
     }
-    // Imports that timed out keep running; with both threads taken by them, a new one could not finish in time.
+    // Qt's import cannot be stopped once begun: the limits above are what keep each one short. One that still outlives
+    // its caller's wait finishes on its thread and its result is dropped. An import is only begun on a free thread,
+    // never queued behind another: with both taken, the call is turned away at once rather than left waiting.
     static std::atomic<int> running{0};
-    if (running.load() >= importThreads) {
-        return std::nullopt;
-    }
+    int taken = running.load();
+    do {
+        if (taken >= importThreads) {
+            return std::nullopt;
+        }
+    } while (!running.compare_exchange_weak(taken, taken + 1));
     // Shared with the worker, which may outlive this call.
     auto result = std::make_shared<std::promise<AttributedText>>();
     std::future<AttributedText> imported = result->get_future();
-    ++running;
     auto import = [result, source = std::move(source)] {
         AttributedText text;
         {

@@ -35,7 +35,8 @@ QString toStyledMarkup(const AttributedText& text, bool compactHeadings = false)
 // The text of an HTML document, its encoding taken from a byte-order mark or a <meta> charset, else UTF-8. None
 // when the data is empty or is not text in that encoding, when it is beyond what the import can read in bounded
 // time (HtmlImportLimits), or when the import has not finished within `timeout`. The import runs on a worker
-// thread while the caller waits; one that times out finishes there and its result is dropped.
+// thread while the caller waits; one that times out finishes there and its result is dropped. Imports never queue:
+// while the workers are all busy, a call returns none at once.
 std::optional<AttributedText> fromHTML(QByteArrayView html, std::chrono::milliseconds timeout);
 
 // How a document's blocks map to lines. A long plain text may be laid out in blocks that each hold

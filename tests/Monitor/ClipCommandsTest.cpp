@@ -5,12 +5,16 @@
 #include "Store/ClipboardStore.h"
 #include "Support/TestRegistry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWindow>
 
 #include <fcntl.h>
@@ -52,7 +56,8 @@ struct CommandsFixture : StoreFixture {
     QString menuChoice;
     QPointer<RecordingSharePicker> picker;
 
-    CommandsFixture() {
+    // With `realAlerts`, alerts are the commands' own message boxes rather than recorded.
+    explicit CommandsFixture(bool realAlerts = false) {
         ClipCommands::Hooks hooks;
         hooks.isAutoHideSuppressed = [this] { return manualSuppression || helpPresented; };
         hooks.setManualAutoHideSuppression = [this](bool on) { manualSuppression = on; };
@@ -82,10 +87,12 @@ struct CommandsFixture : StoreFixture {
             return true;
         };
         hooks.openConversation = [this](const ConversationDraft& draft) { drafts.append(draft); };
-        hooks.showAlert = [this](const QString& message, const QString& informative) {
-            suppressionSeen.append(manualSuppression);
-            alerts.append(message + QStringLiteral(": ") + informative);
-        };
+        if (!realAlerts) {
+            hooks.showAlert = [this](const QString& message, const QString& informative) {
+                suppressionSeen.append(manualSuppression);
+                alerts.append(message + QStringLiteral(": ") + informative);
+            };
+        }
         hooks.editText = [this](const ClipItem&, bool) {
             suppressionSeen.append(manualSuppression);
             return textEdit;
@@ -588,6 +595,44 @@ private Q_SLOTS:
         // Every lease handed out was ended.
         QCOMPARE(f.leasesEnded, f.leasesBegun);
         QCOMPARE(f.leasesBegun > 0, expected == QStringLiteral("image") || clip.startsWith(QStringLiteral("image ")));
+    }
+
+    // A file's name is shown in the alert as written: read as markup, an <img> would load the local file it names.
+    void materialsAlertShowsTheNameAsWritten_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold") << QStringLiteral("<b>bold.pdf");
+        QTest::newRow("image of a local file") << QStringLiteral("<img src=\"file:%2Ftmp%2Fx\">z");
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202Efdp.exe");
+    }
+    void materialsAlertShowsTheNameAsWritten() {
+        QFETCH(QString, name);
+        CommandsFixture f(true);
+        const QString path = f.dir.filePath(name);
+        writeFile(path, "%PDF-1.4");
+        QString informative;
+        QList<Qt::TextFormat> formats;
+        // The alert is modal: it is read and closed from the event loop it runs.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            poll.stop();
+            informative = box->informativeText();
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    formats.append(label->textFormat());
+                }
+            }
+            box->done(0);
+        });
+        poll.start(10);
+        f.commands->openAIDraft({textClip(QStringLiteral("context")),
+                                 fileClip({QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())})});
+        QTRY_VERIFY_WITH_TIMEOUT(!informative.isEmpty(), 3000);
+        QVERIFY2(informative.contains(QStringLiteral("“") + name + QStringLiteral("”")), qPrintable(informative));
+        QCOMPARE(formats, QList<Qt::TextFormat>(2, Qt::PlainText));
     }
 
     // An image whose file never gives its bytes (a pipe, a stalled mount) must not hold the pool the

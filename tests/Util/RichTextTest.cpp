@@ -164,10 +164,10 @@ private Q_SLOTS:
         QTest::newRow("self-closing slash still nests") << repeat("<b/>", depth + 1) << false;
         QTest::newRow("void and self-ending elements stay flat")
             << repeat("<br><img src=a><p>x<li>y<tr><td>z", 900) << true;
-        QTest::newRow("comments and scripts hide tags")
-            << QStringLiteral("<!--") + repeat("<b>", 1000) + QStringLiteral("--><script>") + repeat("<b>", 1000) +
-                   QStringLiteral("</script>")
-            << true;
+        QTest::newRow("comments hide tags")
+            << QStringLiteral("<!--") + repeat("<b>", 1000) + QStringLiteral("-->") << true;
+        QTest::newRow("tags in a script count")
+            << QStringLiteral("<script>") + repeat("<span>", depth + 1) + QStringLiteral("</script>") << false;
         QTest::newRow("list at the limit") << QStringLiteral("<ul>") + repeat("<li>x", 4000) << true;
         QTest::newRow("list past the limit") << QStringLiteral("<ul>") + repeat("<li>x", 4001) << false;
         QTest::newRow("lists add up") << QStringLiteral("<ol>") + repeat("<li>x", 3000) + QStringLiteral("</ol><ol>") +
@@ -182,6 +182,29 @@ private Q_SLOTS:
             << QStringLiteral("<table><tr><td colspan=\"99999\">x<tr><td>y<tr><td>z</table>") << false;
         QTest::newRow("colspan behind a quoted >")
             << QStringLiteral("<table><tr><td title=\"a>b\" colspan=300000>x</table>") << false;
+        // Each cell that spans rows moves the cells below it right: rows of one cell make a square grid, and each
+        // of those cells is merged over the whole of it.
+        const QString spanningRow = QStringLiteral("<tr><td rowspan=9999>x");
+        QTest::newRow("rowspans at the limit") << QStringLiteral("<table>") + spanningRow.repeated(200) << true;
+        QTest::newRow("rowspans past the limit") << QStringLiteral("<table>") + spanningRow.repeated(201) << false;
+        QTest::newRow("rows without a table") << spanningRow.repeated(201) << false;
+        QTest::newRow("rows after a script without its end")
+            << spanningRow.repeated(100) + QStringLiteral("<script>") + spanningRow.repeated(101) << false;
+        QTest::newRow("table behind an end tag cut short")
+            << QStringLiteral("<b>q</b<table>") + spanningRow.repeated(201) << false;
+        QTest::newRow("rowspans past the cell limit") << QStringLiteral("<table>") + spanningRow.repeated(448) << false;
+        QTest::newRow("rowspans in head and body add up")
+            << QStringLiteral("<table><thead>") + spanningRow.repeated(224) + QStringLiteral("</thead><tbody>") +
+                   spanningRow.repeated(224) + QStringLiteral("</tbody></table>")
+            << false;
+        QTest::newRow("rowspans that end free their columns")
+            << QStringLiteral("<table>") + repeat("<tr><th rowspan=2>a<td>b<tr><td>c", 500) << true;
+        QTest::newRow("a spanned column is passed over with its width")
+            << QStringLiteral("<table><tr><td colspan=400 rowspan=600>x") + repeat("<tr><td>y", 499) << false;
+        QTest::newRow("rowspan with a plus sign")
+            << QStringLiteral("<table>") + repeat("<tr><td rowspan=\"+9999\">x", 448) << false;
+        QTest::newRow("colspan with a plus sign")
+            << QStringLiteral("<table><tr><td colspan=\" +300000\">x</table>") << false;
         QTest::newRow("style work at the limit")
             << QStringLiteral("<style>") + repeat("p{}", 1000) + QStringLiteral("</style>") + repeat("<p>x", 1999)
             << true;

@@ -214,9 +214,11 @@ SettingsDetailPage {
                             implicitHeight: 22
                             activeFocusOnTab: true
                             Accessible.name: modelData.removeTip
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 600
-                            ToolTip.text: modelData.removeTip
+                            PlainToolTip {
+                                visible: parent.hovered
+                                delay: 600
+                                text: modelData.removeTip
+                            }
                             onClicked: privacy.removeApp(modelData.id)
                             contentItem: Text {
                                 text: SymbolIcons.glyph("minus.circle.fill")

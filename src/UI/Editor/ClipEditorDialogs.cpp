@@ -6,6 +6,7 @@
 #include "Platform/RunningApplication.h"
 #include "Platform/Workspace.h"
 #include "UI/Theme/Theme.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -115,9 +116,9 @@ QString unsupportedText(ClipType type) {
 }
 
 void showUnsupportedEditor(const ClipItem& item) {
-    QMessageBox box(QMessageBox::Information, localized(QStringLiteral("This clip can't be edited")),
-                    localized(QStringLiteral("This clip can't be edited")), QMessageBox::NoButton);
-    box.setInformativeText(unsupportedText(item.type));
+    QMessageBox box(QMessageBox::Information, localized(QStringLiteral("This clip can't be edited")), QString(),
+                    QMessageBox::NoButton);
+    PlainTextAlert::setTexts(box, localized(QStringLiteral("This clip can't be edited")), unsupportedText(item.type));
     box.addButton(localized(QStringLiteral("OK")), QMessageBox::AcceptRole);
     runInFront(box);
 }

@@ -5,6 +5,7 @@
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Theme/SymbolIcons.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -89,8 +90,7 @@ AppMenuCommands::AppMenuCommands(Hooks hooks, ClipboardStore* store, Settings* s
     if (!m_hooks.showAlert) {
         m_hooks.showAlert = [](const QString& message, const QString& informative) {
             QMessageBox box;
-            box.setText(message);
-            box.setInformativeText(informative);
+            PlainTextAlert::setTexts(box, message, informative);
             box.exec();
         };
     }

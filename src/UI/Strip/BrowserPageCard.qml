@@ -192,6 +192,7 @@ Item {
                             anchors.centerIn: parent
                             visible: !browserIcon.visible
                             text: card.page.browserName.charAt(0)
+                            textFormat: Text.PlainText
                             font: QuillfenTypography.source
                             color: card.colors.accent
                         }

@@ -1,0 +1,48 @@
+#include "Util/HtmlImportLimits.h"
+#include "Util/RichText.h"
+
+#include <QByteArray>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+// A table whose every row holds one cell spanning the rows below: each row's cell moves one column right of the
+// one above, so the grid the importer builds is the rows squared.
+QByteArray rowspanStaircase(int rows) {
+    return QByteArray("<table>") + QByteArray("<tr><td rowspan=9999>x").repeated(rows);
+}
+
+// A copied table of that shape, read as a rich-text clip is (the check, then the import). The argument is the rows:
+// up to 200 each cell merged over the grid stays within the budget and the copy is imported; past it the check turns
+// the copy away, so the
+// cost stops growing with the square of the rows (2,600 rows is a 57 KB copy).
+void BM_HtmlImportRowspanStaircase(benchmark::State& state) {
+    const QByteArray html = rowspanStaircase(int(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RichText::fromHTML(html, std::chrono::minutes(5)));
+    }
+    state.counters["bytes"] = double(html.size());
+    state.counters["imported"] = HtmlImportLimits::withinLimits(QString::fromLatin1(html)) ? 1 : 0;
+}
+
+// The check alone over the same copies: linear in their size.
+void BM_HtmlImportCheckRowspanStaircase(benchmark::State& state) {
+    const QString html = QString::fromLatin1(rowspanStaircase(int(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HtmlImportLimits::withinLimits(html));
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * html.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_HtmlImportRowspanStaircase)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(201)
+    ->Arg(447)
+    ->Arg(2600)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_HtmlImportCheckRowspanStaircase)->Arg(447)->Arg(2600)->Arg(20000)->Unit(benchmark::kMicrosecond);
