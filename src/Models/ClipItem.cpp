@@ -172,9 +172,10 @@ bool ClipItem::operator==(const ClipItem& other) const {
     using UnicodeText::equal;
     return id == other.id && type == other.type && equal(text, other.text) && rtfData == other.rtfData &&
            htmlData == other.htmlData && imageFileName == other.imageFileName && imageHash == other.imageHash &&
-           equal(ocrText, other.ocrText) && fileURLs == other.fileURLs && equal(colorHex, other.colorHex) &&
-           equal(sourceBundleID, other.sourceBundleID) && equal(sourceAppName, other.sourceAppName) &&
-           equal(customTitle, other.customTitle) && createdAt == other.createdAt;
+           equal(ocrText, other.ocrText) && fileURLs == other.fileURLs && fileListCut == other.fileListCut &&
+           equal(colorHex, other.colorHex) && equal(sourceBundleID, other.sourceBundleID) &&
+           equal(sourceAppName, other.sourceAppName) && equal(customTitle, other.customTitle) &&
+           createdAt == other.createdAt;
 }
 
 bool ClipItem::isValidImageFileName(QStringView name) {

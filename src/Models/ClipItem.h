@@ -27,6 +27,8 @@ struct ClipItem {
     std::optional<QString> ocrText;
     // Absolute URL strings; empty for every kind but file.
     QStringList fileURLs;
+    // The copy named more files than a clip keeps: fileURLs holds only the first of them.
+    bool fileListCut = false;
     std::optional<QString> colorHex;
     std::optional<QString> sourceBundleID;
     std::optional<QString> sourceAppName;

@@ -32,6 +32,10 @@ QJsonObject ClipItem::toJson() const {
     putOptional(object, QLatin1String("imageHash"), imageHash);
     putOptional(object, QLatin1String("ocrText"), ocrText);
     object.insert(QLatin1String("fileURLs"), QJsonArray::fromStringList(fileURLs));
+    // Only written when set, so older readers, which ignore it, see the same document.
+    if (fileListCut) {
+        object.insert(QLatin1String("fileListCut"), true);
+    }
     putOptional(object, QLatin1String("colorHex"), colorHex);
     putOptional(object, QLatin1String("sourceBundleID"), sourceBundleID);
     putOptional(object, QLatin1String("sourceAppName"), sourceAppName);
@@ -63,6 +67,7 @@ std::optional<ClipItem> ClipItem::fromJson(const QJsonValue& value, QString* err
     item.imageHash = reader.optionalString(QLatin1String("imageHash"));
     item.ocrText = reader.optionalString(QLatin1String("ocrText"));
     item.fileURLs = reader.requiredStringArray(QLatin1String("fileURLs"));
+    item.fileListCut = reader.optionalBool(QLatin1String("fileListCut")).value_or(false);
     item.colorHex = reader.optionalString(QLatin1String("colorHex"));
     item.sourceBundleID = reader.optionalString(QLatin1String("sourceBundleID"));
     item.sourceAppName = reader.optionalString(QLatin1String("sourceAppName"));

@@ -5,16 +5,31 @@
 #include "Platform/InfoDictionary.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/UnwaitedPool.h"
 #include "Platform/Workspace.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "Util/FileAccessStore.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QImage>
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Not the global pool, which the program waits for when it ends: a stat can hang on a stalled mount. Two
+// threads, so that a burst of large pictures does not hold every core and their memory at once.
+QThreadPool& capturePool() {
+    static QThreadPool* const pool = [] {
+        QThreadPool* made = &UnwaitedPool::named(QStringLiteral("Capture work"));
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
 
 ClipboardMonitor::Environment ClipboardMonitor::defaultEnvironment() {
     Platform::Services& services = Platform::services();
@@ -22,8 +37,15 @@ ClipboardMonitor::Environment ClipboardMonitor::defaultEnvironment() {
     environment.pasteboard = services.pasteboard.get();
     environment.workspace = services.workspace.get();
     environment.settings = &Settings::shared();
-    environment.saveImage = [](const QByteArray& png) { return ClipboardStore::shared().storeImageData(png); };
-    environment.rememberFiles = [](const QList<QUrl>& urls) { FileAccessStore::shared().remember(urls); };
+    // The folder is taken on the main thread; the worker only writes into it.
+    environment.imageSaver = [] {
+        return [folder = ClipboardStore::shared().imagesDir()](const QByteArray& png) {
+            return ClipboardStore::writeImageFile(folder, png);
+        };
+    };
+    environment.rememberFiles = [files = &FileAccessStore::shared()](const QList<QUrl>& urls) {
+        return [files, made = files->bookmarksOf(urls)] { files->keep(made); };
+    };
     const QString ownID = services.infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
     if (!ownID.isEmpty()) {
         environment.ownBundleID = ownID;
@@ -38,6 +60,9 @@ ClipboardMonitor::ClipboardMonitor(Environment environment, CaptureAction captur
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(pollIntervalMs);
     connect(&timer, &QTimer::timeout, this, &ClipboardMonitor::poll);
+    deadline.setSingleShot(true);
+    deadline.setInterval(workDeadlineMs);
+    connect(&deadline, &QTimer::timeout, this, &ClipboardMonitor::giveUpOldest);
 }
 
 void ClipboardMonitor::start() {
@@ -82,10 +107,95 @@ void ClipboardMonitor::poll() {
         if (!self || self->env.pasteboard->changeCount() != count) {
             return;
         }
-        if (auto item = self->makeItem(source); item && self->onCapture) {
-            self->onCapture(*item);
-        }
+        self->take(source);
     });
+}
+
+// Reads the content now, while it is there; what grows with it is prepared on a worker.
+void ClipboardMonitor::take(const Source& source) {
+    Pasteboard& pasteboard = *env.pasteboard;
+    const QStringList types = pasteboard.types();
+    CaptureWork::Input input;
+    input.uriList = pasteboard.data(Pasteboard::uriListType);
+    if (types.contains(Pasteboard::pngType) || types.contains(Pasteboard::tiffType)) {
+        input.picture = pasteboard.data(Pasteboard::pngType);
+        if (!input.picture) {
+            input.picture = pasteboard.data(Pasteboard::tiffType);
+        }
+    }
+    // The clip when the copy holds no files and no picture that can be kept.
+    std::optional<ClipItem> other = makeOtherItem();
+    const quint64 sequence = ++lastSequence;
+    pending.push_back(Pending{sequence, source, false, std::nullopt, input.stop});
+    if (!input.uriList && !input.picture) {
+        finish(sequence, std::move(other));
+        return;
+    }
+    if (input.picture && env.imageSaver) {
+        input.saveImage = env.imageSaver();
+    }
+    input.rememberFiles = env.rememberFiles;
+    if (pending.size() == 1) {
+        deadline.start();
+    }
+    QtConcurrent::run(&capturePool(), [input = std::move(input)] {
+        return CaptureWork::run(input);
+    }).then(this, [this, sequence, other = std::move(other)](const CaptureWork::Result& result) {
+        const auto held = std::find_if(pending.begin(), pending.end(),
+                                       [sequence](const Pending& entry) { return entry.sequence == sequence; });
+        // Given up meanwhile: the files it read are not kept either.
+        if (held == pending.end()) {
+            return;
+        }
+        if (result.finish) {
+            result.finish();
+        }
+        finish(sequence, result.item ? result.item : result.dropped ? std::nullopt : other);
+    });
+}
+
+void ClipboardMonitor::finish(quint64 sequence, std::optional<ClipItem> item) {
+    for (Pending& entry : pending) {
+        if (entry.sequence == sequence) {
+            entry.ready = true;
+            entry.item = std::move(item);
+            break;
+        }
+    }
+    handOverReady();
+}
+
+void ClipboardMonitor::handOverReady() {
+    while (!pending.empty() && pending.front().ready) {
+        Pending done = std::move(pending.front());
+        pending.pop_front();
+        if (done.item && onCapture) {
+            done.item->sourceBundleID = done.source.bundleID;
+            done.item->sourceAppName = done.source.name;
+            onCapture(*done.item);
+        }
+        // The next one waiting gets its own time.
+        if (!pending.empty() && !pending.front().ready) {
+            deadline.start();
+        }
+    }
+    if (pending.empty()) {
+        deadline.stop();
+    }
+}
+
+// The oldest capture's work is stuck (a stat on a stalled mount): it is told to stop and dropped, so that the
+// copies after it are not held up for good.
+void ClipboardMonitor::giveUpOldest() {
+    if (pending.empty()) {
+        return;
+    }
+    *pending.front().stop = true;
+    pending.pop_front();
+    if (!pending.empty() && !pending.front().ready) {
+        deadline.start();
+    }
+    handOverReady();
 }
 
 bool ClipboardMonitor::isValidSourceMarker(const QString& marker) {
@@ -170,78 +280,15 @@ std::optional<ClipboardMonitor::Source> ClipboardMonitor::admit() {
     return resolveSource();
 }
 
-std::optional<ClipItem> ClipboardMonitor::makeItem(const Source& source) {
-    Pasteboard& pasteboard = *env.pasteboard;
-    const QStringList types = pasteboard.types();
-    const auto withSource = [&source](ClipItem item) {
-        item.sourceBundleID = source.bundleID;
-        item.sourceAppName = source.name;
-        return item;
-    };
-
-    if (const QList<QUrl> files = pasteboard.fileURLs(); !files.isEmpty()) {
-        if (env.rememberFiles) {
-            env.rememberFiles(files);
-        }
-        ClipItem item;
-        item.type = ClipType::file;
-        QStringList names;
-        for (const QUrl& url : files) {
-            names.append(url.fileName());
-            item.fileURLs.append(url.toString(QUrl::FullyEncoded));
-        }
-        item.text = names.join(QStringLiteral(", "));
-        return withSource(item);
-    }
-
-    if (types.contains(Pasteboard::pngType) || types.contains(Pasteboard::tiffType)) {
-        if (const auto png = pngData()) {
-            const std::optional<QString> fileName = env.saveImage ? env.saveImage(*png) : std::nullopt;
-            if (!fileName) {
-                return std::nullopt;
-            }
-            ClipItem item;
-            item.type = ClipType::image;
-            item.imageFileName = fileName;
-            item.imageHash = QString::fromLatin1(QCryptographicHash::hash(*png, QCryptographicHash::Sha256).toHex());
-            return withSource(item);
-        }
-    }
-
+std::optional<ClipItem> ClipboardMonitor::makeOtherItem() const {
     if (auto item = makeTextItem()) {
-        return withSource(*item);
+        return item;
     }
+    const QStringList types = env.pasteboard->types();
     const bool offersColor = std::any_of(types.cbegin(), types.cend(), [](const QString& type) {
         return type.contains(QLatin1String("color"), Qt::CaseInsensitive);
     });
-    if (offersColor) {
-        if (auto item = makeColorItem()) {
-            return withSource(*item);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<QByteArray> ClipboardMonitor::pngData() const {
-    // Only bytes that decode are kept as a picture.
-    if (auto png = env.pasteboard->data(Pasteboard::pngType); png && !QImage::fromData(*png, "PNG").isNull()) {
-        return png;
-    }
-    const auto tiff = env.pasteboard->data(Pasteboard::tiffType);
-    if (!tiff) {
-        return std::nullopt;
-    }
-    const QImage image = QImage::fromData(*tiff, "TIFF");
-    if (image.isNull()) {
-        return std::nullopt;
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        return std::nullopt;
-    }
-    return png;
+    return offersColor ? makeColorItem() : std::nullopt;
 }
 
 std::optional<ClipItem> ClipboardMonitor::makeTextItem() const {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Monitor/CaptureWork.h"
 #include "Platform/RunningApplication.h"
 #include "Util/FormatConverter.h"
 
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -28,10 +30,11 @@ public:
         Pasteboard* pasteboard = nullptr;
         Workspace* workspace = nullptr;
         Settings* settings = nullptr;
-        // Saves PNG data as an image file; the file name, or none when the file could not be written.
-        std::function<std::optional<QString>(const QByteArray&)> saveImage;
-        // Keeps access to the files of a captured file clip.
-        std::function<void(const QList<QUrl>&)> rememberFiles;
+        // Asked on the main thread as a picture is captured: what saves its PNG data as an image file on the
+        // worker.
+        std::function<CaptureWork::ImageSaver()> imageSaver;
+        // Keeps access to the files of a captured file clip: the slow part on the worker, the rest after it.
+        CaptureWork::FileRememberer rememberFiles;
         // The last application other than this program that became active.
         std::function<std::optional<RunningApplication>()> lastActiveApp;
         // This program's identifier and process: its own windows are never a copy's source.
@@ -61,8 +64,14 @@ public:
     bool isPolling() const { return timer.isActive(); }
 
     // Looks at the change count once and takes a new content. Where the pasteboard reads another
-    // process's content in the background, the clip is handed over once it has been read.
+    // process's content in the background, the clip is handed over once it has been read; a picture or a
+    // file list once a worker has prepared it. Clips are handed over in the order of their copies.
     void poll();
+
+    // Copies whose clips are still being prepared or wait for an earlier one.
+    qsizetype pendingCaptures() const { return static_cast<qsizetype>(pending.size()); }
+    // How long the oldest capture may take on its worker before it is given up and the later ones go on.
+    static constexpr int workDeadlineMs = 30000;
 
     int lastChangeCount() const { return m_lastChangeCount; }
 
@@ -89,12 +98,24 @@ private:
         std::optional<QString> name;
     };
 
+    // A capture in order: its clip, once known, or none when the copy made no clip.
+    struct Pending {
+        quint64 sequence = 0;
+        Source source;
+        bool ready = false;
+        std::optional<ClipItem> item;
+        std::shared_ptr<std::atomic_bool> stop;
+    };
+
     std::optional<Source> admit();
-    std::optional<ClipItem> makeItem(const Source& source);
+    void take(const Source& source);
+    void finish(quint64 sequence, std::optional<ClipItem> item);
+    void handOverReady();
+    void giveUpOldest();
+    std::optional<ClipItem> makeOtherItem() const;
     std::optional<Source> resolveSource();
     std::optional<RunningApplication> copyingApplication(const std::optional<RunningApplication>& lastActive) const;
     bool isOwnApplication(const RunningApplication& application) const;
-    std::optional<QByteArray> pngData() const;
     std::optional<ClipItem> makeTextItem() const;
     std::optional<ClipItem> makeColorItem() const;
 
@@ -105,4 +126,7 @@ private:
     bool started = false;
     int m_suppressUntilChangeCount = -1;
     bool m_isPaused = false;
+    std::deque<Pending> pending;
+    quint64 lastSequence = 0;
+    QTimer deadline;
 };

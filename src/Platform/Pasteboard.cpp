@@ -14,10 +14,11 @@ std::optional<QString> Pasteboard::string(const QString& mimeType) const {
 
 QList<QUrl> Pasteboard::fileURLs() const {
     const auto bytes = data(uriListType);
-    if (!bytes) {
-        return {};
-    }
-    QList<QUrl> files = decodeURIList(*bytes);
+    return bytes ? localFiles(*bytes) : QList<QUrl>();
+}
+
+QList<QUrl> Pasteboard::localFiles(const QByteArray& uriList) {
+    QList<QUrl> files = decodeURIList(uriList);
     files.removeIf([](const QUrl& url) { return !url.isLocalFile(); });
     return files;
 }

@@ -85,6 +85,8 @@ public:
     std::optional<QString> string(const QString& mimeType = plainTextType) const;
     // The local files of the URI list, in order; other URLs and comment lines are left out.
     QList<QUrl> fileURLs() const;
+    // The local files of a URI list's bytes, as fileURLs() reads them.
+    static QList<QUrl> localFiles(const QByteArray& uriList);
     std::optional<QColor> color() const;
     // Marked as a secret: the nspasteboard.org concealed marker, or the password-manager hint
     // holding "secret" in any case, or listed but unreadable. Transient and automatically generated

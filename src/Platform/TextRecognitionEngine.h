@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -49,6 +50,10 @@ public:
     // A missing file, a file that is not an image or an engine that cannot start is a failure;
     // an image without text yields no lines.
     virtual TextRecognitionResult<QStringList> recognize(const QString& imagePath, const QStringList& languages) = 0;
+
+    // An engine reads a larger picture scaled down to about this many pixels: the work grows with them, and
+    // text of a screen-sized picture stays readable. As many as a 3840 × 2160 screen.
+    static constexpr qint64 pixelLimit = qint64(3840) * 2160;
 
     // For the program's end: running calls stop soon and, like every later one, fail.
     virtual void shutDown() = 0;

@@ -188,11 +188,7 @@ std::optional<QString> ClipboardStore::duplicateImageFile(const ClipItem& item) 
     if (!source.data) {
         return std::nullopt;
     }
-    const QString name = UuidText::format(QUuid::createUuid()) + QStringLiteral(".png");
-    if (!writeOwnerOnly(QDir(m_imagesDir).filePath(name), *source.data)) {
-        return std::nullopt;
-    }
-    return name;
+    return writeImageFile(m_imagesDir, *source.data);
 }
 
 std::optional<ClipItem> ClipboardStore::item(const QUuid& id) const {

@@ -103,6 +103,8 @@ public:
     int retentionRemovalCount(HistoryRetentionMode mode, int limit, int days) const;
     void markRetentionPruned(const QList<ClipItem>& items);
     std::optional<QString> storeImageData(const QByteArray& pngData);
+    // Writes PNG data as a new "<UUID>.png" in the folder and gives its name. Touches nothing else, so any thread.
+    static std::optional<QString> writeImageFile(const QString& imagesDir, const QByteArray& pngData);
     void deleteImageFile(const ClipItem& item);
     QUuid retainQueueImages(const QList<ClipItem>& items);
     void releaseQueueImages(const QUuid& lease);

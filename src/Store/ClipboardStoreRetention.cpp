@@ -94,8 +94,12 @@ void ClipboardStore::markRetentionPruned(const QList<ClipItem>& items) {
 }
 
 std::optional<QString> ClipboardStore::storeImageData(const QByteArray& pngData) {
+    return writeImageFile(m_imagesDir, pngData);
+}
+
+std::optional<QString> ClipboardStore::writeImageFile(const QString& imagesDir, const QByteArray& pngData) {
     const QString name = UuidText::format(QUuid::createUuid()) + QStringLiteral(".png");
-    if (!writeOwnerOnly(QDir(m_imagesDir).filePath(name), pngData)) {
+    if (!writeOwnerOnly(QDir(imagesDir).filePath(name), pngData)) {
         return std::nullopt;
     }
     return name;

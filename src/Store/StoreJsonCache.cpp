@@ -20,9 +20,9 @@ bool StoreJsonCache::unchanged(const ClipItem& held, const ClipItem& now) {
            sameData(held.text, now.text) && sameData(held.rtfData, now.rtfData) &&
            sameData(held.htmlData, now.htmlData) && sameData(held.imageFileName, now.imageFileName) &&
            sameData(held.imageHash, now.imageHash) && sameData(held.ocrText, now.ocrText) &&
-           sameData(held.fileURLs, now.fileURLs) && sameData(held.colorHex, now.colorHex) &&
-           sameData(held.sourceBundleID, now.sourceBundleID) && sameData(held.sourceAppName, now.sourceAppName) &&
-           sameData(held.customTitle, now.customTitle);
+           sameData(held.fileURLs, now.fileURLs) && held.fileListCut == now.fileListCut &&
+           sameData(held.colorHex, now.colorHex) && sameData(held.sourceBundleID, now.sourceBundleID) &&
+           sameData(held.sourceAppName, now.sourceAppName) && sameData(held.customTitle, now.customTitle);
 }
 
 QByteArray StoreJsonCache::toJson(const ClipboardStore::Snapshot& snapshot) {

@@ -179,19 +179,29 @@ FileAccessStatus FileAccessStore::status(const QString& fileURLString) {
 }
 
 void FileAccessStore::remember(const QList<QUrl>& urls) {
-    Bookmarks working = bookmarks;
+    keep(bookmarksOf(urls));
+}
+
+FileAccessStore::Bookmarks FileAccessStore::bookmarksOf(const QList<QUrl>& urls) const {
+    Bookmarks made;
     for (const QUrl& url : urls) {
         if (!isFileURL(url)) {
             continue;
         }
         const bool didStart = operations.start(url);
         if (const std::optional<QByteArray> bookmark = operations.create(url)) {
-            working.insert(standardizedPath(url), *bookmark);
+            made.insert(standardizedPath(url), *bookmark);
         }
         if (didStart) {
             operations.stop(url);
         }
     }
+    return made;
+}
+
+void FileAccessStore::keep(const Bookmarks& made) {
+    Bookmarks working = bookmarks;
+    working.insert(made);
     if (working != bookmarks) {
         save(working);
     }

@@ -32,6 +32,10 @@ public:
     LeaseResult beginAccess(const QStringList& fileURLStrings);
     FileAccessStatus status(const QString& fileURLString);
     void remember(const QList<QUrl>& urls);
+    // The bookmarks of the URLs' files. Reads only the file system, so it may run on any thread while
+    // the store lives; keep() then adds them on the main thread.
+    QHash<QString, QByteArray> bookmarksOf(const QList<QUrl>& urls) const;
+    void keep(const QHash<QString, QByteArray>& made);
     // Forgets the bookmark of every path none of the strings names.
     void retainOnly(const QSet<QString>& fileURLStrings);
     // Saves a bookmark of the file the user chose under the clip's own path. Fails with differentFile,

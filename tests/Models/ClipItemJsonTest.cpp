@@ -89,6 +89,20 @@ private Q_SLOTS:
                                                      R"("id":"00000000-0000-0000-0000-000000000000","type":"image"})"));
     }
 
+    // The mark of a cut file list is written only when set, so a reader that does not know it reads the same clip.
+    void fileListCutIsWrittenOnlyWhenSet() {
+        ClipItem clip;
+        clip.type = ClipType::file;
+        clip.fileURLs = QStringList{QStringLiteral("file:///tmp/a.txt")};
+        QVERIFY(!clip.toJson().contains(QLatin1String("fileListCut")));
+        clip.fileListCut = true;
+        QCOMPARE(clip.toJson().value(QLatin1String("fileListCut")), QJsonValue(true));
+        const auto read = ClipItem::fromJson(clip.toJson());
+        QVERIFY(read);
+        QVERIFY(read->fileListCut);
+        QCOMPARE(*read, clip);
+    }
+
     void createdAtSurvivesExactly_data() {
         QTest::addColumn<double>("seconds");
         QTest::newRow("tenth") << 0.1;
@@ -153,6 +167,8 @@ private Q_SLOTS:
         QTest::newRow("htmlData with a blank") << "htmlData" << QByteArray(R"("aGVs bG8=")") << false;
         QTest::newRow("htmlData array") << "htmlData" << QByteArray(R"([104, 105])") << false;
         QTest::newRow("other key") << "Text" << QByteArray("5") << true;
+        QTest::newRow("fileListCut Boolean") << "fileListCut" << QByteArray("true") << true;
+        QTest::newRow("fileListCut text") << "fileListCut" << QByteArray(R"("yes")") << false;
     }
 
     // Any bad field rejects the whole clip; nothing is defaulted or repaired.

@@ -21,8 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(ClipType)
-
 namespace {
 
 // The commands over a store in a throw-away folder; hooks record what the controller is asked.

@@ -2,6 +2,7 @@
 #include "Support/TestRegistry.h"
 
 #include <QCryptographicHash>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTest>
 
@@ -271,6 +272,126 @@ private Q_SLOTS:
         f.copyAndPoll({{Pasteboard::tiffType, tiff}});
         QCOMPARE(f.captured.size(), 1);
         QVERIFY(f.savedImages.first().startsWith("\x89PNG"));
+    }
+
+    // A picture is kept as PNG whatever type it was offered as, and only up to the pixel limit its header tells.
+    void keepsPicturesByWhatTheirBytesAre_data() {
+        QTest::addColumn<Forms>("forms");
+        QTest::addColumn<ClipType>("type");
+        // A GIF of one red pixel.
+        const QByteArray gif("GIF89a\x01\0\x01\0\x80\0\0\xff\0\0\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02"
+                             "D\x01\0;",
+                             43);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(4, 4, QImage::Format_RGB32).save(&buffer, "JPEG");
+        const QByteArray caption("caption");
+        QTest::newRow("GIF offered as PNG") << Forms{{Pasteboard::pngType, gif}} << ClipType::image;
+        QTest::newRow("JPEG offered as PNG") << Forms{{Pasteboard::pngType, jpeg}} << ClipType::image;
+        QTest::newRow("GIF offered as TIFF") << Forms{{Pasteboard::tiffType, gif}} << ClipType::image;
+        // 1-bit pictures of 8,192 × 4,096 and 8,192 × 4,097 pixels, a few kilobytes each.
+        QTest::newRow("PNG at the pixel limit")
+            << Forms{{Pasteboard::pngType, monitorFixture(QStringLiteral("at-pixel-limit.png"))}} << ClipType::image;
+        QTest::newRow("PNG over the pixel limit, with text")
+            << Forms{{Pasteboard::pngType, monitorFixture(QStringLiteral("over-pixel-limit.png"))},
+                     {Pasteboard::plainTextType, caption}}
+            << ClipType::text;
+    }
+    void keepsPicturesByWhatTheirBytesAre() {
+        QFETCH(Forms, forms);
+        QFETCH(ClipType, type);
+        MonitorFixture f;
+        f.make();
+        f.copyAndPoll(forms);
+        QCOMPARE(f.captured.size(), 1);
+        QCOMPARE(f.captured.first().type, type);
+        if (type != ClipType::image) {
+            QVERIFY(f.savedImages.isEmpty());
+            return;
+        }
+        QCOMPARE(f.savedImages.size(), 1);
+        QBuffer saved(&f.savedImages.first());
+        QCOMPARE(QImageReader(&saved).format(), QByteArray("png"));
+        QCOMPARE(
+            f.captured.first().imageHash,
+            QString::fromLatin1(QCryptographicHash::hash(f.savedImages.first(), QCryptographicHash::Sha256).toHex()));
+    }
+
+    // A file list keeps its first thousand files and says when it was cut; only those are remembered.
+    void boundsTheFilesOfAClip_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("1,000 files") << 1000 << 1000 << false;
+        QTest::newRow("1,001 files") << 1001 << 1000 << true;
+        QTest::newRow("100,000 files") << 100000 << 1000 << true;
+    }
+    void boundsTheFilesOfAClip() {
+        QFETCH(int, count);
+        QFETCH(int, kept);
+        QFETCH(bool, cut);
+        QByteArray list;
+        for (int i = 0; i < count; ++i) {
+            list += "file:///tmp/f" + QByteArray::number(i) + ".txt\r\n";
+        }
+        MonitorFixture f;
+        f.make();
+        f.copyAndPoll({{Pasteboard::uriListType, list}});
+        QCOMPARE(f.captured.size(), 1);
+        const ClipItem& clip = f.captured.first();
+        QCOMPARE(clip.fileURLs.size(), kept);
+        QCOMPARE(clip.fileURLs.last(), QStringLiteral("file:///tmp/f%1.txt").arg(kept - 1));
+        QCOMPARE(clip.fileListCut, cut);
+        QCOMPARE(clip.text.value_or(QString()).count(QLatin1Char(',')), kept - 1);
+        QCOMPARE(f.rememberedFiles.size(), 1);
+        QCOMPARE(f.rememberedFiles.first().size(), kept);
+    }
+
+    // Decoding a picture and reading files grow with the copy: they never run on the main thread.
+    void preparesPicturesAndFilesOffTheMainThread_data() {
+        QTest::addColumn<Forms>("forms");
+        QTest::newRow("picture") << Forms{{Pasteboard::pngType, pngOf()}};
+        QTest::newRow("files") << Forms{
+            {Pasteboard::uriListType, Pasteboard::encodeURIList({QUrl::fromLocalFile(QStringLiteral("/tmp/x"))})}};
+    }
+    void preparesPicturesAndFilesOffTheMainThread() {
+        QFETCH(Forms, forms);
+        MonitorFixture f;
+        f.make();
+        f.copyAndPoll(forms);
+        QCOMPARE(f.captured.size(), 1);
+        QCOMPARE(f.workThreads.size(), 1);
+        QVERIFY(f.workThreads.first() != QThread::currentThread());
+    }
+
+    // A text copied while a picture is still being prepared waits for it and comes after it; a monitor gone
+    // before its worker answers takes nothing.
+    void handsClipsOverInCopyOrder() {
+        MonitorFixture f;
+        QSemaphore gate;
+        f.saveGate = &gate;
+        f.make();
+        f.pasteboard.copyFromElsewhere({{Pasteboard::pngType, pngOf()}});
+        f.monitor->poll();
+        f.pasteboard.copyFromElsewhere(plain(QStringLiteral("after the picture")));
+        f.monitor->poll();
+        QCoreApplication::processEvents();
+        QVERIFY(f.captured.isEmpty());
+        QCOMPARE(f.monitor->pendingCaptures(), 2);
+        gate.release();
+        f.waitForCaptures();
+        QCOMPARE(f.captured.size(), 2);
+        QCOMPARE(f.captured.at(0).type, ClipType::image);
+        QCOMPARE(f.captured.at(1).text, QStringLiteral("after the picture"));
+
+        f.pasteboard.copyFromElsewhere({{Pasteboard::pngType, pngOf(0xffff0000)}});
+        f.monitor->poll();
+        f.monitor.reset();
+        gate.release();
+        QTRY_COMPARE(f.workThreads.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(f.captured.size(), 2);
     }
 
     void undecodableImageFallsThroughToText() {

@@ -14,9 +14,14 @@
 #include "Util/FileAccessStore.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <memory>
 
 using Forms = QList<Pasteboard::Representation>;
@@ -33,6 +38,7 @@ Q_DECLARE_METATYPE(Pasteboard::Representation)
 Q_DECLARE_METATYPE(RunningApplication)
 Q_DECLARE_METATYPE(PasteboardOwner)
 Q_DECLARE_METATYPE(ClipItem)
+Q_DECLARE_METATYPE(ClipType)
 
 inline const QString ownBundleID = QStringLiteral("top.tavrine.quillfen");
 constexpr qint64 ownPid = 4242;
@@ -108,6 +114,10 @@ struct MonitorFixture {
     QList<ClipItem> captured;
     QList<QByteArray> savedImages;
     QList<QList<QUrl>> rememberedFiles;
+    // The threads that saved pictures and read files.
+    QList<QThread*> workThreads;
+    // When set, each picture save waits for it on its worker.
+    QSemaphore* saveGate = nullptr;
     bool imageSaveFails = false;
     std::unique_ptr<ClipboardMonitor> monitor;
 
@@ -116,14 +126,24 @@ struct MonitorFixture {
         environment.pasteboard = &pasteboard;
         environment.workspace = &workspace;
         environment.settings = settings.get();
-        environment.saveImage = [this](const QByteArray& png) -> std::optional<QString> {
-            if (imageSaveFails) {
-                return std::nullopt;
-            }
-            savedImages.append(png);
-            return QStringLiteral("IMAGE-%1.png").arg(savedImages.size());
+        // The saver runs on the capture worker; the test reads what it saved once the capture is handed over.
+        environment.imageSaver = [this] {
+            return [this](const QByteArray& png) -> std::optional<QString> {
+                if (saveGate) {
+                    saveGate->acquire();
+                }
+                workThreads.append(QThread::currentThread());
+                if (imageSaveFails) {
+                    return std::nullopt;
+                }
+                savedImages.append(png);
+                return QStringLiteral("IMAGE-%1.png").arg(savedImages.size());
+            };
         };
-        environment.rememberFiles = [this](const QList<QUrl>& urls) { rememberedFiles.append(urls); };
+        environment.rememberFiles = [this](const QList<QUrl>& urls) -> std::function<void()> {
+            workThreads.append(QThread::currentThread());
+            return [this, urls] { rememberedFiles.append(urls); };
+        };
         environment.lastActiveApp = [this] { return lastActive; };
         environment.ownBundleID = ownBundleID;
         environment.ownPid = ownPid;
@@ -145,10 +165,18 @@ struct MonitorFixture {
         return environment;
     }
 
-    // Another application copies; the monitor polls once.
+    // Another application copies; the monitor polls once, and its workers finish.
     void copyAndPoll(const Forms& forms) {
         pasteboard.copyFromElsewhere(forms);
         monitor->poll();
+        waitForCaptures();
+    }
+
+    void waitForCaptures() {
+        QDeadlineTimer deadline(10000);
+        while (monitor->pendingCaptures() > 0 && !deadline.hasExpired()) {
+            QTest::qWait(1);
+        }
     }
 };
 

@@ -170,6 +170,40 @@ private Q_SLOTS:
         QCOMPARE(TesseractTextRecognitionEngine::loadedInstanceCount(), before);
     }
 
+    // Recognition work grows with the pixels: a picture of any size is read at no more than the pixel limit,
+    // keeping its proportions, and by what its bytes are rather than by its name.
+    void readsPicturesWithinThePixelLimit_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("scaled");
+        QTest::newRow("screen-sized PNG") << QSize(3840, 2160) << QByteArray("PNG") << false;
+        QTest::newRow("PNG of 5,600 × 5,600") << QSize(5600, 5600) << QByteArray("PNG") << true;
+        QTest::newRow("BMP of 5,600 × 5,600 named .png") << QSize(5600, 5600) << QByteArray("BMP") << true;
+        QTest::newRow("long page") << QSize(400, 40000) << QByteArray("PNG") << true;
+    }
+    void readsPicturesWithinThePixelLimit() {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, format);
+        QFETCH(bool, scaled);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.png"));
+        QImage picture(size, QImage::Format_Mono);
+        picture.fill(1);
+        QVERIFY(picture.save(path, format.constData()));
+        QString error;
+        const QImage read = TesseractTextRecognitionEngine::readPicture(path, &error);
+        QVERIFY2(!read.isNull(), qPrintable(error));
+        const qint64 pixels = qint64(read.width()) * read.height();
+        QVERIFY(pixels <= TextRecognitionEngine::pixelLimit);
+        if (!scaled) {
+            QCOMPARE(read.size(), size);
+            return;
+        }
+        QVERIFY(pixels > TextRecognitionEngine::pixelLimit * 99 / 100);
+        QVERIFY(qAbs(double(read.width()) / read.height() - double(size.width()) / size.height()) <
+                0.01 * size.width() / size.height());
+    }
+
     void recognisesPagesLongerThanTesseractAccepts() {
         QTemporaryDir dir;
         QImage image(400, 40000, QImage::Format_RGB32);

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <dlfcn.h>
 #include <initializer_list>
 #include <malloc.h>
@@ -100,6 +101,16 @@ tesseract::TessBaseAPI* instanceFor(Instance& instance, const QString& dataPath,
     instance = {std::move(api), key};
     ++loadedInstances;
     return instance.api.get();
+}
+
+// The size scaled down, keeping its proportions, to at most pixelLimit pixels.
+QSize withinPixelLimit(QSize size) {
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels <= TextRecognitionEngine::pixelLimit) {
+        return size;
+    }
+    const double factor = std::sqrt(double(TextRecognitionEngine::pixelLimit) / double(pixels));
+    return {std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor))};
 }
 
 // Tesseract refuses pages with a side longer than this.
@@ -328,6 +339,28 @@ std::optional<std::string> TesseractTextRecognitionEngine::detectScript(const QI
     return name;
 }
 
+QImage TesseractTextRecognitionEngine::readPicture(const QString& imagePath, QString* error) {
+    // Qt decodes the file (by content, not by name) so Tesseract never opens paths itself.
+    QImageReader reader(imagePath);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    // The header tells the size: a larger picture is decoded to fewer pixels where its format can.
+    if (const QSize size = reader.size(); size.isValid() && size != withinPixelLimit(size)) {
+        reader.setScaledSize(withinPixelLimit(size));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (error) {
+            *error = reader.errorString();
+        }
+        return image;
+    }
+    if (const QSize bounded = withinPixelLimit(image.size()); bounded != image.size()) {
+        image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
 TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(const QString& imagePath,
                                                                              const QStringList& languages) {
     using Result = TextRecognitionResult<QStringList>;
@@ -348,12 +381,10 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
         models.append(installed.first());
     }
 
-    // Qt decodes the file (by content, not by name) so Tesseract never opens paths itself.
-    QImageReader reader(imagePath);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    QString readError;
+    const QImage image = readPicture(imagePath, &readError);
     if (image.isNull()) {
-        return Result::failure(QStringLiteral("The image could not be read: %1").arg(reader.errorString()));
+        return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
     }
     const QImage grey = greyPixels(image);
 

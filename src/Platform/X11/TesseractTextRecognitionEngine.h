@@ -33,6 +33,9 @@ public:
     static QString languageCode(const QString& modelName);
     // Tesseract instances with loaded models, over all threads.
     static int loadedInstanceCount();
+    // The picture as the engine reads it, decoded by content and scaled down to pixelLimit; a null image with
+    // the reason in `error` when it cannot be read.
+    static QImage readPicture(const QString& imagePath, QString* error = nullptr);
 
 private:
     QStringList installedModels() const;

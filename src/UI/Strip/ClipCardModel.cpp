@@ -203,6 +203,10 @@ QString ClipCardModel::typeTitle() const {
     case ClipType::image:
         return localized(QStringLiteral("Screenshot"));
     case ClipType::file:
+        // A cut list says so, or the card would pass for the whole copy.
+        if (m_item && m_item->fileListCut) {
+            return localized(QStringLiteral("First %d Files")).replace(QLatin1String("%d"), countText(fileCount()));
+        }
         if (fileCount() > 1) {
             return localized(QStringLiteral("%d Files")).replace(QLatin1String("%d"), countText(fileCount()));
         }

@@ -162,27 +162,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("customTitle");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("badge");
+        QTest::addColumn<bool>("cut");
         const QString a = QStringLiteral("file:///home/me/a%25d.txt");
         const QString b = QStringLiteral("file:///home/me/b.txt");
         const QString c = QStringLiteral("file:///home/me/c.txt");
         QTest::newRow("one file") << QStringList{b} << ""
                                   << "b.txt"
-                                  << "File";
+                                  << "File" << false;
         QTest::newRow("two files") << QStringList{b, c} << ""
                                    << "b.txt and 1 more"
-                                   << "2 Files";
+                                   << "2 Files" << false;
         QTest::newRow("three files, a name with %d") << QStringList{a, b, c} << ""
                                                      << "a%d.txt and 2 more"
-                                                     << "3 Files";
+                                                     << "3 Files" << false;
         QTest::newRow("three files, renamed") << QStringList{a, b, c} << "Receipts"
                                               << "Receipts"
-                                              << "3 Files";
+                                              << "3 Files" << false;
+        QStringList thousand;
+        for (int i = 0; i < 1000; ++i) {
+            thousand.append(QStringLiteral("file:///home/me/%1.txt").arg(i));
+        }
+        // The copy named more files than the clip kept.
+        QTest::newRow("list cut at 1,000 files") << thousand << ""
+                                                 << "0.txt and 999 more"
+                                                 << "First 1,000 Files" << true;
     }
     void fileTitleCountsTheFiles() {
         QFETCH(QStringList, files);
         QFETCH(QString, customTitle);
+        QFETCH(bool, cut);
         ClipItem item = clip(ClipType::file);
         item.fileURLs = files;
+        item.fileListCut = cut;
         if (!customTitle.isEmpty()) {
             item.customTitle = customTitle;
         }
