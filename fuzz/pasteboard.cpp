@@ -1,5 +1,7 @@
-// The file list and colour another application offers on the clipboard, read as capture reads them.
+// The file list, colour and password-manager hint another application offers on the clipboard, read as capture reads
+// them.
 #include "FuzzSupport.h"
+#include "Platform/FileBookmarks.h"
 #include "Platform/Offline/MemoryPasteboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A file clip keeps the address fully encoded and reads it back strictly.
         const QUrl stored(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
         fuzzCheck(stored.isValid() && stored.toLocalFile() == url.toLocalFile(), "a stored file address reads back");
+        // The file is looked up by the bytes the address names, and a path found there names the same bytes again.
+        if (const auto path = FileBookmarks::nativePath(stored)) {
+            fuzzCheck(FileBookmarks::nativePath(FileBookmarks::fileURL(*path)) == path, "a file keeps its bytes");
+        }
     }
     // Pasting writes the list again; Qt may respell an odd fragment, but every file must stay the same.
     const QList<QUrl> written = Pasteboard::decodeURIList(Pasteboard::encodeURIList(files));
@@ -19,6 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype i = 0; i < files.size(); ++i) {
         fuzzCheck(written[i].toLocalFile() == files[i].toLocalFile(), "a written list names the same files");
     }
+    // The same bytes as the hint: C-string and UTF-16 spellings never turn a secret into content that is kept.
+    MemoryPasteboard hinted;
+    hinted.copyFromElsewhere({{Pasteboard::plainTextType, "hunter2"}, {Pasteboard::passwordManagerHintType, bytes}});
+    const bool secret = hinted.isConcealed();
+    fuzzCheck(!bytes.toLower().contains("secret") || secret, "a hint saying secret conceals");
+    QByteArray utf16;
+    for (const char c : bytes) {
+        utf16.append(c).append('\0');
+    }
+    fuzzCheck(!secret || (Pasteboard::hintSaysSecret(bytes + '\0') && Pasteboard::hintSaysSecret("\xff\xfe" + utf16)),
+              "a hint's spelling does not change its meaning");
     if (const auto color = pasteboard.color()) {
         fuzzCheck(Pasteboard::encodeColor(*color) == bytes, "a colour writes back its bytes");
     }

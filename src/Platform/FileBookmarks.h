@@ -29,7 +29,13 @@ public:
 
     // The absolute local path of a file URL on this machine (no host other than "localhost"), with
     // trailing slashes removed; absent for anything else (a relative path, an embedded NUL).
+    // Shown and handed to Qt as the file system's bytes decode; a name that is not UTF-8 loses bytes here, so
+    // whatever reaches the file system takes nativePath().
     static std::optional<QString> localPath(const QUrl& url);
+    // The same path as the file system names it: the URL's bytes, percent-encoding undone, however they decode.
+    static std::optional<QByteArray> nativePath(const QUrl& url);
+    // The file URL of a path the file system gave, every byte kept.
+    static QUrl fileURL(const QByteArray& nativePath);
 
     // This system's bookmarks: a file's path with its device and inode.
     static std::shared_ptr<FileBookmarks> makeDefault();

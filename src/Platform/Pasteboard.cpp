@@ -34,11 +34,26 @@ bool Pasteboard::isConcealed() const {
         return true;
     }
     // A hint its owner lists but will not hand over may well say "secret": it fails closed.
-    const auto hint = string(passwordManagerHintType);
+    const auto hint = data(passwordManagerHintType);
     if (!hint) {
         return offered.contains(passwordManagerHintType);
     }
-    return hint->trimmed().compare(QLatin1String("secret"), Qt::CaseInsensitive) == 0;
+    return hintSaysSecret(*hint);
+}
+
+bool Pasteboard::hintSaysSecret(const QByteArray& hint) {
+    // Owners spell the value as C strings or in UTF-16: without its NULs and a byte order mark, a plain "no" of
+    // either reads as ASCII. Whatever is not a clear "no" counts as a secret.
+    QByteArray value = hint;
+    value.removeIf([](char c) { return c == '\0'; });
+    for (const QByteArray& mark : {QByteArray("\xef\xbb\xbf"), QByteArray("\xff\xfe"), QByteArray("\xfe\xff")}) {
+        if (value.startsWith(mark)) {
+            value.remove(0, mark.size());
+            break;
+        }
+    }
+    static const QList<QByteArray> clearNo{"", "no", "false", "0", "public"};
+    return !clearNo.contains(value.trimmed().toLower());
 }
 
 bool Pasteboard::isTransient() const {

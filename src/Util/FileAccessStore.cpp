@@ -4,6 +4,7 @@
 #include "Util/DataFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,13 +39,13 @@ FileAccessStore::FileAccessStore(const QString& folder, FileBookmarkOperations o
 }
 
 QString FileAccessStore::standardizedPath(const QUrl& url) {
-    QStringList collected;
-    const QStringList pieces = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& piece : pieces) {
-        if (piece == QLatin1String(".")) {
+    QList<QByteArray> collected;
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    for (const QByteArray& piece : path.split('/')) {
+        if (piece.isEmpty() || piece == ".") {
             continue;
         }
-        if (piece == QLatin1String("..")) {
+        if (piece == "..") {
             if (!collected.isEmpty()) {
                 collected.removeLast();
             }
@@ -52,7 +53,13 @@ QString FileAccessStore::standardizedPath(const QUrl& url) {
         }
         collected.append(piece);
     }
-    return QLatin1Char('/') + collected.join(QLatin1Char('/'));
+    const QByteArray standardized = '/' + collected.join('/');
+    const QString text = QFile::decodeName(standardized);
+    // Names that are not UTF-8 would share the text of their decoding: they keep their bytes, as a URL, which never
+    // starts with "/" as the text does.
+    return QFile::encodeName(text) == standardized
+               ? text
+               : QString::fromLatin1("file://" + standardized.toPercentEncoding("/"));
 }
 
 // A file that cannot be read or decoded leaves the store empty; it is replaced on the next save.

@@ -46,7 +46,8 @@ public:
     QString storagePath() const { return m_storagePath; }
 
     // The key of a bookmark: the URL's path with "." and ".." pieces applied textually and empty
-    // pieces and trailing slashes dropped; no link is followed and letter case is kept.
+    // pieces and trailing slashes dropped; no link is followed and letter case is kept. A path that
+    // is not UTF-8 is keyed by its file URL instead, so that its bytes tell it apart.
     static QString standardizedPath(const QUrl& url);
 
     // Bookmark data by standardized path.

@@ -3,21 +3,19 @@
 #include "Platform/FileBookmarks.h"
 #include "Util/DataFolders.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool readable(const QString& path) {
-    return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+bool readable(const QByteArray& path) {
+    return ::access(path.constData(), R_OK) == 0;
 }
 
-QString parentOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+QByteArray parentOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
 } // namespace
@@ -37,12 +35,12 @@ FileBookmarkOperations FileBookmarkOperations::over(std::shared_ptr<const FileBo
 }
 
 FileAccessStatus FileBookmarkOperations::defaultStatus(const QUrl& url, bool started) {
-    const std::optional<QString> path = FileBookmarks::localPath(url);
+    const std::optional<QByteArray> path = FileBookmarks::nativePath(url);
     if (!path) {
         return FileAccessStatus::requiresAuthorization;
     }
     struct stat info {};
-    if (::stat(QFile::encodeName(*path).constData(), &info) == 0) {
+    if (::stat(path->constData(), &info) == 0) {
         return readable(*path) ? FileAccessStatus::accessible : FileAccessStatus::requiresAuthorization;
     }
     const int error = errno;

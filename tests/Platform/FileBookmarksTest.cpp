@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +45,46 @@ private Q_SLOTS:
         QFETCH(QString, path);
         const std::optional<QString> local = FileBookmarks::localPath(QUrl(url));
         QCOMPARE(local.value_or(QString()), path);
+    }
+
+    // The file system's bytes, whatever they decode to; a path it gave comes back as the same URL.
+    void nativePathKeepsTheBytes_data() {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<std::optional<QByteArray>>("path");
+        QTest::newRow("not UTF-8") << QByteArray("file:///tmp/bad%FF%FEname.txt")
+                                   << std::optional<QByteArray>("/tmp/bad\xff\xfename.txt");
+        QTest::newRow("UTF-8") << QByteArray("file:///tmp/gr%C3%BC%C3%9F")
+                               << std::optional<QByteArray>("/tmp/gr\xc3\xbc\xc3\x9f");
+        QTest::newRow("percent-encoded") << QByteArray("file:///home/me/a%20b%25.txt")
+                                         << std::optional<QByteArray>("/home/me/a b%.txt");
+        QTest::newRow("embedded NUL") << QByteArray("file:///etc/passwd%00%FF") << std::optional<QByteArray>();
+        QTest::newRow("other host") << QByteArray("file://server/tmp/%FF") << std::optional<QByteArray>();
+    }
+
+    void nativePathKeepsTheBytes() {
+        QFETCH(QByteArray, url);
+        QFETCH(std::optional<QByteArray>, path);
+        const QUrl parsed = QUrl::fromEncoded(url, QUrl::StrictMode);
+        QCOMPARE(FileBookmarks::nativePath(parsed), path);
+        if (path) {
+            QCOMPARE(FileBookmarks::fileURL(*path).toEncoded(), url);
+            QCOMPARE(FileBookmarks::localPath(parsed), QFile::decodeName(*path));
+        }
+    }
+
+    // A name that is not UTF-8 is bookmarked and resolved by its bytes, to its own URL.
+    void bookmarkOfANameThatIsNotUtf8() {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.path()) + "/bad\xff\xfename.txt";
+        std::fclose(std::fopen(path.constData(), "w"));
+        const QUrl url = QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+        InodeFileBookmarks bookmarks;
+        const std::optional<QByteArray> bookmark = bookmarks.create(url);
+        QVERIFY(bookmark);
+        const auto resolved = bookmarks.resolve(*bookmark);
+        QVERIFY(resolved);
+        QCOMPARE(resolved->url.toEncoded(), url.toEncoded());
+        QVERIFY(!resolved->stale);
     }
 
     void bookmarkResolvesToItsFile() {

@@ -106,7 +106,18 @@ private Q_SLOTS:
         QTest::newRow("hint capitalised") << hint("Secret") << true << false << false;
         QTest::newRow("hint upper case, spaced") << hint(" \tSECRET \r\n") << true << false << false;
         QTest::newRow("hint of another kind") << hint("public") << false << false << false;
-        QTest::newRow("hint that only starts so") << hint("secrets") << false << false << false;
+        // Only a clear "no" lets the content be kept; a value not understood fails closed.
+        QTest::newRow("hint that only starts so") << hint("secrets") << true << false << false;
+        QTest::newRow("hint of an unknown kind") << hint("maybe") << true << false << false;
+        QTest::newRow("hint NUL-terminated") << hint(QByteArray("secret\0", 7)) << true << false << false;
+        QTest::newRow("hint in UTF-16") << hint(QByteArray("\xff\xfes\0e\0c\0r\0e\0t\0", 14)) << true << false << false;
+        QTest::newRow("hint in UTF-16, big-endian, no mark")
+            << hint(QByteArray("\0s\0e\0c\0r\0e\0t", 12)) << true << false << false;
+        QTest::newRow("hint not text") << hint("\xff\xfe\x01\x02") << true << false << false;
+        QTest::newRow("hint saying no") << hint("No\n") << false << false << false;
+        QTest::newRow("hint empty") << hint("") << false << false << false;
+        QTest::newRow("hint saying no, NUL-terminated") << hint(QByteArray("false\0", 6)) << false << false << false;
+        QTest::newRow("hint saying no in UTF-16") << hint(QByteArray("\xff\xfen\0o\0", 6)) << false << false << false;
         QTest::newRow("transient marker")
             << QList<Form>{text, {Pasteboard::transientType, ""}} << false << true << false;
         QTest::newRow("transient MIME spelling")

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +77,10 @@ private Q_SLOTS:
         QTest::newRow("root") << QStringLiteral("file:///") << QStringLiteral("/");
         QTest::newRow("case kept") << QStringLiteral("file:///A/b.TXT") << QStringLiteral("/A/b.TXT");
         QTest::newRow("percent-decoded") << QStringLiteral("file:///a%20b/c%25d") << QStringLiteral("/a b/c%d");
+        QTest::newRow("not UTF-8") << QStringLiteral("file:///a/bad%FF%FEname.txt")
+                                   << QStringLiteral("file:///a/bad%FF%FEname.txt");
+        QTest::newRow("not UTF-8, dot-dot")
+            << QStringLiteral("file:///a/x/../b%20%FF/") << QStringLiteral("file:///a/b%20%FF");
     }
 
     void standardizedPath() {
@@ -108,6 +113,34 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()), (QSet<QString>{key(lower), key(upper)}));
         const QByteArray bookmark = QByteArray::fromBase64(object.value(key(lower)).toString().toLatin1());
         QCOMPARE(InodeFileBookmarks().resolve(bookmark).value().url.toLocalFile(), lower);
+    }
+
+    // A file name that is not UTF-8 keeps its bytes from the URL to the file: the file is found, remembered apart
+    // from a name that decodes the same, and leased under its own URL, so that pasting hands back that very file.
+    void fileNameThatIsNotUtf8IsFoundByItsBytes() {
+        QTemporaryDir tmp;
+        const QByteArray folder = QFile::encodeName(tmp.path());
+        const QByteArray names[] = {"/bad\xff\xfename.txt", "/bad\xfe\xffname.txt"};
+        QList<QUrl> urls;
+        for (const QByteArray& name : names) {
+            QFile file;
+            QVERIFY(
+                file.open(std::fopen((folder + name).constData(), "w"), QIODevice::WriteOnly, QFile::AutoCloseHandle));
+            urls.append(QUrl::fromEncoded("file://" + (folder + name).toPercentEncoding("/"), QUrl::StrictMode));
+        }
+        QVERIFY(urls[0].toEncoded().endsWith("/bad%FF%FEname.txt"));
+        FileAccessStore store(tmp.filePath(QStringLiteral("data")));
+        QCOMPARE(store.status(urls[0].toString(QUrl::FullyEncoded)), FileAccessStatus::accessible);
+
+        store.remember(urls);
+        QCOMPARE(storedObject(store).size(), 2);
+        for (const QUrl& url : std::as_const(urls)) {
+            const FileAccessStore::LeaseResult leased = store.beginAccess({url.toString(QUrl::FullyEncoded)});
+            QVERIFY(leased.lease);
+            QCOMPARE(leased.lease->urls(), QList<QUrl>{url});
+            QCOMPARE(leased.lease->urls().first().toEncoded(), url.toEncoded());
+            leased.lease->end();
+        }
     }
 
     void rememberWritesOnlyWhatChanged() {

@@ -9,6 +9,8 @@
 namespace {
 
 const QString pathKey = QStringLiteral("path");
+// A path that is not UTF-8 does not survive as text: its bytes go percent-encoded beside it.
+const QString nativePathKey = QStringLiteral("nativePath");
 const QString deviceKey = QStringLiteral("device");
 const QString inodeKey = QStringLiteral("inode");
 
@@ -19,9 +21,9 @@ struct Identity {
 };
 
 // Follows symbolic links: the bookmark names the file the path leads to.
-std::optional<Identity> identityAt(const QString& path) {
+std::optional<Identity> identityAt(const QByteArray& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::stat(path.constData(), &info) != 0) {
         return std::nullopt;
     }
     return Identity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
@@ -37,7 +39,7 @@ std::optional<quint64> numberFrom(const QJsonValue& value) {
 } // namespace
 
 std::optional<QByteArray> InodeFileBookmarks::create(const QUrl& url) const {
-    const std::optional<QString> path = localPath(url);
+    const std::optional<QByteArray> path = nativePath(url);
     if (!path) {
         return std::nullopt;
     }
@@ -46,7 +48,11 @@ std::optional<QByteArray> InodeFileBookmarks::create(const QUrl& url) const {
         return std::nullopt;
     }
     QJsonObject object;
-    object.insert(pathKey, *path);
+    const QString text = QFile::decodeName(*path);
+    object.insert(pathKey, text);
+    if (QFile::encodeName(text) != *path) {
+        object.insert(nativePathKey, QString::fromLatin1(path->toPercentEncoding("/")));
+    }
     object.insert(deviceKey, QString::number(identity->device));
     object.insert(inodeKey, QString::number(identity->inode));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -59,10 +65,12 @@ std::optional<FileBookmarks::Resolution> InodeFileBookmarks::resolve(const QByte
         return std::nullopt;
     }
     const QJsonObject object = document.object();
-    const QString path = object.value(pathKey).toString();
+    const QJsonValue native = object.value(nativePathKey);
+    const QByteArray path = native.isString() ? QByteArray::fromPercentEncoding(native.toString().toLatin1())
+                                              : QFile::encodeName(object.value(pathKey).toString());
     const std::optional<quint64> device = numberFrom(object.value(deviceKey));
     const std::optional<quint64> inode = numberFrom(object.value(inodeKey));
-    if (!path.startsWith(QLatin1Char('/')) || !device || !inode) {
+    if (!path.startsWith('/') || path.contains('\0') || !device || !inode) {
         return std::nullopt;
     }
     // A file that moved elsewhere cannot be found by its inode without searching the disk.
@@ -70,7 +78,7 @@ std::optional<FileBookmarks::Resolution> InodeFileBookmarks::resolve(const QByte
     if (!current) {
         return std::nullopt;
     }
-    return Resolution{QUrl::fromLocalFile(path), !(*current == Identity{*device, *inode})};
+    return Resolution{fileURL(path), !(*current == Identity{*device, *inode})};
 }
 
 bool InodeFileBookmarks::startAccess(const QUrl&) const {

@@ -48,18 +48,6 @@ bool isProtocolTarget(const QString& type) {
     return targets.contains(type);
 }
 
-// The types of the forms or targets on offer, plain text under its one name, in their order.
-QStringList typesOffered(const QStringList& offered) {
-    QStringList list;
-    for (const QString& format : offered) {
-        const QString type = isPlainText(format) ? Pasteboard::plainTextType : format;
-        if (!isProtocolTarget(type) && !list.contains(type)) {
-            list.append(type);
-        }
-    }
-    return list;
-}
-
 // The forms as Qt offers them to other clients; the clipboard takes ownership.
 QMimeData* mimeData(const QList<Pasteboard::Representation>& forms) {
     auto* mime = new QMimeData;
@@ -79,6 +67,21 @@ QMimeData* mimeData(const QList<Pasteboard::Representation>& forms) {
 }
 
 } // namespace
+
+QStringList X11Pasteboard::typesOffered(const QStringList& offered) {
+    QStringList list;
+    QSet<QString> listed;
+    list.reserve(offered.size());
+    listed.reserve(offered.size());
+    for (const QString& format : offered) {
+        const QString type = isPlainText(format) ? Pasteboard::plainTextType : format;
+        if (!isProtocolTarget(type) && !listed.contains(type)) {
+            listed.insert(type);
+            list.append(type);
+        }
+    }
+    return list;
+}
 
 X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -121,6 +124,12 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
         targets = offer.targets;
         forms = offer.forms;
         currentOwner = offer.owner;
+        QStringList offeredTargets;
+        offeredTargets.reserve(targets.size());
+        for (const QByteArray& target : std::as_const(targets)) {
+            offeredTargets.append(QString::fromUtf8(target));
+        }
+        offeredTypes = typesOffered(offeredTargets);
         ++count;
         Q_EMIT changed();
     });
@@ -168,6 +177,7 @@ void X11Pasteboard::ownContentChanged() {
             ownForms.append({format, mime->data(format)});
         }
     }
+    listOwnTypes();
     ++count;
     Q_EMIT changed();
 }
@@ -197,18 +207,17 @@ QByteArray X11Pasteboard::targetFor(const QString& mimeType) const {
     return targets.contains(target) ? target : QByteArray();
 }
 
-QStringList X11Pasteboard::types() const {
+void X11Pasteboard::listOwnTypes() {
     QStringList offered;
-    if (ownContent) {
-        for (const Representation& form : ownForms) {
-            offered.append(form.mimeType);
-        }
-    } else {
-        for (const QByteArray& target : targets) {
-            offered.append(QString::fromUtf8(target));
-        }
+    offered.reserve(ownForms.size());
+    for (const Representation& form : std::as_const(ownForms)) {
+        offered.append(form.mimeType);
     }
-    return typesOffered(offered);
+    ownTypes = typesOffered(offered);
+}
+
+QStringList X11Pasteboard::types() const {
+    return ownContent ? ownTypes : offeredTypes;
 }
 
 std::optional<QByteArray> X11Pasteboard::data(const QString& mimeType) const {
@@ -257,6 +266,7 @@ bool X11Pasteboard::write(const QList<Representation>& written) {
     }
     ownContent = true;
     ownForms = written;
+    listOwnTypes();
     ++count;
     Q_EMIT changed();
     return true;

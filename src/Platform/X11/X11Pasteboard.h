@@ -31,7 +31,12 @@ public:
     bool writePrimarySelection(const QList<Representation>& forms) override;
     PasteboardOwner owner() const override { return ownContent ? PasteboardOwner() : currentOwner; }
 
+    // The types of the forms or targets on offer, each once, plain text under its one name, in their order; the
+    // selection protocol's own targets left out. Linear in the number offered.
+    static QStringList typesOffered(const QStringList& offered);
+
 private:
+    void listOwnTypes();
     void stopReader();
     void ownContentChanged();
     bool claim(QClipboard::Mode mode, const QList<Representation>& forms);
@@ -53,6 +58,10 @@ private:
     QList<Representation> ownForms;
     quint64 ownership = 0;
     QList<QByteArray> targets;
+    // types() of the other client's targets and of the program's own forms, listed once per change: callers ask for
+    // them several times a copy.
+    QStringList offeredTypes;
+    QStringList ownTypes;
     QHash<QByteArray, QByteArray> forms;
     PasteboardOwner currentOwner;
     // Waiting loads by ownership, answered in order.

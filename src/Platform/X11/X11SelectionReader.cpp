@@ -3,6 +3,7 @@
 #include "Platform/X11/ProcessInfo.h"
 
 #include <QDeadlineTimer>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
@@ -134,7 +135,7 @@ void X11SelectionReader::announce() {
     offer.own = !offer.empty && (owner & ~ownIdMask) == (ownIdBase & ~ownIdMask);
     if (!offer.empty && !offer.own) {
         offer.owner = describeOwner();
-        const Answer targets = convert(targetsAtom);
+        const Answer targets = convert(targetsAtom, maximumTargets * qsizetype(sizeof(xcb_atom_t)));
         if (targets.superseded) {
             return;
         }
@@ -230,7 +231,7 @@ bool X11SelectionReader::readForms(const QList<QByteArray>& targets, Forms& form
     return true;
 }
 
-X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target) {
+X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target, qsizetype prefixBytes) {
     if (target == XCB_ATOM_NONE) {
         return {};
     }
@@ -255,16 +256,17 @@ X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target) {
             return {};
         }
         if (answered) {
-            return readProperty();
+            return readProperty(prefixBytes);
         }
     }
     abandonTransfer();
     return {std::nullopt, true, false};
 }
 
-X11SelectionReader::Answer X11SelectionReader::readProperty() {
+X11SelectionReader::Answer X11SelectionReader::readProperty(qsizetype prefixBytes) {
+    const quint32 units = prefixBytes > 0 ? quint32((prefixBytes + 3) / 4) : limitUnits;
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, limitUnits),
+        connection, xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, units),
         nullptr));
     if (!reply) {
         return {};
@@ -274,9 +276,17 @@ X11SelectionReader::Answer X11SelectionReader::readProperty() {
         if (xcb_get_property_value_length(reply.get()) >= int(sizeof(announced))) {
             std::memcpy(&announced, xcb_get_property_value(reply.get()), sizeof(announced));
         }
-        return readIncrementally(announced);
+        return readIncrementally(announced, prefixBytes);
     }
     const int length = xcb_get_property_value_length(reply.get());
+    if (prefixBytes > 0) {
+        // The server deletes a property only once it was read to the end.
+        if (reply->bytes_after > 0) {
+            xcb_delete_property(connection, window, propertyAtom);
+        }
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        return {QByteArray(bytes, std::min<qsizetype>(length, prefixBytes)), false, false};
+    }
     if (reply->bytes_after > 0 || length > maximumFormBytes) {
         xcb_delete_property(connection, window, propertyAtom);
         return {};
@@ -291,9 +301,9 @@ void X11SelectionReader::abandonTransfer() {
 
 // The owner hands large content over in pieces, each put on the property once the last was taken; an empty piece
 // ends it. Deleting the property (done by reading it) asked for the first.
-X11SelectionReader::Answer X11SelectionReader::readIncrementally(quint32 announcedSize) {
+X11SelectionReader::Answer X11SelectionReader::readIncrementally(quint32 announcedSize, qsizetype prefixBytes) {
     // The announced size is a lower bound.
-    if (announcedSize > quint32(maximumFormBytes)) {
+    if (prefixBytes == 0 && announcedSize > quint32(maximumFormBytes)) {
         abandonTransfer();
         return {};
     }
@@ -321,6 +331,11 @@ X11SelectionReader::Answer X11SelectionReader::readIncrementally(quint32 announc
         }
         const int length = xcb_get_property_value_length(reply.get());
         if (length == 0 && reply->bytes_after == 0) {
+            return {content, false, false};
+        }
+        if (prefixBytes > 0 && content.size() + length >= prefixBytes) {
+            content.append(static_cast<const char*>(xcb_get_property_value(reply.get())), prefixBytes - content.size());
+            abandonTransfer();
             return {content, false, false};
         }
         if (reply->bytes_after > 0 || content.size() + length > maximumFormBytes) {
@@ -364,27 +379,44 @@ xcb_atom_t X11SelectionReader::atom(const QByteArray& name) {
     return interned;
 }
 
-// The names of a list of atoms (a TARGETS answer), asked for together.
-QList<QByteArray> X11SelectionReader::atomNames(const QByteArray& atomList) {
-    QList<xcb_atom_t> list(atomList.size() / qsizetype(sizeof(xcb_atom_t)));
-    std::memcpy(list.data(), atomList.constData(), list.size() * sizeof(xcb_atom_t));
-    QHash<xcb_atom_t, xcb_get_atom_name_cookie_t> asked;
-    for (const xcb_atom_t a : std::as_const(list)) {
-        if (a != XCB_ATOM_NONE && !names.contains(a) && !asked.contains(a)) {
-            asked.insert(a, xcb_get_atom_name(connection, a));
+QList<xcb_atom_t> X11SelectionReader::distinctAtoms(const QByteArray& atomList) {
+    const qsizetype count = std::min(atomList.size() / qsizetype(sizeof(xcb_atom_t)), maximumTargets);
+    QList<xcb_atom_t> atoms;
+    QSet<xcb_atom_t> seen;
+    atoms.reserve(count);
+    seen.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        xcb_atom_t a = XCB_ATOM_NONE;
+        std::memcpy(&a, atomList.constData() + i * qsizetype(sizeof(xcb_atom_t)), sizeof(xcb_atom_t));
+        if (a != XCB_ATOM_NONE && !seen.contains(a)) {
+            seen.insert(a);
+            atoms.append(a);
         }
     }
-    for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
-        Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, it.value(), nullptr));
+    return atoms;
+}
+
+// The names of a list of atoms (a TARGETS answer), asked for together.
+QList<QByteArray> X11SelectionReader::atomNames(const QByteArray& atomList) {
+    const QList<xcb_atom_t> list = distinctAtoms(atomList);
+    QList<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
+    for (const xcb_atom_t a : list) {
+        if (!names.contains(a)) {
+            asked.append({a, xcb_get_atom_name(connection, a)});
+        }
+    }
+    for (const auto& [a, cookie] : std::as_const(asked)) {
+        Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, cookie, nullptr));
         if (reply) {
             const QByteArray name(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-            names.insert(it.key(), name);
-            atoms.insert(name, it.key());
+            names.insert(a, name);
+            atoms.insert(name, a);
         }
     }
     QList<QByteArray> result;
-    for (const xcb_atom_t a : std::as_const(list)) {
-        if (const auto name = names.constFind(a); name != names.cend() && !result.contains(*name)) {
+    result.reserve(list.size());
+    for (const xcb_atom_t a : list) {
+        if (const auto name = names.constFind(a); name != names.cend()) {
             result.append(*name);
         }
     }

@@ -38,6 +38,8 @@ public:
     static constexpr int answerTimeoutMs = 1000;
     // A form larger than this is not read: it counts as not on offer, and the transfer is abandoned.
     static constexpr qsizetype maximumFormBytes = 64 * 1024 * 1024;
+    // Real programs offer fewer than a hundred targets; only the first this many of a list are read and named.
+    static constexpr qsizetype maximumTargets = 512;
 
     // `headerTargets` are read together with the target list, before an offer is announced. Windows made by the
     // connection whose resource ids are `ownIdBase` under `ownIdMask` are this process's own.
@@ -53,6 +55,9 @@ public:
     void stop();
     // Reads `targets` while `ownership` lasts and answers with formsRead(), with what could be read.
     void read(quint64 ownership, const QList<QByteArray>& targets);
+
+    // The atoms of a TARGETS answer, each once, in order, without None: of the first maximumTargets entries only.
+    static QList<xcb_atom_t> distinctAtoms(const QByteArray& atomList);
 
 Q_SIGNALS:
     void offered(const X11SelectionReader::Offer& offer);
@@ -72,9 +77,10 @@ private:
     PasteboardOwner describeOwner();
     qint64 ownerProcess();
     bool readForms(const QList<QByteArray>& targets, Forms& forms);
-    Answer convert(xcb_atom_t target);
-    Answer readProperty();
-    Answer readIncrementally(quint32 announcedSize);
+    // With `prefixBytes`, only that many bytes of the answer are read and the rest is left unread.
+    Answer convert(xcb_atom_t target, qsizetype prefixBytes = 0);
+    Answer readProperty(qsizetype prefixBytes);
+    Answer readIncrementally(quint32 announcedSize, qsizetype prefixBytes);
     // Moves later transfers to a property of their own, so that an owner left behind (over the size limit, silent or
     // superseded), which may still write its answer or its pieces, cannot mix them into the next answer.
     void abandonTransfer();

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -39,6 +40,11 @@ public:
 
     explicit ScriptedOwner(Forms forms, bool silent = false)
         : c(xcb_connect(nullptr, nullptr)), forms(std::move(forms)), silent(silent) {}
+    // Lists `before` made-up targets, each a distinct atom, ahead of the forms and `after` more behind them.
+    ScriptedOwner(Forms forms, int before, int after) : ScriptedOwner(std::move(forms)) {
+        leading = madeUpTargets(before, "leading");
+        trailing = madeUpTargets(after, "trailing");
+    }
     ScriptedOwner(const ScriptedOwner&) = delete;
     ScriptedOwner& operator=(const ScriptedOwner&) = delete;
     ~ScriptedOwner() { xcb_disconnect(c); }
@@ -77,9 +83,11 @@ private:
         xcb_atom_t property = request.property;
         if (request.target == targets) {
             QList<xcb_atom_t> offered{targets};
+            offered.append(leading);
             for (const auto& form : std::as_const(forms)) {
                 offered.append(atom(form.first.constData()));
             }
+            offered.append(trailing);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                                 uint32_t(offered.size()), offered.constData());
         } else if (silent) {
@@ -107,6 +115,22 @@ private:
         xcb_flush(c);
     }
 
+    // Interned together: one round trip for the lot.
+    QList<xcb_atom_t> madeUpTargets(int count, const QByteArray& prefix) {
+        QList<xcb_intern_atom_cookie_t> cookies;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = "application/x-" + prefix + "-" + QByteArray::number(i);
+            cookies.append(xcb_intern_atom(c, false, uint16_t(name.size()), name.constData()));
+        }
+        QList<xcb_atom_t> made;
+        for (const xcb_intern_atom_cookie_t& cookie : std::as_const(cookies)) {
+            auto* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+            made.append(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+            std::free(reply);
+        }
+        return made;
+    }
+
     xcb_atom_t atom(const char* name) {
         auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(strlen(name)), name), nullptr);
         const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -117,6 +141,8 @@ private:
     xcb_connection_t* c;
     Forms forms;
     bool silent;
+    QList<xcb_atom_t> leading;
+    QList<xcb_atom_t> trailing;
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targets = XCB_ATOM_NONE;
@@ -320,6 +346,54 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, stepDeadlineMs);
         QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
         QCOMPARE(pasteboard.string(), QStringLiteral("after the frozen owner"));
+    }
+
+    // An owner listing a flood of targets is read as far as real programs go: its first targets only, each once, in
+    // no longer than a short list takes, and a copy made right after it is seen and read.
+    void ownerWithManyTargets_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("textListed");
+        QTest::newRow("plain text first, 100,000 targets after") << 0 << 100000 << true;
+        QTest::newRow("plain text after the first 512") << 600 << 0 << false;
+        QTest::newRow("plain text among the first 512") << 400 << 2000 << true;
+    }
+
+    void ownerWithManyTargets() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(bool, textListed);
+        X11Pasteboard pasteboard;
+        ScriptedOwner owner({{"UTF8_STRING", QByteArray("one of many")}}, before, after);
+        int count = pasteboard.changeCount();
+        QVERIFY(owner.take());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                owner.serve();
+                return pasteboard.changeCount() > count;
+            },
+            5000));
+        const QStringList types = pasteboard.types();
+        QVERIFY(types.size() <= 512);
+        QCOMPARE(types.contains(Pasteboard::plainTextType), textListed);
+        QCOMPARE(QSet<QString>(types.cbegin(), types.cend()).size(), types.size());
+        if (textListed) {
+            QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}, [&] { owner.serve(); }));
+            QCOMPARE(pasteboard.string(), QStringLiteral("one of many"));
+        }
+
+        // Taken again and at once copied over: the second copy is not held up by reading the first.
+        count = pasteboard.changeCount();
+        QVERIFY(owner.take());
+        QVERIFY(copyWithXclip("after the long list"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                owner.serve();
+                return pasteboard.changeCount() > count && pasteboard.types() == QStringList{Pasteboard::plainTextType};
+            },
+            5000));
+        QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
+        QCOMPARE(pasteboard.string(), QStringLiteral("after the long list"));
     }
 
     // Another client took the selection a moment ago and the program has not yet seen its announcement: the write
