@@ -150,38 +150,49 @@ private:
         Table& current = tables.last();
         cells -= current.rows * current.columns;
         mergeWork -= current.spans * current.rows * current.columns;
-        if (name == u"tr") {
-            ++current.rows;
-            current.rowColumns = 0;
-        } else {
-            current.rows = std::max<qint64>(current.rows, 1);
-            span.row = current.rows - 1;
-            while (current.rowColumns < current.columnSpans.size()) {
-                const Span& above = current.columnSpans.at(current.rowColumns);
-                if (above.row + above.rows <= span.row) {
-                    break;
-                }
-                current.rowColumns += above.columns;
-            }
-            current.rowColumns += span.columns;
-            current.columns = std::max(current.columns, current.rowColumns);
-            if (span.rows > 1 || span.columns > 1) {
-                ++current.spans;
-            }
-        }
+        place(current, name, span);
         cells += current.rows * current.columns;
         mergeWork += current.spans * current.rows * current.columns;
-        if (cells > HtmlImportLimits::maximumTableCells || mergeWork > HtmlImportLimits::maximumMergeWork) {
-            return false;
+        // The same rows and cells placed as one table whatever the table tags say: where the importer
+        // joins what this scan keeps apart, the budget still holds.
+        place(whole, name, span);
+        const qint64 wholeCells = whole.rows * whole.columns;
+        const qint64 wholeWork = whole.spans * wholeCells;
+        return cells <= HtmlImportLimits::maximumTableCells && mergeWork <= HtmlImportLimits::maximumMergeWork &&
+               wholeCells <= HtmlImportLimits::maximumTableCells && wholeWork <= HtmlImportLimits::maximumMergeWork;
+    }
+
+    // Places a row or a cell in `table` where the importer will. The placing walks no further than the grid, and
+    // the grid stays within the budget.
+    static void place(Table& table, const QString& name, Span span) {
+        if (name == u"tr") {
+            ++table.rows;
+            table.rowColumns = 0;
+            return;
         }
-        if (name != u"tr") {
-            const qsizetype first = current.rowColumns - span.columns;
-            if (current.columnSpans.size() < current.rowColumns) {
-                current.columnSpans.resize(current.rowColumns);
+        table.rows = std::max<qint64>(table.rows, 1);
+        span.row = table.rows - 1;
+        while (table.rowColumns < table.columnSpans.size()) {
+            const Span& above = table.columnSpans.at(table.rowColumns);
+            if (above.row + above.rows <= span.row) {
+                break;
             }
-            std::fill(current.columnSpans.begin() + first, current.columnSpans.begin() + current.rowColumns, span);
+            table.rowColumns += above.columns;
         }
-        return true;
+        table.rowColumns += span.columns;
+        table.columns = std::max(table.columns, table.rowColumns);
+        if (span.rows > 1 || span.columns > 1) {
+            ++table.spans;
+        }
+        // Kept only while the grid is within the budget: past it the scan stops.
+        if (table.rows * table.columns > HtmlImportLimits::maximumTableCells) {
+            return;
+        }
+        const qsizetype first = table.rowColumns - span.columns;
+        if (table.columnSpans.size() < table.rowColumns) {
+            table.columnSpans.resize(table.rowColumns);
+        }
+        std::fill(table.columnSpans.begin() + first, table.columnSpans.begin() + table.rowColumns, span);
     }
 
     bool list(const QString& name) {
@@ -249,6 +260,7 @@ private:
     qint64 elements = 0;
     qint64 rules = 0;
     QList<Table> tables;
+    Table whole;
     qint64 cells = 0;
     qint64 mergeWork = 0;
     QList<qint64> listItems;

@@ -188,6 +188,8 @@ private Q_SLOTS:
         QTest::newRow("rowspans at the limit") << QStringLiteral("<table>") + spanningRow.repeated(200) << true;
         QTest::newRow("rowspans past the limit") << QStringLiteral("<table>") + spanningRow.repeated(201) << false;
         QTest::newRow("rows without a table") << spanningRow.repeated(201) << false;
+        QTest::newRow("rows split by table tags add up")
+            << spanningRow.repeated(150) + QStringLiteral("<table>") + spanningRow.repeated(150) << false;
         QTest::newRow("rows after a script without its end")
             << spanningRow.repeated(100) + QStringLiteral("<script>") + spanningRow.repeated(101) << false;
         QTest::newRow("table behind an end tag cut short")
