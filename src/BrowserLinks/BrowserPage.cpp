@@ -35,8 +35,11 @@ bool BrowserPage::isWebURL(const QString& text) {
 }
 
 bool BrowserPage::matches(const QString& query) const {
-    const QString language = AppLanguages::rawValue(Localization::shared().resolvedLanguage());
-    return matches(query, QLocale(language).name());
+    return matches(query, searchLocale());
+}
+
+QString BrowserPage::searchLocale() {
+    return QLocale(AppLanguages::rawValue(Localization::shared().resolvedLanguage())).name();
 }
 
 bool BrowserPage::matches(const QString& query, const QString& locale) const {

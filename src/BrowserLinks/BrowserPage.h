@@ -22,6 +22,8 @@ struct BrowserPage {
     // browser's name, by the interface language's collation ignoring case and accents.
     bool matches(const QString& query) const;
     bool matches(const QString& query, const QString& locale) const;
+    // The locale the one-argument match compares by; a long list is matched once with it.
+    static QString searchLocale();
 };
 
 // The outcome of reading one browser.

@@ -18,7 +18,10 @@ bool isPermissionError(const BrowserPageResult& result) {
 } // namespace
 
 BrowserShelfModel::BrowserShelfModel(Reader reader, QObject* parent)
-    : QObject(parent), reader(std::move(reader)), queue(QStringLiteral("quillfen.browser-shelf")) {}
+    : QObject(parent), reader(std::move(reader)), queue(QStringLiteral("quillfen.browser-shelf")) {
+    // Owned here; the parent keeps the view from ever taking it.
+    list.setParent(this);
+}
 
 BrowserShelfModel::~BrowserShelfModel() = default;
 
@@ -33,7 +36,7 @@ void BrowserShelfModel::setQuery(const QString& query) {
     }
     m_query = query;
     Q_EMIT queryChanged();
-    Q_EMIT pagesChanged();
+    showPages();
     selectFirst();
 }
 
@@ -43,7 +46,7 @@ void BrowserShelfModel::setBrowser(std::optional<LinkBrowser> browser) {
     }
     m_browser = browser;
     Q_EMIT browserFilterChanged();
-    Q_EMIT pagesChanged();
+    showPages();
     selectFirst();
 }
 
@@ -60,7 +63,6 @@ void BrowserShelfModel::refresh() {
     const quint64 generation = session.begin();
     queue.cancel(generation);
     setSelection({}, std::nullopt, std::nullopt);
-    Q_EMIT pagesChanged();
     const QList<LinkBrowser> browsers = LinkBrowsers::all();
     pending = QSet<LinkBrowser>(browsers.begin(), browsers.end());
     icons.clear();
@@ -69,6 +71,7 @@ void BrowserShelfModel::refresh() {
             icons[browser] = iconSource(browser, *workspace);
         }
     }
+    showPages();
     setLoading(true);
     if (!wasOpen) {
         Q_EMIT isSessionOpenChanged();
@@ -82,7 +85,7 @@ void BrowserShelfModel::deliver(quint64 generation, const BrowserPageResult& res
         return;
     }
     pending.remove(result.browser);
-    Q_EMIT pagesChanged();
+    showPages();
     setLoading(!pending.isEmpty());
     if (!m_focusedID) {
         selectFirst();
@@ -96,64 +99,62 @@ void BrowserShelfModel::end() {
     pending.clear();
     setLoading(false);
     setSelection({}, std::nullopt, std::nullopt);
-    Q_EMIT pagesChanged();
+    showPages();
     if (wasOpen) {
         Q_EMIT isSessionOpenChanged();
     }
 }
 
-QList<BrowserPage> BrowserShelfModel::pages() const {
-    QList<BrowserPage> list;
+void BrowserShelfModel::showPages() {
+    QList<BrowserPage> shown;
+    const bool everyPage = QStringView(m_query).trimmed().isEmpty();
+    const QString locale = everyPage ? QString() : BrowserPage::searchLocale();
     for (const auto& [browser, result] : session.results()) {
         if (m_browser && *m_browser != browser) {
             continue;
         }
+        if (everyPage) {
+            shown.append(result.tabs);
+            continue;
+        }
         for (const BrowserPage& page : result.tabs) {
-            if (page.matches(m_query)) {
-                list.append(page);
+            if (page.matches(m_query, locale)) {
+                shown.append(page);
             }
         }
     }
-    return list;
-}
-
-QList<BrowserPage> BrowserShelfModel::selectedPages() const {
-    QList<BrowserPage> list;
-    for (const BrowserPage& page : pages()) {
-        if (m_selectedIDs.contains(page.id)) {
-            list.append(page);
-        }
+    const qsizetype selected = list.selection().size();
+    list.reset(shown, icons);
+    Q_EMIT pagesChanged();
+    if (list.selection().size() != selected) {
+        Q_EMIT selectionChanged();
     }
-    return list;
 }
 
 QList<BrowserPage> BrowserShelfModel::contextPages(const QString& id) const {
-    const QList<BrowserPage> visible = pages();
-    for (const BrowserPage& page : visible) {
-        if (page.id == id) {
-            return m_selectedIDs.contains(id) ? selectedPages() : QList<BrowserPage>{page};
-        }
+    const qsizetype row = list.row(id);
+    if (row < 0) {
+        return {};
     }
-    return {};
+    return list.selection().contains(id) ? selectedPages() : QList<BrowserPage>{list.pages().at(row)};
 }
 
-std::optional<QString> BrowserShelfModel::text(const QList<BrowserPage>& list) const {
-    if (list.isEmpty()) {
+std::optional<QString> BrowserShelfModel::text(const QList<BrowserPage>& pages) const {
+    if (pages.isEmpty()) {
         return std::nullopt;
     }
-    const QList<BrowserPage> visible = pages();
-    QSet<QString> ids;
-    for (const BrowserPage& page : list) {
-        if (!visible.contains(page) || !BrowserPage::isWebURL(page.url)) {
+    QList<qsizetype> rows;
+    rows.reserve(pages.size());
+    for (const BrowserPage& page : pages) {
+        const qsizetype row = list.row(page.id);
+        if (row < 0 || list.pages().at(row) != page || !BrowserPage::isWebURL(page.url)) {
             return std::nullopt;
         }
-        ids.insert(page.id);
+        rows.append(row);
     }
     QStringList urls;
-    for (const BrowserPage& page : visible) {
-        if (ids.contains(page.id)) {
-            urls.append(page.url);
-        }
+    for (const qsizetype row : BrowserPageList::sortedRows(std::move(rows))) {
+        urls.append(list.pages().at(row).url);
     }
     return urls.join(QLatin1Char('\n'));
 }
@@ -161,12 +162,10 @@ std::optional<QString> BrowserShelfModel::text(const QList<BrowserPage>& list) c
 void BrowserShelfModel::setSelection(const QSet<QString>& ids, const std::optional<QString>& focused,
                                      const std::optional<QString>& anchor) {
     anchorID = anchor;
-    const bool selectionChanged = ids != m_selectedIDs;
     const bool focusChanged = focused != m_focusedID;
-    m_selectedIDs = ids;
     m_focusedID = focused;
-    if (selectionChanged) {
-        Q_EMIT pagesChanged();
+    if (list.setSelection(ids)) {
+        Q_EMIT selectionChanged();
     }
     if (focusChanged) {
         Q_EMIT focusedIDChanged();
@@ -175,44 +174,34 @@ void BrowserShelfModel::setSelection(const QSet<QString>& ids, const std::option
 
 void BrowserShelfModel::selectFirst() {
     setSelection({}, std::nullopt, std::nullopt);
-    const QList<BrowserPage> visible = pages();
-    if (!visible.isEmpty()) {
-        select(visible.first().id, false);
+    if (!list.pages().isEmpty()) {
+        select(list.pages().first().id, false);
     }
 }
 
 void BrowserShelfModel::select(const QString& id, bool extending) {
-    const QList<BrowserPage> visible = pages();
-    const auto indexOf = [&visible](const QString& wanted) {
-        for (qsizetype i = 0; i < visible.size(); ++i) {
-            if (visible.at(i).id == wanted) {
-                return i;
-            }
-        }
-        return qsizetype(-1);
-    };
-    const qsizetype i = indexOf(id);
+    const qsizetype i = list.row(id);
     if (i < 0) {
         return;
     }
-    const qsizetype j = extending && anchorID ? indexOf(*anchorID) : -1;
+    const qsizetype j = extending && anchorID ? list.row(*anchorID) : -1;
     if (j < 0) {
         setSelection({id}, id, id);
         return;
     }
     QSet<QString> range;
+    range.reserve(std::abs(i - j) + 1);
     for (qsizetype k = std::min(i, j); k <= std::max(i, j); ++k) {
-        range.insert(visible.at(k).id);
+        range.insert(list.pages().at(k).id);
     }
     setSelection(range, id, anchorID);
 }
 
 void BrowserShelfModel::toggle(const QString& id) {
-    const QList<BrowserPage> visible = pages();
-    if (std::none_of(visible.begin(), visible.end(), [&id](const BrowserPage& page) { return page.id == id; })) {
+    if (list.row(id) < 0) {
         return;
     }
-    QSet<QString> ids = m_selectedIDs;
+    QSet<QString> ids = list.selection();
     if (!ids.remove(id)) {
         ids.insert(id);
     }
@@ -220,8 +209,9 @@ void BrowserShelfModel::toggle(const QString& id) {
 }
 
 void BrowserShelfModel::selectAll() {
-    const QList<BrowserPage> visible = pages();
+    const QList<BrowserPage>& visible = list.pages();
     QSet<QString> ids;
+    ids.reserve(visible.size());
     for (const BrowserPage& page : visible) {
         ids.insert(page.id);
     }
@@ -262,22 +252,6 @@ QString BrowserShelfModel::iconSource(LinkBrowser browser, const Workspace& work
         return QStringLiteral("image://appicon/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
     }
     return {};
-}
-
-QVariantList BrowserShelfModel::pageList() const {
-    QVariantList list;
-    for (const BrowserPage& page : pages()) {
-        list.append(
-            QVariantMap{{QStringLiteral("id"), page.id},
-                        {QStringLiteral("browser"), LinkBrowsers::rawValue(page.browser)},
-                        {QStringLiteral("browserName"), LinkBrowsers::displayName(page.browser)},
-                        {QStringLiteral("bundleID"), LinkBrowsers::bundleIdentifier(page.browser)},
-                        {QStringLiteral("icon"), icons.count(page.browser) ? icons.at(page.browser) : QString()},
-                        {QStringLiteral("title"), cardTitle(page)},
-                        {QStringLiteral("url"), page.url},
-                        {QStringLiteral("selected"), m_selectedIDs.contains(page.id)}});
-    }
-    return list;
 }
 
 QString BrowserShelfModel::emptySymbol() const {

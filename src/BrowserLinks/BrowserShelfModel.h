@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BrowserLinks/BrowserLinkSession.h"
+#include "BrowserLinks/BrowserPageList.h"
 #include "BrowserLinks/BrowserReadQueue.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <map>
@@ -18,7 +18,8 @@ class Workspace;
 // The model of the Paste Bar's Browser section: reads the browsers' open pages in the background,
 // one browser after the other, keeps each browser's latest result, filters the pages by the bar's
 // search text and a browser, and keeps the selection that clicks and keys change. Main thread
-// only; answers of an ended or replaced read are dropped by its generation.
+// only; answers of an ended or replaced read are dropped by its generation. The shown pages are
+// filtered once per answer, search or browser filter, never per click or key.
 class BrowserShelfModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,12 +29,14 @@ class BrowserShelfModel : public QObject {
     Q_PROPERTY(QString browserFilter READ browserFilter WRITE setBrowserFilter NOTIFY browserFilterChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isSessionOpen READ isOpen NOTIFY isSessionOpenChanged)
-    // The visible pages for the strip: id, browser, browserName, bundleID, icon, title (as shown), url,
-    // selected.
-    Q_PROPERTY(QVariantList pageList READ pageList NOTIFY pagesChanged)
+    // The visible pages for the strip, one row each: pageID, browser, browserName, bundleID, icon,
+    // title (as shown), url, selected.
+    Q_PROPERTY(BrowserPageList* pageModel READ pageModel CONSTANT)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY pagesChanged)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY pagesChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(QString focusedID READ focusedIDText NOTIFY focusedIDChanged)
+    // The focused page's row, else -1.
+    Q_PROPERTY(int focusedRow READ focusedRow NOTIFY focusedIDChanged)
     Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY queryChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY queryChanged)
     Q_PROPERTY(QString emptyHint READ emptyHint NOTIFY pagesChanged)
@@ -55,11 +58,11 @@ public:
     bool isOpen() const { return session.isOpen(); }
     quint64 generation() const { return session.generation(); }
     const std::map<LinkBrowser, BrowserPageResult>& results() const { return session.results(); }
-    const QSet<QString>& selectedIDs() const { return m_selectedIDs; }
+    const QSet<QString>& selectedIDs() const { return list.selection(); }
     std::optional<QString> focusedID() const { return m_focusedID; }
 
-    QList<BrowserPage> pages() const;
-    QList<BrowserPage> selectedPages() const;
+    QList<BrowserPage> pages() const { return list.pages(); }
+    QList<BrowserPage> selectedPages() const { return list.selectedPages(); }
     // The pages of a card's context menu: the selection when the card is selected, else the card.
     QList<BrowserPage> contextPages(const QString& id) const;
     // The pages' addresses in display order, one per line; none when the list is empty, a page is no
@@ -74,10 +77,11 @@ public:
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
 
-    QVariantList pageList() const;
-    int pageCount() const { return int(pages().size()); }
-    int selectedCount() const { return int(selectedPages().size()); }
+    BrowserPageList* pageModel() { return &list; }
+    int pageCount() const { return int(list.pages().size()); }
+    int selectedCount() const { return int(list.selection().size()); }
     QString focusedIDText() const { return m_focusedID.value_or(QString()); }
+    int focusedRow() const { return m_focusedID ? int(list.row(*m_focusedID)) : -1; }
     QString emptySymbol() const;
     QString emptyTitle() const;
     QString emptyHint() const;
@@ -93,12 +97,16 @@ Q_SIGNALS:
     void browserFilterChanged();
     void isLoadingChanged();
     void isSessionOpenChanged();
+    // The shown pages are others: a read answered, the search or the browser filter changed.
     void pagesChanged();
+    void selectionChanged();
     void focusedIDChanged();
 
 private:
     void deliver(quint64 generation, const BrowserPageResult& result);
     void setLoading(bool loading);
+    // Filters the results anew into the shown pages.
+    void showPages();
     void setSelection(const QSet<QString>& ids, const std::optional<QString>& focused,
                       const std::optional<QString>& anchor);
 
@@ -111,7 +119,7 @@ private:
     // Looked up again with every refresh: a browser may be installed meanwhile.
     std::map<LinkBrowser, QString> icons;
     bool m_isLoading = false;
-    QSet<QString> m_selectedIDs;
+    BrowserPageList list;
     std::optional<QString> m_focusedID;
     std::optional<QString> anchorID;
 };

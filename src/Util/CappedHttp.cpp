@@ -22,13 +22,9 @@ struct LaterDeleter {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-void abortLater(QNetworkReply* reply) {
-    QTimer::singleShot(0, reply, [reply] {
-        if (!reply->isFinished()) {
-            reply->abort();
-        }
-    });
-}
+// What the network thread may read ahead of the reader: past the cap no more than this arrives
+// before the transfer is stopped.
+constexpr qint64 readAhead = 256 * 1024;
 
 QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb,
                                          QByteArray body, qint64 cap, std::chrono::milliseconds idleTimeout,
@@ -44,6 +40,7 @@ QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetwor
     QNetworkReply* reply = owned.get();
     // The reply reads the body until it is gone, so the body goes with it.
     upload->setParent(reply);
+    reply->setReadBufferSize(readAhead);
     auto result = std::make_shared<Result>();
     auto timedOut = std::make_shared<bool>(false);
     // Counted after decompression, so a small compressed body cannot grow past the cap.
@@ -52,15 +49,16 @@ QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetwor
             return;
         }
         result->received += piece.size();
+        // Stopped here, not when the event loop comes round: meanwhile the network thread reads on.
         if (result->received > cap) {
             result->tooLarge = true;
             result->body.clear();
-            abortLater(reply);
+            reply->abort();
         } else if (!sink) {
             result->body += piece;
         } else if (!sink(piece)) {
             result->sinkFailed = true;
-            abortLater(reply);
+            reply->abort();
         }
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, take] { take(reply->readAll()); });
@@ -74,7 +72,10 @@ QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetwor
     if (!reply->isFinished()) {
         co_await qCoro(reply, &QNetworkReply::finished);
     }
-    take(reply->readAll());
+    // An aborted reply is closed and holds nothing more.
+    if (reply->isOpen()) {
+        take(reply->readAll());
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         result->status = status.toInt();

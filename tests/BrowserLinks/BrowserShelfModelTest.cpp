@@ -3,6 +3,7 @@
 #include "Platform/Offline/ScriptedWorkspace.h"
 #include "Support/TestRegistry.h"
 
+#include <QAbstractItemModelTester>
 #include <QMutex>
 #include <QPixmap>
 #include <QSemaphore>
@@ -186,11 +187,12 @@ private Q_SLOTS:
         readFivePages();
         shelf->setBrowserFilter(raw);
         QCOMPARE(shelf->browserFilter(), name.isEmpty() ? QString() : raw);
-        for (const QVariant& card : shelf->pageList()) {
-            const QVariantMap page = card.toMap();
-            QCOMPARE(page.value(QStringLiteral("browserName")).toString(),
+        const BrowserPageList& cards = *shelf->pageModel();
+        for (int row = 0; row < cards.rowCount(); ++row) {
+            const QModelIndex card = cards.index(row);
+            QCOMPARE(card.data(BrowserPageList::BrowserNameRole).toString(),
                      LinkBrowsers::displayName(
-                         *LinkBrowsers::fromRawValue(page.value(QStringLiteral("browser")).toString())));
+                         *LinkBrowsers::fromRawValue(card.data(BrowserPageList::BrowserRole).toString())));
         }
         QCOMPARE(shelf->pageCount(), name == QLatin1String("Chrome")     ? 2
                                      : name == QLatin1String("Chromium") ? 3
@@ -268,6 +270,65 @@ private Q_SLOTS:
         }
         QCOMPARE(sorted(shelf->selectedIDs()), selected);
         QCOMPARE(shelf->focusedID().value_or(QString()), focused);
+    }
+
+    // A click or a key that changes the selection tells the strip only the cards it changed: the
+    // list of pages stays as it is, however long it is.
+    void aSelectionChangeTellsOnlyItsCards_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("changedRows");
+        QTest::addColumn<int>("selectedCount");
+        QTest::newRow("step to the next page") << QStringList{"select chrome:1:2"} << QList<int>{0, 1} << 1;
+        QTest::newRow("jump") << QStringList{"select chromium:2:1"} << QList<int>{0, 4} << 1;
+        QTest::newRow("add one") << QStringList{"toggle chromium:1:1"} << QList<int>{2} << 2;
+        QTest::newRow("extend") << QStringList{"extend chromium:1:1"} << QList<int>{1, 2} << 3;
+        QTest::newRow("all") << QStringList{"all"} << QList<int>{1, 2, 3, 4} << 5;
+        QTest::newRow("the same page again") << QStringList{"select chrome:1:1"} << QList<int>{} << 1;
+    }
+    void aSelectionChangeTellsOnlyItsCards() {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, changedRows);
+        QFETCH(int, selectedCount);
+        readFivePages();
+        QAbstractItemModelTester tester(shelf->pageModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy pages(shelf.get(), &BrowserShelfModel::pagesChanged);
+        QSignalSpy selection(shelf.get(), &BrowserShelfModel::selectionChanged);
+        QSignalSpy reset(shelf->pageModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(shelf->pageModel(), &QAbstractItemModel::dataChanged);
+        for (const QString& step : steps) {
+            const QString arg = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("select"))) {
+                shelf->select(arg, false);
+            } else if (step.startsWith(QLatin1String("extend"))) {
+                shelf->select(arg, true);
+            } else if (step.startsWith(QLatin1String("toggle"))) {
+                shelf->toggle(arg);
+            } else {
+                shelf->selectAll();
+            }
+        }
+        QCOMPARE(pages.size(), 0);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(selection.size(), changedRows.isEmpty() ? 0 : 1);
+        QList<int> rows;
+        for (const QList<QVariant>& signal : changed) {
+            const QModelIndex top = signal.at(0).value<QModelIndex>();
+            const QModelIndex bottom = signal.at(1).value<QModelIndex>();
+            QCOMPARE(signal.at(2).value<QList<int>>(), QList<int>{BrowserPageList::SelectedRole});
+            for (int row = top.row(); row <= bottom.row(); ++row) {
+                rows.append(row);
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, changedRows);
+        QCOMPARE(shelf->selectedCount(), selectedCount);
+        const BrowserPageList& cards = *shelf->pageModel();
+        for (int row = 0; row < cards.rowCount(); ++row) {
+            const QModelIndex card = cards.index(row);
+            QCOMPARE(card.data(BrowserPageList::SelectedRole).toBool(),
+                     shelf->selectedIDs().contains(card.data(BrowserPageList::PageIDRole).toString()));
+        }
+        QCOMPARE(shelf->focusedRow(), int(shelf->pageModel()->row(shelf->focusedID().value_or(QString()))));
     }
 
     void textOfPages() {

@@ -9,6 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString host = QStringLiteral("testhost");
@@ -119,6 +126,50 @@ private Q_SLOTS:
                               QStringLiteral("https://flatpak.example/")}));
         QVERIFY(!sessions->isRunning(QStringLiteral("chrome")));
         QVERIFY(!sessions->isRunning(QStringLiteral("safari")));
+    }
+
+    // The profiles named in "Local State", each once, in order. What is not a regular file of a
+    // sensible size names none, and a pipe in its place must not hold the reading thread.
+    void localStateNamesTheProfiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("profiles");
+        QTest::newRow("repeated names count once")
+            << "file" << QStringList{QStringLiteral("Work"), QStringLiteral("Default"), QStringLiteral("Home")};
+        QTest::newRow("a pipe") << "pipe" << QStringList{QStringLiteral("Default")};
+        QTest::newRow("larger than the bound") << "large" << QStringList{QStringLiteral("Default")};
+        QTest::newRow("missing") << "missing" << QStringList{QStringLiteral("Default")};
+    }
+    void localStateNamesTheProfiles() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, profiles);
+        const QString folder = config(QStringLiteral("chromium"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Local State");
+        const QByteArray names = R"({"profile":{"last_active_profiles":["Work","Default","Work","Home","Default"]}})";
+        if (kind == QLatin1String("file")) {
+            writeFile(path, names);
+        } else if (kind == QLatin1String("large")) {
+            writeFile(path, names + QByteArray(ChromiumBrowserSessions::maximumLocalStateSize, ' '));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        std::atomic_bool done{false};
+        QStringList found;
+        std::thread reader([&] {
+            found = ChromiumBrowserSessions::profiles(folder);
+            done = true;
+        });
+        const bool blocked = !QTest::qWaitFor([&] { return done.load(); }, 3000);
+        if (blocked) {
+            // Lets a reader stuck on the pipe go: a writer that opens and closes it ends the read.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        reader.join();
+        QVERIFY2(!blocked, "reading the profiles waited on a pipe");
+        QCOMPARE(found, profiles);
     }
 
     void anUnreadableProfileLeavesTheOthers() {

@@ -1,5 +1,6 @@
 #include "Platform/X11/ChromiumBrowserSessions.h"
 
+#include "Platform/LocalFiles.h"
 #include "Platform/X11/ProcessInfo.h"
 #include "Platform/X11/SnssSessionReader.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSysInfo>
 
 #include <unistd.h>
@@ -31,8 +33,6 @@ constexpr Install installs[] = {
     {"edge", "microsoft-edge-beta", "com.microsoft.EdgeBeta"},
     {"edge", "microsoft-edge-dev", "com.microsoft.EdgeDev"},
 };
-
-constexpr qint64 maximumLocalStateSize = 4 * 1024 * 1024;
 
 bool isPlainName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -94,22 +94,26 @@ bool ChromiumBrowserSessions::isLocked(const QString& folder) const {
 }
 
 QStringList ChromiumBrowserSessions::profiles(const QString& folder) {
-    QFile file(folder + QStringLiteral("/Local State"));
-    QStringList names;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= maximumLocalStateSize) {
-        const QJsonObject profile = QJsonDocument::fromJson(file.read(maximumLocalStateSize))
-                                        .object()
-                                        .value(QLatin1String("profile"))
-                                        .toObject();
-        for (const QJsonValue& value : profile.value(QLatin1String("last_active_profiles")).toArray()) {
-            const QString name = value.toString();
-            if (isPlainName(name) && !names.contains(name)) {
-                names.append(name);
-            }
-        }
-    }
+    // A pipe in the file's place must not hold the reading thread.
+    const LocalFiles::ReadResult localState =
+        LocalFiles::readRegularFile(folder + QStringLiteral("/Local State"), maximumLocalStateSize);
+    QStringList names = localState.data ? profileNames(*localState.data) : QStringList();
     if (names.isEmpty()) {
         names.append(QStringLiteral("Default"));
+    }
+    return names;
+}
+
+QStringList ChromiumBrowserSessions::profileNames(const QByteArray& localState) {
+    const QJsonObject profile = QJsonDocument::fromJson(localState).object().value(QLatin1String("profile")).toObject();
+    QStringList names;
+    QSet<QString> seen;
+    for (const QJsonValue& value : profile.value(QLatin1String("last_active_profiles")).toArray()) {
+        const QString name = value.toString();
+        if (isPlainName(name) && !seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
     }
     return names;
 }
@@ -150,7 +154,10 @@ BrowserSessionRead ChromiumBrowserSessions::read(const QString& browser) const {
             if (!file) {
                 continue;
             }
-            if (const auto windows = SnssSessionReader::readFile(*file)) {
+            // Read here as a regular file only: the file may have been swapped for a pipe since it was listed.
+            const LocalFiles::ReadResult session =
+                LocalFiles::readRegularFile(*file, SnssSessionReader::maximumFileSize);
+            if (const auto windows = session.data ? SnssSessionReader::parse(*session.data) : std::nullopt) {
                 result.windows.append(*windows);
             } else {
                 result.incomplete = true;

@@ -28,8 +28,12 @@ public:
     QStringList userDataFolders(const QString& browser) const;
     // The folder's lock names a live process of this host.
     bool isLocked(const QString& folder) const;
-    // The profiles last active in the folder, else "Default".
+    // The profiles last active in the folder, else "Default". "Local State" is read only as a
+    // regular file of at most `maximumLocalStateSize` bytes.
     static QStringList profiles(const QString& folder);
+    // The distinct profile names of a "Local State" document, in its order.
+    static QStringList profileNames(const QByteArray& localState);
+    static constexpr qint64 maximumLocalStateSize = 4 * 1024 * 1024;
     // The profile's newest "Sessions/Session_<n>", else its "Current Session"; none without either.
     static std::optional<QString> sessionFile(const QString& profileFolder);
 

@@ -37,7 +37,7 @@ Item {
         bottomMargin: 24
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: root.shelf ? root.shelf.pageList : []
+        model: root.shelf ? root.shelf.pageModel : null
         highlightFollowsCurrentItem: false
 
         delegate: pageCard
@@ -52,13 +52,8 @@ Item {
         target: root.shelf
 
         function onFocusedIDChanged() {
-            const pages = root.shelf.pageList;
-            for (let i = 0; i < pages.length; ++i) {
-                if (pages[i].id === root.shelf.focusedID) {
-                    row.positionViewAtIndex(i, ListView.Center);
-                    return;
-                }
-            }
+            if (root.shelf.focusedRow >= 0)
+                row.positionViewAtIndex(root.shelf.focusedRow, ListView.Center);
         }
 
         function onQueryChanged() {
@@ -147,21 +142,37 @@ Item {
         id: pageCard
 
         BrowserPageCard {
-            required property var modelData
+            required property string pageID
+            required property string browser
+            required property string browserName
+            required property string bundleID
+            required property string icon
+            required property string title
+            required property string url
+            required property bool selected
 
-            page: modelData
+            page: ({
+                    "id": pageID,
+                    "browser": browser,
+                    "browserName": browserName,
+                    "bundleID": bundleID,
+                    "icon": icon,
+                    "title": title,
+                    "url": url,
+                    "selected": selected
+                })
             height: 208
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            colors: Theme.cardColorsFor(modelData.bundleID, root.colorTheme, root.accentHex, Theme.dark)
+            colors: Theme.cardColorsFor(bundleID, root.colorTheme, root.accentHex, Theme.dark)
             onClicked: modifiers => {
                 if (modifiers & Qt.ControlModifier)
-                    root.shelf.toggle(modelData.id);
+                    root.shelf.toggle(pageID);
                 else if (modifiers & Qt.ShiftModifier)
-                    root.shelf.select(modelData.id, true);
+                    root.shelf.select(pageID, true);
                 else
-                    root.pasteRequested(modelData.id);
+                    root.pasteRequested(pageID);
             }
-            onContextMenuRequested: position => root.contextMenuRequested(modelData.id, position)
+            onContextMenuRequested: position => root.contextMenuRequested(pageID, position)
         }
     }
 }
