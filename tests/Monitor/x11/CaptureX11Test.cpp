@@ -29,6 +29,12 @@ private:
         monitor->poll();
     }
 
+    // Polls again until `expected` clips are taken, as the program does on each change: a read that a
+    // late change of the same copy overtook is left to the next poll.
+    void waitForCaptures(int expected) {
+        QTRY_COMPARE_WITH_TIMEOUT((monitor->poll(), int(captured.size())), expected, stepDeadlineMs);
+    }
+
 private Q_SLOTS:
     void init() {
         pasteboard = new X11Pasteboard(this);
@@ -55,7 +61,7 @@ private Q_SLOTS:
         const int before = pasteboard->changeCount();
         QVERIFY(copyWithXclip(QByteArray("file:///tmp/a.txt\0", 18), QStringLiteral("text/uri-list")));
         pollAfterChange(before);
-        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, stepDeadlineMs);
+        waitForCaptures(1);
         QCOMPARE(captured.first().type, ClipType::file);
         QCOMPARE(captured.first().fileURLs, QStringList{QStringLiteral("file:///tmp/a.txt")});
     }
@@ -130,7 +136,7 @@ private Q_SLOTS:
         before = pasteboard->changeCount();
         QVERIFY(copyWithXclip("copied after resuming"));
         pollAfterChange(before);
-        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, stepDeadlineMs);
+        waitForCaptures(1);
         QCOMPARE(captured.first().text, std::optional<QString>(QStringLiteral("copied after resuming")));
     }
 
@@ -146,7 +152,7 @@ private Q_SLOTS:
         before = pasteboard->changeCount();
         QVERIFY(copyWithXclip("from xclip"));
         pollAfterChange(before);
-        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, stepDeadlineMs);
+        waitForCaptures(1);
         QVERIFY(!captured.first().sourceBundleID.has_value());
     }
 
