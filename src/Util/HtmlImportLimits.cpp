@@ -271,6 +271,48 @@ private:
 
 } // namespace
 
+namespace {
+
+qint64 occurrences(QStringView html, QStringView needle) {
+    qint64 count = 0;
+    for (qsizetype at = html.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(needle, at + needle.size(), Qt::CaseInsensitive)) {
+        ++count;
+    }
+    return count;
+}
+
+// How many rows each "rowspan" in the text reaches, at most `rows` each, summed: read from the words alone, so
+// that spans the importer reads where the structured scan sees none (an odd nesting, a tag read otherwise) count.
+qint64 spanReach(QStringView html, qint64 rows) {
+    constexpr QStringView word = u"rowspan";
+    qint64 reach = 0;
+    for (qsizetype at = html.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(word, at + word.size(), Qt::CaseInsensitive)) {
+        qsizetype next = at + word.size();
+        qint64 value = 0;
+        while (next < html.size() && (html[next].isSpace() || html[next] == u'=' || html[next] == u'"' ||
+                                      html[next] == u'\'' || html[next] == u'+')) {
+            ++next;
+        }
+        while (next < html.size() && html[next].isDigit() && value <= rows) {
+            value = value * 10 + html[next].digitValue();
+            ++next;
+        }
+        reach += std::clamp<qint64>(value, 1, std::max<qint64>(rows, 1));
+    }
+    return reach;
+}
+
+} // namespace
+
 bool HtmlImportLimits::withinLimits(QStringView html) {
+    // Each cell spanning rows costs the importer a pass over the rows it reaches: bounded first by the words alone.
+    if (html.contains(u"rowspan", Qt::CaseInsensitive)) {
+        const qint64 rows = occurrences(html, u"<tr");
+        if (spanReach(html, rows) * rows > maximumMergeWork) {
+            return false;
+        }
+    }
     return Scanner(html).withinLimits();
 }

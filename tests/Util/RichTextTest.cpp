@@ -194,6 +194,9 @@ private Q_SLOTS:
             << spanningRow.repeated(100) + QStringLiteral("<script>") + spanningRow.repeated(101) << false;
         QTest::newRow("table behind an end tag cut short")
             << QStringLiteral("<b>q</b<table>") + spanningRow.repeated(201) << false;
+        QTest::newRow("rowspans the importer reads past odd markup")
+            << QStringLiteral("<table>") + spanningRow.repeated(150) + QStringLiteral("<ts") + spanningRow.repeated(150)
+            << false;
         QTest::newRow("rowspans past the cell limit") << QStringLiteral("<table>") + spanningRow.repeated(448) << false;
         QTest::newRow("rowspans in head and body add up")
             << QStringLiteral("<table><thead>") + spanningRow.repeated(224) + QStringLiteral("</thead><tbody>") +
