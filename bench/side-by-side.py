@@ -4,7 +4,9 @@ start to ready (the first new copy fetched and kept), resident memory after load
 fetched (50 copies 0.5 s apart), copies kept when 100 arrive 0.1 s and 0.2 s apart, idle wake-ups
 with another program's window (an xterm) active, and then what a user sees of the Paste Bar (CopyQ:
 its main window):
-- opening, first and later: the shortcut (CopyQ: `copyq show`) → the first frame drawn;
+- opening, first and later: each program's own global shortcut (Quillfen Shift+Super+V; CopyQ Shift+Super+C,
+  configured as its global shortcut for showing the main window) → the first frame drawn, openbox without its
+  iconify animation;
 - settle: the first frame of a later opening → the last frame before the screen stays still for 1 s
   (watched for 4 s; 4000 means it never stood still);
 - echo: a typed character → the next frame, median of 5 keys 1 s apart in the search field;
@@ -391,6 +393,7 @@ class CopyQ:
             saved = os.path.join(self.seeded, key)
             if os.path.isdir(saved):
                 shutil.copytree(saved, os.path.join(session.env[key], "copyq"))
+        self.configure_shortcut(session)
 
     def start(self, session):
         return subprocess.Popen([self.binary], env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -415,11 +418,18 @@ class CopyQ:
         except ValueError:
             return set()
 
+    def configure_shortcut(self, session):
+        """A global shortcut of its own (Shift+Super+C) that shows the main window, as a user sets it up: opening
+        through `copyq show` would add a process start and a round trip to every figure."""
+        folder = os.path.join(session.env["XDG_CONFIG_HOME"], "copyq")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "copyq-commands.ini"), "w") as f:
+            f.write("[Commands]\n1\\Name=Show main window\n1\\Command=copyq: show()\n"
+                    "1\\IsGlobalShortcut=true\n1\\GlobalShortcut=shift+meta+c\nsize=1\n")
+
     def open_window(self, session, probe):
-        """Shows the main window (no global shortcut is set up); returns when it was asked for."""
-        asked = time.monotonic()
-        subprocess.Popen([self.binary, "show"], env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return asked
+        """Shows the main window with its global shortcut; returns when it was asked for."""
+        return probe.key(ord("c"), probe.SHIFT, probe.SUPER)
 
     def focus_search(self, session, probe):
         """Typing in the main window filters it: nothing to do."""

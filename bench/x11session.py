@@ -40,6 +40,21 @@ def start_session_bus(env):
     return int(lines[1])
 
 
+def openbox_config(folder):
+    """Arguments that start openbox with its usual configuration but without the iconify animation, which
+    would otherwise add its frames to every window shown or hidden."""
+    default = "/etc/xdg/openbox/rc.xml"
+    try:
+        with open(default) as f:
+            text = f.read()
+    except OSError:
+        return []
+    path = os.path.join(folder, "openbox-rc.xml")
+    with open(path, "w") as f:
+        f.write(text.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>"))
+    return ["--config-file", path]
+
+
 class Session:
     def __init__(self, display=None):
         self.scratch = tempfile.mkdtemp(prefix="quillfen-bench.")
@@ -52,8 +67,8 @@ class Session:
         self.store = os.path.join(self.env["XDG_DATA_HOME"], "Norvash", "store.json")
         xvfb, self.env["DISPLAY"] = start_xvfb(display)
         self.background = [xvfb]
-        self.background.append(subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                                stderr=subprocess.DEVNULL))
+        self.background.append(subprocess.Popen(["openbox", *openbox_config(self.scratch)], env=self.env,
+                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
         self.app = None
 
