@@ -102,10 +102,14 @@ private Q_SLOTS:
                        : QString();
         }
         if (opened.startsWith(QLatin1String("queue"))) {
-            if (!clickAt(cardCentre(frame.topLeft(), 3), QStringLiteral("1"), true)) {
+            // The second card shows its selection once the shift-click has been taken; a menu opened
+            // before that would offer one card.
+            const QRect second(cardCentre(frame.topLeft(), 2) - QPoint(232 / 2, 208 / 2), QSize(232, 208));
+            const QList<quint32> unselected = ScreenCapture::pixels(ScreenCapture::rootWindow(), second);
+            if (!clickAt(cardCentre(frame.topLeft(), 3), QStringLiteral("1"), true) ||
+                !waitFor([&] { return ScreenCapture::pixels(ScreenCapture::rootWindow(), second) != unselected; })) {
                 return {};
             }
-            QTest::qWait(300);
         }
         if (!clickAt(cardCentre(frame.topLeft(), opened.startsWith(QLatin1String("queue")) ? 2 : 1),
                      QStringLiteral("3"))) {
@@ -120,8 +124,14 @@ private Q_SLOTS:
         const QString keys = opened.startsWith(QLatin1String("queue"))
                                  ? QStringLiteral("Down Down Return")
                                  : QStringLiteral("Down Down Down Down Down Down Down Right Down Return");
+        const QRect menuArea(QPoint(), windowGeometry(menu).size());
         for (const QString& key : keys.split(QLatin1Char(' '))) {
-            if (!pressKeys(key)) {
+            // In the queue's menu each Down moves the highlight: the next key waits until it has, so
+            // none is sent before the menu takes keys.
+            const QList<quint32> shown = ScreenCapture::pixels(menu.toUInt(), menuArea);
+            if (!pressKeys(key) ||
+                (opened.startsWith(QLatin1String("queue")) && key == QLatin1String("Down") &&
+                 !waitFor([&] { return ScreenCapture::pixels(menu.toUInt(), menuArea) != shown; }))) {
                 return {};
             }
         }
