@@ -33,14 +33,26 @@ QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetwor
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(int(idleTimeout.count()));
-    auto* upload = new QBuffer();
-    upload->setData(body);
-    upload->open(QIODevice::ReadOnly);
+    // A GET goes without a body device, so the reply starts at once and the read limit below reaches
+    // the network thread before the first byte of the answer does.
+    QBuffer* upload = nullptr;
+    if (!body.isEmpty() || verb != "GET") {
+        upload = new QBuffer();
+        upload->setData(body);
+        upload->open(QIODevice::ReadOnly);
+    }
     std::unique_ptr<QNetworkReply, LaterDeleter> owned(network->sendCustomRequest(request, verb, upload));
     QNetworkReply* reply = owned.get();
-    // The reply reads the body until it is gone, so the body goes with it.
-    upload->setParent(reply);
+    if (upload) {
+        // The reply reads the body until it is gone, so the body goes with it.
+        upload->setParent(reply);
+    }
+    // Unlimited, the network thread reads a chunked or unannounced body as fast as it comes, without
+    // turning to the abort meanwhile. A limit set before the reply has started (as one with a body
+    // starts later) never reaches that thread, so it is set again once the start has been handled.
     reply->setReadBufferSize(readAhead);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(readAhead); }, Qt::QueuedConnection);
     auto result = std::make_shared<Result>();
     auto timedOut = std::make_shared<bool>(false);
     // Counted after decompression, so a small compressed body cannot grow past the cap.
