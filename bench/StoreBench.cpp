@@ -24,6 +24,22 @@ void BM_StoreSave(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The first save after loading, when no clip's JSON is kept yet: every clip is serialised.
+void BM_StoreFirstSave(benchmark::State& state) {
+    const int count = int(state.range(0));
+    BenchStore::dataFolder(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = BenchStore::open(count);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->saveNow());
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 // The bar's search over the history: a query matching about one clip in a hundred.
 void BM_StoreSearch(benchmark::State& state) {
     const int count = int(state.range(0));
@@ -42,4 +58,5 @@ void BM_StoreSearch(benchmark::State& state) {
 
 BENCHMARK(BM_StoreLoad)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSave)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreFirstSave)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreSearch)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

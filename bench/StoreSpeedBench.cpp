@@ -110,21 +110,43 @@ void BM_StoreTyping(benchmark::State& state) {
     state.counters["worst_key_ms"] = worst * 1000;
 }
 
-// Heap in use after loading a store, search texts made, and what each clip costs of it.
-void BM_StoreHeapAfterLoad(benchmark::State& state) {
+// Heap in use after loading a store, search texts made, and what each clip costs of it; with
+// `firstCopy`, once the store also took its first copy and saved it: the history grown by one, the
+// kept JSON of every clip and the content index, what the program holds from then on. Blocks mapped
+// on their own (the history's list) count too.
+void storeHeap(benchmark::State& state, bool firstCopy) {
     const int count = int(state.range(0));
     BenchStore::dataFolder(count);
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
     double heap = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = inUse();
         auto store = BenchStore::open(count);
         waitForSearchPreparation(*store);
-        heap = double(mallinfo2().uordblks - before);
+        if (firstCopy) {
+            ClipItem clip;
+            clip.text = QStringLiteral("first copy after loading");
+            store->addCaptured(clip);
+            store->saveNow();
+            malloc_trim(0);
+        }
+        heap = double(inUse() - before);
         benchmark::DoNotOptimize(store->history().size());
     }
     state.counters["heap_MB"] = heap / 1e6;
     state.counters["bytes_per_clip"] = heap / count;
+}
+
+void BM_StoreHeapAfterLoad(benchmark::State& state) {
+    storeHeap(state, false);
+}
+
+void BM_StoreHeapAfterCaptureAndSave(benchmark::State& state) {
+    storeHeap(state, true);
 }
 
 } // namespace
@@ -144,3 +166,4 @@ BENCHMARK(BM_StoreSaveAfterCapture)
 BENCHMARK(BM_StoreCapture)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StoreTyping)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StoreHeapAfterLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StoreHeapAfterCaptureAndSave)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);

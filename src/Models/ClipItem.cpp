@@ -5,6 +5,7 @@
 #include "Models/UuidText.h"
 
 #include <QUrl>
+#include <atomic>
 
 namespace {
 
@@ -166,6 +167,11 @@ bool ClipItem::sameContent(const ClipItem& other) const {
         return UnicodeText::equal(text, other.text);
     }
     return false;
+}
+
+quint64 ClipItem::newRevision() {
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool ClipItem::operator==(const ClipItem& other) const {

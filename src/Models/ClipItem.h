@@ -34,11 +34,18 @@ struct ClipItem {
     std::optional<QString> sourceAppName;
     std::optional<QString> customTitle;
     TimePoint createdAt = TimePoint::now();
+    // Not content: a value no other clip was made with, kept by copies. Whoever changes a kept clip
+    // calls markChanged(), so what was made from the clip before (its saved JSON) can tell it is out
+    // of date without holding a copy. Equality, sameness and JSON ignore it.
+    quint64 revision = newRevision();
 
     ClipItem() = default;
     // For readers that set every field: no fresh identifier is drawn and no clock read.
     struct Unset {};
     explicit ClipItem(Unset) : id(), createdAt() {}
+
+    void markChanged() { revision = newRevision(); }
+    static quint64 newRevision();
 
     // The title shown in cards, menus, the preview and the drag-out.
     QString displayTitle() const;

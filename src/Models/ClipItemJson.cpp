@@ -101,7 +101,8 @@ std::optional<QList<ClipItem>> ClipItem::listFromJson(const QJsonArray& array, Q
         }
     };
     for (qsizetype i = 0; i < array.size(); ++i) {
-        auto item = fromJson(array.at(i), error, QStringLiteral("%1[%2]").arg(where).arg(i));
+        // The clip's name only matters to a caller that reads the error.
+        auto item = fromJson(array.at(i), error, error ? QStringLiteral("%1[%2]").arg(where).arg(i) : where);
         if (!item) {
             return std::nullopt;
         }

@@ -122,6 +122,33 @@ qsizetype ClipboardStore::historyIndexOfContent(const ClipItem& item) {
     return found == m_history.cend() ? -1 : found - m_history.cbegin();
 }
 
+void ClipboardStore::prependToHistory(ClipItem clip) {
+    const auto start = reinterpret_cast<std::uintptr_t>(m_history.constData());
+    const bool roomAtFront = m_history.isDetached() && m_history.capacity() == historyBlockCapacity &&
+                             start > historyBlock &&
+                             start <= historyBlock + std::uintptr_t(historyBlockCapacity) * sizeof(ClipItem);
+    if (roomAtFront) {
+        m_history.prepend(std::move(clip));
+        return;
+    }
+    const qsizetype room = std::max<qsizetype>(64, m_history.size() / 16);
+    QList<ClipItem> grown;
+    grown.reserve(room + m_history.size());
+    // Placeholders taken off the front again leave their room there: QList drops leading elements
+    // by moving its start.
+    grown.resize(room - 1, ClipItem{ClipItem::Unset{}});
+    grown.append(std::move(clip));
+    if (m_history.isDetached()) {
+        std::move(m_history.begin(), m_history.end(), std::back_inserter(grown));
+    } else {
+        grown.append(std::as_const(m_history));
+    }
+    grown.remove(0, room - 1);
+    m_history = std::move(grown);
+    historyBlock = reinterpret_cast<std::uintptr_t>(m_history.constData() - (room - 1));
+    historyBlockCapacity = m_history.capacity();
+}
+
 void ClipboardStore::addCaptured(const ClipItem& item) {
     const qsizetype index = historyIndexOfContent(item);
     const QString recordName = UuidText::format(index >= 0 ? m_history.at(index).id : item.id);
@@ -130,9 +157,11 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
         if (item.imageFileName != m_history.at(index).imageFileName) {
             deleteImageFile(item);
         }
-        ClipItem promoted = m_history.takeAt(index);
-        promoted.createdAt = item.createdAt;
-        m_history.prepend(promoted);
+        // Moved up in place: no clip is copied and the block keeps its size.
+        std::rotate(m_history.begin(), m_history.begin() + index, m_history.begin() + index + 1);
+        m_history.first().createdAt = item.createdAt;
+        m_history.first().markChanged();
+        const ClipItem promoted = m_history.first();
         {
             // Same contents as before: the index stays right.
             const QScopedValueRollback capture(capturing, true);
@@ -145,7 +174,10 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
         queueMissingImageText(QList<ClipItem>{promoted});
         return;
     }
-    m_history.prepend(item);
+    // Marked as a clip of its own: it may be a changed copy of one the history holds.
+    ClipItem added = item;
+    added.markChanged();
+    prependToHistory(std::move(added));
     {
         // The index counts the new clip; what trimming removes only leaves counts behind.
         const QScopedValueRollback capture(capturing, true);

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -304,7 +305,7 @@ private:
     void prepareDirectories();
     void load();
     // What a read of store.json gave becomes the store's content.
-    void takeRead(const SnapshotRead& read);
+    void takeRead(SnapshotRead read);
     // The read ahead ended: its content is merged with what memory gathered meanwhile.
     void finishLoading();
     // Waits for a read still running, for what cannot go on without it (a save on the calling thread).
@@ -340,6 +341,13 @@ private:
     ClipVisibilityRule visibilityRule() const;
 
     QList<ClipItem> m_history;
+    // Puts the clip first in the history, the largest block the program holds: when the front has no
+    // room the block grows by a sixteenth with the room at the front, where QList would double it.
+    void prependToHistory(ClipItem clip);
+    // The block the history last grew into, to tell the room left at its front; a block QList made
+    // since only costs the next capture a growth.
+    std::uintptr_t historyBlock = 0;
+    qsizetype historyBlockCapacity = 0;
     // Follows captures itself; any other change to the history makes it start again at the next capture.
     ClipContentIndex contentIndex;
     bool capturing = false;

@@ -66,9 +66,10 @@ bool ClipboardStore::updateContent(const ClipItem& item, const std::function<voi
         transform(edited);
         if (!(edited == m_history.at(index))) {
             edited.createdAt = editedAt;
+            edited.markChanged();
             m_history.removeAt(index);
             removeContentDuplicates(edited, m_history);
-            m_history.prepend(edited);
+            prependToHistory(edited);
             historyTouched = true;
         }
     }
@@ -83,6 +84,7 @@ bool ClipboardStore::updateContent(const ClipItem& item, const std::function<voi
             continue;
         }
         edited.createdAt = editedAt;
+        edited.markChanged();
         pinboard.items[position] = edited;
         removeContentDuplicates(edited, pinboard.items);
         pinboardsTouched = true;
@@ -136,12 +138,14 @@ void ClipboardStore::setTitle(const QString& title, const ClipItem& item) {
     const qsizetype index = indexOf(m_history, item.id);
     if (index >= 0 && m_history.at(index).customTitle != title) {
         m_history[index].customTitle = title;
+        m_history[index].markChanged();
         historyTouched = true;
     }
     for (Pinboard& pinboard : m_pinboards) {
         const qsizetype position = indexOf(pinboard.items, item.id);
         if (position >= 0 && pinboard.items.at(position).customTitle != title) {
             pinboard.items[position].customTitle = title;
+            pinboard.items[position].markChanged();
             pinboardsTouched = true;
         }
     }

@@ -112,7 +112,7 @@ void ClipboardStore::prepareDirectories() {
 }
 
 void ClipboardStore::load() {
-    const auto ahead = takeReadAhead(m_storeURL);
+    auto ahead = takeReadAhead(m_storeURL);
     if (ahead && !ahead->first.isFinished()) {
         // A file that takes long to parse (hundreds of megabytes) does not hold the program's start.
         loading = true;
@@ -122,20 +122,24 @@ void ClipboardStore::load() {
         return;
     }
     if (ahead && FileStamp::of(m_storeURL) == ahead->second) {
-        takeRead(ahead->first.result());
+        takeRead(ahead->first.takeResult());
         return;
     }
     takeRead(readSnapshot(m_storeURL));
 }
 
-void ClipboardStore::takeRead(const SnapshotRead& read) {
+void ClipboardStore::takeRead(SnapshotRead read) {
     if (!read.snapshot) {
         // A file that exists but does not decode is kept and never written over.
         unreadableStamp = read.stamp;
         setTrustedSnapshot(read.missing);
         return;
     }
-    setHistory(read.snapshot->history);
+    // Moved in, so the store holds the only reference and its first change copies nothing.
+    if (read.snapshot->history != m_history) {
+        m_history = std::move(read.snapshot->history);
+        Q_EMIT historyChanged();
+    }
     setPinboards(read.snapshot->pinboards);
     setRetentionPrunedRecordNames(read.snapshot->retentionPrunedRecordNames.value_or(QSet<QString>()));
     setCloudDeletedRecordNames(read.snapshot->cloudDeletedRecordNames.value_or(QSet<QString>()));
@@ -155,13 +159,13 @@ void ClipboardStore::finishLoading() {
     }
     loading = false;
     loadingWatcher.disconnect(this);
-    SnapshotRead read = loadingWatcher.future().result();
+    SnapshotRead read = loadingWatcher.future().takeResult();
     loadingWatcher.setFuture(QFuture<SnapshotRead>());
     if (FileStamp::of(m_storeURL) != loadingStamp) {
         read = readSnapshot(m_storeURL);
     }
     if (!hasClipsToKeepAside()) {
-        takeRead(read);
+        takeRead(std::move(read));
     } else if (read.snapshot) {
         // Copies made while the file was read join it as a merge does.
         mergeExternal(*read.snapshot, false);
@@ -193,17 +197,24 @@ bool ClipboardStore::makeIdentifiersDistinct() {
     bool changed = false;
     const auto distinct = [&taken, &changed](QList<ClipItem>& clips) {
         bool listChanged = false;
-        for (ClipItem& clip : clips) {
-            if (taken.contains(clip.id)) {
+        if (taken.capacity() < taken.size() + clips.size()) {
+            taken.reserve(taken.size() + clips.size());
+        }
+        // Read through a const view: a list shared with its reader is only copied when a clip changes.
+        for (qsizetype i = 0; i < clips.size(); ++i) {
+            const QUuid& id = std::as_const(clips).at(i).id;
+            if (taken.contains(id)) {
+                ClipItem& clip = clips[i];
                 // Derived from the clip, so machines sharing the file give it the same one.
                 QUuid fresh = distinctIdentifier(clip);
                 while (taken.contains(fresh)) {
                     fresh = QUuid::createUuid();
                 }
                 clip.id = fresh;
+                clip.markChanged();
                 listChanged = true;
             }
-            taken.insert(clip.id);
+            taken.insert(std::as_const(clips).at(i).id);
         }
         changed = changed || listChanged;
         return listChanged;
@@ -361,6 +372,7 @@ ClipItem ClipboardStore::preservingImageText(ClipItem item, const QHash<QString,
     if (!item.ocrText) {
         if (const auto key = recognitionKey(item); key && texts.contains(*key)) {
             item.ocrText = texts.value(*key);
+            item.markChanged();
         }
     }
     return item;
@@ -413,6 +425,7 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
     for (ClipItem& clip : incoming) {
         if (const auto key = memoryKeys.constFind(clip.id); key != memoryKeys.cend() && *key != contentKey(clip)) {
             clip.id = distinctIdentifier(clip);
+            clip.markChanged();
         }
     }
     QList<ClipItem> candidates;
@@ -431,6 +444,7 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
             merged.append(preservingImageText(clip, texts));
             if (ids.contains(clip.id)) {
                 merged.last().id = distinctIdentifier(clip);
+                merged.last().markChanged();
             }
             ids.insert(merged.last().id);
         }
@@ -484,6 +498,7 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
             items.append(preservingImageText(clip, texts));
             if (known->ids.contains(clip.id)) {
                 items.last().id = distinctIdentifier(clip);
+                items.last().markChanged();
             }
             known->contents.add(items.last());
             known->ids.insert(items.last().id);

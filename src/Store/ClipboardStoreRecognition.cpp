@@ -189,6 +189,7 @@ bool ClipboardStore::applyOCRText(const QString& text, const QUuid& id, const OC
         for (ClipItem& clip : clips) {
             if (clip.id == id && clip.ocrText != text && OCRFingerprint::of(clip) == fingerprint) {
                 clip.ocrText = text;
+                clip.markChanged();
                 changed = true;
             }
         }

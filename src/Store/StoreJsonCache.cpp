@@ -4,25 +4,24 @@
 
 namespace {
 
-template <typename T> bool sameData(const T& a, const T& b) {
-    return a.constData() == b.constData() && a.size() == b.size();
+template <typename T> size_t addShape(size_t seed, const T& data) {
+    return qHashMulti(seed, quintptr(data.constData()), data.size());
 }
 
-template <typename T> bool sameData(const std::optional<T>& a, const std::optional<T>& b) {
-    return a.has_value() == b.has_value() && (!a || sameData(*a, *b));
+template <typename T> size_t addShape(size_t seed, const std::optional<T>& data) {
+    return data ? addShape(seed, *data) : qHashMulti(seed, quintptr(0), qsizetype(-1));
 }
 
 } // namespace
 
-bool StoreJsonCache::unchanged(const ClipItem& held, const ClipItem& now) {
-    return held.id == now.id && held.type == now.type &&
-           held.createdAt.secondsSinceReferenceDate == now.createdAt.secondsSinceReferenceDate &&
-           sameData(held.text, now.text) && sameData(held.rtfData, now.rtfData) &&
-           sameData(held.htmlData, now.htmlData) && sameData(held.imageFileName, now.imageFileName) &&
-           sameData(held.imageHash, now.imageHash) && sameData(held.ocrText, now.ocrText) &&
-           sameData(held.fileURLs, now.fileURLs) && held.fileListCut == now.fileListCut &&
-           sameData(held.colorHex, now.colorHex) && sameData(held.sourceBundleID, now.sourceBundleID) &&
-           sameData(held.sourceAppName, now.sourceAppName) && sameData(held.customTitle, now.customTitle);
+size_t StoreJsonCache::shape(const ClipItem& clip) {
+    size_t seed = qHashMulti(0, clip.id, int(clip.type), clip.createdAt.secondsSinceReferenceDate, clip.fileListCut);
+    for (const auto* text : {&clip.text, &clip.imageFileName, &clip.imageHash, &clip.ocrText, &clip.colorHex,
+                             &clip.sourceBundleID, &clip.sourceAppName, &clip.customTitle}) {
+        seed = addShape(seed, *text);
+    }
+    seed = addShape(addShape(seed, clip.rtfData), clip.htmlData);
+    return addShape(seed, clip.fileURLs);
 }
 
 QByteArray StoreJsonCache::toJson(const ClipboardStore::Snapshot& snapshot) {
@@ -39,15 +38,20 @@ QByteArray StoreJsonCache::toJson(const ClipboardStore::Snapshot& snapshot) {
 
     const std::lock_guard lock(mutex);
     ++pass;
+    if (entries.capacity() < snapshot.history.size()) {
+        entries.reserve(snapshot.history.size());
+    }
     // Copies share the bytes: the entries themselves may move while the table grows.
     QList<QByteArray> pieces;
     pieces.reserve(snapshot.history.size());
     qsizetype total = outer.size() + snapshot.history.size();
     for (const ClipItem& clip : snapshot.history) {
         Entry& entry = entries[clip.id];
-        if (entry.json.isEmpty() || entry.pass == pass || !unchanged(entry.clip, clip)) {
+        const size_t now = shape(clip);
+        if (entry.json.isEmpty() || entry.pass == pass || entry.revision != clip.revision || entry.shape != now) {
             // A second clip with the same identifier takes the entry over: the bytes stay right, only slower.
-            entry.clip = clip;
+            entry.revision = clip.revision;
+            entry.shape = now;
             entry.json = QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
             // Held until the clip changes: the writer's spare capacity would be half as much again.
             entry.json.squeeze();

@@ -15,15 +15,19 @@ public:
     QByteArray toJson(const ClipboardStore::Snapshot& snapshot);
 
 private:
+    // A hash of the clip's scalars and where and how long each of its texts is, read from the clip
+    // alone: any change that reallocates or resizes a text shows. With the revision it guards a path
+    // that changed a clip without marking it.
+    static size_t shape(const ClipItem& clip);
+
+    // Only the bytes and what tells the clip they were made from: holding the clip itself would cost
+    // a whole clip per clip.
     struct Entry {
-        ClipItem clip{ClipItem::Unset{}};
         QByteArray json;
+        quint64 revision = 0;
+        size_t shape = 0;
         quint64 pass = 0;
     };
-
-    // True only when `now` still shares every piece of text with `held`; holding `held` keeps those
-    // pieces alive, so a shared piece cannot have been changed or reused since.
-    static bool unchanged(const ClipItem& held, const ClipItem& now);
 
     std::mutex mutex;
     QHash<QUuid, Entry> entries;

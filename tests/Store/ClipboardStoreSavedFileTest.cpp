@@ -1,4 +1,6 @@
+#include "Store/RecognitionQueueFixture.h"
 #include "Store/StoreHarness.h"
+#include "Store/StoreJsonCache.h"
 #include "Support/TestRegistry.h"
 
 #include <QTest>
@@ -31,6 +33,13 @@ private Q_SLOTS:
             {"edit text", [&] { store.updateTextContent(QStringLiteral("clip 9!"), std::nullopt, clipAt(5)); }},
             {"edit to the same length",
              [&] { store.updateTextContent(QStringLiteral("clip 9?"), std::nullopt, clipAt(0)); }},
+            {"edit rich text",
+             [&] {
+                 store.updateTextContent(QStringLiteral("clip 9?"), QByteArray("{\\rtf1 clip 9?}"), clipAt(0),
+                                         QByteArray("<b>clip 9?</b>"));
+             }},
+            {"title removed", [&] { store.setTitle(QString(), clipAt(3)); }},
+            {"copy of an older clip again", [&] { store.promoteCopiedItem(clipAt(6), TimePoint{now + 0.5}); }},
             {"pin", [&] { store.saveToPinboard(clipAt(2), board); }},
             {"delete",
              [&] {
@@ -48,6 +57,92 @@ private Q_SLOTS:
         // The debounced save on the worker writes the same.
         store.addCaptured(textClip(QStringLiteral("after clearing"), now + 3));
         QTRY_VERIFY_WITH_TIMEOUT(readBytes(h.storePath()) == wholeDocument(store), 10000);
+    }
+
+    // The kept JSON of a clip is made again whatever field changed: a field given a new value shows
+    // by itself; a change in place, where the text's storage stays where it was, shows once the clip
+    // is marked changed, as the store does on each change it makes.
+    void keptJsonFollowsEveryField() {
+        // Texts of their own on the heap, so that nothing but the clip holds them.
+        const auto own = [](const char* text) { return QString::fromUtf8(text); };
+        const auto fullClip = [&own] {
+            ClipItem clip = textClip(own("some text"), 1000);
+            clip.type = ClipType::richText;
+            clip.rtfData = QByteArray("{\\rtf1 some text}");
+            clip.htmlData = QByteArray("<b>some text</b>");
+            clip.imageFileName = own("not an image.png");
+            clip.imageHash = own("00ff");
+            clip.ocrText = own("read");
+            clip.fileURLs = QStringList{own("file:///tmp/a"), own("file:///tmp/b")};
+            clip.colorHex = own("#AABBCC");
+            clip.sourceBundleID = own("org.example.Editor");
+            clip.sourceAppName = own("Editor");
+            clip.customTitle = own("title");
+            return clip;
+        };
+        const auto firstChar = [](std::optional<QString>& text) { (*text)[0] = QChar(u'X'); };
+        // Whether the change is made in place, and so marked.
+        const bool inPlace = true;
+        const QList<std::tuple<const char*, bool, std::function<void(ClipItem&)>>> changes{
+            {"identifier", !inPlace, [](ClipItem& c) { c.id = QUuid::createUuid(); }},
+            {"kind", !inPlace, [](ClipItem& c) { c.type = ClipType::text; }},
+            {"date", !inPlace, [](ClipItem& c) { c.createdAt.secondsSinceReferenceDate += 1; }},
+            {"file list cut", !inPlace, [](ClipItem& c) { c.fileListCut = true; }},
+            {"text gone", !inPlace, [](ClipItem& c) { c.text.reset(); }},
+            {"text empty", !inPlace, [](ClipItem& c) { c.text = QString(); }},
+            {"text of the same length", !inPlace, [](ClipItem& c) { c.text = QStringLiteral("same text"); }},
+            {"recognised text arrives", !inPlace, [](ClipItem& c) { c.ocrText = QStringLiteral("read"); }},
+            {"file URL added", !inPlace, [](ClipItem& c) { c.fileURLs.append(QStringLiteral("file:///tmp/c")); }},
+            {"title renamed", !inPlace, [](ClipItem& c) { c.customTitle = QStringLiteral("other"); }},
+            {"text and title swap", !inPlace, [](ClipItem& c) { std::swap(c.text, c.customTitle); }},
+            {"text in place", inPlace, [&](ClipItem& c) { firstChar(c.text); }},
+            {"rtf in place", inPlace, [](ClipItem& c) { (*c.rtfData)[2] = 'X'; }},
+            {"html in place", inPlace, [](ClipItem& c) { (*c.htmlData)[3] = 'X'; }},
+            {"image file in place", inPlace, [&](ClipItem& c) { firstChar(c.imageFileName); }},
+            {"image hash in place", inPlace, [&](ClipItem& c) { firstChar(c.imageHash); }},
+            {"recognised text in place", inPlace, [&](ClipItem& c) { firstChar(c.ocrText); }},
+            {"file URL in place", inPlace, [](ClipItem& c) { c.fileURLs[1][8] = QChar(u'X'); }},
+            {"color in place", inPlace, [&](ClipItem& c) { (*c.colorHex)[1] = QChar(u'0'); }},
+            {"source in place", inPlace, [&](ClipItem& c) { firstChar(c.sourceBundleID); }},
+            {"source name in place", inPlace, [&](ClipItem& c) { firstChar(c.sourceAppName); }},
+            {"title in place", inPlace, [&](ClipItem& c) { firstChar(c.customTitle); }},
+        };
+        for (const auto& [name, marked, change] : changes) {
+            StoreJsonCache cache;
+            QList<ClipItem> history{textClip(QStringLiteral("newer"), 2000), fullClip(),
+                                    textClip(QStringLiteral("older"), 10)};
+            if (QByteArray(name) == "recognised text arrives") {
+                history[1].ocrText.reset();
+            }
+            QVERIFY2(cache.toJson({history, {}, {}, {}}) == snapshotJson(history), name);
+            // Nothing else holds the list or the clip's texts now, so a change in place is one.
+            change(history[1]);
+            if (marked) {
+                history[1].markChanged();
+            }
+            QVERIFY2(cache.toJson({history, {}, {}, {}}) == snapshotJson(history), name);
+        }
+    }
+
+    // Recognised text reaches the file when it arrives and when a picture is read again to a text of
+    // the same length.
+    void savesFollowRecognisedText() {
+        RecognitionRun run;
+        ClipboardStore& store = run.make();
+        const ClipItem clip =
+            run.image(QStringLiteral("00aa"), run.h.now.secondsSinceReferenceDate, {QStringLiteral("first")});
+        store.addCaptured(clip);
+        QVERIFY(store.saveNow());
+        const auto recognised = [&run, &clip] { return run.find(clip.id).value_or(ClipItem{}).ocrText; };
+        QTRY_COMPARE(recognised(), std::optional<QString>(QStringLiteral("first")));
+        QVERIFY(store.saveNow());
+        QCOMPARE(readBytes(run.h.storePath()), wholeDocument(store));
+        run.engine->setLines(run.path(clip), {QStringLiteral("again")});
+        const auto answer = askText(store, clip, true);
+        QTRY_VERIFY(answer->done);
+        QCOMPARE(recognised(), std::optional<QString>(QStringLiteral("again")));
+        QVERIFY(store.saveNow());
+        QCOMPARE(readBytes(run.h.storePath()), wholeDocument(store));
     }
 
     // When the main thread does not answer (the quit watchdog), the save worker still adds what was
