@@ -104,13 +104,13 @@ ClipSearchIndex::Needle::Needle(const QString& query) : wide(query) {
     }
 }
 
-bool ClipSearchIndex::Needle::foundIn(const Prepared& prepared) const {
-    if (prepared.wide) {
-        const QStringView text(reinterpret_cast<const QChar*>(prepared.folded.constData()), prepared.folded.size() / 2);
+bool ClipSearchIndex::Needle::foundIn(const QByteArray& folded, bool isWide) const {
+    if (isWide) {
+        const QStringView text(reinterpret_cast<const QChar*>(folded.constData()), folded.size() / 2);
         return text.contains(wide);
     }
     return latin1 &&
-           std::string_view(prepared.folded.constData(), size_t(prepared.folded.size()))
+           std::string_view(folded.constData(), size_t(folded.size()))
                    .find(std::string_view(latin1->constData(), size_t(latin1->size()))) != std::string_view::npos;
 }
 
@@ -155,6 +155,22 @@ void ClipSearchIndex::forgetRemovedClips(const QList<ClipItem>& clips) {
     prepared = std::move(kept);
 }
 
+namespace {
+
+constexpr qsizetype prefetchDistance = 16;
+
+} // namespace
+
+bool ClipSearchIndex::rowMatches(qsizetype row, const Needle& needle) {
+    const auto at = size_t(row);
+    if (rowKinds[at] == RowKind::unmade) {
+        const Prepared& made = prepare(list.at(row));
+        rowTexts[row] = made.folded;
+        rowKinds[at] = made.wide ? RowKind::wide : RowKind::latin1;
+    }
+    return needle.foundIn(rowTexts.at(row), rowKinds[at] == RowKind::wide);
+}
+
 VisibleClips ClipSearchIndex::visible(const QList<ClipItem>& clips, const ClipVisibilityRule& rule) {
     if (rule.letsEverythingThrough()) {
         // Nothing to keep: the list itself is the answer, and holding it would make its next change copy it.
@@ -163,6 +179,8 @@ VisibleClips ClipSearchIndex::visible(const QList<ClipItem>& clips, const ClipVi
         lastRows = {};
         lastVisible = {};
         lastList.reset();
+        rowTexts = {};
+        rowKinds = {};
         examined = 0;
         return VisibleClips(clips);
     }
@@ -175,11 +193,17 @@ VisibleClips ClipSearchIndex::visible(const QList<ClipItem>& clips, const ClipVi
     // Whatever contains the longer query contains the shorter one, so only the last matches can match.
     const bool narrows = sameFilters && rule.query.contains(lastRule.query);
     QList<qsizetype> rows;
+    if (!sameList) {
+        // The rows' texts belong to the list they were made for; a changed list is another one.
+        list = clips;
+        rowTexts = QList<QByteArray>(clips.size());
+        rowKinds.assign(size_t(clips.size()), RowKind::unmade);
+    }
     const Needle needle(rule.query);
-    const auto matches = [&](const ClipItem& clip) { return rule.query.isEmpty() || needle.foundIn(prepare(clip)); };
+    const auto matches = [&](qsizetype row) { return rule.query.isEmpty() || rowMatches(row, needle); };
     if (narrows) {
         for (const qsizetype row : std::as_const(lastRows)) {
-            if (matches(clips.at(row))) {
+            if (matches(row)) {
                 rows.append(row);
             }
         }
@@ -187,8 +211,12 @@ VisibleClips ClipSearchIndex::visible(const QList<ClipItem>& clips, const ClipVi
     } else {
         forgetRemovedClips(clips);
         for (qsizetype row = 0; row < clips.size(); ++row) {
+            // Each text is a block of its own: ask for one a few rows ahead while this one is read.
+            if (row + prefetchDistance < clips.size()) {
+                __builtin_prefetch(rowTexts.at(row + prefetchDistance).constData());
+            }
             const ClipItem& clip = clips.at(row);
-            if (rule.passesFilters(clip) && matches(clip)) {
+            if (rule.passesFilters(clip) && matches(row)) {
                 rows.append(row);
             }
         }

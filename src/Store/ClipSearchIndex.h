@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 #include <optional>
+#include <vector>
 
 // What the Paste Bar lets through: the filter's kind, source and date window, and the query.
 struct ClipVisibilityRule {
@@ -53,7 +54,8 @@ public:
         std::optional<QByteArray> latin1;
 
         explicit Needle(const QString& query);
-        bool foundIn(const Prepared& prepared) const;
+        bool foundIn(const Prepared& prepared) const { return foundIn(prepared.folded, prepared.wide); }
+        bool foundIn(const QByteArray& folded, bool wide) const;
     };
     using Table = QHash<QUuid, Prepared>;
 
@@ -74,6 +76,8 @@ public:
 
 private:
     void forgetRemovedClips(const QList<ClipItem>& clips);
+    // Whether the search text of `list`'s clip at `row` holds the needle, made on first use.
+    bool rowMatches(qsizetype row, const Needle& needle);
 
     Table prepared;
     // The last answer; `list` shares the clips it was made from, so any change to them detaches it.
@@ -83,5 +87,12 @@ private:
     QList<qsizetype> lastRows;
     VisibleClips lastVisible;
     std::optional<QList<ClipItem>> lastList;
+    // The search texts of `list` in its row order (shared with the table), filled as rows are first
+    // searched. Searching the same list again reads them one after another instead of looking each
+    // clip up in the table, which misses the cache more than once per clip in a long history.
+    QList<QByteArray> rowTexts;
+    // Per row: not made yet, Latin-1 or UTF-16 (Prepared::wide).
+    enum class RowKind : quint8 { unmade, latin1, wide };
+    std::vector<RowKind> rowKinds;
     qsizetype examined = 0;
 };

@@ -36,6 +36,7 @@ const LanguageModel languageModels[] = {
 
 const QLatin1StringView modelSuffix(".traineddata");
 const QLatin1StringView scriptModel("osd");
+const QLatin1StringView englishModel("eng");
 
 // Tesseract's diagnostics go to stderr unless its global debug file says otherwise; set it once,
 // before any instance starts.
@@ -75,6 +76,25 @@ struct ThreadInstances {
 };
 
 thread_local ThreadInstances threadInstances;
+
+void unload(Instance& instance) {
+    if (instance.api) {
+        instance = {};
+        --loadedInstances;
+        // The freed models would otherwise stay in the thread's malloc arena.
+        malloc_trim(0);
+    }
+}
+
+// Frees the calling thread's other readers and its script detection.
+void unloadAllBut(const Instance& kept) {
+    unload(threadInstances.script);
+    for (Instance& instance : threadInstances.readers) {
+        if (&instance != &kept) {
+            unload(instance);
+        }
+    }
+}
 
 tesseract::TessBaseAPI* instanceFor(Instance& instance, const QString& dataPath, const QString& models,
                                     tesseract::PageSegMode mode) {
@@ -392,14 +412,18 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     // each on its own, in order of preference. Models of one script read its variants (Simplified
     // and Traditional Chinese) and each turns the other's characters into its own, so a reading with
     // both at once is slower and worse than the more confident of two separate ones.
-    QStringList readings = {models.join(QLatin1Char('+'))};
+    const QString together = models.join(QLatin1Char('+'));
+    QStringList readings = {together};
     if (models.size() > 1) {
-        // All of them together when the script is unknown or none of ours reads it, so an
-        // unexpected answer costs time, never text.
-        if (const auto script = detectScript(grey)) {
-            if (const QStringList matching = modelsForScript(models, *script); !matching.isEmpty()) {
-                readings = matching;
-            }
+        const auto script = detectScript(grey);
+        const QStringList matching = script ? modelsForScript(models, *script) : QStringList();
+        if (!matching.isEmpty()) {
+            readings = matching;
+        } else if (models.contains(englishModel)) {
+            // The script is unknown (too little text to tell) or none of ours reads it. Most such
+            // pages are short English ones: English alone reads them surely, with a fraction of the
+            // models; otherwise all of them together, so an unexpected answer costs time, never text.
+            readings = {englishModel, together};
         }
     }
     if (stopping) {
@@ -412,7 +436,19 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     }
     std::vector<Reading> results;
     for (qsizetype i = 0; i < readings.size() && !stopping; ++i) {
-        results.push_back(readPage(readers[static_cast<size_t>(i)], m_dataPath, readings.at(i), grey, stopping));
+        Instance& reader = readers[static_cast<size_t>(i)];
+        const bool allAtOnce = readings.size() > 1 && readings.at(i) == together;
+        if (allAtOnce) {
+            // All models at once are the most memory a thread holds: nothing else stays beside them,
+            // and they go after the page, since the next page most likely needs fewer. Their reading
+            // is the answer; English alone was not sure of the page.
+            unloadAllBut(reader);
+            results.clear();
+        }
+        results.push_back(readPage(reader, m_dataPath, readings.at(i), grey, stopping));
+        if (allAtOnce) {
+            unload(reader);
+        }
         // A sure reading ends it: the next model would most likely be the other variant.
         if (results.back().status == 0 && results.back().confidence >= sureConfidence) {
             break;
