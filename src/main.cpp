@@ -6,7 +6,9 @@
 #include "Platform/X11/ClipboardHandover.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Theme/ControlsStyle.h"
+#include "UI/Theme/QuillfenTypography.h"
 #include "UI/Windows/QmlEngineSetup.h"
+#include "Util/AppIconProvider.h"
 #include "Util/DataFolders.h"
 
 #include <QApplication>
@@ -61,6 +63,8 @@ constexpr std::chrono::milliseconds teardownDeadline{1000};
 // A clipboard manager saves what this program owns on the clipboard in a few milliseconds; one
 // that does not answer in this time is not waited for.
 constexpr std::chrono::milliseconds clipboardHandoverLimit{200};
+// Start-up (the history read, the first copy taken) is over by then.
+constexpr std::chrono::milliseconds warmUpDelay{1500};
 // Tests on a loaded machine lengthen it, so that only a teardown that never ends meets it.
 constexpr std::chrono::milliseconds longestTeardownDeadline{60000};
 
@@ -196,6 +200,13 @@ std::optional<int> answerQuestion(int argc, char** argv) {
     return 0;
 }
 
+// Done once after start-up, so the first opening of the Paste Bar need not: reading the fonts and the
+// icon theme's generic application icon took most of a hundred milliseconds there.
+void warmUpForFirstOpening() {
+    QuillfenTypography::warmUp();
+    AppIconProvider::generic();
+}
+
 // The program needs an X11 display, or the offscreen platform asked for explicitly. Without one
 // it says why and ends, instead of aborting inside the platform plugin.
 bool checkDisplay() {
@@ -307,6 +318,7 @@ int run(int argc, char** argv) {
         report(quitSaved);
     });
     QTimer::singleShot(0, &controller, [&controller, arguments] { controller.start(arguments); });
+    QTimer::singleShot(warmUpDelay, &app, warmUpForFirstOpening);
     const int executed = app.exec();
     const int status = savedAtQuit ? executed : 1;
     exitStatus = status;

@@ -1,5 +1,6 @@
 #include "UI/Bar/BarPanel.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSurfaceFormat>
 
@@ -56,4 +57,11 @@ void BarPanel::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QQuickWindow::keyPressEvent(event);
+    if (event->isAccepted()) {
+        // The platform holds an asked-for frame a few milliseconds to gather changes; what a key
+        // changed (a typed character) is drawn now instead. The held request then finds nothing new
+        // to show.
+        QEvent draw(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &draw);
+    }
 }

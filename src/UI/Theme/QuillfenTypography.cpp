@@ -1,7 +1,11 @@
 #include "UI/Theme/QuillfenTypography.h"
 
+#include "UI/Theme/SymbolIcons.h"
+
 #include <QFontDatabase>
+#include <QImage>
 #include <QJSEngine>
+#include <QPainter>
 
 QFont QuillfenTypography::system(qreal size, int weight, bool monospaced) {
     QFont font = QFontDatabase::systemFont(monospaced ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
@@ -48,6 +52,18 @@ const QFont& QuillfenTypography::caption() {
 const QFont& QuillfenTypography::code() {
     static const QFont font = system(11, QFont::Normal, true);
     return font;
+}
+
+void QuillfenTypography::warmUp() {
+    QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    const QString sample = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz0123456789.,:;-/()");
+    for (const QFont* font : {&hero(), &title(), &cardTitle(), &body(), &control(), &source(), &caption(), &code()}) {
+        painter.setFont(*font);
+        painter.drawText(0, 24, sample);
+    }
+    painter.setFont(SymbolIcons::symbolFont(13));
+    painter.drawText(0, 24, SymbolIcons::glyph(QStringLiteral("xmark")));
 }
 
 bool QuillfenTypography::isCode(const QString& text) {

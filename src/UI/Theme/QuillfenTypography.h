@@ -39,6 +39,11 @@ public:
     // True when the text contains, with exact letter case, "func ", "@MainActor" or "error:".
     Q_INVOKABLE static bool isCode(const QString& text);
 
+    // Draws a line in each of the fonts above and in the symbol font into a small picture, so that
+    // the font list, the font files and their common glyphs are read now instead of while the first
+    // window using them opens.
+    static void warmUp();
+
     static QuillfenTypography* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
 private:

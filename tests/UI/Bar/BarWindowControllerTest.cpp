@@ -281,6 +281,26 @@ private Q_SLOTS:
         QVERIFY(bar.shortcuts.isEmpty());
         QCOMPARE(bar.view()->property("searchText").toString(), QStringLiteral("hello worldxX"));
     }
+
+    // A typed character is on screen when the key has been handled, not a few milliseconds later
+    // when the platform's held frame request comes due; a key that changes nothing draws nothing.
+    void aTypedCharacterIsDrawnAtOnce() {
+        BarHarness bar;
+        QVERIFY(bar.showAndSettle());
+        QVERIFY(bar.controller->focusSearchAtEnd());
+        QTest::qWait(100);
+        int frames = 0;
+        connect(bar.window(), &QQuickWindow::frameSwapped, bar.window(), [&frames] { ++frames; });
+        QTest::keyClick(bar.window(), 'x');
+        QCOMPARE(bar.view()->property("searchText").toString(), QStringLiteral("hello worldx"));
+        QCOMPARE(frames, 1);
+        QTest::qWait(100);
+        frames = 0;
+        // Shift alone types nothing.
+        QTest::keyPress(bar.window(), Qt::Key_Shift);
+        QCOMPARE(frames, 0);
+        QTest::keyRelease(bar.window(), Qt::Key_Shift);
+    }
 };
 
 QUILLFEN_TEST(BarWindowControllerTest)
