@@ -51,6 +51,9 @@ void AppController::hideBar() {
 
 void AppController::showBar() {
     cancelBrowserLinks();
+    // A check left by a guide closed during the last showing would take this one, still waiting for
+    // the keyboard, for a bar the user left.
+    barKeyLossAfterHelp.voidLoss();
     if (const auto front = Platform::services().workspace->frontmostApplication(); !front || isQuillfen(*front)) {
         // Opened from nothing or from this program: keep the applications used before as targets.
         browserBarTarget.reset();

@@ -33,7 +33,7 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
        XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset QUILLFEN_SYNC_FOLDER QUILLFEN_INFO_OVERRIDE QUILLFEN_TEST_KEYRING QUILLFEN_TEST_COMPOSITOR
+unset QUILLFEN_SYNC_FOLDER QUILLFEN_INFO_OVERRIDE QUILLFEN_TEST_KEYRING QUILLFEN_TEST_COMPOSITOR QUILLFEN_TEST_WM_PID
 
 if [ $x11 -eq 1 ]; then
     # Xvfb picks a free display itself and names it once it accepts connections: tests started at the same
@@ -72,6 +72,8 @@ if [ $x11 -eq 1 ]; then
         cat "$scratch/wm.log" "$scratch/xvfb.log" >&2
         exit 1
     fi
+    # A test may stop the window manager for a moment, as a loaded one that answers late.
+    export QUILLFEN_TEST_WM_PID=$wm_pid
     if [ $compositor -eq 1 ]; then
         # The tests wait until it owns the compositing selection.
         xcompmgr >"$scratch/cm.log" 2>&1 &

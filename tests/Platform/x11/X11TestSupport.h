@@ -291,6 +291,9 @@ inline QString openBar() {
             return bar;
         }
         if (!catcher.caught || deadline.hasExpired()) {
+            // Which window had the keyboard tells a press the program lost from a bar that did not open.
+            qWarning("the bar did not open (shortcut seen by the test: %d, bar window: '%s', keyboard with '%s')",
+                     catcher.caught, qPrintable(bar), qPrintable(windowName(activeWindow())));
             return {};
         }
         QTest::qWait(100);
@@ -367,6 +370,8 @@ inline QString openBarOnceReady() {
     front.resize(240, 80);
     front.show();
     if (!activateTestWindow(front)) {
+        qWarning("the test's window did not get the keyboard (it is with '%s')",
+                 qPrintable(windowName(activeWindow())));
         return {};
     }
     return openBar();

@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <cmath>
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -517,6 +518,34 @@ private Q_SLOTS:
         }
         QVERIFY2(isRunning(), "the program ended");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Closing the shortcut guide leaves a check that closes the bar unless it has the keyboard back.
+    // The bar closed and opened again before that check runs is a new showing: a window manager that
+    // hands it the keyboard late (stopped here for a moment) does not get it closed.
+    void aBarOpenedAgainRightAfterTheGuideStays() {
+        const qint64 windowManager = qEnvironmentVariableIntValue("QUILLFEN_TEST_WM_PID");
+        QVERIFY2(windowManager > 0, "the test runs without the window manager's process id");
+        const QString bar = openBar();
+        QVERIFY2(!bar.isEmpty(), "the bar did not open with the keyboard");
+        perform(QStringLiteral("help active:Keyboard_Shortcuts_&_Tips Escape"), bar);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        // Closed and opened again with the shortcut, well within the check's second.
+        QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
+        QVERIFY(::kill(pid_t(windowManager), SIGSTOP) == 0);
+        const bool pressed = pressKeys(QStringLiteral("super+shift+v"));
+        QTest::qWait(1500);
+        QVERIFY(::kill(pid_t(windowManager), SIGCONT) == 0);
+        QVERIFY(pressed);
+        QVERIFY2(!waitUntilKeyed(visibleBar).isEmpty(), "the bar did not open");
+        // A bar the check closes slides away at once.
+        QTest::qWait(800);
+        QVERIFY2(!visibleBar().isEmpty(), "the bar closed");
+        QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
+        QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
     }
 
     // More pinboards than the tabs show at once: the wheel over the tabs brings the last one into

@@ -16,6 +16,8 @@ class ProgramScreenX11Test : public QObject {
 private:
     QTemporaryDir home;
     QProcess app;
+    // The step open() stopped at, for the failure message.
+    QString failedAt;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -51,6 +53,11 @@ private Q_SLOTS:
     //   queue               three cards selected, then Paste in Sequence from the second card's menu
     //   queueBesideSettings the same with the settings window moved to the top right first
     QString open(const QString& opened) {
+        failedAt = QStringLiteral("waiting for its window");
+        const auto fail = [&](const char* step) {
+            failedAt = QLatin1String(step);
+            return QString();
+        };
         if (opened == QLatin1String("browserLinks")) {
             return openBrowserLinks();
         }
@@ -63,11 +70,14 @@ private Q_SLOTS:
                                waitFor([&] { return windowGeometry(settings).x() >= 1300; }) &&
                                waitFor([] { return visibleBar().isEmpty(); });
             if (!moved) {
-                return {};
+                return fail("moving the settings window");
             }
         }
         const QString bar = openBarOnceReady();
-        if (opened == QLatin1String("bar") || bar.isEmpty()) {
+        if (bar.isEmpty()) {
+            return fail("opening the bar");
+        }
+        if (opened == QLatin1String("bar")) {
             return bar;
         }
         const QRect frame = windowGeometry(bar);
@@ -108,7 +118,7 @@ private Q_SLOTS:
             const QList<quint32> unselected = ScreenCapture::pixels(ScreenCapture::rootWindow(), second);
             if (!clickAt(cardCentre(frame.topLeft(), 3), QStringLiteral("1"), true) ||
                 !waitFor([&] { return ScreenCapture::pixels(ScreenCapture::rootWindow(), second) != unselected; })) {
-                return {};
+                return fail("selecting three cards");
             }
         }
         if (!clickAt(cardCentre(frame.topLeft(), opened.startsWith(QLatin1String("queue")) ? 2 : 1),
@@ -132,11 +142,13 @@ private Q_SLOTS:
             if (!pressKeys(key) ||
                 (opened.startsWith(QLatin1String("queue")) && key == QLatin1String("Down") &&
                  !waitFor([&] { return ScreenCapture::pixels(menu.toUInt(), menuArea) != shown; }))) {
-                return {};
+                return fail("moving through the card menu");
             }
         }
-        return named(opened.startsWith(QLatin1String("queue")) ? QStringLiteral("^Quillfen Paste Queue$")
-                                                               : QStringLiteral("^Edit "));
+        const QString window =
+            named(opened.startsWith(QLatin1String("queue")) ? QStringLiteral("^Quillfen Paste Queue$")
+                                                            : QStringLiteral("^Edit "));
+        return window.isEmpty() ? fail("waiting for the window the menu opens") : window;
     }
 
     // Closes whatever the row left open, so the next row starts from the windows it started with.
@@ -178,7 +190,11 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
         const QStringList before = visibleWindowsOfProcess(app.processId());
         const QString window = open(opened);
-        QVERIFY2(!window.isEmpty(), "the window did not open");
+        if (window.isEmpty() && qEnvironmentVariableIsSet("QUILLFEN_TEST_SHOT")) {
+            runTool(QStringLiteral("import"),
+                    {QStringLiteral("-window"), QStringLiteral("root"), qEnvironmentVariable("QUILLFEN_TEST_SHOT")});
+        }
+        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("the window did not open: %1").arg(failedAt)));
         const ScreenComparison seen = waitUntilScreenShows(window.toUInt());
         // A window that stays up beside the others (not a menu over its card) covers none of them.
         QStringList covered;
