@@ -22,7 +22,7 @@ fetched, and frame-probe.c types the keys (XTEST) and sees every frame drawn on 
 the root window), so both programs are timed the same way from outside. CopyQ columns are left out
 when it is not installed. Build first (scripts/build app).
   bench/side-by-side.py [--runs 3] [--sizes 10000,50000] [--backlog 300] [--before old/quillfen] [--display :N]
-                        [--json out.json]
+                        [--json out.json] [--without-copyq]
 Figures are medians over the runs; the load average is printed with them (the machine may be shared).
 """
 import argparse
@@ -673,6 +673,7 @@ def main():
     parser.add_argument("--backlog", type=int, default=300,
                         help="image clips awaiting text recognition as Quillfen starts, measured once per run at the "
                              "smallest size (default 300; 0 leaves it out)")
+    parser.add_argument("--without-copyq", action="store_true", help="measure Quillfen only, even with CopyQ installed")
     args = parser.parse_args()
     # Ends like an interrupt, so the display and the programs go too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
@@ -683,10 +684,10 @@ def main():
         if not os.access(args.before, os.X_OK):
             sys.exit(f"{args.before} is missing")
         apps.insert(0, Quillfen(args.before, "Quillfen before"))
-    copyq = shutil.which("copyq")
+    copyq = None if args.without_copyq else shutil.which("copyq")
     if copyq:
         apps.append(CopyQ(copyq))
-    else:
+    elif not args.without_copyq:
         print("CopyQ is not installed (apt install copyq): its columns are left out.")
 
     scratch = tempfile.mkdtemp(prefix="side-by-side.")

@@ -10,22 +10,19 @@ QuillfenMark::QuillfenMark(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
 }
 
-const std::optional<QImage>& QuillfenMark::artwork() {
-    static const std::optional<QImage> image = []() -> std::optional<QImage> {
-        QImageReader reader{QString(artworkPath)};
-        QImage read = reader.read();
-        if (read.isNull()) {
-            return std::nullopt;
-        }
-        return read;
-    }();
-    return image;
+std::optional<QImage> QuillfenMark::artwork() {
+    QImageReader reader{QString(artworkPath)};
+    QImage read = reader.read();
+    if (read.isNull()) {
+        return std::nullopt;
+    }
+    return read;
 }
 
 void QuillfenMark::paint(QPainter* painter) {
     const QRectF bounds = boundingRect();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (const auto& image = artwork()) {
+    if (const auto image = artwork()) {
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         QSizeF size = image->size();
         size.scale(bounds.size(), Qt::KeepAspectRatio);

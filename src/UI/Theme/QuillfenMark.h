@@ -16,8 +16,10 @@ public:
 
     explicit QuillfenMark(QQuickItem* parent = nullptr);
 
-    // Loaded once, on first use; none when the file is missing or not an image.
-    static const std::optional<QImage>& artwork();
+    // Read anew for each paint: the item keeps what it painted, and the artwork is many times the
+    // size of a mark (a quarter of a megabyte held for good otherwise). None when the file is
+    // missing or not an image.
+    static std::optional<QImage> artwork();
 
     void paint(QPainter* painter) override;
 };

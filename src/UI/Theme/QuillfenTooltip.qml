@@ -44,46 +44,53 @@ Item {
     }
     Component.onDestruction: tooltipState.disappeared()
 
-    Rectangle {
-        id: bubble
-        objectName: "tooltipBubble"
+    // Made only while it shows: a bar holds many tooltips, and an idle bubble would keep its items
+    // and their drawing (an image for the corners of each rounded layer) as long as the bar lives.
+    Loader {
+        active: tooltipState.visible
+        sourceComponent: Component {
+            Rectangle {
+                id: bubble
+                objectName: "tooltipBubble"
 
-        readonly property Item host: tooltip.Window.contentItem
-        // Worked out when the bubble shows; the window and the item keep still while it does.
-        readonly property point place: tooltipState.visible && host
-                                        ? tooltipState.bubblePosition(
-                                              tooltip.mapToItem(host, 0, 0, tooltip.width, tooltip.height),
-                                              Qt.size(width, height), Qt.size(host.width, host.height))
-                                        : Qt.point(0, 0)
+                readonly property Item host: tooltip.Window.contentItem
+                // Worked out when the bubble shows; the window and the item keep still while it does.
+                readonly property point place: tooltipState.visible && host
+                                                ? tooltipState.bubblePosition(
+                                                      tooltip.mapToItem(host, 0, 0, tooltip.width, tooltip.height),
+                                                      Qt.size(width, height), Qt.size(host.width, host.height))
+                                                : Qt.point(0, 0)
 
-        parent: host ? host : tooltip
-        z: 1000
-        visible: tooltipState.visible
-        x: place.x
-        y: place.y
-        width: label.implicitWidth + 18
-        height: label.implicitHeight + 12
-        radius: 6
-        color: Theme.cardBody
-        border.width: 1
-        border.color: Theme.cardBorder
+                parent: host ? host : tooltip
+                z: 1000
+                visible: tooltipState.visible
+                x: place.x
+                y: place.y
+                width: label.implicitWidth + 18
+                height: label.implicitHeight + 12
+                radius: 6
+                color: Theme.cardBody
+                border.width: 1
+                border.color: Theme.cardBorder
 
-        QuillfenShadow {
-            color: Qt.rgba(0, 0, 0, 0.12)
-            radius: 6
-            cornerRadius: bubble.radius
-            offsetY: 2
-        }
+                QuillfenShadow {
+                    color: Qt.rgba(0, 0, 0, 0.12)
+                    radius: 6
+                    cornerRadius: bubble.radius
+                    offsetY: 2
+                }
 
-        Text {
-            id: label
-            x: 9
-            y: 6
-            text: tooltip.text
-            textFormat: Text.PlainText
-            wrapMode: Text.NoWrap
-            font: QuillfenTypography.system(11)
-            color: Theme.chromeTextPrimary
+                Text {
+                    id: label
+                    x: 9
+                    y: 6
+                    text: tooltip.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    font: QuillfenTypography.system(11)
+                    color: Theme.chromeTextPrimary
+                }
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -246,11 +247,13 @@ private Q_SLOTS:
         auto* button = window->findChild<QQuickItem*>(QStringLiteral("button"));
         auto* tip = window->property("tip").value<QQuickItem*>();
         QVERIFY(button && tip);
-        auto* bubble = tip->findChild<QQuickItem*>(QStringLiteral("tooltipBubble"));
-        QVERIFY(bubble);
+        const auto bubbleOf = [tip] { return tip->findChild<QQuickItem*>(QStringLiteral("tooltipBubble")); };
+        // A bar holds many tooltips: one not shown keeps no bubble.
+        QVERIFY(!bubbleOf());
 
         QCursor::setPos(window->mapToGlobal(QPoint(116, 116)));
-        QTRY_VERIFY(bubble->isVisible());
+        QTRY_VERIFY(bubbleOf() && bubbleOf()->isVisible());
+        QPointer<QQuickItem> bubble = bubbleOf();
         QCOMPARE(button->z(), 1.0);
         // Centred on the button, 34 above its top edge.
         const QPointF bubbleTop = bubble->mapToItem(button, QPointF(bubble->width() / 2, 0));
@@ -259,7 +262,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(116, 116));
         QTRY_COMPARE(window->property("clicks").toInt(), 1);
-        QVERIFY(!bubble->isVisible());
+        QTRY_VERIFY(!bubble && !bubbleOf());
         QCOMPARE(button->z(), 0.0);
         QCOMPARE(QQmlProperty::read(button, QStringLiteral("Accessible.description"), qmlContext(button)).toString(),
                  QStringLiteral("Undo last deletion"));
@@ -270,7 +273,8 @@ private Q_SLOTS:
         QCursor::setPos(window->mapToGlobal(QPoint(10, 150)));
         QTest::qWait(50);
         QCursor::setPos(window->mapToGlobal(QPoint(280, 20)));
-        QTRY_VERIFY(bubble->isVisible());
+        QTRY_VERIFY(bubbleOf() && bubbleOf()->isVisible());
+        bubble = bubbleOf();
         const QRectF shown = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
         QVERIFY2(
             QRectF(0, 0, window->width(), window->height()).contains(shown),
