@@ -24,7 +24,7 @@ void BM_StoreSave(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The first save after loading, when no clip's JSON is kept yet: every clip is serialised.
+// The first save after loading, before the store has written anything.
 void BM_StoreFirstSave(benchmark::State& state) {
     const int count = int(state.range(0));
     BenchStore::dataFolder(count);

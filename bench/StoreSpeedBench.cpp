@@ -111,9 +111,9 @@ void BM_StoreTyping(benchmark::State& state) {
 }
 
 // Heap in use after loading a store, search texts made, and what each clip costs of it; with
-// `firstCopy`, once the store also took its first copy and saved it: the history grown by one, the
-// kept JSON of every clip and the content index, what the program holds from then on. Blocks mapped
-// on their own (the history's list) count too.
+// `firstCopy`, once the store also took its first copy and saved it: the history grown by one and
+// the content index, what the program holds from then on. Blocks mapped on their own (the history's
+// list) count too.
 void storeHeap(benchmark::State& state, bool firstCopy) {
     const int count = int(state.range(0));
     BenchStore::dataFolder(count);

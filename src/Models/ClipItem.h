@@ -35,7 +35,7 @@ struct ClipItem {
     std::optional<QString> customTitle;
     TimePoint createdAt = TimePoint::now();
     // Not content: a value no other clip was made with, kept by copies. Whoever changes a kept clip
-    // calls markChanged(), so what was made from the clip before (its saved JSON) can tell it is out
+    // calls markChanged(), so what was made from the clip before (its search text) can tell it is out
     // of date without holding a copy. Equality, sameness and JSON ignore it.
     quint64 revision = newRevision();
 

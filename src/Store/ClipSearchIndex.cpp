@@ -6,15 +6,6 @@
 #include <array>
 #include <string_view>
 
-namespace {
-
-// Shared data is the same text without looking at it; otherwise the characters decide.
-bool sameText(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
-} // namespace
-
 QString ClipVisibilityRule::preparedQuery(const QString& typed) {
     return typed.trimmed().toLower().normalized(QString::NormalizationForm_C);
 }
@@ -49,24 +40,24 @@ bool fitsLatin1(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
 }
 
+// Where and how long each field the search text is made from is: any change that reallocates or
+// resizes one shows; with the revision, which every change the store makes moves, it tells an edit.
+size_t shapeOf(const ClipItem& clip) {
+    size_t seed = qHashMulti(0, clip.fileURLs.size());
+    for (const std::optional<QString>* field : fieldsOf(clip)) {
+        seed = *field ? qHashMulti(seed, quintptr((*field)->constData()), (*field)->size())
+                      : qHashMulti(seed, quintptr(0), qsizetype(-1));
+    }
+    for (const QString& url : clip.fileURLs) {
+        seed = qHashMulti(seed, quintptr(url.constData()), url.size());
+    }
+    return seed;
+}
+
 } // namespace
 
 bool ClipSearchIndex::Prepared::madeFrom(const ClipItem& clip) const {
-    if (fileURLs != clip.fileURLs) {
-        return false;
-    }
-    qsizetype next = 0;
-    int bit = 0;
-    for (const std::optional<QString>* field : fieldsOf(clip)) {
-        const bool has = field->has_value();
-        if (has != bool(present & (1 << bit++))) {
-            return false;
-        }
-        if (has && !sameText(fields.at(next++), **field)) {
-            return false;
-        }
-    }
-    return true;
+    return revision == clip.revision && shape == shapeOf(clip);
 }
 
 const ClipSearchIndex::Prepared& ClipSearchIndex::prepare(const ClipItem& clip) {
@@ -82,15 +73,8 @@ const ClipSearchIndex::Prepared& ClipSearchIndex::prepare(const ClipItem& clip) 
 
 ClipSearchIndex::Prepared ClipSearchIndex::Prepared::of(const ClipItem& clip) {
     Prepared made;
-    int bit = 0;
-    for (const std::optional<QString>* field : fieldsOf(clip)) {
-        if (*field) {
-            made.fields.append(**field);
-            made.present |= quint8(1 << bit);
-        }
-        ++bit;
-    }
-    made.fileURLs = clip.fileURLs;
+    made.revision = clip.revision;
+    made.shape = shapeOf(clip);
     const QString text = clip.searchableText();
     made.wide = !fitsLatin1(text);
     made.folded =

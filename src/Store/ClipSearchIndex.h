@@ -32,14 +32,12 @@ struct ClipVisibilityRule {
 // last result; asking again for the same list and rule costs nothing.
 class ClipSearchIndex {
 public:
-    // A clip's search text with the fields it is made from, held (shared, never copied) to tell an
-    // edit. Only the fields a clip has are kept, and a text that fits Latin-1 is kept in it, since
-    // one of these stays for every clip.
+    // A clip's search text with what tells an edit of the fields it is made from: the clip's revision
+    // and where and how long each field is. Nothing of the clip is held, and a text that fits Latin-1
+    // is kept in it, since one of these stays for every clip.
     struct Prepared {
-        // customTitle, text, ocrText, sourceAppName and colorHex, those `present` names, in that order.
-        QList<QString> fields;
-        QStringList fileURLs;
-        quint8 present = 0;
+        quint64 revision = 0;
+        size_t shape = 0;
         // `folded` holds UTF-16 code units instead of Latin-1 characters.
         bool wide = false;
         QByteArray folded;

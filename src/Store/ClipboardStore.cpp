@@ -5,7 +5,7 @@
 #include "Platform/PlatformServices.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipSelectionPolicy.h"
-#include "Store/StoreJsonCache.h"
+#include "Store/StoreJsonWriter.h"
 #include "Util/ClipTextRecognizer.h"
 #include "Util/DataFolders.h"
 #include "Util/FileAccessStore.h"
@@ -56,7 +56,7 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
       m_imagesDir(QDir(dataDirectory).filePath(QStringLiteral("images"))), m_baseDir(QDir::cleanPath(dataDirectory)),
       textRecognizer(std::move(textRecognizer)), automaticallyRecognizesImages(automaticallyRecognizesImages),
       fileAccessStore(fileAccessStore), settings(settings), clock(std::move(clock)),
-      jsonCache(std::make_shared<StoreJsonCache>()) {
+      jsonWriter(std::make_shared<StoreJsonWriter>()) {
     connect(this, &ClipboardStore::historyChanged, this, [this] {
         if (!capturing) {
             contentIndex.invalidate();

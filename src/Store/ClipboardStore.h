@@ -31,7 +31,7 @@ class ClipTextRecognizing;
 class QFileSystemWatcher;
 class FileAccessStore;
 class Settings;
-class StoreJsonCache;
+class StoreJsonWriter;
 
 // The one store of history and pinboards, with the Paste Bar's source, search and selection.
 // Main thread only. Implementation is split by concern across ClipboardStore*.cpp.
@@ -477,8 +477,8 @@ private:
     bool saveAgain = false;
     // Raised by a save on the calling thread: a worker's older result then counts for nothing.
     quint64 saveGeneration = 0;
-    // Each clip's serialised form, kept for the next save; shared with the save worker.
-    std::shared_ptr<StoreJsonCache> jsonCache;
+    // Writes store.json; shared with the save worker.
+    std::shared_ptr<StoreJsonWriter> jsonWriter;
     // A 128-bit fingerprint of the store.json content memory already holds: a change to that content is our own.
     QByteArray knownStoreDigest;
     // Watching a folder shared with other machines.

@@ -2,7 +2,7 @@
 
 #include "Models/UuidText.h"
 #include "Platform/LocalFiles.h"
-#include "Store/StoreJsonCache.h"
+#include "Store/StoreJsonWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -318,7 +318,7 @@ bool ClipboardStore::saveNow() {
     deletePendingImages();
     pruneFilePermissions();
     handOverSaveStarted();
-    const QByteArray data = jsonCache->toJson(currentSnapshot());
+    const QByteArray data = jsonWriter->toJson(currentSnapshot());
     m_ignoreWatchUntil = TimePoint{now().secondsSinceReferenceDate + 1.5};
     if (!writeOwnerOnly(m_storeURL, data)) {
         setSavesFailing(true);

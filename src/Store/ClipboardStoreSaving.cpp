@@ -1,7 +1,7 @@
 #include "Store/ClipboardStore.h"
 
 #include "Platform/LocalFiles.h"
-#include "Store/StoreJsonCache.h"
+#include "Store/StoreJsonWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -216,10 +216,10 @@ void ClipboardStore::saveBesideUnreadableFile(quint64 generation) {
 QFuture<std::optional<QByteArray>> ClipboardStore::writeSnapshotInBackground(const QString& path) {
     handOverSaveStarted();
     return QtConcurrent::run(&savePool(),
-                             [snapshot = currentSnapshot(), path, cache = jsonCache]() -> std::optional<QByteArray> {
+                             [snapshot = currentSnapshot(), path, writer = jsonWriter]() -> std::optional<QByteArray> {
                                  std::optional<QByteArray> written;
                                  {
-                                     const QByteArray data = cache->toJson(snapshot);
+                                     const QByteArray data = writer->toJson(snapshot);
                                      if (writeOwnerOnly(path, data)) {
                                          written = digest(data);
                                      }

@@ -2,6 +2,7 @@
 #include "Support/TestRegistry.h"
 
 #include <QTest>
+#include <algorithm>
 
 Q_DECLARE_METATYPE(QList<int>)
 
@@ -109,6 +110,15 @@ private Q_SLOTS:
 
         all.removeAt(1);
         QCOMPARE(rowsOf(index.visible(all, rule("apple")), all), (QList<int>{1, 4}));
+
+        // A text changed in place, where it stays, is seen once the clip is marked changed, as the
+        // store marks every clip it changes.
+        QList<ClipItem> own{clip(0, QString::fromUtf8("plum jam")), clip(1, QString::fromUtf8("pear"))};
+        QCOMPARE(rowsOf(index.visible(own, rule("plum")), own), (QList<int>{0}));
+        QVERIFY(index.visible(own, rule("")).showsAll());
+        std::copy_n(u"plum", 4, own[1].text->data());
+        own[1].markChanged();
+        QCOMPARE(rowsOf(index.visible(own, rule("plum")), own), (QList<int>{0, 1}));
     }
 
     // With no filter and no query, or when every clip matches, the list itself is the answer; the

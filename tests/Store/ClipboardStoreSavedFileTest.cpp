@@ -1,10 +1,13 @@
 #include "Store/RecognitionQueueFixture.h"
 #include "Store/StoreHarness.h"
-#include "Store/StoreJsonCache.h"
+#include "Store/StoreJsonWriter.h"
 #include "Support/TestRegistry.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 // What store.json holds after each change, and how captures find the clip they repeat.
 class ClipboardStoreSavedFileTest : public QObject {
@@ -59,10 +62,121 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(readBytes(h.storePath()) == wholeDocument(store), 10000);
     }
 
-    // The kept JSON of a clip is made again whatever field changed: a field given a new value shows
-    // by itself; a change in place, where the text's storage stays where it was, shows once the clip
-    // is marked changed, as the store does on each change it makes.
-    void keptJsonFollowsEveryField() {
+    // The writer gives the bytes QJsonDocument gives for every kind of text, number and field: escapes,
+    // UTF-8, surrogates without their other half, the keys' order.
+    void writtenJsonMatchesQt_data() {
+        QTest::addColumn<ClipItem>("clip");
+        const auto text = [](const QString& value) { return textClip(value, 800000000.25); };
+        const auto units = [](std::initializer_list<char16_t> list) {
+            return QString(reinterpret_cast<const QChar*>(std::data(list)), qsizetype(list.size()));
+        };
+        QTest::newRow("plain") << text(QStringLiteral("Clip number 1\nsecond line"));
+        QTest::newRow("empty text") << text(QString());
+        QTest::newRow("escapes") << text(QStringLiteral("q\"b\\s/ \b\f\n\r\t\x01\x1f\x7f end"));
+        QTest::newRow("long, special deep inside") << text(QString(37, u'a') + u'"' + QString(20, u'b') + u'\u00e9' +
+                                                           QString(30, u'c') + u'\n' + QString(9, u'd'));
+        QTest::newRow("two and three bytes") << text(QStringLiteral("caf\u00e9 \u20ac \u4e2d\u6587 \u07ff\u0800"));
+        QTest::newRow("noncharacters") << text(units({u'a', 0xfffe, 0xffff, 0xfdd0, u'b'}));
+        QTest::newRow("surrogate pair") << text(QStringLiteral("smile \U0001F600 \U0010FFFF"));
+        QTest::newRow("high surrogate at the end") << text(units({u'a', 0xd83d}));
+        QTest::newRow("high surrogate before text")
+            << text(units({0xd83d, u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h'}));
+        QTest::newRow("low surrogate alone") << text(units({0xde00, u'x'}));
+        QTest::newRow("two highs then a low") << text(units({0xd83d, 0xd83d, 0xde00}));
+        QTest::newRow("no text") << [] {
+            ClipItem clip = textClip({}, 5, ClipType::color);
+            clip.text.reset();
+            clip.colorHex = QStringLiteral("#AABBCC");
+            return clip;
+        }();
+        QTest::newRow("every field") << [] {
+            ClipItem clip = textClip(QStringLiteral("t"), 1000.5, ClipType::richText);
+            clip.rtfData = QByteArray("{\\rtf1 \xff\x00 some}");
+            clip.htmlData = QByteArray("<b>x</b>?>");
+            clip.imageFileName = QStringLiteral("name.png");
+            clip.imageHash = QStringLiteral("00ff");
+            clip.ocrText = QStringLiteral("read \"this\"");
+            clip.fileURLs = {QStringLiteral("file:///tmp/a b"), QStringLiteral("file:///tmp/\u00e9")};
+            clip.fileListCut = true;
+            clip.colorHex = QStringLiteral("#000000");
+            clip.sourceBundleID = QStringLiteral("org.example.Editor");
+            clip.sourceAppName = QStringLiteral("Editor");
+            clip.customTitle = QString();
+            return clip;
+        }();
+        QTest::newRow("one file") << [] {
+            ClipItem clip = textClip({}, 7, ClipType::file);
+            clip.text.reset();
+            clip.fileURLs = {QStringLiteral("file:///x")};
+            return clip;
+        }();
+        QTest::newRow("empty data") << [] {
+            ClipItem clip = textClip(QStringLiteral("t"), 7, ClipType::richText);
+            clip.rtfData = QByteArray();
+            clip.htmlData = QByteArray("");
+            return clip;
+        }();
+        QTest::newRow("null identifier") << [&text] {
+            ClipItem clip = text(QStringLiteral("t"));
+            clip.id = QUuid();
+            return clip;
+        }();
+        for (const auto type : {ClipType::image, ClipType::link}) {
+            QTest::newRow(qPrintable(rawValue(type))) << textClip(QStringLiteral("t"), 3, type);
+        }
+        const double times[] = {0,
+                                -0.0,
+                                0.5,
+                                -1.5,
+                                1e-7,
+                                5e-324,
+                                787654321.123456,
+                                123456789012345.6,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                9007199254740994.0,
+                                -9007199254740994.0,
+                                1e20,
+                                9.2233720368547758e18,
+                                -9.2233720368547758e18,
+                                1e300,
+                                -1e300,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+        for (const double time : times) {
+            QTest::newRow(qPrintable(QStringLiteral("date %1").arg(time, 0, 'g', 17)))
+                << textClip(QStringLiteral("t"), time);
+        }
+    }
+
+    void writtenJsonMatchesQt() {
+        QFETCH(ClipItem, clip);
+        StoreJsonWriter writer;
+        const QList<ClipItem> history{clip, textClip(QStringLiteral("second"), 1)};
+        QCOMPARE(writer.toJson({history, {}, {}, {}}), snapshotJson(history));
+        const QList<Pinboard> boards{Pinboard{}};
+        const QSet<QString> pruned{QStringLiteral("a"), QStringLiteral("b\"")};
+        QCOMPARE(writer.toJson({{clip}, boards, pruned, QSet<QString>()}),
+                 snapshotJson({clip}, boards, pruned, QSet<QString>()));
+        QCOMPARE(writer.toJson({{}, {}, {}, {}}), snapshotJson({}));
+    }
+
+    // Times as clips are made, with their fractions of a second, are written as Qt writes them.
+    void writtenTimesMatchQt() {
+        QRandomGenerator random(49);
+        QList<ClipItem> history;
+        for (int i = 0; i < 5000; ++i) {
+            const double scale = i % 2 ? 1e9 : std::pow(10.0, random.bounded(-8, 17));
+            history.append(textClip(QStringLiteral("t"), random.generateDouble() * scale * (i % 3 ? 1 : -1)));
+        }
+        QCOMPARE(StoreJsonWriter().toJson({history, {}, {}, {}}), snapshotJson(history));
+    }
+
+    // A save writes every field as the clip holds it then, whether the field was given a new value or
+    // changed in place, where the text's storage stays where it was.
+    void writtenJsonFollowsEveryField() {
         // Texts of their own on the heap, so that nothing but the clip holds them.
         const auto own = [](const char* text) { return QString::fromUtf8(text); };
         const auto fullClip = [&own] {
@@ -108,19 +222,19 @@ private Q_SLOTS:
             {"title in place", inPlace, [&](ClipItem& c) { firstChar(c.customTitle); }},
         };
         for (const auto& [name, marked, change] : changes) {
-            StoreJsonCache cache;
+            StoreJsonWriter writer;
             QList<ClipItem> history{textClip(QStringLiteral("newer"), 2000), fullClip(),
                                     textClip(QStringLiteral("older"), 10)};
             if (QByteArray(name) == "recognised text arrives") {
                 history[1].ocrText.reset();
             }
-            QVERIFY2(cache.toJson({history, {}, {}, {}}) == snapshotJson(history), name);
+            QVERIFY2(writer.toJson({history, {}, {}, {}}) == snapshotJson(history), name);
             // Nothing else holds the list or the clip's texts now, so a change in place is one.
             change(history[1]);
             if (marked) {
                 history[1].markChanged();
             }
-            QVERIFY2(cache.toJson({history, {}, {}, {}}) == snapshotJson(history), name);
+            QVERIFY2(writer.toJson({history, {}, {}, {}}) == snapshotJson(history), name);
         }
     }
 
