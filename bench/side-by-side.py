@@ -22,7 +22,7 @@ fetched, and frame-probe.c types the keys (XTEST) and sees every frame drawn on 
 the root window), so both programs are timed the same way from outside. CopyQ columns are left out
 when it is not installed. Build first (scripts/build app).
   bench/side-by-side.py [--runs 3] [--sizes 10000,50000] [--backlog 300] [--before old/quillfen] [--display :N]
-                        [--json out.json]
+                        [--json out.json] [--no-copyq]
 Figures are medians over the runs; the load average is printed with them (the machine may be shared).
 """
 import argparse
@@ -670,6 +670,7 @@ def main():
     parser.add_argument("--app", default=os.path.join(ROOT, os.environ.get("BUILD_DIR", "build-app"), "src", "quillfen"))
     parser.add_argument("--before", help="an earlier build of Quillfen, measured in the same runs as \"Quillfen before\"")
     parser.add_argument("--json", help="also write every run's figures here")
+    parser.add_argument("--no-copyq", action="store_true", help="leave CopyQ out even when it is installed")
     parser.add_argument("--backlog", type=int, default=300,
                         help="image clips awaiting text recognition as Quillfen starts, measured once per run at the "
                              "smallest size (default 300; 0 leaves it out)")
@@ -683,10 +684,10 @@ def main():
         if not os.access(args.before, os.X_OK):
             sys.exit(f"{args.before} is missing")
         apps.insert(0, Quillfen(args.before, "Quillfen before"))
-    copyq = shutil.which("copyq")
+    copyq = None if args.no_copyq else shutil.which("copyq")
     if copyq:
         apps.append(CopyQ(copyq))
-    else:
+    elif not args.no_copyq:
         print("CopyQ is not installed (apt install copyq): its columns are left out.")
 
     scratch = tempfile.mkdtemp(prefix="side-by-side.")

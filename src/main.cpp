@@ -201,10 +201,12 @@ std::optional<int> answerQuestion(int argc, char** argv) {
 }
 
 // Done once after start-up, so the first opening of the Paste Bar need not: reading the fonts and the
-// icon theme's generic application icon took most of a hundred milliseconds there.
-void warmUpForFirstOpening() {
+// icon theme's generic application icon took most of a hundred milliseconds there, and making the
+// bar's view and cards most of the rest.
+void warmUpForFirstOpening(AppController& controller) {
     QuillfenTypography::warmUp();
     AppIconProvider::generic();
+    controller.prepareBar();
 }
 
 // The program needs an X11 display, or the offscreen platform asked for explicitly. Without one
@@ -318,7 +320,7 @@ int run(int argc, char** argv) {
         report(quitSaved);
     });
     QTimer::singleShot(0, &controller, [&controller, arguments] { controller.start(arguments); });
-    QTimer::singleShot(warmUpDelay, &app, warmUpForFirstOpening);
+    QTimer::singleShot(warmUpDelay, &controller, [&controller] { warmUpForFirstOpening(controller); });
     const int executed = app.exec();
     const int status = savedAtQuit ? executed : 1;
     exitStatus = status;

@@ -68,7 +68,12 @@ void AppController::showBar() {
     clips.setSearchText(QString());
     clips.setSource(BarSource::history());
     clips.prepareForBarPresentation();
+    ensureBarController();
+    m_barController->show();
+    installKeyMonitor();
+}
 
+void AppController::ensureBarController() {
     if (!m_barController || !m_barController->window()) {
         QPointer<AppController> weak(this);
         BarWindowController::Hooks hooks;
@@ -87,8 +92,11 @@ void AppController::showBar() {
         m_barController = std::make_unique<BarWindowController>(std::move(hooks));
         ClipAgeClock::shared().follow(m_barController->window());
     }
-    m_barController->show();
-    installKeyMonitor();
+}
+
+void AppController::prepareBar() {
+    ensureBarController();
+    m_barController->prepare();
 }
 
 void AppController::installKeyMonitor() {

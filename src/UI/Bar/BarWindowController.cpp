@@ -148,17 +148,42 @@ void BarWindowController::placeContent(const QRect& frame, double y) {
     root->setPosition(QPointF(0, y));
 }
 
-void BarWindowController::show() {
+std::optional<BarWindowController::Placement> BarWindowController::placementUnderPointer() const {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QList<QRect> frames;
     for (const QScreen* screen : screens)
         frames.append(screen->geometry());
     const auto index = BarPlacement::targetScreen(QCursor::pos(), frames);
     if (!index)
-        return;
-
+        return std::nullopt;
     const QRect visible = screens.at(*index)->availableGeometry();
-    const QRect frame = BarPlacement::pixelFrame(BarPlacement::frame(visible, settings().barHeight()));
+    return Placement{visible, BarPlacement::pixelFrame(BarPlacement::frame(visible, settings().barHeight()))};
+}
+
+void BarWindowController::prepare() {
+    if (!root || m_phase.isUp())
+        return;
+    // The hidden view takes the size it will most likely open at, below the window as after a hide:
+    // the cards that fill it are made now rather than while the bar slides in.
+    if (const auto placement = placementUnderPointer()) {
+        panel->setGeometry(placement->frame);
+        panelFrame = placement->frame;
+        placeContent(placement->frame, placement->frame.height());
+    }
+    // Item views fill a new size on the next frame, and a hidden window draws none.
+    const QList<QQuickItem*> items = root->findChildren<QQuickItem*>();
+    for (QQuickItem* item : items) {
+        if (item->inherits("QQuickItemView"))
+            QMetaObject::invokeMethod(item, "forceLayout");
+    }
+}
+
+void BarWindowController::show() {
+    const auto placement = placementUnderPointer();
+    if (!placement)
+        return;
+    const QRect visible = placement->visible;
+    const QRect frame = placement->frame;
     m_targetVisibleFrame = visible;
     m_resizeSession.reset();
     m_focusLossHideStartedAt.reset();

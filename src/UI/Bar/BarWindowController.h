@@ -79,6 +79,8 @@ public:
     BarFilterBridge& filterBridge() { return m_filterBridge; }
     BarToolbarFocus& toolbarFocus() { return m_toolbarFocus; }
 
+    // Sizes the hidden bar for its next opening, so that opening finds its cards made.
+    void prepare();
     void show();
     void hide();
     // Hides at once, without a slide; pending slide ends become no-ops.
@@ -113,6 +115,12 @@ Q_SIGNALS:
     void blockedByModalChanged();
 
 private:
+    struct Placement {
+        QRect visible;
+        QRect frame;
+    };
+    // The screen under the pointer's work area and the bar's frame on it; none without a screen.
+    std::optional<Placement> placementUnderPointer() const;
     Settings& settings() const;
     ClipboardStore& store() const;
     void loadContent(const QUrl& url);
