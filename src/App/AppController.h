@@ -133,9 +133,6 @@ public:
     // The bar is up: it is sliding in or shown.
     bool isBarUp() const;
     void showBar();
-    // Builds the bar's window and view, hidden, unless they exist: done once when the program is
-    // idle after start, so the first opening costs what a later one does.
-    void prepareBar();
     void toggleBar();
     // Ends the browser section, stops the key monitor and slides the bar out.
     void hideBar();
@@ -209,7 +206,6 @@ private:
     void runFirstLaunchStep();
     // Ends the browser section, hides the bar without its slide and stops the key monitor.
     void hideBarAtOnce();
-    void ensureBarController();
     std::unique_ptr<PasteCommands> makePasteCommands();
     BarKeyHandler& barKeys();
 

@@ -68,12 +68,7 @@ void AppController::showBar() {
     clips.setSearchText(QString());
     clips.setSource(BarSource::history());
     clips.prepareForBarPresentation();
-    ensureBarController();
-    m_barController->show();
-    installKeyMonitor();
-}
 
-void AppController::ensureBarController() {
     if (!m_barController || !m_barController->window()) {
         QPointer<AppController> weak(this);
         BarWindowController::Hooks hooks;
@@ -92,11 +87,8 @@ void AppController::ensureBarController() {
         m_barController = std::make_unique<BarWindowController>(std::move(hooks));
         ClipAgeClock::shared().follow(m_barController->window());
     }
-}
-
-void AppController::prepareBar() {
-    ensureBarController();
-    m_barController->prepare();
+    m_barController->show();
+    installKeyMonitor();
 }
 
 void AppController::installKeyMonitor() {

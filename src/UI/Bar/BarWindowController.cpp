@@ -35,6 +35,23 @@ bool isFilterTarget(std::optional<BarFocusTarget> target) {
     return target == BarFocusTarget::type || target == BarFocusTarget::source || target == BarFocusTarget::date;
 }
 
+// The view compiled ahead, with the engine it was compiled in; taken by the first controller.
+struct PreparedContent {
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlComponent> component;
+};
+
+PreparedContent& preparedContent() {
+    static PreparedContent prepared;
+    return prepared;
+}
+
+std::unique_ptr<QQmlEngine> makeEngine() {
+    auto engine = std::make_unique<QQmlEngine>();
+    QmlEngineSetup::prepare(*engine);
+    return engine;
+}
+
 } // namespace
 
 BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* parent)
@@ -73,10 +90,26 @@ ClipboardStore& BarWindowController::store() const {
     return hooks.store ? *hooks.store : ClipboardStore::shared();
 }
 
+void BarWindowController::prepareContent(const QUrl& contentUrl) {
+    PreparedContent& prepared = preparedContent();
+    if (prepared.component && prepared.component->url() == contentUrl)
+        return;
+    prepared.component.reset();
+    prepared.engine = makeEngine();
+    prepared.component = std::make_unique<QQmlComponent>(prepared.engine.get(), contentUrl);
+}
+
 void BarWindowController::loadContent(const QUrl& url) {
-    engine = std::make_unique<QQmlEngine>();
-    QmlEngineSetup::prepare(*engine);
-    QQmlComponent component(engine.get(), url);
+    PreparedContent& prepared = preparedContent();
+    std::unique_ptr<QQmlComponent> compiled;
+    if (prepared.component && prepared.component->url() == url) {
+        engine = std::move(prepared.engine);
+        compiled = std::move(prepared.component);
+    } else {
+        engine = makeEngine();
+        compiled = std::make_unique<QQmlComponent>(engine.get(), url);
+    }
+    QQmlComponent& component = *compiled;
     QObject* object = component.createWithInitialProperties({
         {QStringLiteral("controller"), QVariant::fromValue(this)},
         {QStringLiteral("searchBridge"), QVariant::fromValue(&m_searchBridge)},
@@ -148,42 +181,17 @@ void BarWindowController::placeContent(const QRect& frame, double y) {
     root->setPosition(QPointF(0, y));
 }
 
-std::optional<BarWindowController::Placement> BarWindowController::placementUnderPointer() const {
+void BarWindowController::show() {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QList<QRect> frames;
     for (const QScreen* screen : screens)
         frames.append(screen->geometry());
     const auto index = BarPlacement::targetScreen(QCursor::pos(), frames);
     if (!index)
-        return std::nullopt;
+        return;
+
     const QRect visible = screens.at(*index)->availableGeometry();
-    return Placement{visible, BarPlacement::pixelFrame(BarPlacement::frame(visible, settings().barHeight()))};
-}
-
-void BarWindowController::prepare() {
-    if (!root || m_phase.isUp())
-        return;
-    // The hidden view takes the size it will most likely open at, below the window as after a hide:
-    // the cards that fill it are made now rather than while the bar slides in.
-    if (const auto placement = placementUnderPointer()) {
-        panel->setGeometry(placement->frame);
-        panelFrame = placement->frame;
-        placeContent(placement->frame, placement->frame.height());
-    }
-    // Item views fill a new size on the next frame, and a hidden window draws none.
-    const QList<QQuickItem*> items = root->findChildren<QQuickItem*>();
-    for (QQuickItem* item : items) {
-        if (item->inherits("QQuickItemView"))
-            QMetaObject::invokeMethod(item, "forceLayout");
-    }
-}
-
-void BarWindowController::show() {
-    const auto placement = placementUnderPointer();
-    if (!placement)
-        return;
-    const QRect visible = placement->visible;
-    const QRect frame = placement->frame;
+    const QRect frame = BarPlacement::pixelFrame(BarPlacement::frame(visible, settings().barHeight()));
     m_targetVisibleFrame = visible;
     m_resizeSession.reset();
     m_focusLossHideStartedAt.reset();

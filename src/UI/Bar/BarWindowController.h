@@ -62,6 +62,10 @@ public:
                                  QObject* parent = nullptr);
     ~BarWindowController() override;
 
+    // Reads and compiles the bar's view ahead of the first controller, which then only makes it:
+    // done once while the program idles after start.
+    static void prepareContent(const QUrl& contentUrl = QUrl(QStringLiteral("qrc:/Quillfen/UI/Bar/BarView.qml")));
+
     QQuickWindow* window() const;
     // The bar view's root item; null when the content failed to load.
     QQuickItem* barView() const { return root; }
@@ -79,8 +83,6 @@ public:
     BarFilterBridge& filterBridge() { return m_filterBridge; }
     BarToolbarFocus& toolbarFocus() { return m_toolbarFocus; }
 
-    // Sizes the hidden bar for its next opening, so that opening finds its cards made.
-    void prepare();
     void show();
     void hide();
     // Hides at once, without a slide; pending slide ends become no-ops.
@@ -115,12 +117,6 @@ Q_SIGNALS:
     void blockedByModalChanged();
 
 private:
-    struct Placement {
-        QRect visible;
-        QRect frame;
-    };
-    // The screen under the pointer's work area and the bar's frame on it; none without a screen.
-    std::optional<Placement> placementUnderPointer() const;
     Settings& settings() const;
     ClipboardStore& store() const;
     void loadContent(const QUrl& url);

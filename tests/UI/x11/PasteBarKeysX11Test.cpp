@@ -125,8 +125,8 @@ private Q_SLOTS:
         QCOMPARE(app.exitCode(), 0);
     }
 
-    // The program makes the hidden bar while it idles after start: the first opening still starts at
-    // the clip copied since, selected and with the keyboard, the loaded history after it.
+    // The program compiles the bar's view while it idles after start: the first opening, made from
+    // it, starts at the clip copied since, selected and with the keyboard, the loaded history after.
     void firstOpeningStartsAtTheNewestCopy_data() {
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("expected");
