@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/X11/ClipboardHandover.h"
 #include "Store/ClipboardStore.h"
+#include "UI/Bar/BarWindowController.h"
 #include "UI/Theme/ControlsStyle.h"
 #include "UI/Theme/QuillfenTypography.h"
 #include "UI/Windows/QmlEngineSetup.h"
@@ -201,10 +202,12 @@ std::optional<int> answerQuestion(int argc, char** argv) {
 }
 
 // Done once after start-up, so the first opening of the Paste Bar need not: reading the fonts and the
-// icon theme's generic application icon took most of a hundred milliseconds there.
+// icon theme's generic application icon took most of a hundred milliseconds there, and reading and
+// compiling the bar's view much of the rest.
 void warmUpForFirstOpening() {
     QuillfenTypography::warmUp();
     AppIconProvider::generic();
+    BarWindowController::prepareContent();
 }
 
 // The program needs an X11 display, or the offscreen platform asked for explicitly. Without one

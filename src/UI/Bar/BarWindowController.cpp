@@ -35,6 +35,23 @@ bool isFilterTarget(std::optional<BarFocusTarget> target) {
     return target == BarFocusTarget::type || target == BarFocusTarget::source || target == BarFocusTarget::date;
 }
 
+// The view compiled ahead, with the engine it was compiled in; taken by the first controller.
+struct PreparedContent {
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlComponent> component;
+};
+
+PreparedContent& preparedContent() {
+    static PreparedContent prepared;
+    return prepared;
+}
+
+std::unique_ptr<QQmlEngine> makeEngine() {
+    auto engine = std::make_unique<QQmlEngine>();
+    QmlEngineSetup::prepare(*engine);
+    return engine;
+}
+
 } // namespace
 
 BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* parent)
@@ -73,10 +90,26 @@ ClipboardStore& BarWindowController::store() const {
     return hooks.store ? *hooks.store : ClipboardStore::shared();
 }
 
+void BarWindowController::prepareContent(const QUrl& contentUrl) {
+    PreparedContent& prepared = preparedContent();
+    if (prepared.component && prepared.component->url() == contentUrl)
+        return;
+    prepared.component.reset();
+    prepared.engine = makeEngine();
+    prepared.component = std::make_unique<QQmlComponent>(prepared.engine.get(), contentUrl);
+}
+
 void BarWindowController::loadContent(const QUrl& url) {
-    engine = std::make_unique<QQmlEngine>();
-    QmlEngineSetup::prepare(*engine);
-    QQmlComponent component(engine.get(), url);
+    PreparedContent& prepared = preparedContent();
+    std::unique_ptr<QQmlComponent> compiled;
+    if (prepared.component && prepared.component->url() == url) {
+        engine = std::move(prepared.engine);
+        compiled = std::move(prepared.component);
+    } else {
+        engine = makeEngine();
+        compiled = std::make_unique<QQmlComponent>(engine.get(), url);
+    }
+    QQmlComponent& component = *compiled;
     QObject* object = component.createWithInitialProperties({
         {QStringLiteral("controller"), QVariant::fromValue(this)},
         {QStringLiteral("searchBridge"), QVariant::fromValue(&m_searchBridge)},

@@ -62,6 +62,10 @@ public:
                                  QObject* parent = nullptr);
     ~BarWindowController() override;
 
+    // Reads and compiles the bar's view ahead of the first controller, which then only makes it:
+    // done once while the program idles after start.
+    static void prepareContent(const QUrl& contentUrl = QUrl(QStringLiteral("qrc:/Quillfen/UI/Bar/BarView.qml")));
+
     QQuickWindow* window() const;
     // The bar view's root item; null when the content failed to load.
     QQuickItem* barView() const { return root; }

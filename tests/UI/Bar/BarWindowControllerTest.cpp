@@ -46,6 +46,25 @@ private Q_SLOTS:
         QCOMPARE(bar.view()->property("toolbarFocus").value<QObject*>(), &bar.controller->toolbarFocus());
     }
 
+    // A view compiled ahead serves the first controller made for it, and only that one: a controller
+    // for another view and the controllers after it compile their own.
+    void viewCompiledAhead_data() {
+        QTest::addColumn<QString>("compiled");
+        QTest::newRow("another view") << "secondary-test-window.qml";
+        QTest::newRow("the bar's view") << "bar-test-view.qml";
+    }
+    void viewCompiledAhead() {
+        QFETCH(QString, compiled);
+        BarWindowController::prepareContent(QUrl::fromLocalFile(QStringLiteral(QUILLFEN_TEST_DATA "/") + compiled));
+        for (int made = 0; made < 2; ++made) {
+            BarHarness bar;
+            QVERIFY(bar.view());
+            QVERIFY(bar.item("search"));
+            QCOMPARE(bar.view()->property("controller").value<QObject*>(), bar.controller.get());
+            QVERIFY(bar.showAndSettle());
+        }
+    }
+
     // The offscreen screen is 800 × 800: 744 wide, 28 from the left, 12 above the bottom.
     void showPlacesAndSlidesIn() {
         BarHarness bar;

@@ -124,6 +124,44 @@ private Q_SLOTS:
         QVERIFY(app.waitForFinished(stepDeadlineMs));
         QCOMPARE(app.exitCode(), 0);
     }
+
+    // The program compiles the bar's view while it idles after start: the first opening, made from
+    // it, starts at the clip copied since, selected and with the keyboard, the loaded history after.
+    void firstOpeningStartsAtTheNewestCopy_data() {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the copy comes first") << QStringList{"Return"} << "copied after start";
+        QTest::newRow("the history follows") << QStringList{"Right", "Return"} << "Bold words";
+    }
+    void firstOpeningStartsAtTheNewestCopy() {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, expected);
+
+        QTemporaryDir home;
+        QVERIFY(writeHistory(home));
+        QProcess app;
+        QVERIFY(startApp(app, home));
+        PasteTarget target;
+        target.setWindowTitle(QStringLiteral("paste target"));
+        target.resize(480, 160);
+        target.show();
+        QVERIFY(activateTestWindow(target));
+        // Well past the moment the bar is made.
+        QTest::qWait(3000);
+        QVERIFY(waitUntilIdle(app.processId()));
+        QVERIFY(copyWithXclip("copied after start"));
+        QVERIFY2(waitFor([&home] { return storedClips(home) == 5; }), "the copy was not kept");
+
+        QVERIFY2(!openBar().isEmpty(), "the bar did not open with the keyboard");
+        for (const QString& key : keys) {
+            QVERIFY(pressKeys(key));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(target.toPlainText(), expected, stepDeadlineMs);
+
+        app.terminate();
+        QVERIFY(app.waitForFinished(stepDeadlineMs));
+        QCOMPARE(app.exitCode(), 0);
+    }
 };
 
 QUILLFEN_TEST(PasteBarKeysX11Test)
