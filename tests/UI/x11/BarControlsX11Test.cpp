@@ -532,9 +532,11 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) {
             return;
         }
-        // Closed and opened again with the shortcut, well within the check's second.
+        // Closed with the shortcut, the keyboard back with the test's window, and opened again with
+        // the shortcut, well within the check's second.
         QVERIFY(pressKeys(QStringLiteral("super+shift+v")));
         QVERIFY(waitFor([] { return visibleBar().isEmpty(); }));
+        QVERIFY(focusTarget());
         QVERIFY(::kill(pid_t(windowManager), SIGSTOP) == 0);
         const bool pressed = pressKeys(QStringLiteral("super+shift+v"));
         QTest::qWait(1500);
