@@ -35,8 +35,43 @@ void BM_HtmlImportCheckRowspanStaircase(benchmark::State& state) {
     state.SetBytesProcessed(qint64(state.iterations()) * html.size());
 }
 
+// A table whose first cell spans 40,000 columns, spelled in hexadecimal character references, over `rows` rows: the
+// importer reads the number, and every row below is laid out that wide.
+QByteArray referencedColspan(int rows) {
+    return QByteArray("<table><tr><td colspan=\"&#x34;&#x30;&#x30;&#x30;&#x30;\">x") +
+           QByteArray("<tr><td>y").repeated(rows - 1);
+}
+
+// Such a copy read as a rich-text clip is. The argument is the rows: up to 5 the grid is within the budget and the
+// copy is imported; past it the check turns it away, and 3,000 rows (a 30 KB copy) cost no more than 6.
+void BM_HtmlImportReferencedColspan(benchmark::State& state) {
+    const QByteArray html = referencedColspan(int(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RichText::fromHTML(html, std::chrono::minutes(5)));
+    }
+    state.counters["bytes"] = double(html.size());
+    state.counters["imported"] = HtmlImportLimits::withinLimits(QString::fromLatin1(html)) ? 1 : 0;
+}
+
+// The check alone, decoding the references in every tag: linear in the copy's size.
+void BM_HtmlImportCheckReferencedColspan(benchmark::State& state) {
+    const QString html = QString::fromLatin1(referencedColspan(int(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HtmlImportLimits::withinLimits(html));
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * html.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_HtmlImportReferencedColspan)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(6)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_HtmlImportCheckReferencedColspan)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HtmlImportRowspanStaircase)
     ->Arg(100)
     ->Arg(200)
