@@ -345,6 +345,36 @@ private Q_SLOTS:
         QCOMPARE(*read, text);
     }
 
+    // A generic family is written as the keyword it is: quoted, a browser looks for a font of that name and falls
+    // back to its default. Either way the family reads back as it was.
+    void htmlFontFamilies_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("sans-serif") << QStringLiteral("sans-serif") << QStringLiteral("font-family: sans-serif;");
+        QTest::newRow("serif") << QStringLiteral("serif") << QStringLiteral("font-family: serif;");
+        QTest::newRow("monospace in capitals")
+            << QStringLiteral("Monospace") << QStringLiteral("font-family: Monospace;");
+        QTest::newRow("system-ui") << QStringLiteral("system-ui") << QStringLiteral("font-family: system-ui;");
+        QTest::newRow("named font") << QStringLiteral("DejaVu Sans") << QStringLiteral("font-family: 'DejaVu Sans';");
+        QTest::newRow("named font with a generic word")
+            << QStringLiteral("Noto Sans Mono") << QStringLiteral("font-family: 'Noto Sans Mono';");
+        QTest::newRow("one-word named font") << QStringLiteral("Arial") << QStringLiteral("font-family: 'Arial';");
+    }
+
+    void htmlFontFamilies() {
+        QFETCH(QString, family);
+        QFETCH(QString, written);
+        TextAttributes attributes;
+        attributes.fontFamily = family;
+        AttributedText text;
+        text.append(QStringLiteral("text"), attributes);
+        const QByteArray html = RichText::toHTML(text);
+        QVERIFY2(html.contains(written.toUtf8()), html.constData());
+        const std::optional<AttributedText> read = RichText::fromHTML(html, patience);
+        QVERIFY(read);
+        QCOMPARE(read->runs.value(0).attributes.fontFamily, family);
+    }
+
     // Headings and lists of a page copied in Chromium, and nested ordered lists, survive every form a clip's rich
     // text takes: HTML and RTF saved by the editor, the editor's document, and the markup of the card and preview.
     void structureSurvivesEveryForm_data() {
