@@ -21,86 +21,226 @@ bool nests(const QString& name) {
     return !flat.contains(name);
 }
 
+// Reads markup the way Qt's importer does, so that no spelling of a tag, a name or a value means one thing to the
+// importer and another to the scan: white space after "<", names and values quoted or bare, character references
+// decoded in names, bare values and double-quoted values (not in single-quoted ones).
+class MarkupReader {
+public:
+    explicit MarkupReader(QStringView html, qsizetype pos = 0) : html(html), pos(pos) {}
+
+    bool at(char16_t c, qsizetype ahead = 0) const { return pos + ahead < html.size() && html[pos + ahead] == c; }
+
+    // The importer's white space between parts of a tag leaves a paragraph separator in place.
+    void skipSpace() {
+        while (pos < html.size() && html[pos].isSpace() && html[pos] != QChar::ParagraphSeparator) {
+            ++pos;
+        }
+    }
+
+    void skipPast(char16_t c) {
+        const qsizetype found = html.indexOf(c, pos);
+        pos = found < 0 ? html.size() : found + 1;
+    }
+
+    // A tag name, an attribute name or an attribute value.
+    QString word() {
+        QString word;
+        if (at(u'"')) {
+            ++pos;
+            while (pos < html.size()) {
+                const QChar c = html[pos++];
+                if (c == u'"') {
+                    break;
+                }
+                if (c == u'&') {
+                    word += reference();
+                } else {
+                    word += c;
+                }
+            }
+        } else if (at(u'\'')) {
+            ++pos;
+            while (pos < html.size()) {
+                const QChar c = html[pos++];
+                // A quote after a backslash does not end the value.
+                if (c == u'\'' && html[pos - 2] != u'\\') {
+                    break;
+                }
+                word += c;
+            }
+        } else {
+            while (pos < html.size()) {
+                const QChar c = html[pos];
+                if (c == u'>' || (c == u'/' && at(u'>', 1)) || c == u'<' || c == u'=' || c.isSpace()) {
+                    break;
+                }
+                ++pos;
+                if (c == u'&') {
+                    word += reference();
+                } else {
+                    word += c;
+                }
+            }
+        }
+        return word;
+    }
+
+    // The attributes of a start tag whose name has just been read, as name and value pairs, names in lower case; a
+    // name without a value has the value "1". The importer reads them only when white space follows the name, and
+    // stops at a slash.
+    QList<std::pair<QString, QString>> attributes() {
+        QList<std::pair<QString, QString>> read;
+        if (pos >= html.size() || !html[pos].isSpace()) {
+            return read;
+        }
+        while (pos < html.size()) {
+            skipSpace();
+            if (at(u'>') || at(u'/')) {
+                break;
+            }
+            QString name = word().toLower();
+            if (name.isEmpty()) {
+                break;
+            }
+            QString value = QStringLiteral("1");
+            skipSpace();
+            if (at(u'=')) {
+                ++pos;
+                skipSpace();
+                value = word();
+            }
+            if (!value.isEmpty()) {
+                read.append({std::move(name), std::move(value)});
+            }
+        }
+        return read;
+    }
+
+    QStringView html;
+    qsizetype pos = 0;
+
+private:
+    // After "&": a numeric reference ("&#53;", "&#x35;") is the character it names, anything else a plain "&".
+    // Named references decode to no digit, sign, ASCII letter or ASCII white space, so reading them as plain text
+    // changes no name or number the scan compares.
+    QString reference() {
+        const qsizetype start = pos;
+        qsizetype length = 0;
+        // The importer gives up at white space or when no ";" comes within nine characters; at the end of the text
+        // what it has read so far is the reference.
+        while (pos < html.size()) {
+            const QChar c = html[pos++];
+            if (c.isSpace() || pos - start > 9) {
+                pos = start;
+                return QStringLiteral("&");
+            }
+            if (c == u';') {
+                break;
+            }
+            ++length;
+        }
+        QStringView reference = html.sliced(start, length);
+        if (reference.size() > 1 && reference.front() == u'#') {
+            reference = reference.sliced(1);
+            int base = 10;
+            if (reference.front().toLower() == u'x') {
+                reference = reference.sliced(1);
+                base = 16;
+            }
+            bool ok = false;
+            const uint code = reference.toUInt(&ok, base);
+            if (ok) {
+                // The importer reads 0x80 to 0x9F as Windows-1252 characters, none of them ASCII; above 0xFFFF it
+                // writes two UTF-16 units whatever the number, as QChar::fromUcs4 does.
+                if (code >= 0x80 && code < 0xA0) {
+                    return QString(QChar::ReplacementCharacter);
+                }
+                return QStringView(QChar::fromUcs4(code)).toString();
+            }
+        }
+        pos = start;
+        return QStringLiteral("&");
+    }
+};
+
+// A colspan or rowspan as the importer reads it (QString::toInt: signs and ASCII white space around the digits, nothing
+// else), at least one; capped just past the budget, which any larger span exceeds as well.
+qint64 spanOf(const QString& value) {
+    bool ok = false;
+    const int span = value.toInt(&ok);
+    return ok ? std::clamp<qint64>(span, 1, HtmlImportLimits::maximumTableCells + 1) : 1;
+}
+
 class Scanner {
 public:
-    explicit Scanner(QStringView html) : html(html) {}
+    explicit Scanner(QStringView html) : reader(html) {}
 
     bool withinLimits() {
+        const QStringView html = reader.html;
+        qsizetype& pos = reader.pos;
+        // Text between tags makes no markup, references in it included: every "<" starts a tag for the importer.
         while (pos < html.size()) {
-            if (html[pos] != u'<') {
-                ++pos;
+            if (html[pos++] != u'<') {
                 continue;
             }
-            if (html.sliced(pos).startsWith(u"<!--")) {
-                skipPast(u"-->");
-            } else if (pos + 1 < html.size() && (html[pos + 1] == u'!' || html[pos + 1] == u'?')) {
-                skipPast(u">");
-            } else if (pos + 1 < html.size() && html[pos + 1] == u'/') {
-                pos += 2;
-                const QString name = readName();
-                if (name == u"table" && !tables.isEmpty()) {
-                    tables.removeLast();
-                } else if ((name == u"ul" || name == u"ol") && !listItems.isEmpty()) {
-                    listItems.removeLast();
-                }
-                // Like the importer, an end tag closes the innermost open element of its name and those inside
-                // it; one that matches nothing is ignored.
-                if (const qsizetype found = open.lastIndexOf(name); found >= 0) {
-                    open.resize(found);
-                }
-                // An end tag cut short by the next tag ends there, so that tag is still seen.
-                const qsizetype end = html.indexOf(u'>', pos);
-                const qsizetype next = html.indexOf(u'<', pos);
-                pos = end < 0 ? html.size() : (next >= 0 && next < end ? next : end + 1);
-            } else if (pos + 1 < html.size() && html[pos + 1].isLetter()) {
+            reader.skipSpace();
+            if (reader.at(u'!')) {
                 ++pos;
-                if (!startTag()) {
-                    return false;
+                if (reader.at(u'-') && reader.at(u'-', 1)) {
+                    const qsizetype end = html.indexOf(u"-->", pos + 2);
+                    pos = end < 0 ? html.size() : end + 3;
+                } else {
+                    reader.skipPast(u'>');
                 }
-            } else {
+            } else if (reader.at(u'/')) {
                 ++pos;
+                endTag(reader.word().toLower().trimmed());
+                reader.skipPast(u'>');
+            } else if (!startTag()) {
+                return false;
             }
         }
         return rules * elements <= HtmlImportLimits::maximumStyleWork;
     }
 
 private:
-    QString readName() {
-        const qsizetype start = pos;
-        while (pos < html.size() && (html[pos].isLetterOrNumber() || html[pos] == u'-' || html[pos] == u':')) {
-            ++pos;
+    void endTag(const QString& name) {
+        if (name == u"table" && !tables.isEmpty()) {
+            tables.removeLast();
+        } else if ((name == u"ul" || name == u"ol") && !listItems.isEmpty()) {
+            listItems.removeLast();
         }
-        return html.sliced(start, pos - start).toString().toLower();
+        // Like the importer, an end tag closes the innermost open element of its name and those inside it; one that
+        // matches nothing is ignored.
+        if (const qsizetype found = open.lastIndexOf(name); found >= 0) {
+            open.resize(found);
+        }
     }
 
     // A self-closing slash is not trusted: Qt may keep the element open, so only void elements count as flat.
     bool startTag() {
-        const QString name = readName();
+        const QString name = reader.word().toLower();
         ++elements;
         Span span;
-        while (pos < html.size() && html[pos] != u'>') {
-            if (!html[pos].isLetter()) {
-                ++pos;
-                continue;
-            }
-            const QString attribute = readName();
-            const QStringView value = attributeValue();
+        for (const auto& [attribute, value] : reader.attributes()) {
             if (attribute == u"colspan") {
-                span.columns = std::max<qint64>(1, leadingNumber(value));
+                span.columns = spanOf(value);
             } else if (attribute == u"rowspan") {
-                span.rows = std::max<qint64>(1, leadingNumber(value));
+                span.rows = spanOf(value);
             }
         }
-        // An unterminated tag ends the text; the scan must not step past it.
-        pos = std::min(pos + 1, html.size());
-        // A script's content is scanned as markup: the importer reads tags inside it, so what it holds
-        // counts against the budget like the rest.
+        reader.skipPast(u'>');
+        // The content of a style element is read as markup too, as the importer reads it, and its rules count
+        // against the budget; so does a script's content. A style inside one already counted adds nothing.
         if (name == u"style") {
-            const qsizetype start = pos;
-            skipPast(u"</style");
-            const QStringView sheet = html.sliced(start, pos - start);
-            rules += sheet.count(u'{') + sheet.count(u',');
-            return true;
+            const QStringView html = reader.html;
+            const qsizetype from = std::max(reader.pos, styleEnd);
+            if (from == reader.pos) {
+                const qsizetype end = html.indexOf(u"</style", from, Qt::CaseInsensitive);
+                styleEnd = end < 0 ? html.size() : end;
+                const QStringView sheet = html.sliced(from, styleEnd - from);
+                rules += sheet.count(u'{') + sheet.count(u',');
+            }
         }
         if (name == u"img" && ++images > HtmlImportLimits::maximumImages) {
             return false;
@@ -207,55 +347,9 @@ private:
         return listWork <= HtmlImportLimits::maximumListWork;
     }
 
-    // The value after an attribute name: quoted, bare up to white space or the tag's end, or empty without "=".
-    QStringView attributeValue() {
-        qsizetype next = pos;
-        while (next < html.size() && html[next].isSpace()) {
-            ++next;
-        }
-        if (next >= html.size() || html[next] != u'=') {
-            return {};
-        }
-        ++next;
-        while (next < html.size() && html[next].isSpace()) {
-            ++next;
-        }
-        if (next < html.size() && (html[next] == u'"' || html[next] == u'\'')) {
-            const qsizetype end = html.indexOf(html[next], next + 1);
-            const qsizetype stop = end < 0 ? html.size() : end;
-            pos = end < 0 ? html.size() : end + 1;
-            return html.sliced(next + 1, stop - next - 1);
-        }
-        pos = next;
-        while (pos < html.size() && !html[pos].isSpace() && html[pos] != u'>') {
-            ++pos;
-        }
-        return html.sliced(next, pos - next);
-    }
-
-    static qint64 leadingNumber(QStringView value) {
-        qint64 number = 0;
-        QStringView digits = value.trimmed();
-        // The importer reads the number as QString::toInt does, which takes a plus sign.
-        if (digits.startsWith(u'+')) {
-            digits = digits.sliced(1);
-        }
-        for (const QChar c : digits) {
-            if (!c.isDigit()) {
-                break;
-            }
-            number = std::min<qint64>(number * 10 + c.digitValue(), HtmlImportLimits::maximumTableCells + 1);
-        }
-        return number;
-    }
-
-    void skipPast(QStringView marker) {
-        const qsizetype found = html.indexOf(marker, pos, Qt::CaseInsensitive);
-        pos = found < 0 ? html.size() : found + marker.size();
-    }
-
-    QStringView html;
-    qsizetype pos = 0;
+    MarkupReader reader;
+    // Where the style sheet last counted ends.
+    qsizetype styleEnd = 0;
     QList<QString> open;
     qint64 elements = 0;
     qint64 rules = 0;
@@ -289,15 +383,15 @@ qint64 spanReach(QStringView html, qint64 rows) {
     qint64 reach = 0;
     for (qsizetype at = html.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
          at = html.indexOf(word, at + word.size(), Qt::CaseInsensitive)) {
-        qsizetype next = at + word.size();
-        qint64 value = 0;
-        while (next < html.size() && (html[next].isSpace() || html[next] == u'=' || html[next] == u'"' ||
-                                      html[next] == u'\'' || html[next] == u'+')) {
-            ++next;
-        }
-        while (next < html.size() && html[next].isDigit() && value <= rows) {
-            value = value * 10 + html[next].digitValue();
-            ++next;
+        // Read as the value of an attribute. A quoted value ends at the next quote of its kind and a bare one at the
+        // next "=", so no place in the text is read for more than three of the words.
+        MarkupReader reader(html, at + word.size());
+        reader.skipSpace();
+        qint64 value = 1;
+        if (reader.at(u'=')) {
+            ++reader.pos;
+            reader.skipSpace();
+            value = spanOf(reader.word());
         }
         reach += std::clamp<qint64>(value, 1, std::max<qint64>(rows, 1));
     }

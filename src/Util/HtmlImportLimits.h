@@ -6,7 +6,8 @@
 // times elements, with the square of the items in one list or of the images, and with the rows times columns of
 // tables (a wide colspan widens every row, and each rowspan moves the cells of the rows below it one column to the
 // right): a few hundred kilobytes, or a few bytes of colspan, keep it busy for minutes. A linear scan before the import
-// turns those documents away; ordinary pages and clipboard HTML pass.
+// turns those documents away; ordinary pages and clipboard HTML pass. The scan reads tags, attribute names and values
+// as the importer does (character references, quotes, white space, signs), so that no spelling hides what it counts.
 namespace HtmlImportLimits {
 
 inline constexpr int maximumDepth = 256;

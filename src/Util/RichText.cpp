@@ -202,6 +202,22 @@ QString escapedText(QStringView text) {
     return escapedText(text, false, afterSpace);
 }
 
+// A font family for a style sheet. A generic family is a keyword and stays bare: quoted it would name a font of that
+// name, which no system has, and the reader would fall back to its default font.
+QString cssFontFamily(const QString& family) {
+    static const QStringList generic = {
+        QStringLiteral("serif"),      QStringLiteral("sans-serif"),    QStringLiteral("monospace"),
+        QStringLiteral("cursive"),    QStringLiteral("fantasy"),       QStringLiteral("system-ui"),
+        QStringLiteral("ui-serif"),   QStringLiteral("ui-sans-serif"), QStringLiteral("ui-monospace"),
+        QStringLiteral("ui-rounded"), QStringLiteral("math"),          QStringLiteral("emoji"),
+        QStringLiteral("fangsong"),
+    };
+    if (generic.contains(family, Qt::CaseInsensitive)) {
+        return family;
+    }
+    return u'\'' + escapedText(family).remove(u'\'') + u'\'';
+}
+
 // One run as markup, added to the last of `paragraphs` (not empty): its tags around each piece between line breaks,
 // so no tag spans a break. A paragraph break starts the next paragraph, a line break inside one is a <br>. With
 // fonts, the markup is a document's whose paragraphs keep white space; without, spaces are kept as no-break spaces.
@@ -219,7 +235,7 @@ void appendRun(QStringList& paragraphs, const TextRun& run, bool withFonts, bool
     if (withFonts && (a.fontFamily || a.pointSize)) {
         QString style;
         if (a.fontFamily) {
-            style += QLatin1String("font-family: '") + escapedText(*a.fontFamily).remove(u'\'') + QLatin1String("';");
+            style += QLatin1String("font-family: ") + cssFontFamily(*a.fontFamily) + u';';
         }
         if (a.pointSize && *a.pointSize > 0) {
             style += QLatin1String(" font-size: ") + QString::number(*a.pointSize) + QLatin1String("pt;");

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
 namespace {
@@ -210,6 +212,27 @@ private Q_SLOTS:
             << QStringLiteral("<table>") + repeat("<tr><td rowspan=\"+9999\">x", 448) << false;
         QTest::newRow("colspan with a plus sign")
             << QStringLiteral("<table><tr><td colspan=\" +300000\">x</table>") << false;
+        // Spellings the importer reads as a number, past the budget once ten rows are under the cell.
+        const QString nineRows = repeat("<tr><td>y", 9);
+        QTest::newRow("colspan in decimal references")
+            << QStringLiteral("<table><tr><td colspan=\"&#52;&#48;&#48;&#48;&#48;\">x") + nineRows << false;
+        QTest::newRow("colspan in hexadecimal references")
+            << QStringLiteral("<table><tr><td colspan=\"&#x34;&#x30;&#x30;&#x30;&#x30;\">x") + nineRows << false;
+        QTest::newRow("rowspans in references")
+            << QStringLiteral("<table>") + repeat("<tr><td rowspan=&#57;&#57;&#57;&#57;>x", 448) << false;
+        QTest::newRow("rowspan named in references")
+            << QStringLiteral("<table>") + repeat("<tr><td r&#111;wspan=9999>x", 448) << false;
+        QTest::newRow("table and cells named in references")
+            << QStringLiteral("<t&#97;ble><tr><t&#x64; colspan=40000>x") + nineRows << false;
+        QTest::newRow("white space after <")
+            << QStringLiteral("< table>< tr>< td colspan=40000>x") + repeat("< tr>< td>y", 9) << false;
+        QTest::newRow("a quote inside an attribute name")
+            << QStringLiteral("<table><tr><td a\"=\">\" colspan=40000>x") + nineRows << false;
+        // The importer reads an end tag to its ">", over the "<" of what looks like the next tag.
+        QTest::newRow("table after an end tag read to its >")
+            << QStringLiteral("<b>q</b<i title=\"><table><tr><td colspan=1000>x") + repeat("<tr><td>y", 200) +
+                   QStringLiteral("\">")
+            << false;
         QTest::newRow("style work at the limit")
             << QStringLiteral("<style>") + repeat("p{}", 1000) + QStringLiteral("</style>") + repeat("<p>x", 1999)
             << true;
@@ -231,6 +254,57 @@ private Q_SLOTS:
         QFETCH(QString, html);
         QFETCH(bool, within);
         QCOMPARE(HtmlImportLimits::withinLimits(html), within);
+    }
+
+    // The guard reads a cell's colspan as the importer does: each row's premise is checked against Qt's own import,
+    // then the guard must count the span it read over 201 rows, past the budget only where Qt reads 1000.
+    void readsSpansAsTheImporter_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<int>("span");
+        QTest::newRow("plain") << QStringLiteral("<td colspan=1000>") << 1000;
+        QTest::newRow("decimal references") << QStringLiteral("<td colspan=\"&#49;&#48;&#48;&#48;\">") << 1000;
+        QTest::newRow("hexadecimal references") << QStringLiteral("<td colspan=&#x31;&#X30;&#x30;&#x30;>") << 1000;
+        QTest::newRow("references with zeros and prefixes")
+            << QStringLiteral("<td colspan=\"&#0000049;&#x0x30;&#+48;0\">") << 1000;
+        QTest::newRow("references to a sign and spaces")
+            << QStringLiteral("<td colspan=\"&#32;&#43;1000&#10;\">") << 1000;
+        QTest::newRow("sign and spaces") << QStringLiteral("<td colspan=\" +1000 \">") << 1000;
+        QTest::newRow("single quotes") << QStringLiteral("<td colspan='1000'>") << 1000;
+        QTest::newRow("spaces around =") << QStringLiteral("<td colspan = 1000>") << 1000;
+        QTest::newRow("upper case") << QStringLiteral("<TD COLSPAN=1000>") << 1000;
+        QTest::newRow("name in references") << QStringLiteral("<td colsp&#97;n=1000>") << 1000;
+        QTest::newRow("quoted name") << QStringLiteral("<td \"colspan\"=1000>") << 1000;
+        QTest::newRow("tag in references") << QStringLiteral("<t&#100; colspan=1000>") << 1000;
+        QTest::newRow("space after <") << QStringLiteral("< td colspan=1000>") << 1000;
+        QTest::newRow("quote inside an earlier name") << QStringLiteral("<td a\"=\">\" colspan=1000>") << 1000;
+        QTest::newRow("self-closing") << QStringLiteral("<td colspan=1000/>") << 1000;
+        // What the importer reads as no number, or not at all.
+        QTest::newRow("references in single quotes") << QStringLiteral("<td colspan='&#49;&#48;&#48;&#48;'>") << 1;
+        QTest::newRow("reference without ;") << QStringLiteral("<td colspan=\"&#49;&#48;&#48;&#48\">") << 1;
+        QTest::newRow("reference over nine characters") << QStringLiteral("<td colspan=\"&#00000049;000\">") << 1;
+        QTest::newRow("named space") << QStringLiteral("<td colspan=\"&nbsp;1000\">") << 1;
+        QTest::newRow("wide space") << QStringLiteral("<td colspan=\"&#x3000;1000\">") << 1;
+        QTest::newRow("trailing letter") << QStringLiteral("<td colspan=\"1000x\">") << 1;
+        QTest::newRow("after a slash") << QStringLiteral("<td / colspan=1000>") << 1;
+        QTest::newRow("minus sign reference") << QStringLiteral("<td colspan=\"&#x2D;1000\">") << 1;
+        QTest::newRow("code point past UTF-16") << QStringLiteral("<td colspan=\"&#xA1D400;\">") << 1;
+    }
+
+    void readsSpansAsTheImporter() {
+        QFETCH(QString, cell);
+        QFETCH(int, span);
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<table><tr>") + cell + QStringLiteral("x</table>"));
+        const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+        QCOMPARE(frames.size(), 1);
+        auto* table = qobject_cast<QTextTable*>(frames.first());
+        QVERIFY(table);
+        QCOMPARE(table->columns(), span);
+
+        // The rows come first, so that nothing the cell leaves open can hide them.
+        const QString rows = QStringLiteral("<table>") + QStringLiteral("<tr><td>y").repeated(200);
+        QCOMPARE(HtmlImportLimits::withinLimits(rows + QStringLiteral("<tr>") + cell + QStringLiteral("x")),
+                 qint64(span) * 201 <= HtmlImportLimits::maximumTableCells);
     }
 
     void documentRoundTrip() {
@@ -269,6 +343,36 @@ private Q_SLOTS:
         QVERIFY(read);
         QVERIFY2(describe(*read) == describe(text), qPrintable(describe(*read).join(QLatin1String(" / "))));
         QCOMPARE(*read, text);
+    }
+
+    // A generic family is written as the keyword it is: quoted, a browser looks for a font of that name and falls
+    // back to its default. Either way the family reads back as it was.
+    void htmlFontFamilies_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("sans-serif") << QStringLiteral("sans-serif") << QStringLiteral("font-family: sans-serif;");
+        QTest::newRow("serif") << QStringLiteral("serif") << QStringLiteral("font-family: serif;");
+        QTest::newRow("monospace in capitals")
+            << QStringLiteral("Monospace") << QStringLiteral("font-family: Monospace;");
+        QTest::newRow("system-ui") << QStringLiteral("system-ui") << QStringLiteral("font-family: system-ui;");
+        QTest::newRow("named font") << QStringLiteral("DejaVu Sans") << QStringLiteral("font-family: 'DejaVu Sans';");
+        QTest::newRow("named font with a generic word")
+            << QStringLiteral("Noto Sans Mono") << QStringLiteral("font-family: 'Noto Sans Mono';");
+        QTest::newRow("one-word named font") << QStringLiteral("Arial") << QStringLiteral("font-family: 'Arial';");
+    }
+
+    void htmlFontFamilies() {
+        QFETCH(QString, family);
+        QFETCH(QString, written);
+        TextAttributes attributes;
+        attributes.fontFamily = family;
+        AttributedText text;
+        text.append(QStringLiteral("text"), attributes);
+        const QByteArray html = RichText::toHTML(text);
+        QVERIFY2(html.contains(written.toUtf8()), html.constData());
+        const std::optional<AttributedText> read = RichText::fromHTML(html, patience);
+        QVERIFY(read);
+        QCOMPARE(read->runs.value(0).attributes.fontFamily, family);
     }
 
     // Headings and lists of a page copied in Chromium, and nested ordered lists, survive every form a clip's rich
