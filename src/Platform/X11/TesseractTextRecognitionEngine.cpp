@@ -432,6 +432,15 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
         models.append(installed.first());
     }
 
+    // One page at a time, so the models and the decoded pixels of two are never in memory together:
+    // a large picture takes more while it is decoded than the models do.
+    SharedInstances& instances = shared();
+    const std::lock_guard gate(instances.gate);
+    instances.lastUser = std::this_thread::get_id();
+    threadEnd.used = true;
+    if (stopping) {
+        return cancelled();
+    }
     QImage grey;
     {
         QString readError;
@@ -441,13 +450,6 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
         }
         grey = greyPixels(image);
     }
-
-    // One page at a time, so the models of two are never in memory together. The picture is read
-    // before: a file that is slow to read holds up no other recognition.
-    SharedInstances& instances = shared();
-    const std::lock_guard gate(instances.gate);
-    instances.lastUser = std::this_thread::get_id();
-    threadEnd.used = true;
     if (stopping) {
         return cancelled();
     }
