@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -16,12 +18,13 @@ namespace {
 const QStringList allPreferred = {QStringLiteral("zh-Hans"), QStringLiteral("zh-Hant"), QStringLiteral("ja-JP"),
                                   QStringLiteral("en-US")};
 
-// Large black DejaVu Sans text, one line per entry, on the given background.
-QString renderLines(const QString& path, const QStringList& lines, QColor background = Qt::white) {
+// Large black text, one line per entry, on the given background.
+QImage drawLines(const QStringList& lines, QColor background = Qt::white,
+                 const QString& family = QStringLiteral("DejaVu Sans")) {
     QImage image(900, 110 * static_cast<int>(lines.size()) + 60, QImage::Format_ARGB32);
     image.fill(background);
     QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font(family);
     font.setPixelSize(48);
     painter.setFont(font);
     painter.setPen(Qt::black);
@@ -29,8 +32,39 @@ QString renderLines(const QString& path, const QStringList& lines, QColor backgr
         painter.drawText(40, 90 + 110 * i, lines.at(i));
     }
     painter.end();
-    image.save(path, "PNG");
+    return image;
+}
+
+QString renderLines(const QString& path, const QStringList& lines, QColor background = Qt::white) {
+    drawLines(lines, background).save(path, "PNG");
     return path;
+}
+
+// A picture without text as a camera takes it: soft patches of colour with grain over them.
+QImage photoLike(QSize size) {
+    QRandomGenerator random(17);
+    QImage patches(size / 16, QImage::Format_RGB32);
+    for (int y = 0; y < patches.height(); ++y) {
+        for (int x = 0; x < patches.width(); ++x) {
+            patches.setPixel(x, y, qRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
+        }
+    }
+    QImage image = patches.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = random.bounded(61) - 30;
+            line[x] = qRgb(std::clamp(qRed(line[x]) + grain, 0, 255), std::clamp(qGreen(line[x]) + grain, 0, 255),
+                           std::clamp(qBlue(line[x]) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+QImage plain(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(120, 160, 210));
+    return image;
 }
 
 } // namespace
@@ -153,11 +187,10 @@ private Q_SLOTS:
         QVERIFY(!engine.recognize(warmUp, english).hasValue());
     }
 
-    // The models go with the thread that loaded them.
+    // The models go with the thread that read with them last.
     void modelsUnloadWithTheirThread() {
         QTemporaryDir dir;
         const QString path = renderLines(dir.filePath(QStringLiteral("clip.png")), {QStringLiteral("Hello")});
-        const int before = TesseractTextRecognitionEngine::loadedInstanceCount();
         TesseractTextRecognitionEngine engine;
         TextRecognitionResult<QStringList> result;
         int during = 0;
@@ -166,8 +199,66 @@ private Q_SLOTS:
             during = TesseractTextRecognitionEngine::loadedInstanceCount();
         }).join();
         QVERIFY2(result.hasValue(), qPrintable(result.error()));
-        QVERIFY(during > before);
-        QCOMPARE(TesseractTextRecognitionEngine::loadedInstanceCount(), before);
+        QVERIFY(during > 0);
+        QCOMPARE(TesseractTextRecognitionEngine::loadedInstanceCount(), 0);
+    }
+
+    // A page whose script cannot be told is read by English, then, when English is not sure, by each
+    // other model on its own; one page is read at a time. So the process never holds more than the
+    // script detector, English and one other model, whatever its pictures hold and however many
+    // threads read them; a page English finds no line on loads no other model. A few words of Chinese
+    // or Japanese are still read by their model.
+    void readsPagesOfUnknownScriptWithOneModelAtATime_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("mostModels");
+        QTest::addColumn<QString>("expected");
+        const QImage photo = photoLike(QSize(1024, 768));
+        QTest::newRow("photo") << photo << 1 << 3 << QString();
+        QTest::newRow("photos on two threads at once") << photo << 2 << 3 << QString();
+        QTest::newRow("one colour") << plain(QSize(800, 600)) << 1 << 2 << QString();
+        QTest::newRow("few Chinese words")
+            << drawLines({QStringLiteral("会议在三点开始")}, Qt::white, QStringLiteral("Noto Sans CJK SC")) << 1 << 3
+            << QStringLiteral("会议在三点开始");
+        QTest::newRow("few Japanese words")
+            << drawLines({QStringLiteral("東京駅で待っています")}, Qt::white, QStringLiteral("Noto Sans CJK JP")) << 1
+            << 3 << QStringLiteral("東京駅で待っています");
+    }
+    void readsPagesOfUnknownScriptWithOneModelAtATime() {
+        QFETCH(QImage, picture);
+        QFETCH(int, threads);
+        QFETCH(int, mostModels);
+        QFETCH(QString, expected);
+        TesseractTextRecognitionEngine engine;
+        const QStringList installed = engine.supportedLanguages();
+        for (const QString& code : allPreferred) {
+            if (!installed.contains(code)) {
+                QSKIP("not every preferred Tesseract model is installed");
+            }
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.png"));
+        QVERIFY(picture.save(path));
+        // The models go with the thread that read last: a thread of its own starts from none.
+        std::thread([&] { engine.recognize(path, {QStringLiteral("en-US")}); }).join();
+        QCOMPARE(TesseractTextRecognitionEngine::loadedModelCount(), 0);
+        TesseractTextRecognitionEngine::takeMostLoadedModelCount();
+        std::vector<TextRecognitionResult<QStringList>> results(static_cast<size_t>(threads));
+        std::vector<std::thread> readers;
+        for (auto& result : results) {
+            readers.emplace_back([&] { result = engine.recognize(path, allPreferred); });
+        }
+        for (auto& reader : readers) {
+            reader.join();
+        }
+        QCOMPARE(TesseractTextRecognitionEngine::takeMostLoadedModelCount(), mostModels);
+        for (const auto& result : results) {
+            QVERIFY2(result.hasValue(), qPrintable(result.error()));
+            if (!expected.isEmpty()) {
+                QVERIFY2(result.value().join(QString()).remove(QLatin1Char(' ')).contains(expected),
+                         qPrintable(result.value().join(QLatin1Char('\n'))));
+            }
+        }
     }
 
     // Recognition work grows with the pixels: a picture of any size is read at no more than the pixel limit,

@@ -16,6 +16,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,47 +53,61 @@ void silenceDiagnostics() {
 struct Instance {
     std::unique_ptr<tesseract::TessBaseAPI> api;
     QByteArray key;
+    int models = 0;
 };
 
 std::atomic<int> loadedInstances = 0;
+std::atomic<int> loadedModels = 0;
+std::atomic<int> mostLoadedModels = 0;
 
-// The calling thread's instances: one that detects the script and one per reading of the page.
-// Helper threads read with them while their owner waits; they end with the owner thread, and the
-// memory they held goes back to the system.
-struct ThreadInstances {
+// Tesseract's instances, read with by one recognition at a time, whichever thread runs it: the script detector,
+// English (which reads every page whose script is unknown first) and one other model. Reading with yet another model
+// first frees the other one. So the process never holds more than these three models and one page, whatever the
+// pictures hold and however many threads recognise. Never destroyed: a recognition stuck reading its picture may
+// outlive the program's end.
+struct SharedInstances {
+    std::mutex gate;
     Instance script;
-    std::vector<Instance> readers;
+    Instance english;
+    Instance other;
+    // The thread that read last; the instances go when it ends.
+    std::thread::id lastUser;
+};
 
-    ~ThreadInstances() {
-        const auto loaded = std::count_if(readers.begin(), readers.end(), [](const Instance& i) { return !!i.api; });
-        if (script.api || loaded > 0) {
-            loadedInstances -= (script.api ? 1 : 0) + static_cast<int>(loaded);
-            script = {};
-            readers.clear();
-            // The models lived in this thread's malloc arena, which glibc keeps otherwise.
-            malloc_trim(0);
+SharedInstances& shared() {
+    static SharedInstances* const instances = new SharedInstances;
+    return *instances;
+}
+
+void unload(Instance& instance);
+
+// The instances go with the thread that read with them last, so they are freed when the idle recognition thread ends.
+struct ThreadEnd {
+    bool used = false;
+
+    ~ThreadEnd() {
+        if (!used) {
+            return;
+        }
+        SharedInstances& instances = shared();
+        const std::lock_guard lock(instances.gate);
+        if (instances.lastUser == std::this_thread::get_id()) {
+            unload(instances.script);
+            unload(instances.english);
+            unload(instances.other);
         }
     }
 };
 
-thread_local ThreadInstances threadInstances;
+thread_local ThreadEnd threadEnd;
 
 void unload(Instance& instance) {
     if (instance.api) {
+        loadedModels -= instance.models;
         instance = {};
         --loadedInstances;
-        // The freed models would otherwise stay in the thread's malloc arena.
+        // The freed models would otherwise stay in a malloc arena.
         malloc_trim(0);
-    }
-}
-
-// Frees the calling thread's other readers and its script detection.
-void unloadAllBut(const Instance& kept) {
-    unload(threadInstances.script);
-    for (Instance& instance : threadInstances.readers) {
-        if (&instance != &kept) {
-            unload(instance);
-        }
     }
 }
 
@@ -104,13 +119,13 @@ tesseract::TessBaseAPI* instanceFor(Instance& instance, const QString& dataPath,
     if (instance.api && instance.key == key) {
         return instance.api.get();
     }
-    if (instance.api) {
-        instance = {};
-        --loadedInstances;
-    }
+    // The models it replaces go first, so the two are never in memory together.
+    unload(instance);
     silenceDiagnostics();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(path.constData(), modelList.constData(), tesseract::OEM_DEFAULT) != 0) {
+        api.reset();
+        malloc_trim(0);
         return nullptr;
     }
     api->SetPageSegMode(mode);
@@ -118,8 +133,12 @@ tesseract::TessBaseAPI* instanceFor(Instance& instance, const QString& dataPath,
         // Tells the script as surely as its default of 50 on the pages we measured, in a third of the time.
         api->SetVariable("min_characters_to_try", "30");
     }
-    instance = {std::move(api), key};
+    const int count = static_cast<int>(models.count(QLatin1Char('+'))) + 1;
+    instance = {std::move(api), key, count};
     ++loadedInstances;
+    const int now = loadedModels += count;
+    for (int most = mostLoadedModels; now > most && !mostLoadedModels.compare_exchange_weak(most, now);) {
+    }
     return instance.api.get();
 }
 
@@ -231,6 +250,10 @@ bool isShutDown(void* engine, int) {
 // model reading its own variant scores 90–93, reading the other variant 70–88.
 constexpr int sureConfidence = 89;
 
+bool hasText(const QStringList& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+}
+
 struct Reading {
     bool started = false;
     int status = -1;
@@ -313,6 +336,14 @@ int TesseractTextRecognitionEngine::loadedInstanceCount() {
     return loadedInstances;
 }
 
+int TesseractTextRecognitionEngine::loadedModelCount() {
+    return loadedModels;
+}
+
+int TesseractTextRecognitionEngine::takeMostLoadedModelCount() {
+    return mostLoadedModels.exchange(loadedModels);
+}
+
 QStringList TesseractTextRecognitionEngine::installedModels() const {
     const QStringList files =
         QDir(m_dataPath).entryList({QLatin1String("*") + modelSuffix}, QDir::Files | QDir::Readable, QDir::Name);
@@ -339,7 +370,7 @@ std::optional<std::string> TesseractTextRecognitionEngine::detectScript(const QI
     if (!QFileInfo::exists(m_dataPath + QLatin1Char('/') + scriptModel + modelSuffix)) {
         return std::nullopt;
     }
-    tesseract::TessBaseAPI* api = instanceFor(threadInstances.script, m_dataPath, scriptModel, tesseract::PSM_OSD_ONLY);
+    tesseract::TessBaseAPI* api = instanceFor(shared().script, m_dataPath, scriptModel, tesseract::PSM_OSD_ONLY);
     if (!api) {
         return std::nullopt;
     }
@@ -401,59 +432,72 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
         models.append(installed.first());
     }
 
-    QString readError;
-    const QImage image = readPicture(imagePath, &readError);
-    if (image.isNull()) {
-        return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
+    // One page at a time, so the models and the decoded pixels of two are never in memory together:
+    // a large picture takes more while it is decoded than the models do.
+    SharedInstances& instances = shared();
+    const std::lock_guard gate(instances.gate);
+    instances.lastUser = std::this_thread::get_id();
+    threadEnd.used = true;
+    if (stopping) {
+        return cancelled();
     }
-    const QImage grey = greyPixels(image);
+    QImage grey;
+    {
+        QString readError;
+        const QImage image = readPicture(imagePath, &readError);
+        if (image.isNull()) {
+            return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
+        }
+        grey = greyPixels(image);
+    }
+    if (stopping) {
+        return cancelled();
+    }
 
     // Every model more is another full reading of each line: read with those of the page's script,
     // each on its own, in order of preference. Models of one script read its variants (Simplified
     // and Traditional Chinese) and each turns the other's characters into its own, so a reading with
     // both at once is slower and worse than the more confident of two separate ones.
-    const QString together = models.join(QLatin1Char('+'));
-    QStringList readings = {together};
+    QStringList readings = {models.join(QLatin1Char('+'))};
+    bool englishFirst = false;
     if (models.size() > 1) {
         const auto script = detectScript(grey);
         const QStringList matching = script ? modelsForScript(models, *script) : QStringList();
         if (!matching.isEmpty()) {
             readings = matching;
-        } else if (models.contains(englishModel)) {
+        } else {
             // The script is unknown (too little text to tell) or none of ours reads it. Most such
-            // pages are short English ones: English alone reads them surely, with a fraction of the
-            // models; otherwise all of them together, so an unexpected answer costs time, never text.
-            readings = {englishModel, together};
+            // pages are short English ones: English alone reads them surely. Otherwise every model
+            // reads the page on its own, one loaded at a time: all of them at once would hold the
+            // memory of all of them, and read no better than the most confident of them.
+            readings = models;
+            englishFirst = readings.removeAll(englishModel) > 0;
+            if (englishFirst) {
+                readings.prepend(englishModel);
+            }
         }
     }
     if (stopping) {
         return cancelled();
     }
 
-    auto& readers = threadInstances.readers;
-    if (readers.size() < static_cast<size_t>(readings.size())) {
-        readers.resize(static_cast<size_t>(readings.size()));
-    }
     std::vector<Reading> results;
     for (qsizetype i = 0; i < readings.size() && !stopping; ++i) {
-        Instance& reader = readers[static_cast<size_t>(i)];
-        const bool allAtOnce = readings.size() > 1 && readings.at(i) == together;
-        if (allAtOnce) {
-            // All models at once are the most memory a thread holds: nothing else stays beside them,
-            // and they go after the page, since the next page most likely needs fewer. Their reading
-            // is the answer; English alone was not sure of the page.
-            unloadAllBut(reader);
-            results.clear();
-        }
+        Instance& reader = readings.at(i) == englishModel ? instances.english : instances.other;
         results.push_back(readPage(reader, m_dataPath, readings.at(i), grey, stopping));
-        if (allAtOnce) {
-            unload(reader);
-        }
+        const Reading& reading = results.back();
         // A sure reading ends it: the next model would most likely be the other variant.
-        if (results.back().status == 0 && results.back().confidence >= sureConfidence) {
+        if (reading.status == 0 && reading.confidence >= sureConfidence) {
+            break;
+        }
+        // Where English finds no line of text at all (a blank or evenly coloured picture) the
+        // page holds nothing the others would read: they split it into the same lines.
+        if (englishFirst && i == 0 && reading.status == 0 && !hasText(reading.lines)) {
             break;
         }
     }
+    // The page's memory goes back too, so a backlog of large pictures does not ratchet up.
+    malloc_trim(0);
     if (stopping) {
         return cancelled();
     }
