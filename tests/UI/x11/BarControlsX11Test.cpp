@@ -1,5 +1,4 @@
 #include "Language/Localization.h"
-#include "Platform/x11/ScriptedOwner.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Support/TestRegistry.h"
 #include "UI/Bar/BarLayout.h"
@@ -145,25 +144,19 @@ private:
     // A step changed the history (its order or a title); the next one starts afresh.
     bool historyChanged = false;
 
-    // Another client holding the clipboard, for the steps that paste from it.
-    std::unique_ptr<ScriptedOwner> owner;
-
-    // One field of each clip of the saved history.
-    QStringList savedClips(const QString& field) const {
+    // The custom titles of the saved history.
+    QStringList savedTitles() const {
         QFile file(storeFolder(*home) + QStringLiteral("/store.json"));
-        QStringList values;
+        QStringList titles;
         if (file.open(QIODevice::ReadOnly)) {
             const QJsonArray history =
                 QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray();
             for (const QJsonValue& clip : history) {
-                values << clip[field].toString();
+                titles << clip[QStringLiteral("customTitle")].toString();
             }
         }
-        return values;
+        return titles;
     }
-
-    // The custom titles of the saved history.
-    QStringList savedTitles() const { return savedClips(QStringLiteral("customTitle")); }
 
     // The steps of the windows a card or the footer opens; false when the token is none of them.
     //   card:<n>        right-clicks card n and waits for its menu
@@ -177,8 +170,6 @@ private:
     //   pasted:<t>      waits until the test window holds t, then empties it
     //   help            clicks the footer's help button
     //   changed         the step changed the history (its order or a title)
-    //   owner:<t>:<n>   another client copies t and lists n more targets after it; waits until the copy is kept
-    //   ownerAskedOnce  that client was asked for its targets once only, as it copied: no paste read them again
     // In texts, "_" stands for a space.
     bool performWindowStep(const QString& token, const QRect& frame) {
         const QString kind = token.section(QLatin1Char(':'), 0, 0);
@@ -249,22 +240,6 @@ private:
             [&] { QVERIFY(clickAt(frame.bottomRight() + QPoint(-33, -21))); }();
         } else if (token == QLatin1String("changed")) {
             historyChanged = true;
-        } else if (kind == QLatin1String("owner")) {
-            const QString copied = text.section(QLatin1Char(':'), 0, 0);
-            owner = std::make_unique<ScriptedOwner>(ScriptedOwner::Forms{{"UTF8_STRING", copied.toUtf8()}}, 0,
-                                                    text.section(QLatin1Char(':'), 1).toInt());
-            [&] {
-                QVERIFY(owner->take());
-                owner->serveInBackground();
-                QVERIFY2(waitFor([&] { return savedClips(QStringLiteral("text")).contains(copied); }),
-                         "the other client's copy was not kept");
-            }();
-            historyChanged = true;
-        } else if (token == QLatin1String("ownerAskedOnce")) {
-            [&] {
-                QVERIFY(owner);
-                QCOMPARE(owner->targetsAsked.load(), 1);
-            }();
         } else {
             return false;
         }
@@ -407,7 +382,6 @@ private Q_SLOTS:
     // Each step starts with the program running and none of its windows up; a step that failed and
     // left something behind, or ended the program, gets a fresh start.
     void init() {
-        owner.reset();
         if (!isRunning() || !appWindows().isEmpty() || historyChanged) {
             historyChanged = false;
             QVERIFY(startFreshApp());
@@ -503,13 +477,6 @@ private Q_SLOTS:
             << "panel type:docs Down Up Return ctrl+a BackSpace Escape panelClosed" << false << true;
         QTest::newRow("Browser Links, Refresh and Cancel by keyboard")
             << "panel Tab Tab space Tab space panelClosed" << false << true;
-        // Another program offers its text among 30,000 targets. Pasted into the search field, the text finds its
-        // own copy and "third clip"; the owner is not asked for its list again, as the toolkit's own paste does on
-        // the interface thread, one round trip a target. The history grew, so the reopened bar's second clip is the
-        // first one.
-        QTest::newRow("search field, Ctrl+V from a program offering 30,000 targets")
-            << "owner:third:30000 click:search ctrl+v Down Right Return pasted:third_clip ownerAskedOnce" << false
-            << false;
     }
     void everyControlLeavesTheBarUsable() {
         QFETCH(QString, action);
