@@ -7,8 +7,8 @@
 #include <cstring>
 
 // What another client's clipboard offer costs as it grows: a target list of n distinct names (real programs offer
-// fewer than a hundred), a password-manager hint and a file address of n bytes. Each grows no faster than n; the
-// target list stops growing at the reader's cap.
+// fewer than a hundred), a password-manager hint and a file address of n bytes. Each grows no faster than n: the
+// target list is named up to the reader's cap and searched for markers to its end.
 
 namespace {
 
@@ -29,16 +29,26 @@ void BM_TypesOffered(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// The atoms of a TARGETS answer of n atoms, half of them repeats, taken to be named on the reader thread.
+// The atoms of a TARGETS answer of n atoms, half of them repeats, taken to be named on the reader thread, with the
+// eight markers looked for among all of them (the last entry is one).
 void BM_TargetAtoms(benchmark::State& state) {
     QByteArray list(state.range(0) * qsizetype(sizeof(xcb_atom_t)), Qt::Uninitialized);
     for (qsizetype i = 0; i < state.range(0); ++i) {
         const xcb_atom_t atom = xcb_atom_t(1000 + i / 2);
         std::memcpy(list.data() + i * qsizetype(sizeof(atom)), &atom, sizeof(atom));
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(X11SelectionReader::distinctAtoms(list));
+    QSet<xcb_atom_t> markers;
+    for (xcb_atom_t marker = 1; marker <= 8; ++marker) {
+        markers.insert(marker);
     }
+    if (!list.isEmpty()) {
+        const xcb_atom_t last = 8;
+        std::memcpy(list.data() + list.size() - qsizetype(sizeof(last)), &last, sizeof(last));
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(X11SelectionReader::distinctAtoms(list, markers));
+    }
+    state.SetComplexityN(state.range(0));
 }
 
 // A hint of n bytes in UTF-16, a NUL at its end.
@@ -67,7 +77,7 @@ void BM_FileAddressBytes(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_TypesOffered)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_TargetAtoms)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TargetAtoms)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_HintSaysSecret)
     ->Arg(100)
     ->Arg(10000)

@@ -101,16 +101,7 @@ int main(void) {
                 } else {
                     property = XCB_NONE;
                 }
-                xcb_selection_notify_event_t notify;
-                memset(&notify, 0, sizeof notify);
-                notify.response_type = XCB_SELECTION_NOTIFY;
-                notify.time = r->time;
-                notify.requestor = r->requestor;
-                notify.selection = r->selection;
-                notify.target = r->target;
-                notify.property = property;
-                xcb_send_event(c, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT, (const char*)&notify);
-                xcb_flush(c);
+                notify_requestor(c, r, property);
             }
             free(e);
         }

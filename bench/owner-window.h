@@ -24,3 +24,18 @@ static inline xcb_atom_t intern_atom(xcb_connection_t* c, const char* name) {
     free(reply);
     return atom;
 }
+
+// Tells the requestor its request was answered in `property` (XCB_NONE: refused).
+static inline void notify_requestor(xcb_connection_t* c, const xcb_selection_request_event_t* request,
+                                    xcb_atom_t property) {
+    xcb_selection_notify_event_t notify;
+    memset(&notify, 0, sizeof notify);
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = property;
+    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, (const char*)&notify);
+    xcb_flush(c);
+}

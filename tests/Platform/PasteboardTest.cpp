@@ -115,7 +115,10 @@ private Q_SLOTS:
             << hint(QByteArray("\0s\0e\0c\0r\0e\0t", 12)) << true << false << false;
         QTest::newRow("hint not text") << hint("\xff\xfe\x01\x02") << true << false << false;
         QTest::newRow("hint saying no") << hint("No\n") << false << false << false;
-        QTest::newRow("hint empty") << hint("") << false << false << false;
+        // A hint that says nothing has not said no.
+        QTest::newRow("hint empty") << hint("") << true << false << false;
+        QTest::newRow("hint of NULs only") << hint(QByteArray(3, '\0')) << true << false << false;
+        QTest::newRow("hint of spaces only") << hint(" \r\n") << true << false << false;
         QTest::newRow("hint saying no, NUL-terminated") << hint(QByteArray("false\0", 6)) << false << false << false;
         QTest::newRow("hint saying no in UTF-16") << hint(QByteArray("\xff\xfen\0o\0", 6)) << false << false << false;
         QTest::newRow("transient marker")

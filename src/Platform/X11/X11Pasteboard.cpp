@@ -1,6 +1,7 @@
 #include "Platform/X11/X11Pasteboard.h"
 
 #include "Platform/X11/X11SelectionReader.h"
+#include "Platform/X11/X11TextPaste.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -104,8 +105,12 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
         clipboardAtom = reply->atom;
         std::free(reply);
     }
+    QList<QByteArray> markers;
+    for (const QString& marker : markerTypes()) {
+        markers.append(marker.toLatin1());
+    }
     auto selectionReader = std::make_unique<X11SelectionReader>(
-        QList<QByteArray>{sourceType.toLatin1(), passwordManagerHintType.toLatin1()}, setup->resource_id_base,
+        QList<QByteArray>{sourceType.toLatin1(), passwordManagerHintType.toLatin1()}, markers, setup->resource_id_base,
         setup->resource_id_mask);
     if (!selectionReader->connectToDisplay()) {
         return;
@@ -146,6 +151,8 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
     connect(application, &QCoreApplication::aboutToQuit, this, &X11Pasteboard::stopReader);
     readerThread.setObjectName(QStringLiteral("clipboard reader"));
     readerThread.start();
+    // The program's own text fields paste another client's content through the reader as well.
+    new X11TextPaste(*this, this);
 }
 
 // The program took the selection: through write(), counted then, or elsewhere through QClipboard (a text field's

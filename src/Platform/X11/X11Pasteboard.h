@@ -15,7 +15,8 @@ class X11SelectionReader;
 // that never answers cannot hold up the caller: the count moves only once the new owner's types and markers are in, and
 // its other forms are read on request (load()). Plain text offered as "text/plain", "UTF8_STRING" and the like is
 // listed and read as plainTextType; the selection protocol's own targets (TARGETS, TIMESTAMP, …) are left out. Without
-// a GUI application the pasteboard is empty and refuses writes.
+// a GUI application the pasteboard is empty and refuses writes. The program's own plain-text fields paste another
+// client's content through the same reader (X11TextPaste), never through Qt's own read on the interface thread.
 class X11Pasteboard : public Pasteboard {
     Q_OBJECT
 public:

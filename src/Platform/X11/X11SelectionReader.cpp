@@ -30,8 +30,10 @@ constexpr int waitSliceMs = 50;
 
 } // namespace
 
-X11SelectionReader::X11SelectionReader(QList<QByteArray> headerTargets, quint32 ownIdBase, quint32 ownIdMask)
-    : headerTargets(std::move(headerTargets)), ownIdBase(ownIdBase), ownIdMask(ownIdMask) {
+X11SelectionReader::X11SelectionReader(QList<QByteArray> headerTargets, QList<QByteArray> markerTargets,
+                                       quint32 ownIdBase, quint32 ownIdMask)
+    : headerTargets(std::move(headerTargets)), markerTargets(std::move(markerTargets)), ownIdBase(ownIdBase),
+      ownIdMask(ownIdMask) {
     qRegisterMetaType<X11SelectionReader::Offer>();
     qRegisterMetaType<X11SelectionReader::Forms>();
 }
@@ -79,6 +81,12 @@ bool X11SelectionReader::connectToDisplay() {
     targetsAtom = atom("TARGETS");
     incrAtom = atom("INCR");
     propertyAtom = atom("QUILLFEN_CLIPBOARD");
+    // Atoms are the server's: an owner listing a marker lists this very number, whatever else it lists.
+    for (const QByteArray& marker : std::as_const(markerTargets)) {
+        if (const xcb_atom_t a = atom(marker); a != XCB_ATOM_NONE) {
+            markerAtoms.insert(a);
+        }
+    }
     // Checked, so the server has taken the request before this returns: a copy made on another
     // connection right after (the program's own, at start) is then announced too.
     const xcb_void_cookie_t selected = xcb_xfixes_select_selection_input_checked(
@@ -135,7 +143,9 @@ void X11SelectionReader::announce() {
     offer.own = !offer.empty && (owner & ~ownIdMask) == (ownIdBase & ~ownIdMask);
     if (!offer.empty && !offer.own) {
         offer.owner = describeOwner();
-        const Answer targets = convert(targetsAtom, maximumTargets * qsizetype(sizeof(xcb_atom_t)));
+        // The whole list, up to the form limit, so that a marker far down it is seen; a longer list is not read and
+        // the offer has no types to take.
+        const Answer targets = convert(targetsAtom);
         if (targets.superseded) {
             return;
         }
@@ -146,7 +156,7 @@ void X11SelectionReader::announce() {
         QList<QByteArray> header;
         std::copy_if(headerTargets.cbegin(), headerTargets.cend(), std::back_inserter(header),
                      [&offer](const QByteArray& target) { return offer.targets.contains(target); });
-        if (!readForms(header, offer.forms)) {
+        if (!readForms(header, offer.forms, maximumHeaderFormBytes)) {
             return;
         }
     }
@@ -214,17 +224,18 @@ void X11SelectionReader::read(quint64 requested, const QList<QByteArray>& target
 
 // Reads the targets of the current owner into `forms`, asking nothing once it failed to answer; false when a newer
 // owner arrived meanwhile.
-bool X11SelectionReader::readForms(const QList<QByteArray>& targets, Forms& forms) {
+bool X11SelectionReader::readForms(const QList<QByteArray>& targets, Forms& forms, qsizetype limit) {
     for (const QByteArray& target : targets) {
         if (ownerSilent) {
             break;
         }
-        const Answer form = convert(atom(target));
+        // One byte past the limit tells a longer form without reading it.
+        const Answer form = convert(atom(target), limit > 0 ? limit + 1 : 0);
         if (form.superseded) {
             return false;
         }
         ownerSilent = form.timedOut;
-        if (form.data) {
+        if (form.data && (limit == 0 || form.data->size() <= limit)) {
             forms.insert(target, *form.data);
         }
     }
@@ -379,16 +390,17 @@ xcb_atom_t X11SelectionReader::atom(const QByteArray& name) {
     return interned;
 }
 
-QList<xcb_atom_t> X11SelectionReader::distinctAtoms(const QByteArray& atomList) {
-    const qsizetype count = std::min(atomList.size() / qsizetype(sizeof(xcb_atom_t)), maximumTargets);
+QList<xcb_atom_t> X11SelectionReader::distinctAtoms(const QByteArray& atomList, const QSet<xcb_atom_t>& markers) {
+    const qsizetype total = atomList.size() / qsizetype(sizeof(xcb_atom_t));
+    const qsizetype named = std::min(total, maximumTargets);
     QList<xcb_atom_t> atoms;
     QSet<xcb_atom_t> seen;
-    atoms.reserve(count);
-    seen.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
+    atoms.reserve(named + markers.size());
+    seen.reserve(named + markers.size());
+    for (qsizetype i = 0; i < total; ++i) {
         xcb_atom_t a = XCB_ATOM_NONE;
         std::memcpy(&a, atomList.constData() + i * qsizetype(sizeof(xcb_atom_t)), sizeof(xcb_atom_t));
-        if (a != XCB_ATOM_NONE && !seen.contains(a)) {
+        if (a != XCB_ATOM_NONE && (i < named || markers.contains(a)) && !seen.contains(a)) {
             seen.insert(a);
             atoms.append(a);
         }
@@ -398,7 +410,7 @@ QList<xcb_atom_t> X11SelectionReader::distinctAtoms(const QByteArray& atomList) 
 
 // The names of a list of atoms (a TARGETS answer), asked for together.
 QList<QByteArray> X11SelectionReader::atomNames(const QByteArray& atomList) {
-    const QList<xcb_atom_t> list = distinctAtoms(atomList);
+    const QList<xcb_atom_t> list = distinctAtoms(atomList, markerAtoms);
     QList<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
     for (const xcb_atom_t a : list) {
         if (!names.contains(a)) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <optional>
 #include <xcb/xcb.h>
 
@@ -38,12 +39,17 @@ public:
     static constexpr int answerTimeoutMs = 1000;
     // A form larger than this is not read: it counts as not on offer, and the transfer is abandoned.
     static constexpr qsizetype maximumFormBytes = 64 * 1024 * 1024;
-    // Real programs offer fewer than a hundred targets; only the first this many of a list are read and named.
+    // Real programs offer fewer than a hundred targets; only the first this many of a list are named and offered.
     static constexpr qsizetype maximumTargets = 512;
+    // A header form (a marker's value) longer than this is not read: it counts as listed but unreadable.
+    static constexpr qsizetype maximumHeaderFormBytes = 4096;
 
-    // `headerTargets` are read together with the target list, before an offer is announced. Windows made by the
-    // connection whose resource ids are `ownIdBase` under `ownIdMask` are this process's own.
-    X11SelectionReader(QList<QByteArray> headerTargets, quint32 ownIdBase, quint32 ownIdMask);
+    // `markerTargets` are looked for among every target an owner lists, wherever they stand, and offered with the
+    // first targets; those of them in `headerTargets` are read together with the target list, before an offer is
+    // announced. Windows made by the connection whose resource ids are `ownIdBase` under `ownIdMask` are this
+    // process's own.
+    X11SelectionReader(QList<QByteArray> headerTargets, QList<QByteArray> markerTargets, quint32 ownIdBase,
+                       quint32 ownIdMask);
     ~X11SelectionReader() override;
 
     // Connects to the display and asks for owner changes; false without a display or XFixes. Call before the reader
@@ -56,8 +62,9 @@ public:
     // Reads `targets` while `ownership` lasts and answers with formsRead(), with what could be read.
     void read(quint64 ownership, const QList<QByteArray>& targets);
 
-    // The atoms of a TARGETS answer, each once, in order, without None: of the first maximumTargets entries only.
-    static QList<xcb_atom_t> distinctAtoms(const QByteArray& atomList);
+    // The atoms of a TARGETS answer, each once, in order, without None: those of the first maximumTargets entries,
+    // then the `markers` that stand further on. One pass over the whole list, a set lookup per entry.
+    static QList<xcb_atom_t> distinctAtoms(const QByteArray& atomList, const QSet<xcb_atom_t>& markers = {});
 
 Q_SIGNALS:
     void offered(const X11SelectionReader::Offer& offer);
@@ -76,7 +83,8 @@ private:
     void announce();
     PasteboardOwner describeOwner();
     qint64 ownerProcess();
-    bool readForms(const QList<QByteArray>& targets, Forms& forms);
+    // With `limit`, a form longer than that many bytes is left out as unreadable.
+    bool readForms(const QList<QByteArray>& targets, Forms& forms, qsizetype limit = 0);
     // With `prefixBytes`, only that many bytes of the answer are read and the rest is left unread.
     Answer convert(xcb_atom_t target, qsizetype prefixBytes = 0);
     Answer readProperty(qsizetype prefixBytes);
@@ -90,6 +98,8 @@ private:
     QList<QByteArray> atomNames(const QByteArray& atomList);
 
     QList<QByteArray> headerTargets;
+    QList<QByteArray> markerTargets;
+    QSet<xcb_atom_t> markerAtoms;
     quint32 ownIdBase;
     quint32 ownIdMask;
     xcb_connection_t* connection = nullptr;

@@ -1,4 +1,5 @@
 #include "Platform/X11/X11Pasteboard.h"
+#include "Platform/x11/ScriptedOwner.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Support/TestRegistry.h"
 
@@ -30,123 +31,6 @@ bool loadForms(Pasteboard& pasteboard, const QStringList& types, const std::func
         },
         10000);
 }
-
-// Another client that takes CLIPBOARD on a connection of its own and lists `forms` as its targets. It hands over the
-// forms that have bytes and refuses those that have none; a silent owner, as a program that froze right after copying,
-// answers the request for its targets but no request for content.
-class ScriptedOwner {
-public:
-    using Forms = QList<std::pair<QByteArray, std::optional<QByteArray>>>;
-
-    explicit ScriptedOwner(Forms forms, bool silent = false)
-        : c(xcb_connect(nullptr, nullptr)), forms(std::move(forms)), silent(silent) {}
-    // Lists `before` made-up targets, each a distinct atom, ahead of the forms and `after` more behind them.
-    ScriptedOwner(Forms forms, int before, int after) : ScriptedOwner(std::move(forms)) {
-        leading = madeUpTargets(before, "leading");
-        trailing = madeUpTargets(after, "trailing");
-    }
-    ScriptedOwner(const ScriptedOwner&) = delete;
-    ScriptedOwner& operator=(const ScriptedOwner&) = delete;
-    ~ScriptedOwner() { xcb_disconnect(c); }
-
-    bool take() {
-        if (xcb_connection_has_error(c)) {
-            return false;
-        }
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        window = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          screen->root_visual, 0, nullptr);
-        clipboard = atom("CLIPBOARD");
-        targets = atom("TARGETS");
-        xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
-        auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
-        const bool owns = owner && owner->owner == window;
-        std::free(owner);
-        return owns;
-    }
-
-    // Handles the requests that came in.
-    void serve() {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
-                answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
-            }
-            std::free(event);
-        }
-    }
-
-    int unanswered = 0;
-
-private:
-    void answer(const xcb_selection_request_event_t& request) {
-        xcb_atom_t property = request.property;
-        if (request.target == targets) {
-            QList<xcb_atom_t> offered{targets};
-            offered.append(leading);
-            for (const auto& form : std::as_const(forms)) {
-                offered.append(atom(form.first.constData()));
-            }
-            offered.append(trailing);
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
-                                uint32_t(offered.size()), offered.constData());
-        } else if (silent) {
-            ++unanswered;
-            return;
-        } else {
-            const auto form = std::find_if(forms.cbegin(), forms.cend(), [&](const auto& candidate) {
-                return atom(candidate.first.constData()) == request.target;
-            });
-            if (form != forms.cend() && form->second) {
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
-                                    uint32_t(form->second->size()), form->second->constData());
-            } else {
-                property = XCB_ATOM_NONE;
-            }
-        }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(c, false, request.requestor, 0, reinterpret_cast<const char*>(&notify));
-        xcb_flush(c);
-    }
-
-    // Interned together: one round trip for the lot.
-    QList<xcb_atom_t> madeUpTargets(int count, const QByteArray& prefix) {
-        QList<xcb_intern_atom_cookie_t> cookies;
-        for (int i = 0; i < count; ++i) {
-            const QByteArray name = "application/x-" + prefix + "-" + QByteArray::number(i);
-            cookies.append(xcb_intern_atom(c, false, uint16_t(name.size()), name.constData()));
-        }
-        QList<xcb_atom_t> made;
-        for (const xcb_intern_atom_cookie_t& cookie : std::as_const(cookies)) {
-            auto* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-            made.append(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
-            std::free(reply);
-        }
-        return made;
-    }
-
-    xcb_atom_t atom(const char* name) {
-        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
-    }
-
-    xcb_connection_t* c;
-    Forms forms;
-    bool silent;
-    QList<xcb_atom_t> leading;
-    QList<xcb_atom_t> trailing;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_atom_t clipboard = XCB_ATOM_NONE;
-    xcb_atom_t targets = XCB_ATOM_NONE;
-};
 
 // An owner that froze right after copying plain text.
 ScriptedOwner frozenOwner() {
@@ -218,24 +102,40 @@ private Q_SLOTS:
         QVERIFY(pasteboard.isConcealed());
     }
 
-    // The hint is read with the change; an owner that lists it but will not hand it over still marks a secret.
+    // The hint is read with the change; an owner that lists it but will not hand it over, or hands over more than a
+    // hint can hold, still marks a secret. A marker counts wherever it stands in a long list of targets.
     void passwordManagerHintFromAnOwner_data() {
         QTest::addColumn<QByteArray>("hintTarget");
         QTest::addColumn<std::optional<QByteArray>>("hint");
+        QTest::addColumn<int>("othersBefore");
         QTest::addColumn<bool>("concealed");
-        QTest::newRow("secret") << QByteArray("x-kde-passwordManagerHint") << std::optional<QByteArray>("secret")
-                                << true;
-        QTest::newRow("listed, refused") << QByteArray("x-kde-passwordManagerHint") << std::optional<QByteArray>()
-                                         << true;
-        QTest::newRow("another form refused") << QByteArray("text/html") << std::optional<QByteArray>() << false;
+        const QByteArray hintType = "x-kde-passwordManagerHint";
+        QTest::newRow("secret") << hintType << std::optional<QByteArray>("secret") << 0 << true;
+        QTest::newRow("listed, refused") << hintType << std::optional<QByteArray>() << 0 << true;
+        QTest::newRow("another form refused") << QByteArray("text/html") << std::optional<QByteArray>() << 0 << false;
+        QTest::newRow("saying no") << hintType << std::optional<QByteArray>("no") << 0 << false;
+        QTest::newRow("empty") << hintType << std::optional<QByteArray>("") << 0 << true;
+        QTest::newRow("NULs only") << hintType << std::optional<QByteArray>(QByteArray(4, '\0')) << 0 << true;
+        QTest::newRow("no, then more than a hint holds")
+            << hintType << std::optional<QByteArray>("no" + QByteArray(8192, ' ')) << 0 << true;
+        QTest::newRow("secret after 600 other targets")
+            << hintType << std::optional<QByteArray>("secret") << 600 << true;
+        QTest::newRow("empty after 600 other targets") << hintType << std::optional<QByteArray>("") << 600 << true;
+        QTest::newRow("concealed marker after 600 other targets")
+            << QByteArray("application/x-nspasteboard-concealed-type") << std::optional<QByteArray>("") << 600 << true;
+        QTest::newRow("concealed type after 100,000 other targets")
+            << QByteArray("org.nspasteboard.ConcealedType") << std::optional<QByteArray>("") << 100000 << true;
+        QTest::newRow("saying no after 600 other targets")
+            << hintType << std::optional<QByteArray>("no") << 600 << false;
     }
 
     void passwordManagerHintFromAnOwner() {
         QFETCH(QByteArray, hintTarget);
         QFETCH(std::optional<QByteArray>, hint);
+        QFETCH(int, othersBefore);
         QFETCH(bool, concealed);
         X11Pasteboard pasteboard;
-        ScriptedOwner owner({{"UTF8_STRING", QByteArray("hunter2")}, {hintTarget, hint}});
+        ScriptedOwner owner({{"UTF8_STRING", QByteArray("hunter2")}}, 0, othersBefore, {{hintTarget, hint}});
         const int before = pasteboard.changeCount();
         QVERIFY(owner.take());
         QVERIFY(QTest::qWaitFor(
