@@ -24,9 +24,9 @@ struct AIHttpResponse {
     std::optional<ChatTransportError> failure;
 };
 
-// The HTTP session of one conversation window or connection test: no cookies kept, no cache,
-// redirects never followed, an idle time-out per request and a cap on the whole exchange, the
-// response body capped while it is read. A time-out and a cancel are told apart.
+// The HTTP session of one conversation window or connection test, over the capped reader: no
+// cookies kept, no cache, redirects never followed, an idle time-out per request and a cap on the
+// whole exchange, the response body capped while it is read. A time-out and a cancel are told apart.
 class AIHttpSession : public QObject {
     Q_OBJECT
 public:

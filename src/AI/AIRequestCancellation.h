@@ -1,24 +1,12 @@
 #pragma once
 
-#include <QObject>
+#include "Util/CappedHttpStop.h"
 
 // Lets the owner of a request stop it; a request that already answered reports a cancellation too.
-class AIRequestCancellation : public QObject {
-    Q_OBJECT
+class AIRequestCancellation : public CappedHttp::Stop {
 public:
-    using QObject::QObject;
+    using CappedHttp::Stop::Stop;
 
-    bool isCancelled() const { return cancelled; }
-    void cancel() {
-        if (!cancelled) {
-            cancelled = true;
-            Q_EMIT cancelRequested();
-        }
-    }
-
-Q_SIGNALS:
-    void cancelRequested();
-
-private:
-    bool cancelled = false;
+    bool isCancelled() const { return isRequested(); }
+    void cancel() { request(); }
 };

@@ -50,18 +50,17 @@ Result failed(int code, std::optional<QNetworkReply::NetworkError> underlying = 
 
 CappedHttp::Result transfer(const Request& request, QFile& file, const std::atomic_bool& cancelled) {
     std::unique_ptr<QNetworkAccessManager> network(CappedHttp::makeNetwork(nullptr));
+    CappedHttp::Stop stop;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, network.get(), [&network, &cancelled] {
+    QObject::connect(&watch, &QTimer::timeout, &stop, [&stop, &cancelled] {
         if (cancelled.load()) {
-            for (QNetworkReply* reply : network->findChildren<QNetworkReply*>()) {
-                reply->abort();
-            }
+            stop.request();
         }
     });
     watch.start(100);
     QCoro::Task<CappedHttp::Result> receiving = CappedHttp::receive(
         network.get(), QNetworkRequest(request.url), request.length, request.idleTimeout, request.deadline,
-        [&file](QByteArrayView piece) { return file.write(piece.data(), piece.size()) == piece.size(); });
+        [&file](QByteArrayView piece) { return file.write(piece.data(), piece.size()) == piece.size(); }, &stop);
     return QCoro::waitFor(std::move(receiving));
 }
 

@@ -28,8 +28,15 @@ constexpr qint64 readAhead = 256 * 1024;
 
 QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb,
                                          QByteArray body, qint64 cap, std::chrono::milliseconds idleTimeout,
-                                         std::chrono::milliseconds deadline, CappedHttp::Sink sink) {
+                                         std::chrono::milliseconds deadline, CappedHttp::Sink sink,
+                                         const CappedHttp::Stop* stop) {
     using CappedHttp::Result;
+    if (stop && stop->isRequested()) {
+        Result cancelled;
+        cancelled.cancelled = true;
+        cancelled.error = QNetworkReply::OperationCanceledError;
+        co_return cancelled;
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(int(idleTimeout.count()));
@@ -55,6 +62,14 @@ QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetwor
         reply, [reply] { reply->setReadBufferSize(readAhead); }, Qt::QueuedConnection);
     auto result = std::make_shared<Result>();
     auto timedOut = std::make_shared<bool>(false);
+    if (stop) {
+        QObject::connect(stop, &CappedHttp::Stop::stopRequested, reply, [reply, result] {
+            if (!reply->isFinished()) {
+                result->cancelled = true;
+                reply->abort();
+            }
+        });
+    }
     // Counted after decompression, so a small compressed body cannot grow past the cap.
     const auto take = [reply, result, cap, sink](const QByteArray& piece) {
         if (result->tooLarge || result->sinkFailed || piece.isEmpty()) {
@@ -96,7 +111,11 @@ QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, QNetwor
     // An HTTP error status is told by the status; a broken transfer by the error.
     const QNetworkReply::NetworkError error = reply->error();
     const bool success = result->status && *result->status >= 200 && *result->status <= 299;
-    if (*timedOut) {
+    if (result->cancelled) {
+        result->error = QNetworkReply::OperationCanceledError;
+    } else if (*timedOut ||
+               (error == QNetworkReply::OperationCanceledError && !result->tooLarge && !result->sinkFailed)) {
+        // Nothing else here aborts, so a cancel not asked for is Qt's own idle time-out.
         result->error = QNetworkReply::TimeoutError;
     } else if (!result->tooLarge && !result->sinkFailed &&
                (!result->status || success || error < QNetworkReply::ContentAccessDenied)) {
@@ -127,13 +146,16 @@ bool allowedScheme(const QUrl& url) {
 }
 
 QCoro::Task<Result> send(QNetworkAccessManager* network, QNetworkRequest request, QByteArray verb, QByteArray body,
-                         qint64 cap, std::chrono::milliseconds idleTimeout, std::chrono::milliseconds deadline) {
-    return exchange(network, std::move(request), std::move(verb), std::move(body), cap, idleTimeout, deadline, {});
+                         qint64 cap, std::chrono::milliseconds idleTimeout, std::chrono::milliseconds deadline,
+                         const Stop* stop) {
+    return exchange(network, std::move(request), std::move(verb), std::move(body), cap, idleTimeout, deadline, {},
+                    stop);
 }
 
 QCoro::Task<Result> receive(QNetworkAccessManager* network, QNetworkRequest request, qint64 cap,
-                            std::chrono::milliseconds idleTimeout, std::chrono::milliseconds deadline, Sink sink) {
-    return exchange(network, std::move(request), "GET", {}, cap, idleTimeout, deadline, std::move(sink));
+                            std::chrono::milliseconds idleTimeout, std::chrono::milliseconds deadline, Sink sink,
+                            const Stop* stop) {
+    return exchange(network, std::move(request), "GET", {}, cap, idleTimeout, deadline, std::move(sink), stop);
 }
 
 } // namespace CappedHttp

@@ -1,6 +1,7 @@
 #include "AI/AIChatClient.h"
 #include "AI/AIHttpSession.h"
 #include "AI/AIRequestCancellation.h"
+#include "Support/LoopbackHttpEndlessWriter.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/TestRegistry.h"
 
@@ -13,10 +14,12 @@
 #include <QTimer>
 
 Q_DECLARE_METATYPE(AIChatFailure)
+Q_DECLARE_METATYPE(LoopbackHttpEndlessWriter::Framing)
 
 namespace {
 
 using Response = LoopbackHttpServer::Response;
+using Framing = LoopbackHttpEndlessWriter::Framing;
 
 QByteArray answerBody(const QJsonValue& content, const QString& finishReason = QStringLiteral("stop")) {
     const QJsonObject choice{
@@ -228,24 +231,42 @@ private Q_SLOTS:
         QCOMPARE(server->requests.size(), 0);
     }
 
+    // However the body is framed and however fast it comes, the reading stops near the cap: the
+    // server gets rid of no more than the cap, what the reply may read ahead and what the system's
+    // socket buffers hold.
     void oversizedBodiesAreCutWhileReading_data() {
-        QTest::addColumn<bool>("chunked");
-        QTest::newRow("length") << false;
-        QTest::newRow("chunked") << true;
+        QTest::addColumn<Framing>("framing");
+        QTest::addColumn<bool>("asFastAsRead");
+        QTest::newRow("length") << Framing::announcedLength << false;
+        QTest::newRow("chunked") << Framing::chunked << false;
+        QTest::newRow("chunked, as fast as read") << Framing::chunked << true;
+        QTest::newRow("until close, as fast as read") << Framing::untilClose << true;
     }
 
     void oversizedBodiesAreCutWhileReading() {
-        QFETCH(bool, chunked);
-        const qint64 size = 256LL * 1024 * 1024;
-        server->enqueue(Response::oversized(size, chunked));
-        QCOMPARE(failureOf(wait(AIChatClient(http).complete(at(*server), {}, {}, {}, QStringLiteral("q")))),
-                 AIChatFailure::of(ModelError::invalidResponse));
-        // The reading stopped long before the server ran out of body. Qt decodes a chunked answer on
-        // its own thread and may read far ahead of the check on a loaded machine, so only an answer
-        // with a length shows where the reading stopped.
-        if (!chunked) {
-            QVERIFY2(server->bodyBytesSent < size / 4, qPrintable(QString::number(server->bodyBytesSent)));
+        QFETCH(Framing, framing);
+        QFETCH(bool, asFastAsRead);
+        const qint64 bound = AIHttpSession::maximumResponseBytes + 16 * 1024 * 1024;
+        ModelConfiguration configuration = at(*server);
+        std::unique_ptr<LoopbackHttpEndlessWriter> writer;
+        if (asFastAsRead) {
+            // Gives up far past the bound, so a client that reads on fails here instead of for minutes.
+            writer = std::make_unique<LoopbackHttpEndlessWriter>(framing, bound + 256 * 1024 * 1024);
+            QVERIFY(writer->listening());
+            configuration.baseURL = writer->url(QStringLiteral("/v1")).toString();
+        } else {
+            server->enqueue(Response::oversized(256LL * 1024 * 1024, framing == Framing::chunked));
         }
+        QCOMPARE(failureOf(wait(AIChatClient(http).complete(configuration, {}, {}, {}, QStringLiteral("q")))),
+                 AIChatFailure::of(ModelError::invalidResponse));
+        qint64 sent = server->bodyBytesSent;
+        if (writer) {
+            // The writer ends once the client closes the connection; one left open stalls it instead.
+            QVERIFY(QTest::qWaitFor([&] { return writer->finished(); }));
+            QVERIFY2(writer->peerClosed(), "the connection was left open");
+            sent = writer->sent();
+        }
+        QVERIFY2(sent < bound, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
     }
 
     void theCapCountsDecompressedBytes() {

@@ -131,7 +131,9 @@ private Q_SLOTS:
         QCOMPARE(body.count('x'), 3 * mebibyte);
     }
 
-    // A client that stops at its size cap must not leave the server writing the rest.
+    // A client that stops at its size cap must not leave the server writing the rest. The client
+    // limits what its network thread reads ahead, as every reader in the program does: without
+    // that, Qt reads on as fast as the server writes and the abort waits behind it.
     void abortedReadStopsTheBody_data() { largeBodiesArriveWhole_data(); }
 
     void abortedReadStopsTheBody() {
@@ -139,8 +141,10 @@ private Q_SLOTS:
         LoopbackHttpServer server;
         QVERIFY(server.listen());
         const qint64 size = 512 * mebibyte;
+        const qint64 readAhead = 256 * 1024;
         server.enqueue(Response::oversized(size, chunked));
         std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url(QStringLiteral("/huge")))));
+        reply->setReadBufferSize(readAhead);
         qint64 received = 0;
         connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
             received += reply->readAll().size();
@@ -148,14 +152,13 @@ private Q_SLOTS:
                 reply->abort();
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        // A guard against a hang only: the read limit makes this a matter of a few mebibytes.
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 60000);
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QTRY_COMPARE(server.openConnections(), 0);
         QVERIFY(received >= mebibyte);
-        // Qt decodes a chunked answer on its own thread and may read far ahead on a loaded machine.
-        if (!chunked) {
-            QVERIFY2(server.bodyBytesSent < size / 4, qPrintable(QString::number(server.bodyBytesSent)));
-        }
+        // What was taken, and what the system's socket buffers hold.
+        QVERIFY2(server.bodyBytesSent < 16 * mebibyte, qPrintable(QString::number(server.bodyBytesSent)));
     }
 };
 

@@ -1,17 +1,13 @@
 #include "Util/CappedHttp.h"
+#include "Support/LoopbackHttpEndlessWriter.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QTest>
-#include <arpa/inet.h>
-#include <atomic>
+#include <QTimer>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -20,120 +16,10 @@ using Response = LoopbackHttpServer::Response;
 constexpr qint64 cap = 1024 * 1024;
 // A server that never stops: far more than any transfer could take in a test run.
 constexpr qint64 endless = qint64(1) << 40;
-// Far more than a capped transfer may take: past this the writer gives up, so a fault fails the
-// test instead of running it for minutes.
+// Far more than a capped transfer may take.
 constexpr qint64 writerLimit = cap + 256 * 1024 * 1024;
 
-enum class Framing { announcedLength, chunked, untilClose };
-
-// Answers one request on 127.0.0.1 with an endless body, from a thread of its own and with blocking
-// writes, so it sends as fast as the client takes and never waits for the client's event loop. It
-// stops when the peer closes or resets the connection, or when the peer has stopped reading for a
-// while (the connection was left open).
-class EndlessWriter {
-public:
-    explicit EndlessWriter(Framing framing) : framing(framing) {
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listener, 1) == 0 &&
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
-            thread = std::thread([this] { serve(); });
-        }
-    }
-    ~EndlessWriter() {
-        ::shutdown(listener, SHUT_RDWR);
-        if (thread.joinable()) {
-            thread.join();
-        }
-        ::close(listener);
-    }
-
-    bool listening() const { return port != 0; }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed").arg(port)); }
-    // Body bytes the kernel took for sending; final once finished() is true.
-    qint64 sent() const { return bodyBytes.load(); }
-    bool finished() const { return done.load(); }
-    // The peer went away; false when the writer stopped because the peer kept the connection but
-    // stopped reading, or because it had sent everything it may.
-    bool peerClosed() const { return closedByPeer.load(); }
-
-private:
-    void serve() {
-        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0) {
-            const timeval stalled{3, 0};
-            ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &stalled, sizeof stalled);
-            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &stalled, sizeof stalled);
-            if (readRequest(connection)) {
-                writeBody(connection);
-            }
-            ::close(connection);
-        }
-        done = true;
-    }
-
-    static bool readRequest(int connection) {
-        QByteArray request;
-        char buffer[4096];
-        while (!request.contains("\r\n\r\n")) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                return false;
-            }
-            request.append(buffer, n);
-        }
-        return true;
-    }
-
-    void writeBody(int connection) {
-        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
-        if (framing == Framing::announcedLength) {
-            head += "Content-Length: " + QByteArray::number(endless) + "\r\n";
-        } else if (framing == Framing::chunked) {
-            head += "Transfer-Encoding: chunked\r\n";
-        } else {
-            head += "Connection: close\r\n";
-        }
-        head += "\r\n";
-        if (!sendAll(connection, head)) {
-            return;
-        }
-        const QByteArray body(64 * 1024, 'x');
-        const QByteArray piece =
-            framing == Framing::chunked ? QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n" : body;
-        while (bodyBytes.load() < writerLimit) {
-            if (!sendAll(connection, piece)) {
-                return;
-            }
-            bodyBytes += body.size();
-        }
-    }
-
-    bool sendAll(int connection, const QByteArray& data) {
-        for (qsizetype offset = 0; offset < data.size();) {
-            const ssize_t n = ::send(connection, data.constData() + offset, size_t(data.size() - offset), MSG_NOSIGNAL);
-            if (n < 0) {
-                closedByPeer = errno == EPIPE || errno == ECONNRESET;
-                return false;
-            }
-            offset += n;
-        }
-        return true;
-    }
-
-    const Framing framing;
-    int listener = -1;
-    quint16 port = 0;
-    std::thread thread;
-    std::atomic<qint64> bodyBytes = 0;
-    std::atomic_bool done = false;
-    std::atomic_bool closedByPeer = false;
-};
+using Framing = LoopbackHttpEndlessWriter::Framing;
 
 // A capped fetch: the body goes into the result, or with `sunk` to a sink that counts it; with an
 // `upload` it is a POST of that.
@@ -153,7 +39,7 @@ CappedHttp::Result fetch(QNetworkAccessManager* network, const QUrl& url, qint64
 
 } // namespace
 
-Q_DECLARE_METATYPE(Framing)
+Q_DECLARE_METATYPE(LoopbackHttpEndlessWriter::Framing)
 
 // One capped exchange against a server on this machine.
 class CappedHttpTest : public QObject {
@@ -207,7 +93,7 @@ private Q_SLOTS:
         QFETCH(Framing, framing);
         QFETCH(bool, toSink);
         QFETCH(QByteArray, upload);
-        EndlessWriter server(framing);
+        LoopbackHttpEndlessWriter server(framing, writerLimit);
         QVERIFY(server.listening());
         // Gone before the server, also when a check fails: the server's writes end with the connection.
         const std::unique_ptr<QNetworkAccessManager> network(CappedHttp::makeNetwork(nullptr));
@@ -223,6 +109,49 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("writer stopped after %1 bytes with the connection open").arg(sent)));
         // The cap, what the reply may read ahead, and what the system's socket buffers hold.
         QVERIFY2(sent < cap + 16 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
+    }
+    // Why a transfer ended is told apart: a time-out of either kind is a time-out, and only the
+    // owner's stop is a cancel, also when it comes before anything was sent.
+    void aTransferTellsWhyItEnded_data() {
+        QTest::addColumn<bool>("stalls");
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<int>("stopAfterMs");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<int>("error");
+        QTest::newRow("idle") << true << 300 << 60000 << -1 << false << int(QNetworkReply::TimeoutError);
+        QTest::newRow("trickling past the deadline")
+            << false << 30000 << 500 << -1 << false << int(QNetworkReply::TimeoutError);
+        QTest::newRow("stopped while waiting")
+            << true << 30000 << 60000 << 100 << true << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("stopped before sending")
+            << true << 30000 << 60000 << 0 << true << int(QNetworkReply::OperationCanceledError);
+    }
+    void aTransferTellsWhyItEnded() {
+        QFETCH(bool, stalls);
+        QFETCH(int, idleMs);
+        QFETCH(int, deadlineMs);
+        QFETCH(int, stopAfterMs);
+        QFETCH(bool, cancelled);
+        QFETCH(int, error);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(stalls ? Response::cutOff(Response::Ending::stall, 10)
+                              : Response::trickle(QByteArray(1000, 'x'), 100));
+        const std::unique_ptr<QNetworkAccessManager> network(CappedHttp::makeNetwork(nullptr));
+        CappedHttp::Stop stop;
+        if (stopAfterMs == 0) {
+            stop.request();
+        } else if (stopAfterMs > 0) {
+            QTimer::singleShot(stopAfterMs, &stop, &CappedHttp::Stop::request);
+        }
+        const CappedHttp::Result result = QCoro::waitFor(
+            CappedHttp::send(network.get(), QNetworkRequest(server.url()), "GET", {}, cap,
+                             std::chrono::milliseconds(idleMs), std::chrono::milliseconds(deadlineMs), &stop));
+        QCOMPARE(result.cancelled, cancelled);
+        QCOMPARE(int(result.error), error);
+        QVERIFY(!result.ok());
+        QCOMPARE(server.requests.isEmpty(), stopAfterMs == 0);
     }
 };
 

@@ -1,0 +1,80 @@
+#include "AI/AIChatClient.h"
+#include "AI/AIHttpSession.h"
+#include "Support/LoopbackHttpEndlessWriter.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Framing = LoopbackHttpEndlessWriter::Framing;
+
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
+}
+
+// A configured chat service that answers with an endless body, as fast as the client reads it. The
+// argument is the framing (0 chunked, 1 until close). The counters: the body bytes the service got
+// rid of before the client closed the connection, the most the resident memory grew meanwhile, and
+// the longest the main thread went without turning to its events. The time is the whole exchange,
+// ended by the 4 MiB response cap.
+void BM_ChatEndlessAnswer(benchmark::State& state) {
+    const Framing framing = state.range(0) == 0 ? Framing::chunked : Framing::untilClose;
+    qint64 sent = 0;
+    qint64 growth = 0;
+    qint64 stall = 0;
+    bool failed = true;
+    for (auto _ : state) {
+        // Gives up at 8 GiB, past what any client should take.
+        LoopbackHttpEndlessWriter writer(framing, qint64(8) << 30);
+        ModelConfiguration configuration;
+        configuration.baseURL = writer.url(QStringLiteral("/v1")).toString();
+        configuration.model = QStringLiteral("local-model");
+        const auto session = std::make_shared<AIHttpSession>();
+        const qint64 before = residentBytes();
+        std::atomic<qint64> peak = before;
+        std::atomic_bool sampling = true;
+        std::thread sampler([&] {
+            while (sampling.load()) {
+                peak = std::max(peak.load(), residentBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        QElapsedTimer beat;
+        beat.start();
+        QTimer heart;
+        QObject::connect(&heart, &QTimer::timeout, [&] { stall = std::max(stall, beat.restart()); });
+        heart.start(10);
+        const AIChatResult result =
+            QCoro::waitFor(AIChatClient(session).complete(configuration, {}, {}, {}, QStringLiteral("q")));
+        heart.stop();
+        sampling = false;
+        sampler.join();
+        while (!writer.finished()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sent = writer.sent();
+        growth = peak.load() - before;
+        failed = std::holds_alternative<AIChatFailure>(result);
+    }
+    state.counters["sentMiB"] = double(sent) / (1024 * 1024);
+    state.counters["rssGrowthMiB"] = double(growth) / (1024 * 1024);
+    state.counters["longestStallMs"] = double(stall);
+    state.counters["failed"] = failed ? 1 : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_ChatEndlessAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
