@@ -8,6 +8,11 @@ HotKeyRegistrationCoordinator::HotKeyRegistrationCoordinator(Register registerSh
       schedule(std::move(schedule)) {}
 
 bool HotKeyRegistrationCoordinator::reload(const BarAIShortcut& shortcut) {
+    // Grabbed for the whole desktop, a key held without Command, Option or Control would be taken from
+    // every application; it is refused as it stands, and what is registered stays.
+    if (shortcut.lacksHoldingModifier()) {
+        return false;
+    }
     const std::optional<BarAIShortcut> previous = m_registeredShortcut;
     ++m_generation;
     if (registration) {

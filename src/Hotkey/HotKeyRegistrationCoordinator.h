@@ -24,7 +24,8 @@ public:
     HotKeyRegistrationCoordinator(Register registerShortcut, Unregister unregisterShortcut, Schedule schedule,
                                   QObject* parent = nullptr);
 
-    // True when the shortcut is registered afterwards or is not set; false when it was refused.
+    // True when the shortcut is registered afterwards or is not set; false when it was refused. One
+    // without Command, Option or Control is refused at once and never tried.
     bool reload(const BarAIShortcut& shortcut);
 
     std::optional<BarAIShortcut> registeredShortcut() const { return m_registeredShortcut; }

@@ -57,6 +57,9 @@ ClipboardMonitor::Environment ClipboardMonitor::defaultEnvironment() {
 ClipboardMonitor::ClipboardMonitor(Environment environment, CaptureAction capture, QObject* parent)
     : QObject(parent), env(std::move(environment)), onCapture(std::move(capture)),
       m_lastChangeCount(env.pasteboard->changeCount()) {
+    // Without the settings file the applications the user excluded are not known, and capture would
+    // keep their copies: it starts paused, and only the user resumes it.
+    m_isPaused = env.settings && !env.settings->storedValuesReadable();
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(pollIntervalMs);
     connect(&timer, &QTimer::timeout, this, &ClipboardMonitor::poll);

@@ -75,7 +75,8 @@ public:
 
     int lastChangeCount() const { return m_lastChangeCount; }
 
-    // While paused, changes are consumed but not captured.
+    // While paused, changes are consumed but not captured. A monitor over settings that could not be
+    // read starts paused.
     bool isPaused() const { return m_isPaused; }
     void setPaused(bool paused) { m_isPaused = paused; }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -195,6 +196,37 @@ ReadResult readRegularFile(const QString& path, qint64 limit) {
     ::close(fd);
     result.data = std::move(content);
     return result;
+}
+
+std::optional<QString> keepAside(const QString& path, const QString& tag) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = QStringLiteral("%1/%2.%3-%4")
+                             .arg(info.path(), info.completeBaseName(), tag,
+                                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QByteArray from = QFile::encodeName(path);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString aside = stem + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + suffix;
+        const QByteArray to = QFile::encodeName(aside);
+        int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without the flag: look first, which is enough for a folder only we write in.
+            struct stat taken {};
+            if (::lstat(to.constData(), &taken) == 0) {
+                errno = EEXIST;
+            } else {
+                moved = ::rename(from.constData(), to.constData());
+            }
+        }
+        if (moved == 0) {
+            syncFolder(QFile::encodeName(info.path()));
+            return aside;
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 bool makeOwnerOnlyFolder(const QString& path) {

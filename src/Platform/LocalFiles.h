@@ -55,6 +55,11 @@ struct ReadResult {
 // below the largest count, so that the byte past it is still countable.
 ReadResult readRegularFile(const QString& path, qint64 limit = std::numeric_limits<qint64>::max() - 1);
 
+// Moves what is at `path` (the link itself, where it is one) to a name beside it that nothing holds yet:
+// "<base>.<tag>-<UTC time>[-n].<suffix>", so that a fresh file may take its place and nothing earlier set aside
+// is written over. The new path, or none when the move failed.
+std::optional<QString> keepAside(const QString& path, const QString& tag);
+
 // Creates what is missing of the folder, each created folder owner-only, and makes the folder itself
 // exactly 0700 unless it is a link. True when a folder (or a link to one) is there afterwards.
 bool makeOwnerOnlyFolder(const QString& path);

@@ -27,6 +27,8 @@ public:
     // False when the stored values could not be read at all (their file is not a regular file):
     // readers get the registered defaults meanwhile, which are not the user's values.
     virtual bool storedValuesReadable() const { return true; }
+    // Where the values are kept, to name it to the user; empty when they live in memory.
+    virtual QString location() const { return {}; }
 
     bool contains(const QString& key) const { return value(key).isValid(); }
     std::optional<int> integer(const QString& key) const;

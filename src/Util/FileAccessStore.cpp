@@ -1,7 +1,9 @@
 #include "Util/FileAccessStore.h"
 
+#include "Language/Localization.h"
 #include "Platform/LocalFiles.h"
 #include "Util/DataFolders.h"
+#include "Util/FileNotice.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,15 +28,27 @@ std::optional<QString> canonicalPath(const QUrl& url) {
     return canonical.isEmpty() ? std::nullopt : std::optional(canonical);
 }
 
+void tellUser(const QString& path, bool moved) {
+    const QString where = moved ? QStringLiteral("kept as %1").arg(path) : QStringLiteral("left as it is");
+    const QString informative =
+        moved ? localized(QStringLiteral("It is kept as %@. Files in older clips may ask you to choose them again."))
+              : localized(QStringLiteral("The file is left as it is: %@"));
+    FileNotice::tell(QStringLiteral("%1 could not be read and is %2; the access to files saved in it is not used")
+                         .arg(QDir(QFileInfo(path).path()).filePath(storageFileName), where),
+                     localized(QStringLiteral("Quillfen could not read the saved access to your copied files.")),
+                     QString(informative).replace(QStringLiteral("%@"), path));
+}
+
 } // namespace
 
 FileAccessStore& FileAccessStore::shared() {
-    static FileAccessStore store(DataFolders::localBase());
+    static FileAccessStore store(DataFolders::localBase(), FileBookmarkOperations::defaults(), tellUser);
     return store;
 }
 
-FileAccessStore::FileAccessStore(const QString& folder, FileBookmarkOperations operations)
-    : m_storagePath(QDir(folder).absoluteFilePath(storageFileName)), operations(std::move(operations)) {
+FileAccessStore::FileAccessStore(const QString& folder, FileBookmarkOperations operations, Tell tell)
+    : m_storagePath(QDir(folder).absoluteFilePath(storageFileName)), operations(std::move(operations)),
+      tell(std::move(tell)) {
     load();
 }
 
@@ -62,14 +76,27 @@ QString FileAccessStore::standardizedPath(const QUrl& url) {
                : QString::fromLatin1("file://" + standardized.toPercentEncoding("/"));
 }
 
-// A file that cannot be read or decoded leaves the store empty; it is replaced on the next save.
+// A file that is there but cannot be read or decoded holds grants that a save would lose: it is moved
+// aside and the store starts empty. What cannot be moved (a pipe or a folder in its place, a folder
+// that cannot be written) stays, and no save replaces it in this run. Either is told.
 void FileAccessStore::load() {
     const LocalFiles::ReadResult read = LocalFiles::readRegularFile(m_storagePath);
-    if (!read.data) {
+    if (read.missing) {
         return;
     }
-    if (auto loaded = decode(*read.data)) {
-        bookmarks = std::move(*loaded);
+    if (read.data) {
+        if (auto loaded = decode(*read.data)) {
+            bookmarks = std::move(*loaded);
+            return;
+        }
+    }
+    std::optional<QString> aside;
+    if (!read.notRegular) {
+        aside = LocalFiles::keepAside(m_storagePath, QStringLiteral("unreadable"));
+    }
+    savesRefused = !aside;
+    if (tell) {
+        tell(aside.value_or(m_storagePath), aside.has_value());
     }
 }
 
@@ -104,6 +131,9 @@ QByteArray FileAccessStore::encode(const Bookmarks& bookmarks) {
 }
 
 std::optional<FileAccessError> FileAccessStore::save(const Bookmarks& replacement) {
+    if (savesRefused) {
+        return FileAccessError::persistence();
+    }
     if (!LocalFiles::makeOwnerOnlyFolder(QFileInfo(m_storagePath).absolutePath())) {
         return FileAccessError::persistence();
     }

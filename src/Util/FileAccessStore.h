@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,9 +25,13 @@ public:
     // The store over file-access.json in the local data folder, made on first use.
     static FileAccessStore& shared();
 
+    // Told once, as the store loads, that file-access.json is there but could not be read: where it
+    // now is (moved aside, `moved`) or that it was left in its place, which saves then never replace.
+    using Tell = std::function<void(const QString& path, bool moved)>;
+
     // Loads the bookmarks from "file-access.json" in the folder; the folder is made on the first save.
     explicit FileAccessStore(const QString& folder,
-                             FileBookmarkOperations operations = FileBookmarkOperations::defaults());
+                             FileBookmarkOperations operations = FileBookmarkOperations::defaults(), Tell tell = {});
 
     // Fails with invalidURL or unavailable(status); every access it started is stopped again then.
     LeaseResult beginAccess(const QStringList& fileURLStrings);
@@ -62,5 +67,8 @@ private:
 
     const QString m_storagePath;
     const FileBookmarkOperations operations;
+    const Tell tell;
     Bookmarks bookmarks;
+    // An unreadable file that could not be moved aside stays where saves would go.
+    bool savesRefused = false;
 };

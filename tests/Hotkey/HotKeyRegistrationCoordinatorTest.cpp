@@ -92,6 +92,36 @@ private Q_SLOTS:
     }
 
     // At launch a taken shortcut is tried once and then five more times, one second apart.
+    // Grabbed for the whole desktop, a key held without Command, Option or Control would reach no
+    // application any more; whatever path asks for one, it is never tried and what is there stays.
+    void keyWithoutHoldingModifierIsNeverGrabbed_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("grabbed");
+        QTest::newRow("bare key") << 0 << false;
+        QTest::newRow("Shift only") << 512 << false;
+        QTest::newRow("Option") << 2048 << true;
+        QTest::newRow("Control") << 4096 << true;
+    }
+    void keyWithoutHoldingModifierIsNeverGrabbed() {
+        QFETCH(int, modifiers);
+        QFETCH(bool, grabbed);
+        const BarAIShortcut shortcut{0, modifiers};
+        for (const bool atLaunch : {true, false}) {
+            Fixture f;
+            if (!atLaunch) {
+                QVERIFY(f.coordinator->reload(oldShortcut));
+            }
+            QCOMPARE(f.coordinator->reload(shortcut), grabbed);
+            QCOMPARE(f.keys.isRegistered(0, modifiers), grabbed);
+            if (!grabbed) {
+                QCOMPARE(f.keys.registerCalls, atLaunch ? 0 : 1);
+                QCOMPARE(f.coordinator->registeredShortcut(),
+                         atLaunch ? std::nullopt : std::optional<BarAIShortcut>(oldShortcut));
+                QCOMPARE(f.runPending(), 0);
+            }
+        }
+    }
+
     void refusedAtLaunchRetriesFiveTimes() {
         Fixture f;
         f.keys.refused.insert({newShortcut.keyCode, newShortcut.modifiers});

@@ -553,6 +553,26 @@ private Q_SLOTS:
         QCOMPARE(f.captured.first().text, std::optional<QString>(QStringLiteral("after")));
     }
 
+    // Settings that could not be read list no excluded application, yet the user may have excluded
+    // some: capture starts paused, and only resuming it keeps copies again.
+    void unreadableSettingsStartCapturePaused() {
+        for (const bool readable : {false, true}) {
+            MonitorFixture f;
+            auto defaults = std::make_shared<MemoryUserDefaults>();
+            defaults->readable = readable;
+            f.settings = std::make_unique<Settings>(
+                defaults, [] { return true; }, [] { return true; }, Settings::SideEffects{[](bool) {}, [](bool) {}});
+            f.workspace.bringToFront(application(QStringLiteral("org.example.Vault"), 10));
+            f.make();
+            QCOMPARE(f.monitor->isPaused(), !readable);
+            f.copyAndPoll(plain(QStringLiteral("secret")));
+            QCOMPARE(f.captured.size(), readable ? 1 : 0);
+            f.monitor->setPaused(false);
+            f.copyAndPoll(plain(QStringLiteral("after resuming")));
+            QCOMPARE(f.captured.size(), readable ? 2 : 1);
+        }
+    }
+
     void copyWhilePausedIsConsumed() {
         MonitorFixture f;
         f.make();

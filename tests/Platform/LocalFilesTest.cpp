@@ -272,6 +272,34 @@ private Q_SLOTS:
         QVERIFY(LocalFiles::readRegularFile(regular + QStringLiteral("/below")).missing);
     }
 
+    // Setting a file aside never writes over another set aside before, also within the same second,
+    // and moves a link as a link.
+    void keptAsideFilesNeverReplaceEachOther() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.json"));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        writeFile(target, "target");
+        QStringList aside;
+        for (const QByteArray& contents : {QByteArray("first"), QByteArray("second"), QByteArray("link")}) {
+            if (contents == "link") {
+                QVERIFY(QFile::link(target, path));
+            } else {
+                writeFile(path, contents);
+            }
+            const std::optional<QString> moved = LocalFiles::keepAside(path, QStringLiteral("unreadable"));
+            QVERIFY(moved);
+            QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+            QVERIFY(QFileInfo(*moved).fileName().startsWith(QLatin1String("state.unreadable-")));
+            QVERIFY(moved->endsWith(QLatin1String(".json")));
+            QVERIFY(!aside.contains(*moved));
+            aside.append(*moved);
+        }
+        QCOMPARE(readFile(aside.at(0)), QByteArray("first"));
+        QCOMPARE(readFile(aside.at(1)), QByteArray("second"));
+        QCOMPARE(QFileInfo(aside.at(2)).symLinkTarget(), target);
+        QCOMPARE(LocalFiles::keepAside(path, QStringLiteral("unreadable")), std::nullopt);
+    }
+
     void securingAFolderNeverFollowsALink() {
         QTemporaryDir dir;
         const QString shared = dir.filePath(QStringLiteral("shared"));

@@ -189,6 +189,55 @@ private Q_SLOTS:
         QCOMPARE(readFile(regular).contains("historyLimit=40"), used);
     }
 
+    // QSettings waits for its lock file before every write, for good where a pipe or a folder holds
+    // its name. The lock follows the file's rule: while it is not one, the values are still read from
+    // the file, changes stay in memory and nothing is written or waited on.
+    void lockThatIsNotRegularHoldsNoWrite_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("pipe") << QStringLiteral("pipe") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("link to a pipe") << QStringLiteral("link to pipe") << false;
+        QTest::newRow("no lock") << QString() << true;
+    }
+    void lockThatIsNotRegularHoldsNoWrite() {
+        QFETCH(QString, place);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillfen.conf"));
+        const QString lock = path + QStringLiteral(".lock");
+        writeFile(path, "[General]\nhistoryLimit=30\n");
+        const QString pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (place == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        } else if (place == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lock));
+        } else if (place == QLatin1String("link to pipe")) {
+            QVERIFY(QFile::link(pipe, lock));
+        }
+        const PipeWriter lockWriter(lock);
+        const PipeWriter pipeWriter(pipe);
+        const QString key = QStringLiteral("historyLimit");
+        QStringList told;
+        {
+            SettingsUserDefaults defaults(path, [&told](const QString& line) { told.append(line); });
+            QVERIFY(defaults.storedValuesReadable());
+            QCOMPARE(defaults.integer(key), 30);
+            defaults.setValue(key, 40);
+            QCOMPARE(defaults.integer(key), 40);
+            QCOMPARE(defaults.synchronize(), written);
+            QCOMPARE(defaults.synchronize(), written);
+        }
+        QCOMPARE(told.size(), written ? 0 : 1);
+        if (!written) {
+            QVERIFY(told.first().contains(lock));
+            QCOMPARE(QFileInfo(lock).isSymLink(), place.startsWith(QLatin1String("link")));
+            QCOMPARE(QFileInfo(lock).isDir(), place == QLatin1String("folder"));
+        }
+        QCOMPARE(readFile(path).contains("historyLimit=40"), written);
+    }
+
     void registeredDefaultsAreNotStored() {
         MemoryUserDefaults defaults;
         defaults.registerDefaults({{QStringLiteral("historyLimit"), 500}});

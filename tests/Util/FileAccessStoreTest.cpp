@@ -469,7 +469,9 @@ private Q_SLOTS:
         QCOMPARE(error->description(), QStringLiteral("Choose the original file to restore access."));
     }
 
-    void unreadableStorageStartsEmptyAndIsReplacedOnSave_data() {
+    // A file-access.json that is there but does not decode holds the user's grants: it is moved aside
+    // whole, beside it, the store starts empty and saves go to a fresh file, and it is told once.
+    void unreadableStorageIsKeptAsideAndTold_data() {
         QTest::addColumn<QByteArray>("contents");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not JSON") << QByteArray("{\"/a\": \"YQ==\"");
@@ -479,19 +481,88 @@ private Q_SLOTS:
         QTest::newRow("bad Base64") << QByteArray("{\"/a\":\"YQ==\",\"/b\":\"!!not base64!!\"}");
     }
 
-    void unreadableStorageStartsEmptyAndIsReplacedOnSave() {
+    void unreadableStorageIsKeptAsideAndTold() {
         QFETCH(QByteArray, contents);
         QTemporaryDir tmp;
         const QString file = tmp.filePath(QStringLiteral("a.txt"));
         writeFile(file, "a");
         writeFile(tmp.filePath(QStringLiteral("file-access.json")), contents);
-        FileAccessStore store(tmp.path());
-        QCOMPARE(store.status(fileURL(file)), FileAccessStatus::accessible);
-        store.retainOnly({});
-        QCOMPARE(readFile(store.storagePath()), contents);
+        QList<QPair<QString, bool>> told;
+        FileAccessStore store(tmp.path(), FileBookmarkOperations::defaults(), [&told](const QString& path, bool moved) {
+            told.append({path, moved});
+        });
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().second);
+        const QString aside = told.first().first;
+        QCOMPARE(QFileInfo(aside).path(), tmp.path());
+        QVERIFY(QFileInfo(aside).fileName().startsWith(QLatin1String("file-access.unreadable-")));
+        QVERIFY(aside.endsWith(QLatin1String(".json")));
+        QCOMPARE(readFile(aside), contents);
+        QVERIFY(!QFileInfo::exists(store.storagePath()));
 
+        QCOMPARE(store.status(fileURL(file)), FileAccessStatus::accessible);
         store.remember({QUrl::fromLocalFile(file)});
         QCOMPARE(storedObject(store).keys(), QStringList{key(file)});
+        QCOMPARE(readFile(aside), contents);
+
+        // The next start finds a good file and tells nothing; what was set aside stays.
+        FileAccessStore again(tmp.path(), FileBookmarkOperations::defaults(), [&told](const QString& path, bool moved) {
+            told.append({path, moved});
+        });
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("file-access.unreadable-*")}, QDir::Files).size(), 1);
+    }
+
+    // A pipe or a folder in the file's place is not moved and never waited on or written over: it is
+    // told, and saves fail for the run.
+    void storageThatIsNotAFileIsLeftAlone_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("pipe") << false;
+        QTest::newRow("folder") << true;
+    }
+
+    void storageThatIsNotAFileIsLeftAlone() {
+        QFETCH(bool, folder);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("file-access.json"));
+        if (folder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        const QString file = tmp.filePath(QStringLiteral("a.txt"));
+        writeFile(file, "a");
+        QList<QPair<QString, bool>> told;
+        FileAccessStore store(tmp.path(), FileBookmarkOperations::defaults(),
+                              [&told](const QString& where, bool moved) {
+                                  told.append({where, moved});
+                              });
+        QCOMPARE(told, (QList<QPair<QString, bool>>{{path, false}}));
+        QCOMPARE(store.removeAll(), FileAccessError::persistence());
+        QCOMPARE(QFileInfo(path).isDir(), folder);
+        QCOMPARE(QFileInfo(path).isFile(), false);
+        QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("file-access.*")}, QDir::AllEntries | QDir::System).size(),
+                 1);
+    }
+
+    // A folder that cannot be written keeps the damaged file where it is: no later save replaces it.
+    void unreadableStorageThatCannotBeMovedIsNeverReplaced() {
+        if (::geteuid() == 0) {
+            QSKIP("The owner of every file writes in any folder.");
+        }
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("file-access.json"));
+        writeFile(path, "{damaged");
+        QVERIFY(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner));
+        QList<QPair<QString, bool>> told;
+        FileAccessStore store(tmp.path(), FileBookmarkOperations::defaults(),
+                              [&told](const QString& where, bool moved) {
+                                  told.append({where, moved});
+                              });
+        QVERIFY(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(told, (QList<QPair<QString, bool>>{{path, false}}));
+        QCOMPARE(store.removeAll(), FileAccessError::persistence());
+        QCOMPARE(readFile(path), QByteArray("{damaged"));
     }
 
     // Slashes escaped by other JSON writers read back the same.

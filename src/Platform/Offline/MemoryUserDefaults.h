@@ -17,8 +17,12 @@ public:
         return synchronizeSucceeds;
     }
 
+    bool storedValuesReadable() const override { return readable; }
+
     QHash<QString, QVariant> stored;
     QHash<QString, QVariant> registered;
+    // What storedValuesReadable() answers, for tests of a settings file that could not be read.
+    bool readable = true;
     // What synchronize() answers, for tests of a disk that refuses the write.
     bool synchronizeSucceeds = true;
     int synchronizeCalls = 0;

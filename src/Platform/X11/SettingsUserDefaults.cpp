@@ -41,10 +41,14 @@ QString SettingsUserDefaults::defaultPath() {
 
 SettingsUserDefaults::SettingsUserDefaults(Tell tell) : SettingsUserDefaults(defaultPath(), std::move(tell)) {}
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath, Tell tell) : path(iniPath), tell(std::move(tell)) {
+SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath, Tell tell)
+    : path(iniPath), lockPath(iniPath + QStringLiteral(".lock")), tell(std::move(tell)) {
     // QSettings opens the file without a check of its own and waits on a pipe for good; a write
     // would go through a link to whatever it names.
-    if (!fileUsable()) {
+    if (!LocalFiles::mayReplace(path)) {
+        tellOnce(QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not read from it or "
+                                "saved to it in this run")
+                     .arg(path));
         readable = false;
         return;
     }
@@ -55,9 +59,20 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath, Tell tell) : 
             LocalFiles::writeAtomically(iniPath, QByteArray(), 0600);
         }
     }
+    // A file that is there but cannot be read (another owner's, say) would read as empty and then be
+    // written over with the defaults.
+    if (const LocalFiles::ReadResult read = LocalFiles::readRegularFile(iniPath); !read.data && !read.missing) {
+        tellOnce(QStringLiteral("%1 could not be read: it is left as it is, and settings are not read from it or "
+                                "saved to it in this run")
+                     .arg(path));
+        readable = false;
+        return;
+    }
+    // Reading takes no lock; only writes wait for QSettings' lock file, so it is checked before each.
     settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     syncGuard = std::make_unique<SyncGuard>([this] { return fileUsable(); });
     settings->installEventFilter(syncGuard.get());
+    fileUsable();
 }
 
 SettingsUserDefaults::~SettingsUserDefaults() {
@@ -67,22 +82,34 @@ SettingsUserDefaults::~SettingsUserDefaults() {
     }
 }
 
+// QSettings waits for its lock file without end where a pipe or a folder holds that name (a pipe
+// blocks the read of the lock, a folder is never removed as stale), so the lock follows the
+// file's own rule.
 bool SettingsUserDefaults::fileUsable() {
-    if (LocalFiles::mayReplace(path)) {
-        return true;
+    if (!LocalFiles::mayReplace(path)) {
+        tellOnce(QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not saved to it in "
+                                "this run")
+                     .arg(path));
+        return false;
     }
-    if (!told) {
-        told = true;
-        const QString line =
-            QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not read from it or "
-                           "saved to it in this run")
-                .arg(path);
-        qWarning("Quillfen: %s", qUtf8Printable(line));
-        if (tell) {
-            tell(line);
-        }
+    if (!LocalFiles::mayReplace(lockPath)) {
+        tellOnce(QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not saved while it "
+                                "is there")
+                     .arg(lockPath));
+        return false;
     }
-    return false;
+    return true;
+}
+
+void SettingsUserDefaults::tellOnce(const QString& line) {
+    if (told.contains(line)) {
+        return;
+    }
+    told.insert(line);
+    qWarning("Quillfen: %s", qUtf8Printable(line));
+    if (tell) {
+        tell(line);
+    }
 }
 
 QVariant SettingsUserDefaults::value(const QString& key) const {

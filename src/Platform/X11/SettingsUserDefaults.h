@@ -3,14 +3,17 @@
 #include "Platform/UserDefaults.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSettings>
 #include <functional>
 #include <memory>
 
 // User defaults over an INI file ($XDG_CONFIG_HOME/Quillfen/Quillfen.conf unless a path is given).
 // The file is read and written only while it, or the file its link names, is a regular file or
-// absent; anything else (a pipe, a device, a folder) is told, left as it is and never waited on:
-// the run keeps its values in memory over the registered defaults.
+// absent and readable; anything else (a pipe, a device, a folder, another owner's file) is told, left
+// as it is and never waited on: the run keeps its values in memory over the registered defaults.
+// QSettings' lock file beside it follows the same rule; while it does not, values are read but kept
+// in memory.
 class SettingsUserDefaults : public UserDefaults {
 public:
     // Where a file that is not used is told (the system log); warnings go to standard error besides.
@@ -27,17 +30,20 @@ public:
     void registerDefaults(const QVariantMap& defaults) override;
     bool synchronize() override;
     bool storedValuesReadable() const override { return readable; }
+    QString location() const override { return path; }
 
     static QString defaultPath();
 
 private:
-    // False, and told once, when the file has stopped being one that may be read and written.
+    // False, and told once, when the file or its lock has stopped being one that may be written.
     bool fileUsable();
+    void tellOnce(const QString& line);
 
     QString path;
+    QString lockPath;
     Tell tell;
     bool readable = true;
-    bool told = false;
+    QSet<QString> told;
     // None while the file cannot be used; values set meanwhile live in `unsaved`.
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<QObject> syncGuard;

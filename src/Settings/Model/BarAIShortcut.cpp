@@ -57,6 +57,19 @@ bool BarAIShortcut::collidesWith(const BarAIShortcut& other) const {
     return isSet() && other.isSet() && sameKey(keyCode, other.keyCode) && modifiers == other.modifiers;
 }
 
+bool BarAIShortcut::lacksHoldingModifier() const {
+    return isSet() && (modifiers & (commandMask | optionMask | controlMask)) == 0;
+}
+
+bool BarAIShortcut::isRecordableActivation(const BarAIShortcut& askAI) const {
+    if (!isSet()) {
+        return true;
+    }
+    const int known = commandMask | shiftMask | optionMask | controlMask;
+    return !lacksHoldingModifier() && (modifiers & ~known) == 0 && ShortcutKeys::qtKey(keyCode).has_value() &&
+           !collidesWith(askAI);
+}
+
 std::optional<QString> BarAIShortcut::validationMessage(const BarAIShortcut& activation) const {
     if (!isSet()) {
         return std::nullopt;

@@ -40,6 +40,15 @@ public:
     // Clash rule: both set, the same key (Return and keypad Enter count as one) and the same mask.
     bool collidesWith(const BarAIShortcut& other) const;
 
+    // Set, yet held with neither Command, Option nor Control: as a global shortcut it would take a
+    // plain key (with Shift at most) from every application.
+    bool lacksHoldingModifier() const;
+
+    // Whether the recorder could have given this as the Paste Bar shortcut, beside the Ask AI one:
+    // not set, or a key shortcuts use, with only known modifiers, among them Command, Option or
+    // Control, and not the Ask AI shortcut.
+    bool isRecordableActivation(const BarAIShortcut& askAI) const;
+
     // Why this shortcut may not be used, given the Paste Bar shortcut; nothing when it may.
     // The text is the English key of the message, for localized().
     std::optional<QString> validationMessage(const BarAIShortcut& activation) const;

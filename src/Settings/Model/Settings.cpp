@@ -4,6 +4,7 @@
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/Model/ShortcutNames.h"
+#include "Util/FileNotice.h"
 #include "Util/LaunchAtLogin.h"
 
 #include <climits>
@@ -109,8 +110,34 @@ Settings& Settings::shared() {
     Settings*& instance = sharedSlot();
     if (!instance) {
         instance = new Settings(Platform::services().userDefaults);
+        instance->tellLoadProblems();
     }
     return *instance;
+}
+
+// Settings that could not be read leave capture paused (see the clipboard monitor); a damaged
+// shortcut gives the default. Both are things the user would otherwise find out the hard way.
+void Settings::tellLoadProblems() const {
+    if (!d->storedValuesReadable()) {
+        const QString where = d->location();
+        FileNotice::tell(
+            QStringLiteral("%1 could not be read: capture starts paused, as the excluded applications are not known, "
+                           "and settings changed in this run are not saved")
+                .arg(where),
+            localized(QStringLiteral("Quillfen could not read its settings.")),
+            localized(QStringLiteral("The file is left as it is: %@")).replace(QStringLiteral("%@"), where) +
+                QStringLiteral("\n\n") +
+                localized(QStringLiteral("Capture is paused, since the applications you excluded are not known; "
+                                         "choose Resume Quillfen in the menu to keep copies again. Changes to "
+                                         "settings last until Quillfen quits.")));
+    }
+    if (m_activationShortcutDamaged) {
+        FileNotice::tell(QStringLiteral("The stored Paste Bar shortcut cannot be used; the default is used instead"),
+                         localized(QStringLiteral("Quillfen could not use the stored Paste Bar shortcut.")),
+                         localized(QStringLiteral("The Paste Bar opens with %@ instead. Record another shortcut in "
+                                                  "Settings to replace it."))
+                             .replace(QStringLiteral("%@"), hotkeyDisplay()));
+    }
 }
 
 void Settings::setShared(std::unique_ptr<Settings> replacement) {
@@ -159,10 +186,17 @@ void Settings::load() {
     setHistoryRetentionMode(byAge ? HistoryRetentionMode::timeInterval : HistoryRetentionMode::itemCount);
     // Unreadable days mean no age limit: the default of 30 days would delete more.
     setHistoryRetentionDays(std::max(0, readInteger(QStringLiteral("historyRetentionDays"), 0)));
-    // A damaged shortcut value would otherwise grab a bare key (modifiers 0) for the whole desktop.
-    setHotkeyKeyCode(readInteger(QStringLiteral("hotkeyKeyCode"), defaultHotkeyKeyCode));
-    setHotkeyModifiers(readInteger(QStringLiteral("hotkeyModifiers"), defaultHotkeyModifiers));
-    setAskAIShortcut(BarAIShortcut::load(*d));
+    // A shortcut the recorder would refuse is damaged: kept as a bare key (modifiers 0) it would take
+    // that key from the whole desktop. It reads as the default, and stays in the file until another is set.
+    const BarAIShortcut askAI = BarAIShortcut::load(*d);
+    const BarAIShortcut storedActivation{readInteger(QStringLiteral("hotkeyKeyCode"), defaultHotkeyKeyCode),
+                                         readInteger(QStringLiteral("hotkeyModifiers"), defaultHotkeyModifiers)};
+    m_activationShortcutDamaged = !storedActivation.isRecordableActivation(askAI);
+    const BarAIShortcut activation =
+        m_activationShortcutDamaged ? BarAIShortcut{defaultHotkeyKeyCode, defaultHotkeyModifiers} : storedActivation;
+    setHotkeyKeyCode(activation.keyCode);
+    setHotkeyModifiers(activation.modifiers);
+    setAskAIShortcut(askAI);
     const auto browserData = d->data(QStringLiteral("browserLinksShortcut"));
     const auto browser = browserData ? BarAIShortcut::fromJson(*browserData) : std::nullopt;
     assignBrowserLinksShortcut(browser.value_or(defaultBrowserLinksShortcut));
@@ -227,6 +261,10 @@ void Settings::write(const QString& key, const QVariant& value) {
     if (isLoaded) {
         d->setValue(key, value);
     }
+}
+
+bool Settings::storedValuesReadable() const {
+    return d->storedValuesReadable();
 }
 
 QString Settings::hotkeyDisplay() const {

@@ -105,6 +105,12 @@ public:
     ClipColorTheme clipColorTheme() const { return m_clipColorTheme; }
     QString clipColorAccentHex() const { return m_clipColorAccentHex; }
 
+    // False when the settings file could not be read: every value is a default then, the excluded
+    // applications included, and changes last only for this run.
+    bool storedValuesReadable() const;
+    // The stored Paste Bar shortcut was one the recorder would refuse, and the default is used instead.
+    bool activationShortcutDamaged() const { return m_activationShortcutDamaged; }
+
     // "Not Set" while the key code is negative, else the shortcut as ShortcutNames::describe shows it.
     QString hotkeyDisplay() const;
 
@@ -177,6 +183,7 @@ Q_SIGNALS:
 
 private:
     void load();
+    void tellLoadProblems() const;
     void clearCollidingBrowserShortcut();
     int readInteger(const QString& key, int fallback) const;
     void write(const QString& key, const QVariant& value);
@@ -198,6 +205,7 @@ private:
     const SideEffects sideEffects;
     bool isLoaded = false;
     bool updatingActivationShortcut = false;
+    bool m_activationShortcutDamaged = false;
 
     int m_historyLimit = defaultHistoryLimit;
     HistoryRetentionMode m_historyRetentionMode = HistoryRetentionMode::itemCount;

@@ -237,7 +237,7 @@ void ShortcutRecorderModel::consider(const BarAIShortcut& candidate) {
         if (browser.collidesWith(candidate)) {
             return refuse(usedByBrowserLinks);
         }
-        if ((candidate.modifiers & commandOptionControl) == 0) {
+        if (candidate.lacksHoldingModifier()) {
             return refuse(needsModifier);
         }
         if (askAI.collidesWith(candidate)) {

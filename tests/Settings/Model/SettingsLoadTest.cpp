@@ -124,6 +124,9 @@ private Q_SLOTS:
         QTest::newRow("shortcut key of the wrong kind reads the default")
             << QStringLiteral("hotkeyKeyCode") << QVariant(QString()) << QByteArray("hotkeyKeyCode") << QVariant(9)
             << QVariant(QString());
+        QTest::newRow("shortcut without a modifier reads the default")
+            << QStringLiteral("hotkeyModifiers") << QVariant(0) << QByteArray("hotkeyModifiers") << QVariant(4608)
+            << QVariant(0);
         QTest::newRow("quick-paste modifier of the wrong kind reads the default")
             << QStringLiteral("quickPasteModifier") << QVariant(QStringLiteral("x")) << QByteArray("quickPasteModifier")
             << QVariant(256) << QVariant(QStringLiteral("x"));
@@ -187,6 +190,41 @@ private Q_SLOTS:
         // Only a repaired bar height is written back while loading.
         const bool writtenBack = storedAfter != stored;
         QCOMPARE(h.defaults->writes, writtenBack ? QStringList{key} : QStringList{});
+    }
+
+    // A stored Paste Bar shortcut the recorder would refuse is damaged: registered as it stands, one
+    // without Command, Option or Control takes its key from every application. It reads as the
+    // default, stays in the file untouched, and is reported so that the user can be told.
+    void activationShortcutTheRecorderRefusesReadsTheDefault_data() {
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("bare A") << 0 << 0 << true;
+        QTest::newRow("Shift+A") << 0 << 512 << true;
+        QTest::newRow("unknown modifier bit") << 9 << (256 | 1) << true;
+        QTest::newRow("no such key") << 999 << 256 << true;
+        QTest::newRow("the Ask AI shortcut") << 36 << 256 << true;
+        QTest::newRow("the Ask AI shortcut's keypad Enter") << 76 << 256 << true;
+        QTest::newRow("Option+A") << 0 << 2048 << false;
+        QTest::newRow("Command+Shift+A") << 0 << 768 << false;
+        QTest::newRow("not set") << -1 << 0 << false;
+    }
+    void activationShortcutTheRecorderRefusesReadsTheDefault() {
+        QFETCH(int, keyCode);
+        QFETCH(int, modifiers);
+        QFETCH(bool, damaged);
+        SettingsHarness h;
+        h.defaults->setValue(QStringLiteral("hotkeyKeyCode"), keyCode);
+        h.defaults->setValue(QStringLiteral("hotkeyModifiers"), modifiers);
+        h.defaults->writes.clear();
+        const Settings& s = h.make();
+        QCOMPARE(s.activationShortcutDamaged(), damaged);
+        const BarAIShortcut loaded{s.hotkeyKeyCode(), s.hotkeyModifiers()};
+        QCOMPARE(loaded, damaged ? (BarAIShortcut{9, 4608}) : (BarAIShortcut{keyCode, modifiers}));
+        QCOMPARE(h.stored(QStringLiteral("hotkeyKeyCode")), QVariant(keyCode));
+        QCOMPARE(h.stored(QStringLiteral("hotkeyModifiers")), QVariant(modifiers));
+        QCOMPARE(h.hotkeyReloads, 0);
+        QVERIFY(!h.defaults->writes.contains(QStringLiteral("hotkeyKeyCode")));
     }
 
     void ignoredIdsLoseEmptyEntriesOnly() {
@@ -287,7 +325,9 @@ private Q_SLOTS:
             QVERIFY(!s.hideOnClickOutside());
             QCOMPARE(s.historyRetentionMode(), HistoryRetentionMode::itemCount);
             QCOMPARE(s.clipColorTheme(), ClipColorTheme::default_);
-            QCOMPARE(s.hotkeyKeyCode(), INT_MAX);
+            // No key has that code: the recorder could not have stored it.
+            QCOMPARE(s.hotkeyKeyCode(), 9);
+            QVERIFY(s.activationShortcutDamaged());
             QCOMPARE(s.quickPasteModifier(), 512);
             QCOMPARE(s.plainTextModifier(), 512);
             defaults->synchronize();
@@ -309,6 +349,7 @@ private Q_SLOTS:
         auto defaults = std::make_shared<SettingsUserDefaults>(path);
         const auto ok = [] { return true; };
         Settings s(defaults, ok, ok, Settings::SideEffects{[](bool) {}, [](bool) {}});
+        QVERIFY(!s.storedValuesReadable());
         QCOMPARE(s.historyLimit(), INT_MAX);
         QCOMPARE(s.barHeight(), 352.0);
         s.setHistoryLimit(40);
