@@ -88,14 +88,12 @@ void BM_BarTypeCharacter(benchmark::State& state) {
         for (qsizetype length = 1; length <= query.size(); ++length) {
             QElapsedTimer timer;
             timer.start();
-            controller.updateBarSearchText(query.first(length));
-            // A key that changes nothing on screen still costs its frame.
-            window->requestUpdate();
-            if (!BenchWindows::waitForFrame(window)) {
+            const double seconds =
+                BenchWindows::secondsToFrame(window, [&] { controller.updateBarSearchText(query.first(length)); });
+            if (seconds < 0) {
                 state.SkipWithError("no frame");
                 return;
             }
-            const double seconds = double(timer.nsecsElapsed()) / 1e9;
             total += seconds;
             worst = std::max(worst, seconds);
             // The clips follow the echo: the first frame that shows them.

@@ -1,5 +1,6 @@
 #include "BenchWindows.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QQuickWindow>
 #include <QTimer>
@@ -17,6 +18,17 @@ bool waitForFrame(QQuickWindow* window) {
     loop.exec();
     QObject::disconnect(connection);
     return swapped;
+}
+
+double secondsToFrame(QQuickWindow* window, const std::function<void()>& change) {
+    QElapsedTimer timer;
+    timer.start();
+    change();
+    window->requestUpdate();
+    if (!waitForFrame(window)) {
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 } // namespace BenchWindows

@@ -1,11 +1,16 @@
 #include "BenchWindows.h"
+#include "BrowserLinks/BrowserLinkPanelModel.h"
 #include "BrowserLinks/BrowserShelfModel.h"
+#include "Platform/PlatformServices.h"
 #include "Platform/SnssWriter.h"
 #include "Platform/X11/ChromiumBrowserSessions.h"
 #include "Platform/X11/SnssSessionReader.h"
+#include "UI/BrowserLinks/BrowserLinkWindowController.h"
 #include "UI/Windows/QmlEngineSetup.h"
+#include "UI/Windows/SecondaryWindowController.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -175,6 +180,83 @@ void BM_BrowserPagesSelectAllAndCopy(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The Browser Links panel over the same pages: from the shortcut to the frame that shows every
+// page read, and from a key typed into its search to the frame that shows the pages it leaves,
+// per key of "page 12" (the worst key a counter). Both grow no faster than N, as in the bar.
+
+std::unique_ptr<BrowserLinkWindowController> panelOver(const QList<BrowserPage>& pages) {
+    Platform::setServices(Platform::makeOfflineServices());
+    BrowserLinkPanelModel::Hooks hooks;
+    hooks.reader = readerOf(pages);
+    hooks.advancePasteGeneration = [] {};
+    return std::make_unique<BrowserLinkWindowController>(std::move(hooks));
+}
+
+// Shows the panel and waits until every browser has answered and the window has drawn what they
+// brought; the seconds that took, negative when it did not show them.
+double showPanel(BrowserLinkWindowController& controller) {
+    QElapsedTimer timer;
+    timer.start();
+    controller.show(std::nullopt);
+    while (controller.model().isReading() && timer.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(100);
+    }
+    QQuickWindow* window = controller.window() ? controller.window()->window() : nullptr;
+    if (!window || controller.model().isReading() || BenchWindows::secondsToFrame(window, [] {}) < 0) {
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void BM_BrowserLinksOpen(benchmark::State& state) {
+    const auto controller = panelOver(openPages(int(state.range(0))));
+    // The first showing builds the window; this row is about the showings after it.
+    const double first = showPanel(*controller);
+    controller->cancel();
+    for (auto _ : state) {
+        const double seconds = showPanel(*controller);
+        if (first < 0 || seconds < 0) {
+            state.SkipWithError("the panel did not show its pages");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        controller->cancel();
+        QCoreApplication::processEvents();
+    }
+    state.counters["first_open_ms"] = first * 1000;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BrowserLinksTypeCharacter(benchmark::State& state) {
+    const auto controller = panelOver(openPages(int(state.range(0))));
+    if (showPanel(*controller) < 0) {
+        state.SkipWithError("the panel did not show its pages");
+        return;
+    }
+    QQuickWindow* window = controller->window()->window();
+    BrowserLinkPanelModel& panel = controller->model();
+    const QString query = QStringLiteral("page 12");
+    double worst = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            const double seconds =
+                BenchWindows::secondsToFrame(window, [&] { panel.setSearchText(query.first(length)); });
+            if (seconds < 0) {
+                state.SkipWithError("no frame");
+                return;
+            }
+            total += seconds;
+            worst = std::max(worst, seconds);
+        }
+        state.SetIterationTime(total / double(query.size()));
+        BenchWindows::secondsToFrame(window, [&] { panel.setSearchText(QString()); });
+    }
+    state.counters["worst_key_ms"] = worst * 1000;
+    controller->cancel();
+}
+
 // A "Local State" naming N profiles, every one of them different.
 void BM_LocalStateProfiles(benchmark::State& state) {
     QJsonArray names;
@@ -197,4 +279,18 @@ void BM_LocalStateProfiles(benchmark::State& state) {
 BENCHMARK(BM_BrowserPagesShown)->ArgName("pages")->Arg(13100)->Arg(131000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowserPagesStep)->ArgName("pages")->Arg(13100)->Arg(131000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrowserPagesSelectAllAndCopy)->ArgName("pages")->Arg(13100)->Arg(131000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowserLinksOpen)
+    ->ArgName("pages")
+    ->Arg(6500)
+    ->Arg(65000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_BrowserLinksTypeCharacter)
+    ->ArgName("pages")
+    ->Arg(6500)
+    ->Arg(65000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_LocalStateProfiles)->ArgName("profiles")->Arg(35000)->Arg(350000)->Unit(benchmark::kMillisecond);

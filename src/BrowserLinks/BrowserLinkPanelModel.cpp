@@ -2,8 +2,11 @@
 
 #include "Language/Localization.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantMap>
+#include <utility>
 
 namespace {
 
@@ -18,7 +21,10 @@ int codeOf(const BrowserPageResult* result) {
 } // namespace
 
 BrowserLinkPanelModel::BrowserLinkPanelModel(Hooks hooks, QObject* parent)
-    : QObject(parent), hooks(std::move(hooks)), queue(QStringLiteral("quillfen.browser-links")) {}
+    : QObject(parent), hooks(std::move(hooks)), queue(QStringLiteral("quillfen.browser-links")) {
+    // Owned here; the parent keeps the view from ever taking it.
+    list.setParent(this);
+}
 
 void BrowserLinkPanelModel::show(const std::optional<RunningApplication>& target) {
     if (m_isPresented) {
@@ -51,9 +57,9 @@ void BrowserLinkPanelModel::cancel() {
         m_searchText.clear();
         Q_EMIT searchTextChanged();
     }
-    m_selected.clear();
     forgetWanted();
-    Q_EMIT rowsChanged();
+    list.reset({}, {}, false);
+    Q_EMIT selectionChanged();
     Q_EMIT statusChanged();
     Q_EMIT windowRequested(Window::orderOut);
 }
@@ -65,23 +71,19 @@ void BrowserLinkPanelModel::refresh() {
     // What the user chose stays chosen where the new read still has it.
     forgetWanted();
     if (!selectionIsDefault) {
-        for (const BrowserPage& page : m_session.pages()) {
-            if (m_selected.contains(page.id)) {
-                wanted.append(page);
-                if (page.id == anchorID) {
-                    wantedAnchor = page;
-                }
-            }
+        wanted = list.selectedPages();
+        const qsizetype anchor = list.selection().contains(anchorID) ? list.row(anchorID) : -1;
+        if (anchor >= 0) {
+            wantedAnchor = list.pages().at(anchor);
         }
     }
     anchorID.clear();
     const quint64 generation = m_session.begin();
-    m_selected.clear();
     selectionIsDefault = false;
     m_session.query = m_searchText;
     const QList<LinkBrowser> all = LinkBrowsers::all();
     pending = QSet<LinkBrowser>(all.begin(), all.end());
-    Q_EMIT rowsChanged();
+    reloadRows(false);
     Q_EMIT statusChanged();
     queue.start(generation, hooks.reader, this,
                 [this](quint64 readGeneration, const BrowserPageResult& result) { deliver(readGeneration, result); });
@@ -99,42 +101,66 @@ void BrowserLinkPanelModel::deliver(quint64 generation, const BrowserPageResult&
     Q_EMIT statusChanged();
 }
 
-void BrowserLinkPanelModel::reloadRows() {
-    const QList<BrowserPage> list = m_session.pages();
-    QSet<QString> kept;
-    if (!selectionIsDefault) {
-        for (const BrowserPage& page : list) {
-            if (m_selected.contains(page.id)) {
-                kept.insert(page.id);
-            }
-        }
+void BrowserLinkPanelModel::reloadRows(bool keepChosen) {
+    // The rows keep the selected pages they still list; the first row taken by default is no choice.
+    list.reset(m_session.pages(), {}, keepChosen && !selectionIsDefault);
+    QSet<QString> kept = list.selection();
+    if (!wanted.isEmpty()) {
+        findWanted(kept);
     }
-    for (auto want = wanted.begin(); want != wanted.end();) {
-        // The same address open twice: the tab at the same place is the one that was chosen.
-        const BrowserPage* found = nullptr;
-        for (const BrowserPage& page : list) {
-            if (page.browser == want->browser && page.url == want->url && !kept.contains(page.id) &&
-                (!found || page.id == want->id)) {
-                found = &page;
+    selectionIsDefault = kept.isEmpty() && !list.pages().isEmpty();
+    if (selectionIsDefault) {
+        kept.insert(list.pages().first().id);
+    }
+    list.setSelection(kept);
+    Q_EMIT selectionChanged();
+}
+
+void BrowserLinkPanelModel::findWanted(QSet<QString>& kept) {
+    const QList<BrowserPage>& rows = list.pages();
+    // The rows of each browser and address, in order, and how far the search has taken them.
+    struct Candidates {
+        QList<qsizetype> rows;
+        qsizetype next = 0;
+    };
+    QHash<std::pair<int, QString>, Candidates> byAddress;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        byAddress[{int(rows.at(i).browser), rows.at(i).url}].rows.append(i);
+    }
+    QList<BrowserPage> notFound;
+    for (const BrowserPage& want : std::as_const(wanted)) {
+        const auto found = byAddress.find({int(want.browser), want.url});
+        qsizetype row = -1;
+        if (found != byAddress.end()) {
+            // The same address open twice: the tab at the same place is the one that was chosen,
+            // else the first one not taken yet.
+            const qsizetype same = list.row(want.id);
+            if (same >= 0 && rows.at(same).browser == want.browser && rows.at(same).url == want.url &&
+                !kept.contains(want.id)) {
+                row = same;
+            } else {
+                Candidates& candidates = *found;
+                while (candidates.next < candidates.rows.size() &&
+                       kept.contains(rows.at(candidates.rows.at(candidates.next)).id)) {
+                    ++candidates.next;
+                }
+                if (candidates.next < candidates.rows.size()) {
+                    row = candidates.rows.at(candidates.next);
+                }
             }
         }
-        if (!found) {
-            ++want;
+        if (row < 0) {
+            notFound.append(want);
             continue;
         }
-        kept.insert(found->id);
-        if (wantedAnchor && *wantedAnchor == *want) {
-            anchorID = found->id;
+        const QString& id = rows.at(row).id;
+        kept.insert(id);
+        if (wantedAnchor && *wantedAnchor == want) {
+            anchorID = id;
             wantedAnchor.reset();
         }
-        want = wanted.erase(want);
     }
-    selectionIsDefault = kept.isEmpty() && !list.isEmpty();
-    if (selectionIsDefault) {
-        kept.insert(list.first().id);
-    }
-    m_selected = kept;
-    Q_EMIT rowsChanged();
+    wanted = std::move(notFound);
 }
 
 void BrowserLinkPanelModel::forgetWanted() {
@@ -149,41 +175,36 @@ void BrowserLinkPanelModel::setSearchText(const QString& text) {
     m_searchText = text;
     Q_EMIT searchTextChanged();
     m_session.query = text;
-    m_selected.clear();
     selectionIsDefault = false;
     forgetWanted();
-    reloadRows();
+    reloadRows(false);
     Q_EMIT statusChanged();
 }
 
 void BrowserLinkPanelModel::setSelection(const QSet<QString>& ids) {
-    m_selected = ids;
+    list.setSelection(ids);
     selectionIsDefault = false;
     forgetWanted();
-    Q_EMIT rowsChanged();
+    Q_EMIT selectionChanged();
     Q_EMIT statusChanged();
 }
 
 void BrowserLinkPanelModel::clickRow(int row, int modifiers) {
-    const QList<BrowserPage> list = m_session.pages();
-    if (row < 0 || row >= list.size() || m_isPasting) {
+    const QList<BrowserPage>& rows = list.pages();
+    if (row < 0 || row >= rows.size() || m_isPasting) {
         return;
     }
-    const QString id = list.at(row).id;
-    QSet<QString> ids = m_selected;
+    const QString id = rows.at(row).id;
+    QSet<QString> ids = list.selection();
     if (modifiers & Qt::ControlModifier) {
         if (!ids.remove(id)) {
             ids.insert(id);
         }
     } else if (modifiers & Qt::ShiftModifier) {
-        qsizetype from = row;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list.at(i).id == anchorID) {
-                from = i;
-            }
-        }
+        const qsizetype anchor = list.row(anchorID);
+        const qsizetype from = anchor >= 0 ? anchor : row;
         for (qsizetype i = std::min<qsizetype>(from, row); i <= std::max<qsizetype>(from, row); ++i) {
-            ids.insert(list.at(i).id);
+            ids.insert(rows.at(i).id);
         }
     } else {
         ids = {id};
@@ -195,40 +216,46 @@ void BrowserLinkPanelModel::clickRow(int row, int modifiers) {
 }
 
 int BrowserLinkPanelModel::currentRow() const {
-    const QList<BrowserPage> list = m_session.pages();
-    int first = -1;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).id == anchorID && m_selected.contains(anchorID)) {
-            return int(i);
-        }
-        if (first < 0 && m_selected.contains(list.at(i).id)) {
-            first = int(i);
+    const QSet<QString>& selected = list.selection();
+    if (selected.contains(anchorID)) {
+        return int(list.row(anchorID));
+    }
+    qsizetype first = -1;
+    for (const QString& id : selected) {
+        const qsizetype row = list.row(id);
+        if (first < 0 || row < first) {
+            first = row;
         }
     }
-    return first;
+    return int(first);
 }
 
 void BrowserLinkPanelModel::moveSelection(int step) {
-    const QList<BrowserPage> list = m_session.pages();
-    if (list.isEmpty()) {
+    const QList<BrowserPage>& rows = list.pages();
+    if (rows.isEmpty()) {
         return;
     }
     const int current = currentRow();
-    const int row = current < 0 ? 0 : std::clamp(current + step, 0, int(list.size()) - 1);
-    anchorID = list.at(row).id;
+    const int row = current < 0 ? 0 : std::clamp(current + step, 0, int(rows.size()) - 1);
+    anchorID = rows.at(row).id;
     setSelection({anchorID});
 }
 
 void BrowserLinkPanelModel::selectAll() {
     QSet<QString> ids;
-    for (const BrowserPage& page : m_session.pages()) {
+    ids.reserve(list.pages().size());
+    for (const BrowserPage& page : list.pages()) {
         ids.insert(page.id);
     }
     setSelection(ids);
 }
 
 QString BrowserLinkPanelModel::selectedText() const {
-    return m_session.selectedURLs(m_selected);
+    QStringList urls;
+    for (const BrowserPage& page : list.selectedPages()) {
+        urls.append(page.url);
+    }
+    return urls.join(QLatin1Char('\n'));
 }
 
 void BrowserLinkPanelModel::forgetTarget() {
@@ -337,23 +364,8 @@ QString BrowserLinkPanelModel::message() const {
     if (!m_target) {
         return localized(QStringLiteral("Place the cursor in an input field and press the shortcut again to paste."));
     }
-    if (m_session.pages().isEmpty() && pending.isEmpty()) {
+    if (list.pages().isEmpty() && pending.isEmpty()) {
         return localized(QStringLiteral("No matching web pages. Open a page or manage access in Settings."));
     }
     return localized(QStringLiteral("Return to paste · Command-click to select more · Esc to cancel"));
-}
-
-QVariantList BrowserLinkPanelModel::rows() const {
-    QVariantList list;
-    const QString openPage = localized(QStringLiteral("Open Web Page"));
-    for (const BrowserPage& page : m_session.pages()) {
-        list.append(QVariantMap{
-            {QStringLiteral("id"), page.id},
-            {QStringLiteral("title"), page.title.isEmpty() ? page.url : page.title},
-            {QStringLiteral("detail"), openPage + QStringLiteral(" · ") + LinkBrowsers::displayName(page.browser) +
-                                           QStringLiteral(" · ") + page.url},
-            {QStringLiteral("selected"), m_selected.contains(page.id)},
-        });
-    }
-    return list;
 }

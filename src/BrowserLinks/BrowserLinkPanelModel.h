@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserLinks/BrowserLinkSession.h"
+#include "BrowserLinks/BrowserPageList.h"
 #include "BrowserLinks/BrowserReadQueue.h"
 #include "Platform/RunningApplication.h"
 #include "Util/KeyboardLossGrace.h"
@@ -15,15 +16,17 @@
 // What the Browser Links panel shows and does: the pages of one showing read anew from every
 // browser, the search text, the selected pages, each browser's status line and the paste or copy of
 // the chosen addresses. The window follows it through `windowRequested`. Main thread only; a read
-// or a paste completion of an earlier showing is dropped by the session's generation.
+// or a paste completion of an earlier showing is dropped by the session's generation. The pages
+// are filtered once per answer or search into the same list of rows as the bar's Browser section,
+// which finds a page by its id and tells the view only the rows a click or a key changed.
 class BrowserLinkPanelModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's controller.")
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    // Per visible page: id, title, detail, selected.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(int currentRow READ currentRow NOTIFY rowsChanged)
+    // The visible pages, one row each, with whether each is selected.
+    Q_PROPERTY(BrowserPageList* pageModel READ pageModel CONSTANT)
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY selectionChanged)
     // Per browser: label, showSettings.
     Q_PROPERTY(QVariantList browsers READ browsers NOTIFY statusChanged)
     Q_PROPERTY(QString message READ message NOTIFY statusChanged)
@@ -54,8 +57,9 @@ public:
     bool isPasting() const { return m_isPasting; }
     const std::optional<RunningApplication>& target() const { return m_target; }
     const BrowserLinkSession& session() const { return m_session; }
-    const QSet<QString>& selectedPageIDs() const { return m_selected; }
-    QList<BrowserPage> pages() const { return m_session.pages(); }
+    const QSet<QString>& selectedPageIDs() const { return list.selection(); }
+    const QList<BrowserPage>& pages() const { return list.pages(); }
+    BrowserPageList* pageModel() { return &list; }
 
     // Opens a showing for the target, or closes the open one (the shortcut toggles).
     void show(const std::optional<RunningApplication>& target);
@@ -80,23 +84,27 @@ public:
 
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
-    QVariantList rows() const;
     int currentRow() const;
     QVariantList browsers() const;
     QString message() const;
     bool isReading() const { return !pending.isEmpty(); }
-    bool canCopy() const { return !m_isPasting && !m_selected.isEmpty(); }
+    bool canCopy() const { return !m_isPasting && !list.selection().isEmpty(); }
     bool canPaste() const { return canCopy() && m_target.has_value(); }
 
 Q_SIGNALS:
     void searchTextChanged();
-    void rowsChanged();
+    // The selected rows, or which of them is current, may be others.
+    void selectionChanged();
     void statusChanged();
     void windowRequested(BrowserLinkPanelModel::Window window);
 
 private:
     void deliver(quint64 generation, const BrowserPageResult& result);
-    void reloadRows();
+    // Filters the results anew into the rows; the chosen pages stay chosen where they are still
+    // listed unless `keepChosen` is false, and the first row is taken when none is.
+    void reloadRows(bool keepChosen = true);
+    // The wanted pages that the rows have again, added to `kept`; those found leave `wanted`.
+    void findWanted(QSet<QString>& kept);
     void setSelection(const QSet<QString>& ids);
     void forgetWanted();
     void forgetTarget();
@@ -111,7 +119,8 @@ private:
     bool m_isPresented = false;
     // Voided when the keyboard comes back and when a showing ends.
     KeyboardLossGrace keyLoss;
-    QSet<QString> m_selected;
+    // The visible pages and the selected ones among them.
+    BrowserPageList list;
     // The first row, taken because nothing else was chosen.
     bool selectionIsDefault = false;
     // Pages chosen before a refresh that its reads have not brought back yet; ids hold only

@@ -24,12 +24,21 @@ void BrowserLinkSession::end() {
     query.clear();
 }
 
-QList<BrowserPage> BrowserLinkSession::pages() const {
+QList<BrowserPage> BrowserLinkSession::pages(const QString& query, std::optional<LinkBrowser> only) const {
     QList<BrowserPage> list;
+    const bool everyPage = QStringView(query).trimmed().isEmpty();
+    const QString locale = everyPage ? QString() : BrowserPage::searchLocale();
     // The map's order is the browsers' fixed order.
     for (const auto& [browser, result] : m_results) {
+        if (only && *only != browser) {
+            continue;
+        }
+        if (everyPage) {
+            list.append(result.tabs);
+            continue;
+        }
         for (const BrowserPage& page : result.tabs) {
-            if (page.matches(query)) {
+            if (page.matches(query, locale)) {
                 list.append(page);
             }
         }

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <map>
+#include <optional>
 
 // One series of browser reads for a list of pages: the latest result of each browser, the search
 // text, and the generation that tells whether a late result still belongs. Main thread only.
@@ -21,7 +22,10 @@ public:
     void end();
 
     // The results' pages in browser order that match the query.
-    QList<BrowserPage> pages() const;
+    QList<BrowserPage> pages() const { return pages(query); }
+    // The same for another query, of one browser when given. One pass over the pages, the
+    // locale taken once: every list of a session's pages is filtered here.
+    QList<BrowserPage> pages(const QString& query, std::optional<LinkBrowser> only = std::nullopt) const;
     // The addresses of the listed pages among the ids, in list order, one per line.
     QString selectedURLs(const QSet<QString>& ids) const;
 

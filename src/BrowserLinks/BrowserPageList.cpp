@@ -40,18 +40,21 @@ QVariant BrowserPageList::data(const QModelIndex& index, int role) const {
         return page.url;
     case SelectedRole:
         return selected.contains(page.id);
+    case PageTitleRole:
+        return page.title;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> BrowserPageList::roleNames() const {
-    return {{PageIDRole, "pageID"},     {BrowserRole, "browser"},  {BrowserNameRole, "browserName"},
-            {BundleIDRole, "bundleID"}, {IconRole, "icon"},        {TitleRole, "title"},
-            {URLRole, "url"},           {SelectedRole, "selected"}};
+    return {{PageIDRole, "pageID"},     {BrowserRole, "browser"},   {BrowserNameRole, "browserName"},
+            {BundleIDRole, "bundleID"}, {IconRole, "icon"},         {TitleRole, "title"},
+            {URLRole, "url"},           {SelectedRole, "selected"}, {PageTitleRole, "pageTitle"}};
 }
 
-void BrowserPageList::reset(const QList<BrowserPage>& pages, const std::map<LinkBrowser, QString>& icons) {
+void BrowserPageList::reset(const QList<BrowserPage>& pages, const std::map<LinkBrowser, QString>& icons,
+                            bool keepSelection) {
     beginResetModel();
     m_pages = pages;
     this->icons = icons;
@@ -59,6 +62,9 @@ void BrowserPageList::reset(const QList<BrowserPage>& pages, const std::map<Link
     rows.reserve(m_pages.size());
     for (qsizetype i = 0; i < m_pages.size(); ++i) {
         rows.insert(m_pages.at(i).id, i);
+    }
+    if (!keepSelection) {
+        selected.clear();
     }
     for (auto it = selected.begin(); it != selected.end();) {
         it = rows.contains(*it) ? std::next(it) : selected.erase(it);

@@ -106,23 +106,7 @@ void BrowserShelfModel::end() {
 }
 
 void BrowserShelfModel::showPages() {
-    QList<BrowserPage> shown;
-    const bool everyPage = QStringView(m_query).trimmed().isEmpty();
-    const QString locale = everyPage ? QString() : BrowserPage::searchLocale();
-    for (const auto& [browser, result] : session.results()) {
-        if (m_browser && *m_browser != browser) {
-            continue;
-        }
-        if (everyPage) {
-            shown.append(result.tabs);
-            continue;
-        }
-        for (const BrowserPage& page : result.tabs) {
-            if (page.matches(m_query, locale)) {
-                shown.append(page);
-            }
-        }
-    }
+    const QList<BrowserPage> shown = session.pages(m_query, m_browser);
     const qsizetype selected = list.selection().size();
     list.reset(shown, icons);
     Q_EMIT pagesChanged();

@@ -2,6 +2,7 @@
 #include "BrowserLinks/FakeBrowsers.h"
 #include "Support/TestRegistry.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -216,6 +217,81 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->isReading());
         QCOMPARE(panel->session().selectedURLs(panel->selectedPageIDs()), selectedAfter);
         QCOMPARE(panel->currentRow(), currentAfter);
+    }
+
+    // The view is told only the rows that a click or a key changed; typing filters the list once
+    // and hands the view one new list. However many pages are open, a step costs what it changes.
+    void theListIsToldOnlyWhatChanged_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<QList<int>>("changedRows");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("current");
+        QTest::newRow("click") << QStringList{"click 2"} << 0 << QList<int>{0, 2} << QStringList{"chromium:2:1"} << 2;
+        QTest::newRow("the same row again")
+            << QStringList{"click 0"} << 0 << QList<int>{} << QStringList{"chromium:1:1"} << 0;
+        QTest::newRow("Ctrl-click") << QStringList{"ctrl 3"} << 0 << QList<int>{3}
+                                    << QStringList{"chromium:1:1", "edge:1:1"} << 3;
+        QTest::newRow("Shift-click from the clicked row")
+            << QStringList{"click 1", "shift 3"} << 0 << QList<int>{0, 1, 2, 3}
+            << QStringList{"chromium:1:2", "chromium:2:1", "edge:1:1"} << 1;
+        QTest::newRow("Down") << QStringList{"down"} << 0 << QList<int>{0, 1} << QStringList{"chromium:1:2"} << 1;
+        QTest::newRow("Up from the first row")
+            << QStringList{"up"} << 0 << QList<int>{} << QStringList{"chromium:1:1"} << 0;
+        QTest::newRow("select all") << QStringList{"all"} << 0 << QList<int>{1, 2, 3}
+                                    << QStringList{"chromium:1:1", "chromium:1:2", "chromium:2:1", "edge:1:1"} << 0;
+        QTest::newRow("typing") << QStringList{"click 3", "type apple"} << 1 << QList<int>{0, 3, 0}
+                                << QStringList{"chromium:1:2"} << 0;
+        QTest::newRow("typing a character more")
+            << QStringList{"type a", "type ap"} << 2 << QList<int>{0, 0} << QStringList{"chromium:1:2"} << 0;
+    }
+    void theListIsToldOnlyWhatChanged() {
+        QFETCH(QStringList, steps);
+        QFETCH(int, resets);
+        QFETCH(QList<int>, changedRows);
+        QFETCH(QStringList, selected);
+        QFETCH(int, current);
+        openOver(app(7, "Editor"));
+        BrowserPageList* rows = panel->pageModel();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        for (const QString& step : steps) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString arg = step.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("click")) {
+                panel->clickRow(arg.toInt(), 0);
+            } else if (verb == QLatin1String("ctrl")) {
+                panel->clickRow(arg.toInt(), Qt::ControlModifier);
+            } else if (verb == QLatin1String("shift")) {
+                panel->clickRow(arg.toInt(), Qt::ShiftModifier);
+            } else if (verb == QLatin1String("down") || verb == QLatin1String("up")) {
+                panel->moveSelection(verb == QLatin1String("down") ? 1 : -1);
+            } else if (verb == QLatin1String("all")) {
+                panel->selectAll();
+            } else {
+                panel->setSearchText(arg);
+            }
+        }
+        QCOMPARE(reset.size(), resets);
+        QList<int> told;
+        for (const QList<QVariant>& signal : changed) {
+            QCOMPARE(signal.at(2).value<QList<int>>(), QList<int>{BrowserPageList::SelectedRole});
+            for (int row = signal.at(0).value<QModelIndex>().row(); row <= signal.at(1).value<QModelIndex>().row();
+                 ++row) {
+                told.append(row);
+            }
+        }
+        QCOMPARE(told, changedRows);
+        QStringList ids = panel->selectedPageIDs().values();
+        ids.sort();
+        QCOMPARE(ids, selected);
+        QCOMPARE(panel->currentRow(), current);
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row);
+            QCOMPARE(index.data(BrowserPageList::SelectedRole).toBool(),
+                     panel->selectedPageIDs().contains(index.data(BrowserPageList::PageIDRole).toString()));
+        }
     }
 
     void copyingTwoPagesWritesTwoLinesAndCloses() {

@@ -128,7 +128,7 @@ Window {
                 anchors.fill: parent
                 anchors.margins: 1
                 clip: true
-                model: window.panel.rows
+                model: window.panel.pageModel
                 activeFocusOnTab: true
                 currentIndex: window.panel.currentRow
                 Accessible.name: window.t("Open web pages")
@@ -143,8 +143,11 @@ Window {
                 }
                 delegate: Item {
                     id: row
-                    required property var modelData
                     required property int index
+                    required property string pageTitle
+                    required property string url
+                    required property string browserName
+                    required property bool selected
                     width: pageList.width
                     height: 53
 
@@ -155,7 +158,7 @@ Window {
                         anchors.topMargin: 2
                         anchors.bottomMargin: 2
                         radius: 6
-                        visible: row.modelData.selected
+                        visible: row.selected
                         color: Theme.selectionFill
                         border.color: Theme.selection
                     }
@@ -168,19 +171,19 @@ Window {
                         spacing: 3
                         Text {
                             Layout.fillWidth: true
-                            text: row.modelData.title
+                            text: row.pageTitle.length > 0 ? row.pageTitle : row.url
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font: QuillfenTypography.system(13, Font.Medium)
-                            color: row.modelData.selected ? Theme.selectedTextForeground : Theme.chromeTextPrimary
+                            color: row.selected ? Theme.selectedTextForeground : Theme.chromeTextPrimary
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: row.modelData.detail
+                            text: window.t("Open Web Page") + " · " + row.browserName + " · " + row.url
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             font: QuillfenTypography.system(11, Font.Normal)
-                            color: row.modelData.selected ? Theme.selectedTextForeground : Theme.chromeTextSecondary
+                            color: row.selected ? Theme.selectedTextForeground : Theme.chromeTextSecondary
                         }
                     }
                     MouseArea {
