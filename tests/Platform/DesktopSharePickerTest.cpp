@@ -94,8 +94,10 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(shared.size() + failed.size(), 1, 10000);
         if (failure.isEmpty()) {
+            QCOMPARE(shared.size(), 1);
             QCOMPARE(shared.first().first().toString(), service);
         } else {
+            QCOMPARE(failed.size(), 1);
             QCOMPARE(failed.first().first().toString(), service);
             const auto reported = failed.first().at(1).value<SharePicker::Failure>();
             QCOMPARE(QString::fromLatin1(QMetaEnum::fromType<SharePicker::Failure>().valueToKey(int(reported))),
