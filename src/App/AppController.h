@@ -40,6 +40,7 @@ struct ConversationDraft;
 class PasteQueue;
 class QQuickItem;
 class StatusItemMenu;
+class TextClipEditorController;
 class BarKeyHandler;
 class BarWindowController;
 class ClipboardMonitor;
@@ -63,6 +64,14 @@ public:
     void start(const QStringList& arguments);
     // The normal shutdown path: called once when the application is about to quit.
     void shutdown();
+
+    // The user's Quit (the tray, Ctrl+Q, the About pane): the open editor asks about an unsaved edit
+    // first and may keep the program running. A termination signal quits without asking.
+    void quit();
+    // How a Quit that may go on ends the program (tests record it).
+    std::function<void()> endProgram;
+    // The text editor while one is open (it runs modally).
+    QPointer<TextClipEditorController> openEditor;
 
     void setMenuBarIconVisible(bool visible);
     bool isMenuBarIconVisible() const { return statusItem != nullptr; }
@@ -237,6 +246,9 @@ private:
     // Only the search of the latest key runs once its echo is drawn.
     quint64 barSearchGeneration = 0;
     Qt::KeyboardModifiers m_cardClickModifiers;
+    // Every modal step over the bar (a question, an alert, the editor, a file panel) ends here.
+    void barModalChanged();
+    bool barKeyedWhenBlocked = false;
     std::unique_ptr<AppBarKeyContext> barKeyContext;
     std::unique_ptr<AppBarCommands> barCommands;
     std::unique_ptr<BarKeyHandler> m_barKeys;

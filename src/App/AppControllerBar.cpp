@@ -89,9 +89,28 @@ void AppController::showBar() {
         };
         m_barController = std::make_unique<BarWindowController>(std::move(hooks));
         ClipAgeClock::shared().follow(m_barController->window());
+        connect(m_barController.get(), &BarWindowController::blockedByModalChanged, this,
+                &AppController::barModalChanged);
     }
     m_barController->show();
     installKeyMonitor();
+}
+
+void AppController::barModalChanged() {
+    QQuickWindow* bar = m_barController->window();
+    if (!bar) {
+        return;
+    }
+    if (m_barController->blockedByModal()) {
+        // Told as the modal window opens, before it takes the keyboard.
+        barKeyedWhenBlocked = bar->isActive();
+        return;
+    }
+    // The window manager hands the keyboard to whichever window had it before, often the
+    // application the bar was opened over, though the bar is still on screen.
+    if (std::exchange(barKeyedWhenBlocked, false) && isBarUp()) {
+        bar->requestActivate();
+    }
 }
 
 void AppController::installKeyMonitor() {

@@ -23,17 +23,6 @@
 #include <QPointer>
 #include <QQuickWindow>
 
-namespace {
-
-// After a question asked from a menu the window manager may leave the keyboard elsewhere.
-void giveKeyboardBack(QQuickWindow* bar) {
-    if (bar && bar->isVisible()) {
-        bar->requestActivate();
-    }
-}
-
-} // namespace
-
 void AppController::makeMenuCommands() {
     if (m_menuCommands) {
         return;
@@ -54,7 +43,7 @@ void AppController::makeMenuCommands() {
         }
     };
     hooks.hideApplication = call(&AppController::hideBar);
-    hooks.quit = [] { QApplication::quit(); };
+    hooks.quit = call(&AppController::quit);
     hooks.pasteNextInQueue = [weak] {
         if (weak) {
             weak->pasteQueue().pasteNextInQueue();
@@ -102,12 +91,8 @@ void AppController::makeMenuCommands() {
     hooks.conversations = [weak] { return weak ? weak->conversationActivators() : QList<std::function<void()>>{}; };
     hooks.askAISelection = call(&AppController::askAISelection);
     hooks.clearHistory = [weak] {
-        if (!weak) {
-            return;
-        }
-        weak->clipCommands().clearHistory();
-        if (weak && weak->m_barController) {
-            giveKeyboardBack(weak->m_barController->window());
+        if (weak) {
+            weak->clipCommands().clearHistory();
         }
     };
     hooks.showAlert = [weak](const QString& message, const QString& informative) {
@@ -233,7 +218,7 @@ ClipCommands& AppController::clipCommands() {
     ClipCommands::Services services{&ClipboardStore::shared(), &Settings::shared()};
     ClipCommands::Hooks hooks;
     setModalStepHooks(hooks, weak);
-    setEditorHooks(hooks);
+    setEditorHooks(hooks, weak);
     hooks.reselectFile = [](const QString& url) { return FileAccessPrompt::reselect(url); };
     hooks.canPasteItems = [](const QList<ClipItem>& items) { return PasteCommands::canPasteItems(items); };
     hooks.pasteItems = [weak](const QList<ClipItem>& items) {

@@ -38,7 +38,11 @@ void AppController::setUpPrivacyAndUpdates() {
             weak->showPrivacySupport(page);
         }
     };
-    environment.quit = [] { QApplication::quit(); };
+    environment.quit = [weak] {
+        if (weak) {
+            weak->quit();
+        }
+    };
     ConversationWindowController::environment().showPrivacyPolicy = [weak] {
         if (weak) {
             weak->showPrivacySupport(QStringLiteral("privacy"));

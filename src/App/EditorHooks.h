@@ -1,7 +1,10 @@
 #pragma once
 
+#include "App/AppController.h"
 #include "Monitor/ClipCommands.h"
 
+#include <QPointer>
+
 // The editors behind a card's "Edit": the text editor window, the colour editor and the message
-// for clips that cannot be edited.
-void setEditorHooks(ClipCommands::Hooks& hooks);
+// for clips that cannot be edited. The controller knows the open text editor for Quit.
+void setEditorHooks(ClipCommands::Hooks& hooks, QPointer<AppController> controller);

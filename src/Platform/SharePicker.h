@@ -23,6 +23,17 @@ public:
     // Not a service: the entry that says nothing here can take the items.
     static constexpr const char* noService = "none";
 
+    // Why a chosen service did not share the items.
+    enum class Failure {
+        // The desktop's tool for it is missing or could not run.
+        notStarted,
+        // Nothing on this computer is set up to take the items that way (no mail program).
+        noApplication,
+        // The tool ran and reported a failure.
+        failed,
+    };
+    Q_ENUM(Failure)
+
     using QObject::QObject;
     ~SharePicker() override = default;
 
@@ -43,7 +54,7 @@ Q_SIGNALS:
     void dismissed();
     void didChoose(const QString& service);
     void didShare(const QString& service);
-    void didFailToShare(const QString& service, const QString& error);
+    void didFailToShare(const QString& service, SharePicker::Failure failure);
 
 protected:
     // The title set for the service, else its name.

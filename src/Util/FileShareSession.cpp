@@ -2,6 +2,7 @@
 
 #include "Language/Localization.h"
 #include "Util/FileAccessLease.h"
+#include "Util/PlainTextAlert.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -37,10 +38,11 @@ void FileShareSession::show(QQuickItem* view) {
 
 void FileShareSession::show(QWindow* window, const QRectF& bounds) {
     const QPointF centre = bounds.center();
-    picker->setServiceTitles(
-        {{QString::fromLatin1(SharePicker::openService), localized(QStringLiteral("Open"))},
-         {QString::fromLatin1(SharePicker::emailService), localized(QStringLiteral("Email"))},
-         {QString::fromLatin1(SharePicker::noService), localized(QStringLiteral("No Sharing Service Available"))}});
+    QHash<QString, QString> titles;
+    for (const char* service : {SharePicker::openService, SharePicker::emailService, SharePicker::noService}) {
+        titles.insert(QString::fromLatin1(service), serviceTitle(QString::fromLatin1(service)));
+    }
+    picker->setServiceTitles(titles);
     picker->show(window, QRect(qFloor(centre.x()), qFloor(centre.y()), 1, 1));
 }
 
@@ -56,9 +58,51 @@ void FileShareSession::serviceDidShare(const QString&) {
     finish();
 }
 
-void FileShareSession::serviceDidFailToShare(const QString&, const QString&) {
-    // A failed service ends the session without a message.
+void FileShareSession::serviceDidFailToShare(const QString& service, SharePicker::Failure failure) {
+    if (finished) {
+        return;
+    }
+    // Told while the session still holds the bar up, so the alert has the bar behind it.
+    const QString message = failureMessage(serviceTitle(service));
+    const QString informative = failureInformative(failure);
+    if (alert) {
+        alert(message, informative);
+    } else {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillfen"), QString());
+        PlainTextAlert::setTexts(box, message, informative);
+        box.exec();
+    }
     finish();
+}
+
+QString FileShareSession::serviceTitle(const QString& service) {
+    if (service == QLatin1String(SharePicker::openService)) {
+        return localized(QStringLiteral("Open"));
+    }
+    if (service == QLatin1String(SharePicker::emailService)) {
+        return localized(QStringLiteral("Email"));
+    }
+    if (service == QLatin1String(SharePicker::noService)) {
+        return localized(QStringLiteral("No Sharing Service Available"));
+    }
+    return service;
+}
+
+QString FileShareSession::failureMessage(const QString& serviceTitle) {
+    return localized(QStringLiteral("Sharing with “%@” Failed")).replace(QLatin1String("%@"), serviceTitle);
+}
+
+QString FileShareSession::failureInformative(SharePicker::Failure failure) {
+    switch (failure) {
+    case SharePicker::Failure::notStarted:
+        return localized(QStringLiteral("The desktop tool it needs could not be started."));
+    case SharePicker::Failure::noApplication:
+        return localized(
+            QStringLiteral("No application on this computer is set up for it. Set one up, then try again."));
+    case SharePicker::Failure::failed:
+        break;
+    }
+    return localized(QStringLiteral("The application it uses reported a failure."));
 }
 
 void FileShareSession::finish() {

@@ -33,13 +33,23 @@ public:
     void pickerDidChoose(const QString& service);
     void pickerWasDismissed();
     void serviceDidShare(const QString& service);
-    void serviceDidFailToShare(const QString& service, const QString& error);
+    void serviceDidFailToShare(const QString& service, SharePicker::Failure failure);
+
+    // Tells the user of a failed service; by default a plain-text warning. The session finishes
+    // once it returns.
+    using Alert = std::function<void(const QString& message, const QString& informative)>;
+    void setAlert(Alert alert) { this->alert = std::move(alert); }
+    // The alert's texts for a service (its shown title) that failed.
+    static QString failureMessage(const QString& serviceTitle);
+    static QString failureInformative(SharePicker::Failure failure);
 
 private:
     void finish();
+    static QString serviceTitle(const QString& service);
 
     std::unique_ptr<SharePicker> picker;
     std::shared_ptr<FileAccessLease> lease;
     std::function<void()> onFinish;
+    Alert alert;
     bool finished = false;
 };

@@ -18,6 +18,9 @@ namespace {
 struct Counts {
     int stopped = 0;
     int finished = 0;
+    // The alerts shown, message and informative text, and whether the lease was still held then.
+    QList<QStringList> alerts;
+    bool leaseHeldAtAlert = false;
 };
 
 struct Fixture {
@@ -35,6 +38,10 @@ struct Fixture {
         }
         session = std::make_unique<FileShareSession>(
             picker->items(), lease, [counts = counts] { ++counts->finished; }, std::move(recording));
+        session->setAlert([counts = counts](const QString& message, const QString& informative) {
+            counts->alerts.append({message, informative});
+            counts->leaseHeldAtAlert = counts->stopped == 0 && counts->finished == 0;
+        });
     }
 };
 
@@ -52,9 +59,10 @@ private Q_SLOTS:
         QVERIFY(fixture.session->isFinished());
         // A service reporting later changes nothing.
         fixture.picker->share(QStringLiteral("email"));
-        fixture.picker->fail(QStringLiteral("email"), QStringLiteral("late"));
+        fixture.picker->fail(QStringLiteral("email"));
         QCOMPARE(fixture.counts->stopped, 1);
         QCOMPARE(fixture.counts->finished, 1);
+        QVERIFY(fixture.counts->alerts.isEmpty());
     }
 
     void choosingAServiceWaitsForItsOutcome_data() {
@@ -72,11 +80,48 @@ private Q_SLOTS:
         if (succeeds) {
             fixture.picker->share(QStringLiteral("open"));
         } else {
-            fixture.picker->fail(QStringLiteral("open"), QStringLiteral("no application"));
+            fixture.picker->fail(QStringLiteral("open"), SharePicker::Failure::noApplication);
         }
         QCOMPARE(fixture.counts->stopped, 1);
         QCOMPARE(fixture.counts->finished, 1);
         fixture.picker->dismiss();
+        QCOMPARE(fixture.counts->finished, 1);
+    }
+
+    // A service that fails is told, naming it, before the session lets go of the files and the bar.
+    void aFailedServiceIsTold_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<SharePicker::Failure>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("informative");
+        QTest::newRow("no mail program") << "email" << SharePicker::Failure::noApplication
+                                         << "Sharing with “Email” Failed"
+                                         << "No application on this computer is set up for it. Set one up, then "
+                                            "try again.";
+        QTest::newRow("tool missing") << "open" << SharePicker::Failure::notStarted << "Sharing with “Open” Failed"
+                                      << "The desktop tool it needs could not be started.";
+        QTest::newRow("tool failed") << "email" << SharePicker::Failure::failed << "Sharing with “Email” Failed"
+                                     << "The application it uses reported a failure.";
+    }
+    void aFailedServiceIsTold() {
+        QFETCH(QString, service);
+        QFETCH(SharePicker::Failure, failure);
+        QFETCH(QString, message);
+        QFETCH(QString, informative);
+        Fixture fixture;
+        fixture.picker->choose(service);
+        fixture.picker->fail(service, failure);
+        QCOMPARE(fixture.counts->alerts, (QList<QStringList>{{message, informative}}));
+        QVERIFY(fixture.counts->leaseHeldAtAlert);
+        QCOMPARE(fixture.counts->finished, 1);
+        QCOMPARE(fixture.counts->stopped, 1);
+    }
+
+    void aSharedServiceTellsNothing() {
+        Fixture fixture;
+        fixture.picker->choose(QStringLiteral("email"));
+        fixture.picker->share(QStringLiteral("email"));
+        QVERIFY(fixture.counts->alerts.isEmpty());
         QCOMPARE(fixture.counts->finished, 1);
     }
 

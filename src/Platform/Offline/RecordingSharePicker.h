@@ -21,7 +21,7 @@ public:
     void dismiss() { Q_EMIT dismissed(); }
     void choose(const QString& service) { Q_EMIT didChoose(service); }
     void share(const QString& service) { Q_EMIT didShare(service); }
-    void fail(const QString& service, const QString& error) { Q_EMIT didFailToShare(service, error); }
+    void fail(const QString& service, Failure failure = Failure::failed) { Q_EMIT didFailToShare(service, failure); }
 
 private:
     const QVariantList m_items;

@@ -2,7 +2,6 @@
 
 #include "Platform/FileBookmarks.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +14,9 @@
 namespace {
 
 const QString emailProgram = QStringLiteral("xdg-email");
+const QString openProgram = QStringLiteral("xdg-open");
+// xdg-utils: "a required tool could not be found", as when no mail program is set up.
+constexpr int noToolStatus = 3;
 
 std::optional<QUrl> urlOf(const QVariant& item) {
     if (item.metaType() == QMetaType::fromType<QUrl>()) {
@@ -27,9 +29,15 @@ std::optional<QUrl> urlOf(const QVariant& item) {
 } // namespace
 
 DesktopSharePicker::DesktopSharePicker(QVariantList items, QObject* parent)
-    : SharePicker(parent), items(std::move(items)) {}
+    : SharePicker(parent), items(std::move(items)) {
+    watch.setSingleShot(true);
+    watch.setInterval(watchMilliseconds);
+    connect(&watch, &QTimer::timeout, this, &DesktopSharePicker::report);
+}
 
-DesktopSharePicker::~DesktopSharePicker() = default;
+DesktopSharePicker::~DesktopSharePicker() {
+    letRunningGo();
+}
 
 QStringList DesktopSharePicker::services(const QVariantList& items, bool emailAvailable) {
     QStringList result;
@@ -98,18 +106,102 @@ void DesktopSharePicker::show(QWindow* window, const QRect& anchor) {
     menu->popup(window->mapToGlobal(anchor.bottomLeft()));
 }
 
-void DesktopSharePicker::perform(const QString& service) {
-    bool succeeded = true;
+QList<QStringList> DesktopSharePicker::commands(const QString& service, const QVariantList& items) {
+    QList<QStringList> result;
     if (service == QLatin1String(openService)) {
         for (const QVariant& item : items) {
-            succeeded = QDesktopServices::openUrl(*urlOf(item)) && succeeded;
+            if (const std::optional<QUrl> url = urlOf(item)) {
+                result.append(
+                    {openProgram, FileBookmarks::localPath(*url).value_or(url->toString(QUrl::FullyEncoded))});
+            }
         }
-    } else {
-        succeeded = QProcess::startDetached(emailProgram, emailArguments(items));
+    } else if (service == QLatin1String(emailService)) {
+        result.append(QStringList{emailProgram} + emailArguments(items));
     }
-    if (succeeded) {
-        Q_EMIT didShare(service);
+    return result;
+}
+
+std::optional<SharePicker::Failure> DesktopSharePicker::failureOf(QProcess::ExitStatus status, int exitCode) {
+    if (status != QProcess::NormalExit) {
+        return Failure::failed;
+    }
+    if (exitCode == 0) {
+        return std::nullopt;
+    }
+    return exitCode == noToolStatus ? Failure::noApplication : Failure::failed;
+}
+
+void DesktopSharePicker::perform(const QString& service) {
+    performed = service;
+    const QList<QStringList> toRun = commands(service, items);
+    if (toRun.isEmpty()) {
+        failure = Failure::notStarted;
+        report();
+        return;
+    }
+    for (const QStringList& command : toRun) {
+        auto* process = new QProcess(this);
+        process->setProgram(command.first());
+        process->setArguments(command.mid(1));
+        // Nothing to read or answer; a program the tool starts keeps running when the tool goes.
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+            ended(process, failureOf(status, exitCode));
+        });
+        connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                ended(process, Failure::notStarted);
+            }
+        });
+        running.append(process);
+    }
+    watch.start();
+    // Started once all are listed: one that fails to start reports at once.
+    for (QProcess* process : QList<QProcess*>(running)) {
+        if (running.contains(process)) {
+            process->start();
+        }
+    }
+}
+
+void DesktopSharePicker::ended(QProcess* process, std::optional<Failure> failed) {
+    if (!running.removeOne(process)) {
+        return;
+    }
+    process->deleteLater();
+    if (failed && !failure) {
+        failure = failed;
+    }
+    if (running.isEmpty() || failure) {
+        report();
+    }
+}
+
+void DesktopSharePicker::report() {
+    if (reported) {
+        return;
+    }
+    reported = true;
+    watch.stop();
+    letRunningGo();
+    if (failure) {
+        Q_EMIT didFailToShare(performed, *failure);
     } else {
-        Q_EMIT didFailToShare(service, QStringLiteral("The service did not start."));
+        Q_EMIT didShare(performed);
+    }
+}
+
+void DesktopSharePicker::letRunningGo() {
+    for (QProcess* process : std::exchange(running, {})) {
+        if (process->state() == QProcess::NotRunning) {
+            delete process;
+            continue;
+        }
+        process->disconnect(this);
+        process->setParent(nullptr);
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        connect(process, &QProcess::errorOccurred, process, &QObject::deleteLater);
     }
 }

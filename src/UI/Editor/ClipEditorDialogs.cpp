@@ -124,3 +124,23 @@ void showUnsupportedEditor(const ClipItem& item) {
 }
 
 } // namespace ClipEditorDialogs
+
+ClipEditorDialogs::QuitAnswer ClipEditorDialogs::askToSaveBeforeQuit() {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillfen"), QString());
+    PlainTextAlert::setTexts(box, localized(QStringLiteral("Save your edit before quitting?")),
+                             localized(QStringLiteral("If you don’t save, your changes to this clip are lost.")));
+    QPushButton* save = box.addButton(localized(QStringLiteral("Save")), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(localized(QStringLiteral("Don’t Save")), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == discard) {
+        return QuitAnswer::discard;
+    }
+    if (box.clickedButton() == cancel) {
+        return QuitAnswer::cancel;
+    }
+    // Save, or no answer at all: the program is ending under the question, and the edit is kept.
+    return QuitAnswer::save;
+}

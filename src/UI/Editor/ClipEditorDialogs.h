@@ -36,6 +36,10 @@ private:
 
 namespace ClipEditorDialogs {
 
+enum class QuitAnswer { save, discard, cancel };
+// Asked when the program is told to quit while the editor holds an unsaved edit.
+QuitAnswer askToSaveBeforeQuit();
+
 std::optional<QString> editColor(const ClipItem& item);
 // Image and file clips cannot be edited: a message box says so.
 void showUnsupportedEditor(const ClipItem& item);

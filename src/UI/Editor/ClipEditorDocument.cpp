@@ -203,6 +203,7 @@ void ClipEditorDocument::load(const ClipItem& clip) {
     m_grouped = group;
     Q_EMIT groupedChanged();
     target.clearUndoRedoStacks();
+    target.setModified(false);
     typingOverride.reset();
     // The view's caret was carried to the end of what was put in; it starts at the start.
     if (QQuickItem* view = textView()) {
@@ -483,6 +484,10 @@ QString ClipEditorDocument::plainText() const {
 
 QString ClipEditorDocument::statsText() const {
     return stats ? stats->line(Localization::shared().resolvedLanguage()) : QString();
+}
+
+bool ClipEditorDocument::isModified() const {
+    return document().isModified();
 }
 
 std::optional<ClipCommands::TextEdit> ClipEditorDocument::saveResult() const {

@@ -82,6 +82,8 @@ public:
     // True while a count of the statistics is running or waiting for typing to pause.
     bool isCounting() const { return counting || countAfterEdits.isActive(); }
     bool saveEnabled() const { return m_saveEnabled; }
+    // The text or its formatting was changed since it was loaded (and not undone back to it).
+    bool isModified() const;
     // None for a blank text. HTML of the whole text for a rich-text clip opened from its HTML, else RTF of it for a
     // rich-text clip or once a toggle was used.
     std::optional<ClipCommands::TextEdit> saveResult() const;

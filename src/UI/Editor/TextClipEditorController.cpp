@@ -42,7 +42,50 @@ std::optional<ClipCommands::TextEdit> TextClipEditorController::run() {
     if (!done) {
         loop.exec();
     }
+    // Ended from outside: the program is quitting (a logout, a termination signal) and cannot ask.
+    if (!done) {
+        finishKeepingEdit();
+    }
     return result;
+}
+
+bool TextClipEditorController::closeBeforeQuit() {
+    if (done) {
+        return true;
+    }
+    if (askingToQuit) {
+        return false;
+    }
+    if (!m_document->isModified()) {
+        cancel();
+        return true;
+    }
+    askingToQuit = true;
+    const ClipEditorDialogs::QuitAnswer answer =
+        quitQuestion ? quitQuestion() : ClipEditorDialogs::askToSaveBeforeQuit();
+    askingToQuit = false;
+    switch (answer) {
+    case ClipEditorDialogs::QuitAnswer::cancel:
+        return false;
+    case ClipEditorDialogs::QuitAnswer::discard:
+        cancel();
+        return true;
+    case ClipEditorDialogs::QuitAnswer::save:
+        break;
+    }
+    finishKeepingEdit();
+    return true;
+}
+
+void TextClipEditorController::finishKeepingEdit() {
+    if (done) {
+        return;
+    }
+    // A blank text is no edit the editor would save.
+    result = m_document->isModified() ? m_document->saveResult() : std::nullopt;
+    done = true;
+    m_window->close();
+    Q_EMIT finished();
 }
 
 void TextClipEditorController::save() {

@@ -2,10 +2,12 @@
 
 #include "Models/ClipItem.h"
 #include "Monitor/ClipCommands.h"
+#include "UI/Editor/ClipEditorDialogs.h"
 
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 class ClipEditorDocument;
@@ -34,11 +36,26 @@ public:
     Q_INVOKABLE void save();
     Q_INVOKABLE void cancel();
 
+    // The user asked the program to quit: an unsaved edit asks Save, Don't Save or Cancel, as an
+    // editor does. True when the editor has closed (keeping the edit after Save); false when the
+    // user went back to editing. A program that ends without asking (the session logs out) keeps
+    // the edit too: run() then hands it back as if saved.
+    bool closeBeforeQuit();
+    // Asks the question of closeBeforeQuit(); a message box unless replaced (tests).
+    void setQuitQuestion(std::function<ClipEditorDialogs::QuitAnswer()> question) {
+        quitQuestion = std::move(question);
+    }
+
 Q_SIGNALS:
     void finished();
 
 private:
+    // Ends the editor with what the text holds now when it was changed, else with no edit.
+    void finishKeepingEdit();
+
     ClipItem item;
+    std::function<ClipEditorDialogs::QuitAnswer()> quitQuestion;
+    bool askingToQuit = false;
     ClipEditorDocument* m_document = nullptr;
     SecondaryWindowController* m_window = nullptr;
     std::optional<ClipCommands::TextEdit> result;

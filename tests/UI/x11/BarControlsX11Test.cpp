@@ -169,6 +169,7 @@ private:
     //   queue:<button>  clicks "pasteNext" or "end" in the paste-queue window
     //   pasted:<t>      waits until the test window holds t, then empties it
     //   help            clicks the footer's help button
+    //   untouched       nothing typed reached the test window
     //   changed         the step changed the history (its order or a title)
     // In texts, "_" stands for a space.
     bool performWindowStep(const QString& token, const QRect& frame) {
@@ -238,6 +239,14 @@ private:
             target.clear();
         } else if (token == QLatin1String("help")) {
             [&] { QVERIFY(clickAt(frame.bottomRight() + QPoint(-33, -21))); }();
+        } else if (token == QLatin1String("untouched")) {
+            [&] {
+                QTest::qWait(300);
+                QVERIFY2(
+                    target.toPlainText().isEmpty(),
+                    qPrintable(
+                        QStringLiteral("keys reached the window behind the bar: \"%1\"").arg(target.toPlainText())));
+            }();
         } else if (token == QLatin1String("changed")) {
             historyChanged = true;
         } else {
@@ -263,6 +272,7 @@ private:
     // Runs one step of the table, token by token:
     //   click:<control>      clicks a top-bar control
     //   menu:<control>       clicks it and waits for the menu it opens
+    //   context:<control>    right-clicks it and waits for the menu it opens
     //   prompt:<control>     double-clicks it and waits for the prompt it opens
     //   shown:<tab>          waits until that pill is filled as the shown source
     //   searchStays          the search box's leading end looks as when the step began
@@ -297,6 +307,8 @@ private:
             const QStringList before = appWindows();
             if (kind == QLatin1String("click") || kind == QLatin1String("menu")) {
                 QVERIFY(clickAt(frame.topLeft() + control.center()));
+            } else if (kind == QLatin1String("context")) {
+                QVERIFY(clickAt(frame.topLeft() + control.center(), QStringLiteral("3")));
             } else if (kind == QLatin1String("prompt")) {
                 const QPoint at = frame.topLeft() + control.center();
                 QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
@@ -360,7 +372,7 @@ private:
                 QVERIFY(pressKeys(token));
                 QTest::qWait(150);
             }
-            if (kind == QLatin1String("menu") || kind == QLatin1String("prompt")) {
+            if (kind == QLatin1String("menu") || kind == QLatin1String("context") || kind == QLatin1String("prompt")) {
                 QVERIFY2(waitForNewWindow(before), qPrintable(isRunning() ? token + QStringLiteral(" opened nothing")
                                                                           : QStringLiteral("the program ended")));
                 // The menu or prompt takes keys once it has been drawn.
@@ -442,6 +454,13 @@ private Q_SLOTS:
         // Clear History stands just above Appearance; it asks first, and Return takes the default, Cancel.
         QTest::newRow("More, Clear History, cancelled")
             << "menu:more submenu Left Up Return question Return" << true << true;
+        // A pinboard pill's menu: Rename…, Delete Pinboard. Cancelled, the question hands the keyboard
+        // back to the bar, not to the window the bar was opened over: Escape then closes the bar, and
+        // typed words go into its search.
+        QTest::newRow("pinboard menu, Delete Pinboard cancelled, Escape")
+            << "context:pinboard Down Down Return question Escape active:Quillfen_Paste_Bar Escape" << false << true;
+        QTest::newRow("pinboard menu, Delete Pinboard cancelled, typed")
+            << "context:pinboard Down Down Return question Return type:notes untouched bar" << true << true;
         // The card menu: Paste, Paste in Sequence, Ask AI, Pin to Group, Copy, Preview, More, Delete; in
         // More the disabled conversions are passed over: Paste as Plain Text, Edit, Rename…, Share.
         // Copying makes the clip the newest, so the reopened bar's second clip is another one.

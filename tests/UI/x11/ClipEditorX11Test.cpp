@@ -5,12 +5,14 @@
 #include "Store/ClipboardStore.h"
 #include "Support/QuickItems.h"
 #include "Support/TestRegistry.h"
+#include "UI/Menus/AppMenuCommands.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -274,6 +276,86 @@ private Q_SLOTS:
         for (const QString& part : std::as_const(html)) {
             QVERIFY2(offered.contains(part.toUtf8()), offered.constData());
         }
+    }
+
+    // Quit chosen from the tray while the editor is open: an unsaved edit asks first, as an editor
+    // does. Save keeps the edit, Don't Save drops it, Cancel (Escape) goes back to the editor and
+    // the program keeps running; an editor without changes closes without a word.
+    void quitWhileEditingAsksAboutTheEdit_data() {
+        QTest::addColumn<bool>("typed");
+        // "Return": the default, Save; "discard": the Don't Save button; "Escape": Cancel; "": nothing
+        // asked.
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("Save") << true << "Return"
+                              << "edited words" << true;
+        QTest::newRow("Don't Save") << true << "discard"
+                                    << "before quitting" << true;
+        QTest::newRow("Cancel, then saved in the editor") << true << "Escape"
+                                                          << "edited words" << false;
+        QTest::newRow("nothing changed") << false << ""
+                                         << "before quitting" << true;
+    }
+    void quitWhileEditingAsksAboutTheEdit() {
+        QFETCH(bool, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, saved);
+        QFETCH(bool, quits);
+        AppController& app = AppController::shared();
+        int quitCount = 0;
+        app.endProgram = [&quitCount] { ++quitCount; };
+        const ClipItem clip = addClip(ClipType::text, QStringLiteral("before quitting"));
+        bool drove = false;
+        bool asked = false;
+        bool answered = answer.isEmpty();
+        bool editorStayed = false;
+        const auto question = [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isActiveWindow() ? box : nullptr;
+        };
+        edit(clip, [&] {
+            drove = waitForEditor();
+            if (drove && typed) {
+                drove = pressKeys(QStringLiteral("ctrl+a")) &&
+                        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                                 QStringLiteral("edited words")}) &&
+                        (QTest::qWait(300), true);
+            }
+            if (!drove) {
+                return;
+            }
+            if (!answer.isEmpty()) {
+                whenReady([question] { return question() != nullptr; },
+                          [&] {
+                              asked = true;
+                              QMessageBox* box = question();
+                              if (answer == QLatin1String("discard")) {
+                                  for (QAbstractButton* button : box->buttons()) {
+                                      if (button->text() == QStringLiteral("Don’t Save")) {
+                                          answered = clickAt(button->mapToGlobal(button->rect().center()));
+                                      }
+                                  }
+                              } else {
+                                  answered = pressKeys(answer);
+                              }
+                          });
+            }
+            // As the tray's menu runs it: the entry stays usable while the editor is up.
+            app.menuCommands().action(AppMenuCommands::Command::quit)->trigger();
+            if (!quits) {
+                editorStayed = waitForEditor();
+                drove = editorStayed && pressKeys(QStringLiteral("ctrl+Return"));
+            }
+        });
+        app.endProgram = nullptr;
+        QVERIFY(drove);
+        QCOMPARE(asked, !answer.isEmpty());
+        QVERIFY(answered);
+        QCOMPARE(editorStayed, !quits);
+        QVERIFY(!editorWindow());
+        QCOMPARE(quitCount, quits ? 1 : 0);
+        QCOMPARE(savedClip(clip.id).value(QStringLiteral("text")).toString(), saved);
     }
 
     // The colour picker runs its own modal loop inside the click that opens it, so each stage
