@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -107,7 +109,105 @@ void BM_StoreOpenUnparsable(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// Runs the main thread's events until `done`, in slices; the longest slice is what a user would feel
+// as a frozen program. Gives it in seconds, or a negative number when `done` never came.
+template <typename Done> double longestSliceUntil(Done done) {
+    QElapsedTimer total;
+    total.start();
+    qint64 longest = 0;
+    while (!done()) {
+        if (total.elapsed() > 120000) {
+            return -1;
+        }
+        const qint64 before = total.nsecsElapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, total.nsecsElapsed() - before);
+        QThread::usleep(500);
+    }
+    return double(longest) / 1e9;
+}
+
+// Another machine's store.json arrives in the sync folder: `count` clips there and `count` in memory,
+// half of them the same content. Measured (manual time): the longest the main thread is held at once
+// from the change until the merge is in memory.
+void BM_StoreSyncMergeMainThread(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QList<ClipItem> own = BenchStore::makeClips(count);
+    QList<ClipItem> theirs = BenchStore::makeClips(count + count / 2).mid(count / 2);
+    for (ClipItem& clip : theirs) {
+        clip.id = QUuid::createUuid();
+    }
+    const QByteArray incoming = ClipboardStore::Snapshot{theirs, {}, QSet<QString>(), QSet<QString>()}.toJson();
+    for (auto _ : state) {
+        QTemporaryDir local;
+        QTemporaryDir shared;
+        qputenv("QUILLFEN_SYNC_FOLDER", QFile::encodeName(shared.path()));
+        auto store = std::make_unique<ClipboardStore>(local.path(), nullptr, false, nullptr, &BenchStore::settings());
+        store->setHistory(own);
+        store->setICloudSync(true);
+        // Replaced whole, as a sync service does.
+        const QString arriving = store->storeURL() + QStringLiteral(".arriving");
+        writeFile(arriving, incoming);
+        QFile::remove(store->storeURL());
+        QFile::rename(arriving, store->storeURL());
+        const double longest = longestSliceUntil([&] { return store->history().size() == count + count / 2; });
+        if (longest < 0) {
+            state.SkipWithError("the other machine's clips never arrived");
+            break;
+        }
+        state.SetIterationTime(longest);
+        store.reset();
+        qunsetenv("QUILLFEN_SYNC_FOLDER");
+    }
+    state.SetItemsProcessed(state.iterations() * count * 2);
+}
+
+// A store opens beside a side file an earlier run left: `count` clips in store.json and `count` in the
+// side file, half of them the same content. Measured (manual time): the longest the main thread is
+// held at once, opening included, until both are in memory.
+void BM_StoreOpenWithSideFile(benchmark::State& state) {
+    const int count = int(state.range(0));
+    QList<ClipItem> aside = BenchStore::makeClips(count + count / 2).mid(count / 2);
+    for (ClipItem& clip : aside) {
+        clip.id = QUuid::createUuid();
+    }
+    const QByteArray stored =
+        ClipboardStore::Snapshot{BenchStore::makeClips(count), {}, QSet<QString>(), QSet<QString>()}.toJson();
+    const QByteArray side = ClipboardStore::Snapshot{aside, {}, QSet<QString>(), QSet<QString>()}.toJson();
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("store.json")), stored);
+        writeFile(dir.filePath(QLatin1String(ClipboardStore::unsavedSnapshotFileName)), side);
+        QElapsedTimer opening;
+        opening.start();
+        auto store = std::make_unique<ClipboardStore>(dir.path(), nullptr, false, nullptr, &BenchStore::settings());
+        const double opened = double(opening.nsecsElapsed()) / 1e9;
+        const double longest = longestSliceUntil([&] { return !store->isLoading(); });
+        if (longest < 0 || store->history().size() != count + count / 2) {
+            state.SkipWithError("the side file was not merged");
+            break;
+        }
+        state.SetIterationTime(std::max(opened, longest));
+        store.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * count * 2);
+}
+
 } // namespace
 
+BENCHMARK(BM_StoreSyncMergeMainThread)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_StoreOpenWithSideFile)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_StoreOpenUnparsable)->Arg(16)->Arg(64)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StoreMergePinboard)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -62,6 +62,11 @@ ClipboardStore::ClipboardStore(const QString& dataDirectory, std::shared_ptr<con
             contentIndex.invalidate();
         }
     });
+    for (auto changed :
+         {&ClipboardStore::historyChanged, &ClipboardStore::pinboardsChanged,
+          &ClipboardStore::retentionPrunedRecordNamesChanged, &ClipboardStore::cloudDeletedRecordNamesChanged}) {
+        connect(this, changed, this, [this] { ++contentVersion; });
+    }
     // Coarse timers may fire up to 5 % early; the debounce promises 0.4 s after the last change.
     for (auto [timer, interval] :
          {std::pair{&saveTimer, saveQuietPeriodMs}, {&saveDeadlineTimer, saveLongestDelayMs}}) {

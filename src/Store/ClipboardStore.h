@@ -128,8 +128,9 @@ public:
     bool hasTrustedSnapshot() const { return trustedSnapshot; }
     // store.json is there but could not be read: it is left as it is and clips go to the side file.
     bool storeFileUnreadable() const { return !trustedSnapshot && !loading; }
-    // store.json is still being read on a worker: the store started without it and takes it in,
-    // merged with what was copied meanwhile, once the read ends. Nothing is written until then.
+    // store.json (then the side file) is still being read or merged on a worker: the store started
+    // without it and takes it in, merged with what was copied meanwhile, once that ends. Nothing is
+    // written to store.json until then.
     bool isLoading() const { return loading; }
     // The last write of the history (store.json, or the side file) did not reach the disk.
     bool savesFailing() const { return m_savesFailing; }
@@ -272,26 +273,35 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
 
-    // What reading store.json (or the side file) gave.
+    // What reading store.json (the local one or the sync folder's) or the side file gave.
     struct SnapshotRead {
         std::optional<Snapshot> snapshot;
         bool missing = false;
+        // The file holds the content memory already has (the known digest): not decoded again.
+        bool known = false;
         QByteArray digest;
         qsizetype size = 0;
         // Taken before reading: a change during the read makes the next check read again.
         FileStamp stamp;
+
+        // There, but it could not be read or decoded: never written over until it decodes and is merged.
+        bool unreadable() const { return !snapshot && !missing && !known; }
     };
 
+    // The one reader of store files; any thread, so never the main one for a file of any size. A file
+    // still as it was when it failed to read (`failed`) is not read again; one whose content has the
+    // `knownDigest` is not decoded.
+    static SnapshotRead readSnapshot(const QString& path, const QByteArray& knownDigest, const FileStamp& failed);
     static SnapshotRead readSnapshot(const QString& path);
-    // Reads the file again unless it is still the one that failed to read as `failed`; any thread.
-    static SnapshotRead readUnlessUnchanged(const QString& path, const FileStamp& failed);
     struct ReadAhead;
     // The read started ahead for `path`, finished or not, with the file's stamp when it started.
     static std::optional<std::pair<QFuture<SnapshotRead>, FileStamp>> takeReadAhead(const QString& path);
+    // Reads the file on the reading thread, with its stamp from before.
+    static std::pair<QFuture<SnapshotRead>, FileStamp> startRead(const QString& path);
+    // A file larger than this is never read on the main thread, at start or when sync moves the store.
+    static constexpr qint64 largestReadOnTheSpotBytes = 1024 * 1024;
+    static bool readsOnAWorker(const QString& path);
     static QByteArray digest(const QByteArray& data);
-    // The file's snapshot unless it is the content we know (wrote or merged last); any thread.
-    static std::optional<Snapshot> readChangedSnapshot(const QString& path, const QByteArray& knownDigest,
-                                                       QByteArray* readDigest);
     // Atomic replacement, owner read and write only from the first byte on; false (and logged) when
     // any part did not reach the disk, which leaves the previous file in place.
     static bool writeOwnerOnly(const QString& path, const QByteArray& data);
@@ -306,14 +316,36 @@ private:
     void load();
     // What a read of store.json gave becomes the store's content.
     void takeRead(SnapshotRead read);
-    // The read ahead ended: its content is merged with what memory gathered meanwhile.
+    // The read ahead (or a read of the side file) ended: its content is merged with what memory
+    // gathered meanwhile, a large merge on a worker; loading goes on until the side file is in too.
     void finishLoading();
+    // A file read while loading, to be merged with memory: store.json (with its digest) or the side file.
+    struct LoadMerge {
+        Snapshot incoming;
+        QByteArray digest;
+        bool sideFile = false;
+    };
+    void mergeWhileLoading(LoadMerge pending);
+    // `applied`: whether the worker's merge changed memory; absent when it is still to be merged here.
+    void endLoadMerge(std::optional<bool> applied);
+    void completeLoading();
+    // A merge of at most this many clips in all takes well under the time of a frame: done on the spot.
+    static constexpr qsizetype largestMergeOnTheSpot = 2000;
+    std::optional<LoadMerge> loadMerge;
+    quint64 loadMergeToken = 0;
+    bool recoveringSideFile = false;
+    bool saveAfterLoading = false;
+    // While loading: a save on the calling thread adds memory to the side file instead of waiting.
+    bool keepCopiesBesideLoadingFiles();
+    // The store goes on without the file until the read ends, then takes it in as at start.
+    void loadInBackground(std::pair<QFuture<SnapshotRead>, FileStamp> read);
     // Waits for a read still running, for what cannot go on without it (a save on the calling thread).
     void waitForLoading();
     bool loading = false;
     FileStamp loadingStamp;
     QFutureWatcher<SnapshotRead> loadingWatcher;
     void recoverUnsavedSnapshot();
+    void takeUnsavedSnapshot(SnapshotRead read);
     bool hasClipsToKeepAside() const;
     void writeUnsavedSnapshot();
     void setTrustedSnapshot(bool trusted);
@@ -321,11 +353,29 @@ private:
     // Gives every clip whose identifier an earlier one (history first, then the pinboards in order)
     // already carries one of its own; true when any changed.
     bool makeIdentifiersDistinct();
+    static bool makeIdentifiersDistinct(QList<ClipItem>& history, QList<Pinboard>& pinboards, bool* historyChanged,
+                                        bool* pinboardsChanged);
     Snapshot currentSnapshot() const;
     std::optional<QString> duplicateImageFile(const ClipItem& item);
     void deleteImageFileNamed(const QString& name);
+    // What memory holds after a merge, made from copies of both sides on any thread.
+    struct Merged {
+        Snapshot result;
+        bool historyChanged = false;
+        bool pinboardsChanged = false;
+    };
+    static Merged merged(const Snapshot& memory, const Snapshot& incoming);
+    // Makes the merge memory's content, then trims and tidies as after any change; true when the
+    // content differs from what it was.
+    bool applyMerge(Merged merge);
     // Merges a snapshot read from store.json into memory; makes the store trusted.
-    void mergeExternal(const Snapshot& snapshot, bool saveAfterMerge);
+    void mergeExternal(const Snapshot& snapshot);
+    // The same with the merge itself on a worker. `then` hears whether memory changed, or nothing when a
+    // save on the calling thread came first; memory that changed meanwhile is merged again.
+    void mergeInBackground(Snapshot incoming, std::function<void(std::optional<bool>)> then, int attempt = 0);
+    // Counts every change of memory's content, so a merge made from an older copy is not applied.
+    quint64 contentVersion = 0;
+    quint64 runningMergeVersion = 0;
     // Queues text recognition for image clips without recognised text (all clips when no list).
     void queueMissingImageText(const std::optional<QList<ClipItem>>& items);
     bool isImageFileReferenced(const QString& name) const;
@@ -455,10 +505,15 @@ private:
 
     // Saving. A debounced save serialises a snapshot and writes it on a worker; saveNow() waits for
     // that worker and writes on the calling thread (quit, sync moves).
-    void saveInBackground();
+    // `write` false: only merges what another machine wrote, and writes only when that changed memory.
+    void saveInBackground(bool write = true);
     void writeInBackground(quint64 generation);
-    // While store.json cannot be read: checks it again on the worker, then merges it or writes the side file.
-    void saveBesideUnreadableFile(quint64 generation);
+    // While store.json cannot be read, and in a shared folder: reads it on the worker, then merges it
+    // (off the main thread too) and writes, or keeps the clips in the side file while it cannot be read.
+    void readMergeAndSave(quint64 generation, bool write);
+    // Keeps the file as it is: clips go to the side file from now on.
+    void keepAside(const FileStamp& unreadable);
+    bool saveAgainWrites = false;
     QFuture<std::optional<QByteArray>> writeSnapshotInBackground(const QString& path);
     void backgroundSaveEnded();
     void waitForBackgroundSave();
@@ -468,11 +523,9 @@ private:
     void withdrawLatest() const;
     // After store.json holds `writtenDigest`: the side file goes and observers hear of it.
     void saveWritten(const QByteArray& writtenDigest);
-    // In a shared folder: merges what another machine wrote since we last wrote or read.
-    void mergeChangedStoreFile();
-    QFuture<std::optional<std::pair<Snapshot, QByteArray>>> runningRead;
+    QFuture<SnapshotRead> runningRead;
+    QFuture<Merged> runningMerge;
     QFuture<std::optional<QByteArray>> runningWrite;
-    QFuture<SnapshotRead> runningRecheck;
     bool saveRunning = false;
     bool saveAgain = false;
     // Raised by a save on the calling thread: a worker's older result then counts for nothing.

@@ -25,8 +25,17 @@ ClipboardStore::FileStamp ClipboardStore::FileStamp::of(const QString& path) {
 }
 
 ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
+    return readSnapshot(path, {}, {});
+}
+
+ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path, const QByteArray& knownDigest,
+                                                          const FileStamp& failed) {
     SnapshotRead result;
     result.stamp = FileStamp::of(path);
+    // A file of hundreds of megabytes is neither read nor parsed again while it stays as it failed.
+    if (failed.exists && result.stamp == failed) {
+        return result;
+    }
     const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path, largestStoreFileBytes);
     if (read.tooLarge) {
         qWarning("Quillfen: %s is larger than %lld MiB and is not read", qUtf8Printable(path),
@@ -36,19 +45,14 @@ ClipboardStore::SnapshotRead ClipboardStore::readSnapshot(const QString& path) {
         result.missing = read.missing;
         return result;
     }
-    result.snapshot = Snapshot::fromJson(*read.data);
     result.digest = digest(*read.data);
     result.size = read.data->size();
-    return result;
-}
-
-ClipboardStore::SnapshotRead ClipboardStore::readUnlessUnchanged(const QString& path, const FileStamp& failed) {
-    if (failed.exists && FileStamp::of(path) == failed) {
-        SnapshotRead unchanged;
-        unchanged.stamp = failed;
-        return unchanged;
+    if (!knownDigest.isEmpty() && result.digest == knownDigest) {
+        result.known = true;
+        return result;
     }
-    return readSnapshot(path);
+    result.snapshot = Snapshot::fromJson(*read.data);
+    return result;
 }
 
 struct ClipboardStore::ReadAhead {
@@ -81,8 +85,27 @@ void ClipboardStore::readAhead(const QString& dataDirectory) {
     // One read ahead at a time; an earlier one nobody took is dropped.
     ahead.read.waitForFinished();
     ahead.path = QDir(dataDirectory).filePath(QStringLiteral("store.json"));
-    ahead.stamp = FileStamp::of(ahead.path);
-    ahead.read = QtConcurrent::run(&readAheadPool(), [path = ahead.path] { return readSnapshot(path); });
+    std::tie(ahead.read, ahead.stamp) = startRead(ahead.path);
+}
+
+std::pair<QFuture<ClipboardStore::SnapshotRead>, ClipboardStore::FileStamp>
+ClipboardStore::startRead(const QString& path) {
+    FileStamp stamp = FileStamp::of(path);
+    return {QtConcurrent::run(&readAheadPool(), [path] { return readSnapshot(path); }), stamp};
+}
+
+bool ClipboardStore::readsOnAWorker(const QString& path) {
+    // One refused by its size is not read at all.
+    const qint64 size = FileStamp::of(path).size;
+    return size > largestReadOnTheSpotBytes && size <= largestStoreFileBytes;
+}
+
+void ClipboardStore::loadInBackground(std::pair<QFuture<SnapshotRead>, FileStamp> read) {
+    loading = true;
+    loadingStamp = read.second;
+    connect(&loadingWatcher, &QFutureWatcher<SnapshotRead>::finished, this, &ClipboardStore::finishLoading,
+            Qt::UniqueConnection);
+    loadingWatcher.setFuture(read.first);
 }
 
 std::optional<std::pair<QFuture<ClipboardStore::SnapshotRead>, ClipboardStore::FileStamp>>
@@ -113,12 +136,13 @@ void ClipboardStore::prepareDirectories() {
 
 void ClipboardStore::load() {
     auto ahead = takeReadAhead(m_storeURL);
+    if (!ahead && readsOnAWorker(m_storeURL)) {
+        // Not read ahead (the sync folder's store.json): read now, on a worker all the same.
+        ahead = startRead(m_storeURL);
+    }
     if (ahead && !ahead->first.isFinished()) {
         // A file that takes long to parse (hundreds of megabytes) does not hold the program's start.
-        loading = true;
-        loadingStamp = ahead->second;
-        connect(&loadingWatcher, &QFutureWatcher<SnapshotRead>::finished, this, &ClipboardStore::finishLoading);
-        loadingWatcher.setFuture(ahead->first);
+        loadInBackground(*ahead);
         return;
     }
     if (ahead && FileStamp::of(m_storeURL) == ahead->second) {
@@ -154,29 +178,82 @@ void ClipboardStore::takeRead(SnapshotRead read) {
 }
 
 void ClipboardStore::finishLoading() {
-    if (!loading) {
+    if (!loading || loadMerge || !loadingWatcher.future().isValid() || !loadingWatcher.isFinished()) {
         return;
     }
-    loading = false;
-    loadingWatcher.disconnect(this);
     SnapshotRead read = loadingWatcher.future().takeResult();
     loadingWatcher.setFuture(QFuture<SnapshotRead>());
-    if (FileStamp::of(m_storeURL) != loadingStamp) {
-        read = readSnapshot(m_storeURL);
+    const bool sideFile = std::exchange(recoveringSideFile, false);
+    const QString path = sideFile ? unsavedSnapshotURL() : m_storeURL;
+    if (FileStamp::of(path) != loadingStamp) {
+        // Changed while it was read: read again, on the worker again.
+        recoveringSideFile = sideFile;
+        loadInBackground(startRead(path));
+        return;
+    }
+    if (sideFile) {
+        takeUnsavedSnapshot(std::move(read));
+        return;
     }
     if (!hasClipsToKeepAside()) {
         takeRead(std::move(read));
     } else if (read.snapshot) {
         // Copies made while the file was read join it as a merge does.
-        mergeExternal(*read.snapshot, false);
-        knownStoreDigest = read.digest;
-        scheduleSave();
+        mergeWhileLoading({std::move(*read.snapshot), read.digest, false});
+        return;
     } else {
         unreadableStamp = read.stamp;
         setTrustedSnapshot(read.missing);
-        scheduleSave();
+        saveAfterLoading = true;
     }
     recoverUnsavedSnapshot();
+}
+
+void ClipboardStore::mergeWhileLoading(LoadMerge pending) {
+    qsizetype clips = pending.incoming.history.size() + m_history.size();
+    for (const QList<Pinboard>* boards : {&pending.incoming.pinboards, &m_pinboards}) {
+        for (const Pinboard& pinboard : *boards) {
+            clips += pinboard.items.size();
+        }
+    }
+    loadMerge = std::move(pending);
+    if (clips <= largestMergeOnTheSpot) {
+        endLoadMerge(std::nullopt);
+        return;
+    }
+    loading = true;
+    mergeInBackground(loadMerge->incoming, [this, token = ++loadMergeToken](std::optional<bool> changed) {
+        if (loadMerge && token == loadMergeToken) {
+            endLoadMerge(changed);
+        }
+    });
+}
+
+void ClipboardStore::endLoadMerge(std::optional<bool> applied) {
+    ++loadMergeToken;
+    const LoadMerge pending = std::move(*loadMerge);
+    loadMerge.reset();
+    if (!applied) {
+        applyMerge(merged(currentSnapshot(), pending.incoming));
+    }
+    saveAfterLoading = true;
+    if (pending.sideFile) {
+        completeLoading();
+        return;
+    }
+    setTrustedSnapshot(true);
+    knownStoreDigest = pending.digest;
+    recoverUnsavedSnapshot();
+}
+
+void ClipboardStore::completeLoading() {
+    const bool wasLoading = std::exchange(loading, false);
+    if (std::exchange(saveAfterLoading, false)) {
+        scheduleSave();
+    }
+    if (!wasLoading) {
+        return;
+    }
     if (!trustedSnapshot) {
         // Said only now: while the read ran the file was not known to be unreadable.
         Q_EMIT storeFileUnreadableChanged();
@@ -186,13 +263,55 @@ void ClipboardStore::finishLoading() {
 }
 
 void ClipboardStore::waitForLoading() {
-    if (loading) {
-        loadingWatcher.waitForFinished();
-        finishLoading();
+    while (loading) {
+        if (loadMerge) {
+            // The worker's merge, when memory kept still meanwhile; else merged here.
+            runningMerge.waitForFinished();
+            // Its answer, still to come, is taken here: the continuation must not apply it again.
+            ++saveGeneration;
+            const bool current = runningMerge.isValid() && runningMergeVersion == contentVersion;
+            endLoadMerge(current ? std::optional(applyMerge(runningMerge.result())) : std::nullopt);
+        } else if (loadingWatcher.future().isValid()) {
+            loadingWatcher.waitForFinished();
+            finishLoading();
+        } else {
+            completeLoading();
+        }
     }
 }
 
+bool ClipboardStore::keepCopiesBesideLoadingFiles() {
+    if (!hasClipsToKeepAside()) {
+        return true;
+    }
+    // The side file of an earlier run is not in memory yet: what memory holds joins it there.
+    const SnapshotRead side = readSnapshot(unsavedSnapshotURL());
+    if (side.unreadable()) {
+        return false;
+    }
+    const Snapshot snapshot = side.snapshot ? merged(*side.snapshot, currentSnapshot()).result : currentSnapshot();
+    handOverSaveStarted();
+    const bool written = writeOwnerOnly(unsavedSnapshotURL(), snapshot.toJson());
+    unsavedSnapshotPending = unsavedSnapshotPending || written;
+    setSavesFailing(!written);
+    return written;
+}
+
 bool ClipboardStore::makeIdentifiersDistinct() {
+    bool historyChangedHere = false;
+    bool boardsChanged = false;
+    const bool changed = makeIdentifiersDistinct(m_history, m_pinboards, &historyChangedHere, &boardsChanged);
+    if (historyChangedHere) {
+        Q_EMIT historyChanged();
+    }
+    if (boardsChanged) {
+        Q_EMIT pinboardsChanged();
+    }
+    return changed;
+}
+
+bool ClipboardStore::makeIdentifiersDistinct(QList<ClipItem>& history, QList<Pinboard>& pinboards, bool* historyChanged,
+                                             bool* pinboardsChanged) {
     QSet<QUuid> taken;
     bool changed = false;
     const auto distinct = [&taken, &changed](QList<ClipItem>& clips) {
@@ -219,15 +338,21 @@ bool ClipboardStore::makeIdentifiersDistinct() {
         changed = changed || listChanged;
         return listChanged;
     };
-    if (distinct(m_history)) {
-        Q_EMIT historyChanged();
+    const bool inHistory = distinct(history);
+    bool inBoards = false;
+    // Through a const view first: the pinboards are only detached when one of them changes.
+    for (qsizetype i = 0; i < pinboards.size(); ++i) {
+        QList<ClipItem> items = std::as_const(pinboards).at(i).items;
+        if (distinct(items)) {
+            pinboards[i].items = items;
+            inBoards = true;
+        }
     }
-    bool boardsChanged = false;
-    for (Pinboard& pinboard : m_pinboards) {
-        boardsChanged = distinct(pinboard.items) || boardsChanged;
+    if (historyChanged) {
+        *historyChanged = inHistory;
     }
-    if (boardsChanged) {
-        Q_EMIT pinboardsChanged();
+    if (pinboardsChanged) {
+        *pinboardsChanged = inBoards;
     }
     return changed;
 }
@@ -239,14 +364,25 @@ QString ClipboardStore::unsavedSnapshotURL() const {
 // Clips an earlier run could not write to store.json: merged when the file decodes now, else
 // carried on in memory so that the next side file still holds them.
 void ClipboardStore::recoverUnsavedSnapshot() {
-    const SnapshotRead read = readSnapshot(unsavedSnapshotURL());
-    if (!read.snapshot) {
+    const QString side = unsavedSnapshotURL();
+    if (readsOnAWorker(side)) {
+        loading = true;
+        recoveringSideFile = true;
+        loadInBackground(startRead(side));
         return;
     }
+    takeUnsavedSnapshot(readSnapshot(side));
+}
+
+void ClipboardStore::takeUnsavedSnapshot(SnapshotRead read) {
+    if (!read.snapshot) {
+        completeLoading();
+        return;
+    }
+    const bool memoryHoldsClips = hasClipsToKeepAside();
     unsavedSnapshotPending = true;
-    if (trustedSnapshot) {
-        mergeExternal(*read.snapshot, false);
-        scheduleSave();
+    if (trustedSnapshot || memoryHoldsClips) {
+        mergeWhileLoading({std::move(*read.snapshot), {}, true});
         return;
     }
     setHistory(read.snapshot->history);
@@ -255,6 +391,7 @@ void ClipboardStore::recoverUnsavedSnapshot() {
     setCloudDeletedRecordNames(read.snapshot->cloudDeletedRecordNames.value_or(QSet<QString>()));
     makeIdentifiersDistinct();
     selectFirst();
+    completeLoading();
 }
 
 bool ClipboardStore::hasClipsToKeepAside() const {
@@ -301,19 +438,41 @@ void ClipboardStore::scheduleSave() {
 }
 
 bool ClipboardStore::saveNow() {
-    waitForLoading();
+    if (loading) {
+        // store.json (or the side file) is still being read or merged: not waited for, so a quit stays
+        // quick; the copies made meanwhile join the side file and are merged with the rest next time.
+        keepCopiesBesideLoadingFiles();
+        return false;
+    }
+    if (!runningRead.isFinished() || !runningMerge.isFinished()) {
+        // Another machine's store.json (up to hundreds of megabytes) is still being read or merged: not
+        // waited for, so a quit stays quick. What memory holds goes beside it and is merged with it later.
+        ++saveGeneration;
+        runningWrite.waitForFinished();
+        writeUnsavedSnapshot();
+        return false;
+    }
     waitForBackgroundSave();
-    if (!trustedSnapshot) {
-        const SnapshotRead read = readUnlessUnchanged(m_storeURL, unreadableStamp);
-        if (!read.snapshot) {
-            unreadableStamp = read.stamp;
+    if (runningRead.isValid() && trustedSnapshot) {
+        // A read the worker finished, its answer not yet taken: a file it found unreadable is not read again here.
+        if (const SnapshotRead& last = runningRead.result();
+            last.unreadable() && last.stamp == FileStamp::of(m_storeURL)) {
+            keepAside(last.stamp);
+        }
+    }
+    if (!trustedSnapshot || syncMode) {
+        const SnapshotRead read =
+            readSnapshot(m_storeURL, knownStoreDigest, trustedSnapshot ? FileStamp{} : unreadableStamp);
+        if (read.snapshot) {
+            mergeExternal(*read.snapshot);
+            knownStoreDigest = read.digest;
+        } else if (read.known || (read.missing && trustedSnapshot)) {
+            setTrustedSnapshot(true);
+        } else {
+            keepAside(read.stamp);
             writeUnsavedSnapshot();
             return false;
         }
-        mergeExternal(*read.snapshot, false);
-        knownStoreDigest = read.digest;
-    } else if (syncMode) {
-        mergeChangedStoreFile();
     }
     deletePendingImages();
     pruneFilePermissions();
@@ -378,23 +537,26 @@ ClipItem ClipboardStore::preservingImageText(ClipItem item, const QHash<QString,
     return item;
 }
 
-void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge) {
-    setTrustedSnapshot(true);
-    const QList<ClipItem> historyBefore = m_history;
-    const QList<Pinboard> pinboardsBefore = m_pinboards;
-    const QSet<QString> prunedBefore = m_retentionPrunedRecordNames;
-    const QSet<QString> deletedBefore = m_cloudDeletedRecordNames;
+ClipboardStore::Merged ClipboardStore::merged(const Snapshot& memory, const Snapshot& snapshot) {
+    Merged merge;
+    Snapshot& out = merge.result;
+    const QList<ClipItem>& history = memory.history;
+    const QSet<QString> prunedBefore = memory.retentionPrunedRecordNames.value_or(QSet<QString>());
+    const QSet<QString> deletedBefore = memory.cloudDeletedRecordNames.value_or(QSet<QString>());
 
-    setRetentionPrunedRecordNames(prunedBefore + snapshot.retentionPrunedRecordNames.value_or(QSet<QString>()));
+    out.retentionPrunedRecordNames = prunedBefore + snapshot.retentionPrunedRecordNames.value_or(QSet<QString>());
     // What this machine still holds survives a deletion made elsewhere.
     QSet<QString> deleted = deletedBefore + snapshot.cloudDeletedRecordNames.value_or(QSet<QString>());
-    for (const ClipItem& clip : allItems()) {
+    for (const ClipItem& clip : history) {
         deleted.remove(UuidText::format(clip.id));
     }
-    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+    for (const Pinboard& pinboard : memory.pinboards) {
         deleted.remove(UuidText::format(pinboard.id));
+        for (const ClipItem& clip : pinboard.items) {
+            deleted.remove(UuidText::format(clip.id));
+        }
     }
-    setCloudDeletedRecordNames(deleted);
+    out.cloudDeletedRecordNames = deleted;
     const auto isDeleted = [&deleted](const auto& record) { return deleted.contains(UuidText::format(record.id)); };
 
     // Later entries win, so text recognised elsewhere replaces what memory has.
@@ -406,8 +568,8 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
             }
         }
     };
-    noteTexts(m_history);
-    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+    noteTexts(history);
+    for (const Pinboard& pinboard : memory.pinboards) {
         noteTexts(pinboard.items);
     }
     noteTexts(snapshot.history);
@@ -418,7 +580,7 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
     // A clip edited elsewhere keeps its identifier; both versions stay, so the incoming one gets
     // an identifier of its own.
     QHash<QUuid, QString> memoryKeys;
-    for (const ClipItem& clip : std::as_const(m_history)) {
+    for (const ClipItem& clip : history) {
         memoryKeys.insert(clip.id, contentKey(clip));
     }
     QList<ClipItem> incoming = snapshot.history;
@@ -429,31 +591,31 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
         }
     }
     QList<ClipItem> candidates;
-    candidates.reserve(m_history.size() + incoming.size());
-    std::copy_if(m_history.cbegin(), m_history.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
+    candidates.reserve(history.size() + incoming.size());
+    std::copy_if(history.cbegin(), history.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
     std::copy_if(incoming.cbegin(), incoming.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
     QSet<QString> seen;
     QSet<QUuid> ids;
-    QList<ClipItem> merged;
+    QList<ClipItem>& mergedHistory = out.history;
     for (const ClipItem& clip : std::as_const(candidates)) {
         const QString key = contentKey(clip);
         if (!seen.contains(key)) {
             seen.insert(key);
-            merged.append(preservingImageText(clip, texts));
+            mergedHistory.append(preservingImageText(clip, texts));
             if (ids.contains(clip.id)) {
-                merged.last().id = distinctIdentifier(clip);
-                merged.last().markChanged();
+                mergedHistory.last().id = distinctIdentifier(clip);
+                mergedHistory.last().markChanged();
             }
-            ids.insert(merged.last().id);
+            ids.insert(mergedHistory.last().id);
         }
     }
-    setHistory(merged);
 
     // The first in-memory pinboard of an identifier takes the incoming clips; a later one with the
     // same identifier is left as it is.
-    QList<Pinboard> boards = m_pinboards;
+    QList<Pinboard>& boards = out.pinboards;
+    boards = memory.pinboards;
     QHash<QUuid, qsizetype> index;
     for (qsizetype i = boards.size() - 1; i >= 0; --i) {
         index.insert(boards.at(i).id, i);
@@ -464,20 +626,21 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
         QSet<QUuid> ids;
     };
     QHash<qsizetype, Held> held;
-    for (const Pinboard& incoming : snapshot.pinboards) {
-        if (isDeleted(incoming)) {
+    for (const Pinboard& incomingBoard : snapshot.pinboards) {
+        if (isDeleted(incomingBoard)) {
             continue;
         }
         QList<ClipItem> clips;
-        std::copy_if(incoming.items.cbegin(), incoming.items.cend(), std::back_inserter(clips), std::not_fn(isDeleted));
-        const auto found = index.constFind(incoming.id);
+        std::copy_if(incomingBoard.items.cbegin(), incomingBoard.items.cend(), std::back_inserter(clips),
+                     std::not_fn(isDeleted));
+        const auto found = index.constFind(incomingBoard.id);
         if (found == index.cend()) {
-            Pinboard added = incoming;
+            Pinboard added = incomingBoard;
             added.items.clear();
             for (const ClipItem& clip : std::as_const(clips)) {
                 added.items.append(preservingImageText(clip, texts));
             }
-            index.insert(incoming.id, boards.size());
+            index.insert(incomingBoard.id, boards.size());
             boards.append(added);
             continue;
         }
@@ -504,25 +667,74 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot, bool saveAfterMerge
             known->ids.insert(items.last().id);
         }
     }
-    setPinboards(boards);
     // The merge keeps identifiers apart within the history and within each pinboard, not across them.
-    makeIdentifiersDistinct();
+    makeIdentifiersDistinct(mergedHistory, boards, nullptr, nullptr);
+    // Compared here, off the main thread: two lists of thousands of clips take long to compare.
+    merge.historyChanged = mergedHistory != history;
+    merge.pinboardsChanged = boards != memory.pinboards;
+    return merge;
+}
+
+bool ClipboardStore::applyMerge(Merged merge) {
+    const QSet<QString> prunedBefore = m_retentionPrunedRecordNames;
+    const QSet<QString> deletedBefore = m_cloudDeletedRecordNames;
+    setRetentionPrunedRecordNames(merge.result.retentionPrunedRecordNames.value_or(QSet<QString>()));
+    setCloudDeletedRecordNames(merge.result.cloudDeletedRecordNames.value_or(QSet<QString>()));
+    if (merge.historyChanged) {
+        m_history = std::move(merge.result.history);
+        Q_EMIT historyChanged();
+    }
+    if (merge.pinboardsChanged) {
+        m_pinboards = std::move(merge.result.pinboards);
+        Q_EMIT pinboardsChanged();
+    }
     // Only now: an image file that a trimmed clip shares with an incoming pinboard clip must stay.
-    trimHistory();
+    const bool trimmed = trimHistory();
 
     QSet<QString> pruned = m_retentionPrunedRecordNames;
-    for (const ClipItem& clip : allItems()) {
+    for (const ClipItem& clip : std::as_const(m_history)) {
         pruned.remove(UuidText::format(clip.id));
+    }
+    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+        for (const ClipItem& clip : pinboard.items) {
+            pruned.remove(UuidText::format(clip.id));
+        }
     }
     setRetentionPrunedRecordNames(pruned);
 
     selectFirst();
     queueMissingImageText(std::nullopt);
-    // Only a merge that changed something writes: two machines that share the folder would
-    // otherwise answer each other's writes for ever.
-    if (saveAfterMerge &&
-        (m_history != historyBefore || m_pinboards != pinboardsBefore || m_retentionPrunedRecordNames != prunedBefore ||
-         m_cloudDeletedRecordNames != deletedBefore)) {
-        saveNow();
-    }
+    return merge.historyChanged || merge.pinboardsChanged || trimmed || m_retentionPrunedRecordNames != prunedBefore ||
+           m_cloudDeletedRecordNames != deletedBefore;
+}
+
+void ClipboardStore::mergeExternal(const Snapshot& snapshot) {
+    setTrustedSnapshot(true);
+    applyMerge(merged(currentSnapshot(), snapshot));
+}
+
+void ClipboardStore::mergeInBackground(Snapshot incoming, std::function<void(std::optional<bool>)> then, int attempt) {
+    const quint64 version = contentVersion;
+    const quint64 generation = saveGeneration;
+    auto shared = std::make_shared<const Snapshot>(std::move(incoming));
+    runningMergeVersion = version;
+    runningMerge = QtConcurrent::run([memory = currentSnapshot(), shared] { return merged(memory, *shared); });
+    runningMerge.then(this, [this, version, generation, shared, then = std::move(then), attempt](QFuture<Merged> done) {
+        if (generation != saveGeneration || !done.isValid()) {
+            then(std::nullopt);
+            return;
+        }
+        Merged merge = done.result();
+        if (version == contentVersion) {
+            then(applyMerge(std::move(merge)));
+            return;
+        }
+        // Memory changed while the worker merged (a copy, a deletion): merged again from what it holds
+        // now; a store that never keeps still for so long gets the merge here.
+        if (attempt < 2) {
+            mergeInBackground(*shared, then, attempt + 1);
+            return;
+        }
+        then(applyMerge(merged(currentSnapshot(), *shared)));
+    });
 }

@@ -3,6 +3,7 @@
 #include "Platform/LocalFiles.h"
 #include "Store/StoreJsonWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -84,8 +85,16 @@ bool ClipboardStore::writeLatestFromWorker(std::chrono::milliseconds limit) {
             done->set_value(true);
             return;
         }
-        const SnapshotRead read = readSnapshot(latest.path);
-        if (!read.snapshot && !read.missing) {
+        QString path = latest.path;
+        SnapshotRead read = readSnapshot(path);
+        if (const QString side = QFileInfo(path).dir().filePath(QLatin1String(unsavedSnapshotFileName));
+            read.unreadable() && path != side) {
+            // store.json went bad since (another machine's, half synced): never written over, the
+            // copies are kept beside it as a save would.
+            path = side;
+            read = readSnapshot(path);
+        }
+        if (read.unreadable()) {
             // Never written over: the copies are lost, as the caller says.
             done->set_value(false);
             return;
@@ -98,7 +107,7 @@ bool ClipboardStore::writeLatestFromWorker(std::chrono::milliseconds limit) {
         // A copy of a clip already there moved it to the top under its identifier.
         snapshot.history.removeIf([&ids](const ClipItem& clip) { return ids.contains(clip.id); });
         snapshot.history = latest.captured + snapshot.history;
-        done->set_value(writeOwnerOnly(latest.path, snapshot.toJson()));
+        done->set_value(writeOwnerOnly(path, snapshot.toJson()));
     });
     return written.wait_for(limit) == std::future_status::ready && written.get();
 }
@@ -111,94 +120,87 @@ QByteArray ClipboardStore::digest(const QByteArray& data) {
     return QByteArray(reinterpret_cast<const char*>(halves.data()), qsizetype(sizeof(halves)));
 }
 
-std::optional<ClipboardStore::Snapshot>
-ClipboardStore::readChangedSnapshot(const QString& path, const QByteArray& knownDigest, QByteArray* readDigest) {
-    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path, largestStoreFileBytes);
-    if (!read.data) {
-        return std::nullopt;
-    }
-    const QByteArray fileDigest = digest(*read.data);
-    if (readDigest) {
-        *readDigest = fileDigest;
-    }
-    if (fileDigest == knownDigest) {
-        return std::nullopt;
-    }
-    return Snapshot::fromJson(*read.data);
-}
-
-void ClipboardStore::mergeChangedStoreFile() {
-    QByteArray fileDigest;
-    if (const auto other = readChangedSnapshot(m_storeURL, knownStoreDigest, &fileDigest)) {
-        mergeExternal(*other, false);
-        knownStoreDigest = fileDigest;
-    }
-}
-
 void ClipboardStore::waitForBackgroundSave() {
     // Whatever the worker still has in hand is older than what the caller is about to write.
     ++saveGeneration;
     runningRead.waitForFinished();
-    runningRecheck.waitForFinished();
+    runningMerge.waitForFinished();
     runningWrite.waitForFinished();
 }
 
-void ClipboardStore::saveInBackground() {
+void ClipboardStore::saveInBackground(bool write) {
     // What the store holds is saved once store.json is read: finishing the read schedules a save.
     if (loading) {
         return;
     }
     if (saveRunning) {
         saveAgain = true;
+        saveAgainWrites = saveAgainWrites || write;
         return;
     }
     saveRunning = true;
     saveAgain = false;
+    saveAgainWrites = false;
     const quint64 generation = saveGeneration;
-    if (!trustedSnapshot) {
-        saveBesideUnreadableFile(generation);
-        return;
-    }
-    if (!syncMode) {
-        writeInBackground(generation);
-        return;
-    }
-    // In a shared folder another machine may have written since: read, merge, then write.
-    runningRead = QtConcurrent::run(&savePool(), [path = m_storeURL, known = knownStoreDigest] {
-        QByteArray fileDigest;
-        auto snapshot = readChangedSnapshot(path, known, &fileDigest);
-        return snapshot ? std::optional(std::pair{*snapshot, fileDigest}) : std::nullopt;
-    });
-    runningRead.then(this, [this, generation](const std::optional<std::pair<Snapshot, QByteArray>>& other) {
-        if (generation != saveGeneration) {
+    if (trustedSnapshot && !syncMode) {
+        if (write) {
+            writeInBackground(generation);
+        } else {
             backgroundSaveEnded();
-            return;
         }
-        if (other) {
-            mergeExternal(other->first, false);
-            knownStoreDigest = other->second;
-        }
-        writeInBackground(generation);
-    });
+        return;
+    }
+    readMergeAndSave(generation, write);
 }
 
-void ClipboardStore::saveBesideUnreadableFile(quint64 generation) {
-    // A file of hundreds of megabytes is neither read nor parsed again on every copy, and never here.
-    runningRecheck = QtConcurrent::run(
-        &savePool(), [path = m_storeURL, failed = unreadableStamp] { return readUnlessUnchanged(path, failed); });
-    runningRecheck.then(this, [this, generation](const SnapshotRead& read) {
+void ClipboardStore::keepAside(const FileStamp& unreadable) {
+    unreadableStamp = unreadable;
+    setTrustedSnapshot(false);
+}
+
+void ClipboardStore::readMergeAndSave(quint64 generation, bool write) {
+    // In a shared folder another machine may have written since; a file that could not be read may
+    // decode now. Read on the worker, merged off the main thread too, and only then written.
+    runningRead = QtConcurrent::run(&savePool(), [path = m_storeURL, known = knownStoreDigest,
+                                                  failed = trustedSnapshot ? FileStamp{} : unreadableStamp] {
+        return readSnapshot(path, known, failed);
+    });
+    runningRead.then(this, [this, generation, write](SnapshotRead read) {
         if (generation != saveGeneration) {
             backgroundSaveEnded();
             return;
         }
         if (read.snapshot) {
-            mergeExternal(*read.snapshot, false);
-            knownStoreDigest = read.digest;
-            writeInBackground(generation);
+            mergeInBackground(std::move(*read.snapshot),
+                              [this, generation, write, fileDigest = read.digest](std::optional<bool> changed) {
+                                  if (!changed) {
+                                      backgroundSaveEnded();
+                                      return;
+                                  }
+                                  setTrustedSnapshot(true);
+                                  knownStoreDigest = fileDigest;
+                                  // Only a merge that changed something writes unasked: two machines that
+                                  // share the folder would otherwise answer each other's writes for ever.
+                                  if (write || *changed) {
+                                      writeInBackground(generation);
+                                  } else {
+                                      backgroundSaveEnded();
+                                  }
+                              });
             return;
         }
-        unreadableStamp = read.stamp;
-        if (!hasClipsToKeepAside()) {
+        if (read.known || (read.missing && trustedSnapshot)) {
+            // What memory holds already, or nothing there yet: written from memory.
+            setTrustedSnapshot(true);
+            if (write) {
+                writeInBackground(generation);
+            } else {
+                backgroundSaveEnded();
+            }
+            return;
+        }
+        keepAside(read.stamp);
+        if (!write || !hasClipsToKeepAside()) {
             backgroundSaveEnded();
             return;
         }
@@ -250,7 +252,7 @@ void ClipboardStore::backgroundSaveEnded() {
     saveRunning = false;
     if (saveAgain) {
         saveAgain = false;
-        saveInBackground();
+        saveInBackground(std::exchange(saveAgainWrites, false));
     }
 }
 

@@ -12,6 +12,8 @@
 
 void ClipboardStore::setICloudSync(bool enabled) {
     waitForLoading();
+    // Whatever the worker reads or writes belongs to the folder being left.
+    waitForBackgroundSave();
     stopWatching();
     // Sample clips never reach a folder shared with other machines.
     const bool useSyncFolder = enabled && !holdsDemoClips;
@@ -19,28 +21,33 @@ void ClipboardStore::setICloudSync(bool enabled) {
     const QString images = QDir(folder).filePath(QStringLiteral("images"));
     const QString store = QDir(folder).filePath(QStringLiteral("store.json"));
     LocalFiles::makeOwnerOnlyFolder(images);
-    const SnapshotRead read = readSnapshot(store);
     copyImages(m_imagesDir, images);
     m_baseDir = folder;
     m_imagesDir = images;
     m_storeURL = store;
-    if (read.snapshot) {
-        // Written when the folder's file is not already what memory now holds, also when the merge
-        // itself changed nothing: the file may lack clips this machine has.
-        mergeExternal(*read.snapshot, false);
-        knownStoreDigest = read.digest;
-        if (currentSnapshot().toJson() != read.snapshot->toJson()) {
+    prepareDirectories();
+    if (readsOnAWorker(store)) {
+        // Merged with memory once read, as a store.json read ahead at start; written only then.
+        loadInBackground(startRead(store));
+    } else {
+        const SnapshotRead read = readSnapshot(store);
+        if (read.snapshot) {
+            // Written when the folder's file is not already what memory now holds, also when the merge
+            // itself changed nothing: the file may lack clips this machine has.
+            mergeExternal(*read.snapshot);
+            knownStoreDigest = read.digest;
+            if (currentSnapshot().toJson() != read.snapshot->toJson()) {
+                saveNow();
+            }
+        } else {
+            // A missing file is created from memory; one that cannot be read is never written over.
+            if (!read.missing) {
+                unreadableStamp = read.stamp;
+            }
+            setTrustedSnapshot(trustedSnapshot && read.missing);
             saveNow();
         }
-    } else {
-        // A missing file is created from memory; one that cannot be read is never written over.
-        if (!read.missing) {
-            unreadableStamp = read.stamp;
-        }
-        setTrustedSnapshot(trustedSnapshot && read.missing);
-        saveNow();
     }
-    prepareDirectories();
     if (enabled) {
         startWatching();
     }
@@ -82,13 +89,10 @@ void ClipboardStore::stopWatching() {
 }
 
 void ClipboardStore::storeFileChanged() {
-    // Our own write, or a file we merged already, has the content we know: only another
-    // machine's change is merged, however soon after our save it comes.
-    QByteArray fileDigest;
-    if (const auto other = readChangedSnapshot(m_storeURL, knownStoreDigest, &fileDigest)) {
-        knownStoreDigest = fileDigest;
-        mergeExternal(*other, true);
-    }
+    // Read, merged and (when that changed memory) written by the save worker, after any save in hand:
+    // our own write, or a file merged already, has the content we know and is not decoded again. A
+    // file that does not decode (half synced, damaged) is left as it is and clips go beside it.
+    saveInBackground(false);
     // A replaced store.json is a new file: follow the one now at the path.
     startWatching();
 }

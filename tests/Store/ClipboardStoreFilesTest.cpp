@@ -151,21 +151,28 @@ private Q_SLOTS:
 
     // A store.json that takes long to parse does not hold the start: the store opens at once, keeps
     // what is copied meanwhile, and takes the file in once the read ahead ends (merged with those
-    // copies), or tells then that it could not be read and keeps the copies aside.
+    // copies), or tells then that it could not be read and keeps the copies aside. A file nobody read
+    // ahead (the sync folder's) is read on a worker all the same.
     void readAheadStillRunning_data() {
         QTest::addColumn<bool>("parses");
-        QTest::newRow("file that parses") << true;
-        QTest::newRow("file that does not parse") << false;
+        QTest::addColumn<bool>("readAhead");
+        QTest::newRow("file that parses") << true << true;
+        QTest::newRow("file that does not parse") << false << true;
+        QTest::newRow("file that parses, not read ahead") << true << false;
+        QTest::newRow("file that does not parse, not read ahead") << false << false;
     }
     void readAheadStillRunning() {
         QFETCH(bool, parses);
+        QFETCH(bool, readAhead);
         StoreHarness h;
         h.makeSettings().setHistoryLimit(1000000);
         // Tens of megabytes: the parse takes far longer than opening the store.
         const QList<ClipItem> stored = textClips(60000, 100);
         const QByteArray file = snapshotJson(stored) + (parses ? "" : "x");
         h.writeData(h.storePath(), file);
-        ClipboardStore::readAhead(h.folder());
+        if (readAhead) {
+            ClipboardStore::readAhead(h.folder());
+        }
         ClipboardStore& store = h.make();
         QVERIFY(store.history().isEmpty());
         QVERIFY(!store.storeFileUnreadable());
@@ -187,6 +194,27 @@ private Q_SLOTS:
             QCOMPARE(readBytes(h.storePath()), file);
             QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.sidePath()))->history, QList<ClipItem>{copied});
         }
+    }
+
+    // A large side file left by an earlier run is read and merged off the main thread: the store opens
+    // at once, saves nothing to store.json until the side file is in, then writes both together.
+    void largeSideFileIsMergedOffTheMainThread() {
+        StoreHarness h;
+        h.makeSettings().setHistoryLimit(1000000);
+        const ClipItem stored = textClip(QStringLiteral("in store.json"), 9000);
+        h.writeData(h.storePath(), snapshotJson({stored}));
+        h.writeData(h.sidePath(), snapshotJson(textClips(20000, 5000, QStringLiteral("kept aside "))));
+        ClipboardStore& store = h.make();
+        QVERIFY(store.isLoading());
+        QCOMPARE(idsOf(store.history()), QList<QUuid>{stored.id});
+        const ClipItem copied = textClip(QStringLiteral("copied meanwhile"), 9500);
+        store.addCaptured(copied);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isLoading(), 60000);
+        QCOMPARE(store.history().size(), 20002);
+        QCOMPARE(store.history().first().id, copied.id);
+        QVERIFY(!store.storeFileUnreadable());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(h.sidePath()), 60000);
+        QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()))->history.size(), 20002);
     }
 
     // A store.json that does not decode is never written over. Saves refuse and keep what was

@@ -263,24 +263,32 @@ private Q_SLOTS:
     // copied since the last save to store.json, or beside it while store.json cannot be read.
     void workerWritesWhatMemoryHoldsWhileTheMainThreadIsHeld_data() {
         QTest::addColumn<bool>("readable");
-        QTest::newRow("store.json readable") << true;
-        QTest::newRow("store.json unreadable") << false;
+        QTest::addColumn<bool>("damagedSince");
+        QTest::newRow("store.json readable") << true << false;
+        QTest::newRow("store.json unreadable") << false << false;
+        // Replaced by another machine's half-synced file while the main thread was held.
+        QTest::newRow("store.json unreadable since it was read") << false << true;
     }
     void workerWritesWhatMemoryHoldsWhileTheMainThreadIsHeld() {
         QFETCH(bool, readable);
+        QFETCH(bool, damagedSince);
         StoreHarness h;
         const double now = h.now.secondsSinceReferenceDate;
-        const QByteArray before = readable ? snapshotJson(textClips(3, now - 100)) : QByteArray("damaged");
+        QByteArray before = readable || damagedSince ? snapshotJson(textClips(3, now - 100)) : QByteArray("damaged");
         h.writeData(h.storePath(), before);
         ClipboardStore& store = h.make();
         const ClipItem last = textClip(QStringLiteral("copied before the main thread stopped"), now);
         store.addCaptured(last);
+        if (damagedSince) {
+            before = before.left(before.size() / 2);
+            h.writeData(h.storePath(), before);
+        }
         // This thread runs no events from here on, as a held main thread would not.
         QVERIFY(ClipboardStore::writeLatestFromWorker(std::chrono::seconds(10)));
         const QString written = readable ? h.storePath() : h.sidePath();
         const auto snapshot = ClipboardStore::Snapshot::fromJson(readBytes(written));
         QVERIFY(snapshot);
-        QCOMPARE(snapshot->history, store.history());
+        QCOMPARE(snapshot->history, damagedSince ? QList<ClipItem>{last} : store.history());
         QVERIFY(snapshot->history.contains(last));
         if (!readable) {
             QCOMPARE(readBytes(h.storePath()), before);

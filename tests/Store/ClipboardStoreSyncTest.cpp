@@ -30,6 +30,7 @@ struct SyncFolder {
     QString base() const { return QDir(dir.path()).filePath(QStringLiteral("Norvash")); }
     QString storePath() const { return QDir(base()).filePath(QStringLiteral("store.json")); }
     QString imagePath(const QString& name) const { return QDir(base()).filePath(QStringLiteral("images/") + name); }
+    QString sidePath() const { return QDir(base()).filePath(QStringLiteral("store.unsaved.json")); }
     std::optional<ClipboardStore::Snapshot> read() const {
         return ClipboardStore::Snapshot::fromJson(readBytes(storePath()));
     }
@@ -137,6 +138,81 @@ private Q_SLOTS:
         trusted.setICloudSync(true);
         QVERIFY(!trusted.hasTrustedSnapshot());
         QCOMPARE(readBytes(sync.storePath()), QByteArray("not json"));
+    }
+
+    // A store.json in the sync folder that stops decoding after it was merged (a sync service part way
+    // through bringing it, a damaged file) is never written over, by a save or by the quit's save:
+    // copies go to the side file; once the file decodes again it is merged with them and written.
+    void damagedSyncStoreIsNeverWrittenOver_data() {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<bool>("quitting");
+        QTest::addColumn<bool>("readStarted");
+        const QByteArray whole = snapshotJson(textClips(200, 500, QStringLiteral("from elsewhere ")));
+        const QByteArray half = whole.left(whole.size() / 2);
+        // Over the size read on the spot: a document that runs on and never closes.
+        const QByteArray large = QByteArray("{\"history\":[") + QByteArray(3 * 1024 * 1024, ' ');
+        QTest::newRow("first half, saved after a copy") << half << false << false;
+        QTest::newRow("first half, quit") << half << true << false;
+        QTest::newRow("large, saved after a copy") << large << false << false;
+        QTest::newRow("large, quit") << large << true << false;
+        QTest::newRow("large, quit while it is read") << large << true << true;
+    }
+    void damagedSyncStoreIsNeverWrittenOver() {
+        QFETCH(QByteArray, damaged);
+        QFETCH(bool, quitting);
+        QFETCH(bool, readStarted);
+        SyncFolder sync;
+        Machine m;
+        ClipboardStore& store = m.start({textClip(QStringLiteral("mine"), 10)});
+        store.setICloudSync(true);
+        QVERIFY(store.hasTrustedSnapshot());
+        m.later();
+        sync.write(damaged);
+        if (readStarted) {
+            store.storeFileChanged();
+        }
+        const ClipItem copied = textClip(QStringLiteral("copied after"), 20);
+        store.addCaptured(copied);
+        if (quitting) {
+            QVERIFY(!store.saveNow());
+        } else {
+            QTRY_VERIFY(store.storeFileUnreadable());
+            QTRY_VERIFY(QFile::exists(sync.sidePath()));
+        }
+        QCOMPARE(readBytes(sync.storePath()), damaged);
+        const auto aside = ClipboardStore::Snapshot::fromJson(readBytes(sync.sidePath()));
+        QVERIFY(aside);
+        QVERIFY(idsOf(aside->history).contains(copied.id));
+
+        // Whole again, with another machine's clip: merged with what was kept aside and written.
+        const ClipItem theirs = textClip(QStringLiteral("from the other machine"), 15);
+        sync.write(snapshotJson({theirs}));
+        if (quitting) {
+            store.addCaptured(textClip(QStringLiteral("after the file came back"), 30));
+        }
+        QTRY_VERIFY(sync.read() && idsOf(sync.read()->history).contains(copied.id) &&
+                    idsOf(sync.read()->history).contains(theirs.id));
+        QVERIFY(store.hasTrustedSnapshot());
+        QTRY_VERIFY(!QFile::exists(sync.sidePath()));
+    }
+
+    // Another machine's store.json is read and merged off the main thread: the change returns at once,
+    // its clips arrive later, and a copy made meanwhile is kept.
+    void otherMachinesStoreIsMergedOffTheMainThread() {
+        SyncFolder sync;
+        Machine m;
+        m.h.makeSettings().setHistoryLimit(1000000);
+        ClipboardStore& store = m.start({textClip(QStringLiteral("mine"), 10)});
+        store.setICloudSync(true);
+        m.later();
+        sync.write(snapshotJson(textClips(20000, 5000, QStringLiteral("theirs "))));
+        store.storeFileChanged();
+        QCOMPARE(store.history().size(), 1);
+        const ClipItem copied = textClip(QStringLiteral("copied during the merge"), 9000);
+        store.addCaptured(copied);
+        QTRY_COMPARE_WITH_TIMEOUT(store.history().size(), 20002, 60000);
+        QCOMPARE(store.history().first().id, copied.id);
+        QTRY_VERIFY_WITH_TIMEOUT(sync.read() && sync.read()->history.size() == 20002, 60000);
     }
 
     // Only our own image files are copied, never through a link, and nothing is replaced.
