@@ -128,10 +128,7 @@ def measure(app, session, pictures, stall, watched, later=40):
         figures["rss_later_mb"] = round(side_by_side.memory_kb([process.pid], "Rss") / 1024)
         app.stop(session, process)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        shutil.rmtree(app.images_folder(session), ignore_errors=True)
+        side_by_side.discard_run(app, session, process)
     return figures
 
 

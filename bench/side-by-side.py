@@ -507,10 +507,15 @@ def backlog_figures(app, session, pictures, figures, watched=120, later=60):
         figures["backlog_later_mb"] = memory_kb(process_tree(process.pid), "Rss") / 1024
         app.stop(session, process)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        shutil.rmtree(app.images_folder(session), ignore_errors=True)
+        discard_run(app, session, process)
+
+
+def discard_run(app, session, process):
+    """Ends a run that did not stop by itself and removes the pictures it was given."""
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+    shutil.rmtree(app.images_folder(session), ignore_errors=True)
 
 
 def activate(session, window):
