@@ -10,6 +10,7 @@
 #include "UI/Bar/BarWindowController.h"
 #include "UI/Strip/ClipAgeClock.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
@@ -102,8 +103,9 @@ void AppController::barModalChanged() {
         return;
     }
     if (m_barController->blockedByModal()) {
-        // Told as the modal window opens, before it takes the keyboard.
-        barKeyedWhenBlocked = bar->isActive();
+        // Told as the modal window opens, before it takes the keyboard. A menu of the bar that asked
+        // has just closed and left none of this program's windows with it.
+        barKeyedWhenBlocked = bar->isActive() || !QGuiApplication::focusWindow();
         return;
     }
     // The window manager hands the keyboard to whichever window had it before, often the

@@ -6,6 +6,7 @@
 #include "UI/Toolbar/BarFilterGroups.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
@@ -170,6 +171,10 @@ private:
     //   pasted:<t>      waits until the test window holds t, then empties it
     //   help            clicks the footer's help button
     //   untouched       nothing typed reached the test window
+    //   underPointer    the window manager gives the keyboard to the window under the pointer when the
+    //                   one with it closes, and the test window lies under the screen's middle, where
+    //                   questions open; the next step puts both back
+    //   pointerMiddle   moves the pointer to the screen's middle
     //   changed         the step changed the history (its order or a title)
     // In texts, "_" stands for a space.
     bool performWindowStep(const QString& token, const QRect& frame) {
@@ -247,6 +252,23 @@ private:
                     qPrintable(
                         QStringLiteral("keys reached the window behind the bar: \"%1\"").arg(target.toPlainText())));
             }();
+        } else if (token == QLatin1String("underPointer")) {
+            [&] {
+                QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
+                                 QString::number(frame.center().y())}));
+                QVERIFY(setPointerFocus(true));
+                targetPlace = target.geometry();
+                const QRect screen = QGuiApplication::primaryScreen()->geometry();
+                target.move(screen.center() - QPoint(target.width() / 2, target.height() / 2));
+                QVERIFY(waitFor([&] { return windowGeometry(testWindowId()).contains(screen.center()); }));
+            }();
+        } else if (token == QLatin1String("pointerMiddle")) {
+            [&] {
+                const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+                QVERIFY(
+                    xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
+                QTest::qWait(300);
+            }();
         } else if (token == QLatin1String("changed")) {
             historyChanged = true;
         } else {
@@ -260,6 +282,34 @@ private:
     QStringList appWindows() const { return visibleWindowsOfProcess(app->processId()); }
 
     bool focusTarget() { return activateTestWindow(target); }
+
+    QString testWindowId() const { return QString::number(target.winId()); }
+
+    // Where the test window was before a step moved it; empty while it stays put.
+    QRect targetPlace;
+
+    // The window manager's own settings, or focus that follows the pointer: when a window closes, the
+    // keyboard goes to the window under the pointer.
+    static bool setPointerFocus(bool on) {
+        const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/openbox");
+        const QString rc = folder + QStringLiteral("/rc.xml");
+        if (on) {
+            QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+            if (!defaults.open(QIODevice::ReadOnly) || !QDir().mkpath(folder)) {
+                return false;
+            }
+            QByteArray text = defaults.readAll();
+            text.replace("<followMouse>no</followMouse>", "<followMouse>yes</followMouse>")
+                .replace("<underMouse>no</underMouse>", "<underMouse>yes</underMouse>");
+            QFile file(rc);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+                return false;
+            }
+        } else if (QFile::exists(rc) && !QFile::remove(rc)) {
+            return false;
+        }
+        return QProcess::execute(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}) == 0;
+    }
 
     // Waits until the application maps a window that `before` did not have (a menu or a dialog).
     bool waitForNewWindow(const QStringList& before) {
@@ -394,6 +444,10 @@ private Q_SLOTS:
     // Each step starts with the program running and none of its windows up; a step that failed and
     // left something behind, or ended the program, gets a fresh start.
     void init() {
+        if (targetPlace.isValid()) {
+            QVERIFY(setPointerFocus(false));
+            target.setGeometry(std::exchange(targetPlace, QRect()));
+        }
         if (!isRunning() || !appWindows().isEmpty() || historyChanged) {
             historyChanged = false;
             QVERIFY(startFreshApp());
@@ -461,6 +515,10 @@ private Q_SLOTS:
             << "context:pinboard Down Down Return question Escape active:Quillfen_Paste_Bar Escape" << false << true;
         QTest::newRow("pinboard menu, Delete Pinboard cancelled, typed")
             << "context:pinboard Down Down Return question Return type:notes untouched bar" << true << true;
+        // Cancelled with the pointer over the window behind, where the window manager sends the keyboard
+        // and keeps it: the bar closes rather than stay up without it, and the shortcut opens it again.
+        QTest::newRow("pinboard menu, Delete Pinboard cancelled, pointer over the window behind")
+            << "underPointer context:pinboard Down Down Return question pointerMiddle Return" << false << true;
         // The card menu: Paste, Paste in Sequence, Ask AI, Pin to Group, Copy, Preview, More, Delete; in
         // More the disabled conversions are passed over: Paste as Plain Text, Edit, Rename…, Share.
         // Copying makes the clip the newest, so the reopened bar's second clip is another one.
