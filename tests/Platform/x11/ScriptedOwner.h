@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <poll.h>
+#include <thread>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -29,7 +32,13 @@ public:
     }
     ScriptedOwner(const ScriptedOwner&) = delete;
     ScriptedOwner& operator=(const ScriptedOwner&) = delete;
-    ~ScriptedOwner() { xcb_disconnect(c); }
+    ~ScriptedOwner() {
+        stopping = true;
+        if (server.joinable()) {
+            server.join();
+        }
+        xcb_disconnect(c);
+    }
 
     bool take() {
         if (xcb_connection_has_error(c)) {
@@ -58,12 +67,27 @@ public:
         }
     }
 
+    // Serves requests on a thread of its own from now on, for a test that waits without calling serve(); after
+    // take(), and the connection is then the thread's alone.
+    void serveInBackground() {
+        server = std::thread([this] {
+            pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+            while (!stopping && !xcb_connection_has_error(c)) {
+                serve();
+                ::poll(&socket, 1, 20);
+            }
+        });
+    }
+
     int unanswered = 0;
+    // How often a client asked for the target list.
+    std::atomic<int> targetsAsked = 0;
 
 private:
     void answer(const xcb_selection_request_event_t& request) {
         xcb_atom_t property = request.property;
         if (request.target == targets) {
+            ++targetsAsked;
             QList<xcb_atom_t> offered{targets};
             offered.append(leading);
             for (qsizetype i = 0; i < forms.size(); ++i) {
@@ -135,4 +159,6 @@ private:
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targets = XCB_ATOM_NONE;
+    std::thread server;
+    std::atomic<bool> stopping = false;
 };

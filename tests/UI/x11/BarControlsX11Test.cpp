@@ -1,4 +1,5 @@
 #include "Language/Localization.h"
+#include "Platform/x11/ScriptedOwner.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Support/TestRegistry.h"
 #include "UI/Bar/BarLayout.h"
@@ -54,6 +55,8 @@ QHash<QString, QRect> controlRects(int barWidth) {
     // The search box's leading end, right after the tabs.
     x = m.padding + m.brandWidth + m.spacing + 1 + m.spacing + m.pinboardTabsWidth + m.spacing;
     place(QStringLiteral("search"), 40, 0);
+    // Where its text goes, past the magnifier.
+    place(QStringLiteral("searchText"), 60, 0);
 
     const qreal more = barWidth - m.padding - BarLayout::buttonSize;
     x = more - m.spacing - m.filterGroupWidth;
@@ -145,19 +148,27 @@ private:
     // A step changed the history (its order or a title); the next one starts afresh.
     bool historyChanged = false;
 
-    // The custom titles of the saved history.
-    QStringList savedTitles() const {
+    // Another client holding the clipboard, for the steps that paste from it.
+    std::unique_ptr<ScriptedOwner> owner;
+    // How often it had been asked for its targets once its copy was kept.
+    int targetsAskedAtCopy = 0;
+
+    // One field of each clip of the saved history.
+    QStringList savedClips(const QString& field) const {
         QFile file(storeFolder(*home) + QStringLiteral("/store.json"));
-        QStringList titles;
+        QStringList values;
         if (file.open(QIODevice::ReadOnly)) {
             const QJsonArray history =
                 QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("history")).toArray();
             for (const QJsonValue& clip : history) {
-                titles << clip[QStringLiteral("customTitle")].toString();
+                values << clip[field].toString();
             }
         }
-        return titles;
+        return values;
     }
+
+    // The custom titles of the saved history.
+    QStringList savedTitles() const { return savedClips(QStringLiteral("customTitle")); }
 
     // The steps of the windows a card or the footer opens; false when the token is none of them.
     //   card:<n>        right-clicks card n and waits for its menu
@@ -176,6 +187,9 @@ private:
     //                   questions open; the next step puts both back
     //   pointerMiddle   moves the pointer to the screen's middle
     //   changed         the step changed the history (its order or a title)
+    //   owner:<t>:<n>   another client copies t and lists n more targets after it; waits until the copy is kept
+    //   ownerNotAskedAgain  that client was not asked for its targets again after its copy was kept: no paste
+    //                       read them
     // In texts, "_" stands for a space.
     bool performWindowStep(const QString& token, const QRect& frame) {
         const QString kind = token.section(QLatin1Char(':'), 0, 0);
@@ -271,6 +285,23 @@ private:
             }();
         } else if (token == QLatin1String("changed")) {
             historyChanged = true;
+        } else if (kind == QLatin1String("owner")) {
+            const QString copied = text.section(QLatin1Char(':'), 0, 0);
+            owner = std::make_unique<ScriptedOwner>(ScriptedOwner::Forms{{"UTF8_STRING", copied.toUtf8()}}, 0,
+                                                    text.section(QLatin1Char(':'), 1).toInt());
+            [&] {
+                QVERIFY(owner->take());
+                owner->serveInBackground();
+                QVERIFY2(waitFor([&] { return savedClips(QStringLiteral("text")).contains(copied); }),
+                         "the other client's copy was not kept");
+                targetsAskedAtCopy = owner->targetsAsked.load();
+            }();
+            historyChanged = true;
+        } else if (token == QLatin1String("ownerNotAskedAgain")) {
+            [&] {
+                QVERIFY(owner);
+                QCOMPARE(owner->targetsAsked.load(), targetsAskedAtCopy);
+            }();
         } else {
             return false;
         }
@@ -326,6 +357,7 @@ private:
     //   prompt:<control>     double-clicks it and waits for the prompt it opens
     //   shown:<tab>          waits until that pill is filled as the shown source
     //   searchStays          the search box's leading end looks as when the step began
+    //   searchChanged        waits until the search box's text looks other than when the step began
     //   left:<tab>           waits until that pill is no longer filled
     //   submenu              Down until Right opens a submenu, whichever entries are enabled
     //   type:<text>          types text
@@ -342,6 +374,7 @@ private:
         // Every opening shows the history.
         const QRgb shownColour = pillColour(frame.topLeft(), controls.value(QStringLiteral("history")));
         const QImage searchBefore = controlImage(frame.topLeft(), controls.value(QStringLiteral("search")));
+        const QImage searchTextBefore = controlImage(frame.topLeft(), controls.value(QStringLiteral("searchText")));
         for (const QString& token : action.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (performWindowStep(token, frame)) {
                 if (QTest::currentTestFailed()) {
@@ -378,6 +411,12 @@ private:
                                     searchBefore;
                          }),
                          "the search box moved");
+            } else if (token == QLatin1String("searchChanged")) {
+                QVERIFY2(waitFor([&] {
+                             return controlImage(frame.topLeft(), controls.value(QStringLiteral("searchText"))) !=
+                                    searchTextBefore;
+                         }),
+                         "nothing came into the search box");
             } else if (token == QLatin1String("submenu")) {
                 bool opened = false;
                 for (int tries = 0; tries < 10 && !opened; ++tries) {
@@ -444,6 +483,7 @@ private Q_SLOTS:
     // Each step starts with the program running and none of its windows up; a step that failed and
     // left something behind, or ended the program, gets a fresh start.
     void init() {
+        owner.reset();
         if (targetPlace.isValid()) {
             QVERIFY(setPointerFocus(false));
             target.setGeometry(std::exchange(targetPlace, QRect()));
@@ -554,6 +594,14 @@ private Q_SLOTS:
             << "panel type:docs Down Up Return ctrl+a BackSpace Escape panelClosed" << false << true;
         QTest::newRow("Browser Links, Refresh and Cancel by keyboard")
             << "panel Tab Tab space Tab space panelClosed" << false << true;
+        // Another program offers its text among 30,000 targets. Pasted into the search field, the text finds its
+        // own copy and "third clip"; the owner is not asked for its list again, as the toolkit's own paste does on
+        // the interface thread, one round trip a target. The history grew, so the reopened bar's second clip is the
+        // first one.
+        QTest::newRow("search field, Ctrl+V from a program offering 30,000 targets")
+            << "owner:third:30000 click:searchText ctrl+v searchChanged Down Right Return pasted:third_clip "
+               "ownerNotAskedAgain"
+            << false << false;
     }
     void everyControlLeavesTheBarUsable() {
         QFETCH(QString, action);
