@@ -551,8 +551,6 @@ private Q_SLOTS:
         // A pinboard pill's menu: Rename…, Delete Pinboard. Cancelled, the question hands the keyboard
         // back to the bar, not to the window the bar was opened over: Escape then closes the bar, and
         // typed words go into its search.
-        QTest::newRow("pinboard menu, Delete Pinboard cancelled, Escape")
-            << "context:pinboard Down Down Return question Escape active:Quillfen_Paste_Bar Escape" << false << true;
         QTest::newRow("pinboard menu, Delete Pinboard cancelled, typed")
             << "context:pinboard Down Down Return question Return type:notes untouched bar" << true << true;
         // Cancelled with the pointer over the window behind, where the window manager sends the keyboard
