@@ -3,6 +3,7 @@
 #include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/ShortcutKeys.h"
+#include "Util/FileNotice.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,8 +100,8 @@ void fuzzMakeGuiApplication() {
 }
 
 // Stand-ins for what the decoders' objects refer to but never reach from the fuzz targets, which would otherwise bring
-// the platform services and the settings: display texts keep their English key, no key code names a Qt key, and the
-// targets pass every service they use themselves.
+// the platform services and the settings: display texts keep their English key, no key code names a Qt key, a file
+// that cannot be read is told to no one, and the targets pass every service they use themselves.
 QString localized(const QString& key) {
     return key;
 }
@@ -113,3 +114,5 @@ Platform::Services& Platform::services() {
     fuzzCheck(false, "no target reaches the platform services");
     std::abort();
 }
+
+void FileNotice::tell(const QString&, const QString&, const QString&) {}
