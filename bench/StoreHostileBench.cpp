@@ -174,6 +174,8 @@ void BM_StoreOpenWithSideFile(benchmark::State& state) {
     const QByteArray stored =
         ClipboardStore::Snapshot{BenchStore::makeClips(count), {}, QSet<QString>(), QSet<QString>()}.toJson();
     const QByteArray side = ClipboardStore::Snapshot{aside, {}, QSet<QString>(), QSet<QString>()}.toJson();
+    double openedMax = 0;
+    double sliceMax = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("store.json")), stored);
@@ -188,8 +190,12 @@ void BM_StoreOpenWithSideFile(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(std::max(opened, longest));
+        openedMax = std::max(openedMax, opened);
+        sliceMax = std::max(sliceMax, longest);
         store.reset();
     }
+    state.counters["constructorMs"] = openedMax * 1e3;
+    state.counters["longestSliceMs"] = sliceMax * 1e3;
     state.SetItemsProcessed(state.iterations() * count * 2);
 }
 

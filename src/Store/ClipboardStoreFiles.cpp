@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
@@ -173,8 +174,11 @@ void ClipboardStore::takeRead(SnapshotRead read) {
         scheduleSave();
     }
     selectFirst();
-    // The read's file and parse are freed by now, much of it in the reading thread's arena.
-    malloc_trim(0);
+    // The read's file and parse are freed by now, much of it in the reading thread's arena. Handing the
+    // pages back takes tens of milliseconds for a large store and holds each arena while it runs, so a
+    // worker does it once the opening's own work (a side file's merge, say) is done.
+    QTimer::singleShot(std::chrono::seconds(1), this,
+                       [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
 }
 
 void ClipboardStore::finishLoading() {
@@ -691,16 +695,26 @@ bool ClipboardStore::applyMerge(Merged merge) {
     // Only now: an image file that a trimmed clip shares with an incoming pinboard clip must stay.
     const bool trimmed = trimHistory();
 
-    QSet<QString> pruned = m_retentionPrunedRecordNames;
-    for (const ClipItem& clip : std::as_const(m_history)) {
-        pruned.remove(UuidText::format(clip.id));
-    }
-    for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
-        for (const ClipItem& clip : pinboard.items) {
-            pruned.remove(UuidText::format(clip.id));
+    // A pruned name is forgotten once a clip of that identifier is back. Usually none is pruned, and
+    // formatting every identifier of a large history is what would cost here.
+    if (!m_retentionPrunedRecordNames.isEmpty()) {
+        QSet<QUuid> present;
+        present.reserve(m_history.size());
+        for (const ClipItem& clip : std::as_const(m_history)) {
+            present.insert(clip.id);
         }
+        for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
+            for (const ClipItem& clip : pinboard.items) {
+                present.insert(clip.id);
+            }
+        }
+        QSet<QString> pruned = m_retentionPrunedRecordNames;
+        pruned.removeIf([&present](const QString& name) {
+            const std::optional<QUuid> id = UuidText::parse(name);
+            return id && present.contains(*id) && UuidText::format(*id) == name;
+        });
+        setRetentionPrunedRecordNames(pruned);
     }
-    setRetentionPrunedRecordNames(pruned);
 
     selectFirst();
     queueMissingImageText(std::nullopt);
