@@ -4,7 +4,6 @@
 
 #include <QFontDatabase>
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -137,68 +136,29 @@ std::optional<QString> FormatConverter::markdown(const ClipItem& clip) {
     if (!source) {
         return std::nullopt;
     }
-    QStringList paragraphs{QString()};
+    // Each run on its own and each of its lines on its own, one line of output per line of text: only emphasis and
+    // links are marked, every other structure (headings, lists, quotes) passes as its bare lines.
+    QString output;
     for (const TextRun& run : source->runs) {
         if (run.text.isEmpty()) {
             continue;
         }
+        QString marker;
+        if (run.attributes.bold) {
+            marker += QLatin1String("**");
+        }
+        if (run.attributes.italic) {
+            marker += u'*';
+        }
         const QStringList lines = run.text.split(u'\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0) {
-                paragraphs.append(QString());
-            }
-            // A heading is bold by its nature; its marker says so already.
-            QString marker;
-            if (run.attributes.bold && source->paragraph(paragraphs.size() - 1).headingLevel == 0) {
-                marker += QLatin1String("**");
-            }
-            if (run.attributes.italic) {
-                marker += u'*';
+                output += u'\n';
             }
             if (!lines.at(i).isEmpty()) {
-                paragraphs.last() += markdownLine(lines.at(i), marker, run.attributes.link);
+                output += markdownLine(lines.at(i), marker, run.attributes.link);
             }
         }
-    }
-    QString output;
-    // The lists open at each depth and the number of their last item.
-    QList<std::pair<ListStyle, int>> lists;
-    bool afterText = false;
-    bool afterItem = false;
-    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-        const ParagraphAttributes paragraph = source->paragraph(i);
-        const QString& content = paragraphs.at(i);
-        if (i > 0) {
-            output += u'\n';
-        }
-        if (content.trimmed().isEmpty()) {
-            output += content;
-            afterText = afterItem = false;
-            continue;
-        }
-        const bool item = paragraph.list != ListStyle::none;
-        // Paragraphs are set apart by an empty line; the items of one list follow each other.
-        if (afterText && !(item && afterItem)) {
-            output += u'\n';
-        }
-        if (item) {
-            const int level = std::max(1, paragraph.listLevel);
-            lists.resize(level);
-            if (lists.last().first != paragraph.list) {
-                lists.last() = {paragraph.list, 0};
-            }
-            const int number = ++lists.last().second;
-            output += QString(4 * (level - 1), u' ');
-            output += paragraph.isOrdered() ? QString::number(number) + QLatin1String(". ") : QStringLiteral("- ");
-        } else {
-            lists.clear();
-            if (paragraph.headingLevel > 0) {
-                output += QString(paragraph.headingLevel, u'#') + u' ';
-            }
-        }
-        output += content;
-        afterText = true;
-        afterItem = item;
     }
     output = output.trimmed();
     if (output.isEmpty()) {

@@ -79,18 +79,35 @@ private Q_SLOTS:
         QTest::newRow("empty document") << false << rtf("") << QString();
         QTest::newRow("html") << true << QByteArray("<p>a <b>b</b> <i>c</i> <a href=\"https://x.example/p\">d</a></p>")
                               << QStringLiteral("a **b** *c* [d](https://x.example/p)");
-        QTest::newRow("html paragraphs") << true << QByteArray("<p><b>one</b></p><p><i>two</i></p>")
-                                         << QStringLiteral("**one**\n\n*two*");
-        QTest::newRow("html headings and lists")
+        QTest::newRow("html paragraphs one line each")
+            << true << QByteArray("<p><b>one</b></p><p><i>two</i></p>") << QStringLiteral("**one**\n*two*");
+        QTest::newRow("rtf paragraphs one line each") << false << rtf("a\\par b") << QStringLiteral("a\nb");
+        QTest::newRow("empty line between paragraphs kept")
+            << false << rtf("a\\par\\par b") << QStringLiteral("a\n\nb");
+        QTest::newRow("heading keeps its bold, gets no hashes")
+            << true << QByteArray("<h1>Title</h1><p>body</p>") << QStringLiteral("**Title**\nbody");
+        QTest::newRow("italic heading") << true << QByteArray("<h2><i>Plan</i></h2>") << QStringLiteral("***Plan***");
+        QTest::newRow("bold heading then bold paragraph")
+            << true << QByteArray("<h3>Notes</h3><p><b>all</b></p>") << QStringLiteral("**Notes**\n**all**");
+        QTest::newRow("rtf heading") << false << rtf("\\pard\\outlinelevel0 {\\b Title}\\par\\pard body")
+                                     << QStringLiteral("**Title**\nbody");
+        QTest::newRow("html lists give bare lines")
             << true
-            << QByteArray("<h2>Plan</h2><ol><li>one</li><li><b>two</b><ul><li>inner</li></ul></li><li>three</li></ol>"
-                          "<h4>Notes</h4><ul><li>a</li></ul><p>end</p>")
-            << QStringLiteral("## Plan\n\n1. one\n2. **two**\n    - inner\n3. three\n\n#### Notes\n\n- a\n\nend");
-        QTest::newRow("rtf headings and lists")
+            << QByteArray("<p>Plan</p><ol><li>one</li><li><b>two</b><ul><li>inner</li></ul></li><li>three</li></ol>"
+                          "<ul><li>a</li></ul><p>end</p>")
+            << QStringLiteral("Plan\none\n**two**\ninner\nthree\na\nend");
+        QTest::newRow("rtf lists give bare lines")
             << false
-            << rtf("\\pard\\outlinelevel0 {\\b Title}\\par\\pard{\\pntext\\'95\\tab}dot\\par"
+            << rtf("\\pard{\\pntext\\'95\\tab}dot\\par"
                    "\\pard{\\pntext 1.\\tab}first\\par{\\listtext 2.\\tab}second\\par\\pard body")
-            << QStringLiteral("# Title\n\n- dot\n1. first\n2. second\n\nbody");
+            << QStringLiteral("dot\nfirst\nsecond\nbody");
+        QTest::newRow("quote and code give their text")
+            << true << QByteArray("<blockquote>said</blockquote><pre>x = 1</pre>") << QStringLiteral("said\nx = 1");
+        QTest::newRow("italic bold link")
+            << false << rtf("{\\b\\i " + link + "}") << QStringLiteral("***[here](https://x.example/p)***");
+        QTest::newRow("bold link over two lines wrapped on each")
+            << false << rtf("{\\b " + hyperlink("https://x.example/p", "one\\par two") + "}")
+            << QStringLiteral("**[one](https://x.example/p)**\n**[two](https://x.example/p)**");
     }
 
     void markdown() {
@@ -111,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(!document.isEmpty());
         const std::optional<QString> result = FormatConverter::markdown(richClip(std::nullopt, document));
         QVERIFY(result);
-        QCOMPARE(*result, QStringLiteral("Plain **bold** *italic* underlined struck and ***both***.\n\n"
+        QCOMPARE(*result, QStringLiteral("Plain **bold** *italic* underlined struck and ***both***.\n"
                                          "Café naïve Ünïcode — 日本語のテキスト, a "
                                          "[link here](https://example.com/path?q=1&r=2) end."));
     }
@@ -120,9 +137,9 @@ private Q_SLOTS:
         const QByteArray page = readFile(QStringLiteral(QUILLFEN_TEST_DATA "/chromium-page.html"));
         QVERIFY(!page.isEmpty());
         QCOMPARE(FormatConverter::markdown(richClip(page, std::nullopt)).value_or(QString()),
-                 QStringLiteral("# Quarterly notes\n\n"
-                                "The **budget** is *final* and the [plan](https://example.org/plan) is online.\n\n"
-                                "- Hire two engineers\n- Ship the **new build**\n- Close the old office\n\n"
+                 QStringLiteral("**Quarterly notes**\n"
+                                "The **budget** is *final* and the [plan](https://example.org/plan) is online.\n"
+                                "Hire two engineers\nShip the **new build**\nClose the old office\n"
                                 "Questions go to the team."));
     }
 
