@@ -247,6 +247,10 @@ void AppController::screenParametersChanged() {
 }
 
 void AppController::reopen() {
+    // The panel is what the user is working in: a launch meanwhile neither closes it nor opens more.
+    if (m_browserLinks && m_browserLinks->model().isPresented()) {
+        return;
+    }
     Settings& settings = Settings::shared();
     if (settings.showMenuBarIcon()) {
         if (!isBarUp()) {

@@ -6,9 +6,11 @@
 #include "Platform/Offline/ScriptedWorkspace.h"
 #include "Platform/PlatformServices.h"
 #include "Settings/Model/Settings.h"
+#include "Settings/Window/SettingsWindowController.h"
 #include "Store/ClipboardStore.h"
 #include "Support/TestRegistry.h"
 #include "UI/Bar/BarWindowController.h"
+#include "UI/BrowserLinks/BrowserLinkWindowController.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(dynamic_cast<ScriptedWorkspace*>(Platform::services().workspace.get())); }
     void cleanup() {
         closeBar();
+        AppController::shared().cancelBrowserLinks();
         Settings::shared().setShowMenuBarIcon(true);
         AppController::shared().setMenuBarIconVisible(false);
     }
@@ -286,14 +289,19 @@ private Q_SLOTS:
     void launchAgainOpensTheBarOrBringsBackTheStatusItem_data() {
         QTest::addColumn<bool>("statusItemOn");
         QTest::addColumn<bool>("barOpen");
+        QTest::addColumn<bool>("panelOpen");
         QTest::addColumn<bool>("barOpenAfter");
-        QTest::newRow("bar closed") << true << false << true;
-        QTest::newRow("bar open") << true << true << true;
-        QTest::newRow("status item switched off") << false << false << false;
+        QTest::newRow("bar closed") << true << false << false << true;
+        QTest::newRow("bar open") << true << true << false << true;
+        // The Browser Links panel is left as it is, and nothing else opens.
+        QTest::newRow("Browser Links panel open") << true << false << true << false;
+        QTest::newRow("Browser Links panel open, status item switched off") << false << false << true << false;
+        QTest::newRow("status item switched off") << false << false << false << false;
     }
     void launchAgainOpensTheBarOrBringsBackTheStatusItem() {
         QFETCH(bool, statusItemOn);
         QFETCH(bool, barOpen);
+        QFETCH(bool, panelOpen);
         QFETCH(bool, barOpenAfter);
         AppController& controller = AppController::shared();
         Settings& settings = Settings::shared();
@@ -304,6 +312,10 @@ private Q_SLOTS:
             controller.showBar();
             store.setSearchText(QStringLiteral("typed before"));
         }
+        if (panelOpen) {
+            controller.showBrowserLinks(false);
+        }
+        const bool settingsOpen = controller.settingsWindow() && controller.settingsWindow()->isOpen();
         const int presentations = store.barPresentationToken();
 
         controller.reopen();
@@ -314,8 +326,13 @@ private Q_SLOTS:
         if (barOpen) {
             QCOMPARE(store.searchText(), QStringLiteral("typed before"));
         }
-        QVERIFY(settings.showMenuBarIcon());
-        QVERIFY(controller.isMenuBarIconVisible());
+        BrowserLinkWindowController* panel = controller.browserLinksController();
+        QCOMPARE(panel && panel->model().isPresented(), panelOpen);
+        const bool statusItemAfter = statusItemOn || !panelOpen;
+        QCOMPARE(settings.showMenuBarIcon(), statusItemAfter);
+        QCOMPARE(controller.isMenuBarIconVisible(), statusItemAfter);
+        QCOMPARE(controller.settingsWindow() && controller.settingsWindow()->isOpen(),
+                 settingsOpen || (!statusItemOn && !panelOpen));
     }
 
     void wakeAndScreenChangesHideTheBarAtOnce_data() {

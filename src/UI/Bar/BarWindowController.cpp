@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 BarFocusTarget targetOf(BarFilterField field) {
@@ -35,7 +37,8 @@ bool isFilterTarget(std::optional<BarFocusTarget> target) {
     return target == BarFocusTarget::type || target == BarFocusTarget::source || target == BarFocusTarget::date;
 }
 
-// The view compiled ahead, with the engine it was compiled in; taken by the first controller.
+// The view compiled ahead, with the engine it was compiled in; taken by the next controller, and
+// dropped by it when it is for another view, so no engine outlives its use.
 struct PreparedContent {
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQmlComponent> component;
@@ -45,6 +48,9 @@ PreparedContent& preparedContent() {
     static PreparedContent prepared;
     return prepared;
 }
+
+// Controllers alive now: each has an engine and a view of its own already.
+int liveControllers = 0;
 
 std::unique_ptr<QQmlEngine> makeEngine() {
     auto engine = std::make_unique<QQmlEngine>();
@@ -56,6 +62,7 @@ std::unique_ptr<QQmlEngine> makeEngine() {
 
 BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* parent)
     : QObject(parent), hooks(std::move(hooks)), panel(std::make_unique<BarPanel>()) {
+    ++liveControllers;
     panel->commandShortcut = [this](const QKeyEvent& event) {
         return this->hooks.handleCommandShortcut && this->hooks.handleCommandShortcut(event);
     };
@@ -72,6 +79,7 @@ BarWindowController::~BarWindowController() {
     delete animation.data();
     delete root.data();
     panel.reset();
+    --liveControllers;
 }
 
 QQuickWindow* BarWindowController::window() const {
@@ -91,6 +99,9 @@ ClipboardStore& BarWindowController::store() const {
 }
 
 void BarWindowController::prepareContent(const QUrl& contentUrl) {
+    // A bar made before this (opened early) would never use it: a second engine kept for nothing.
+    if (liveControllers > 0)
+        return;
     PreparedContent& prepared = preparedContent();
     if (prepared.component && prepared.component->url() == contentUrl)
         return;
@@ -99,8 +110,12 @@ void BarWindowController::prepareContent(const QUrl& contentUrl) {
     prepared.component = std::make_unique<QQmlComponent>(prepared.engine.get(), contentUrl);
 }
 
+bool BarWindowController::hasPreparedContent() {
+    return preparedContent().component != nullptr;
+}
+
 void BarWindowController::loadContent(const QUrl& url) {
-    PreparedContent& prepared = preparedContent();
+    PreparedContent prepared = std::exchange(preparedContent(), PreparedContent{});
     std::unique_ptr<QQmlComponent> compiled;
     if (prepared.component && prepared.component->url() == url) {
         engine = std::move(prepared.engine);

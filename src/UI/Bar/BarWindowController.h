@@ -63,8 +63,10 @@ public:
     ~BarWindowController() override;
 
     // Reads and compiles the bar's view ahead of the first controller, which then only makes it:
-    // done once while the program idles after start.
+    // done once while the program idles after start, and only while no controller exists.
     static void prepareContent(const QUrl& contentUrl = QUrl(QStringLiteral("qrc:/Quillfen/UI/Bar/BarView.qml")));
+    // A view compiled ahead waits for the next controller.
+    static bool hasPreparedContent();
 
     QQuickWindow* window() const;
     // The bar view's root item; null when the content failed to load.

@@ -47,7 +47,7 @@ private Q_SLOTS:
     }
 
     // A view compiled ahead serves the first controller made for it, and only that one: a controller
-    // for another view and the controllers after it compile their own.
+    // for another view and the controllers after it compile their own, and none leaves it behind.
     void viewCompiledAhead_data() {
         QTest::addColumn<QString>("compiled");
         QTest::newRow("another view") << "secondary-test-window.qml";
@@ -62,7 +62,24 @@ private Q_SLOTS:
             QVERIFY(bar.item("search"));
             QCOMPARE(bar.view()->property("controller").value<QObject*>(), bar.controller.get());
             QVERIFY(bar.showAndSettle());
+            QVERIFY(!BarWindowController::hasPreparedContent());
         }
+    }
+
+    // A bar opened before the view is compiled ahead has its own engine already: compiling it then
+    // would keep a second one for the rest of the run.
+    void noViewCompiledAheadWhileABarExists() {
+        const QUrl view = QUrl::fromLocalFile(QStringLiteral(QUILLFEN_TEST_DATA "/bar-test-view.qml"));
+        {
+            BarHarness bar;
+            BarWindowController::prepareContent(view);
+            QVERIFY(!BarWindowController::hasPreparedContent());
+        }
+        BarWindowController::prepareContent(view);
+        QVERIFY(BarWindowController::hasPreparedContent());
+        BarHarness bar;
+        QVERIFY(bar.view());
+        QVERIFY(!BarWindowController::hasPreparedContent());
     }
 
     // The offscreen screen is 800 × 800: 744 wide, 28 from the left, 12 above the bottom.

@@ -367,6 +367,8 @@ private:
     //   closeConversation    closes the conversation window
     //   panel                opens the Browser Links panel with its shortcut, with the keyboard
     //   panelClosed          waits until the Browser Links panel is gone
+    //   launchAgain          starts the program a second time and waits until that copy hands over and ends
+    //   panelStays           the Browser Links panel is still up with the keyboard, and the bar is not
     // and anything else is a key for xdotool.
     void perform(const QString& action, const QString& bar) {
         const QRect frame = windowGeometry(bar);
@@ -455,6 +457,18 @@ private:
             } else if (token == QLatin1String("panelClosed")) {
                 QVERIFY2(waitFor([] { return visibleBrowserLinks().isEmpty(); }),
                          "the Browser Links panel stayed open");
+            } else if (token == QLatin1String("launchAgain")) {
+                QProcess again;
+                QVERIFY(startApp(again, *home));
+                QVERIFY2(again.waitForFinished(stepDeadlineMs), "the second launch did not end");
+                QCOMPARE(again.exitCode(), 0);
+            } else if (token == QLatin1String("panelStays")) {
+                // The running copy took the request before the second one ended; what it does shows by now.
+                QTest::qWait(300);
+                const QString panel = visibleBrowserLinks();
+                QVERIFY2(!panel.isEmpty(), "the Browser Links panel closed");
+                QVERIFY2(activeWindow() == panel, "the Browser Links panel lost the keyboard");
+                QVERIFY2(visibleBar().isEmpty(), "the bar opened");
             } else if (kind == QLatin1String("type")) {
                 QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}));
             } else {
@@ -590,6 +604,9 @@ private Q_SLOTS:
         QTest::newRow("Browser Links, shortcut again") << "panel ctrl+super+alt+l panelClosed" << false << true;
         QTest::newRow("Browser Links, search typed, Down, Up, Return")
             << "panel type:docs Down Up Return ctrl+a BackSpace Escape panelClosed" << false << true;
+        // Launching the program again while the panel is up changes nothing.
+        QTest::newRow("Browser Links, program launched again")
+            << "panel launchAgain panelStays Escape panelClosed" << false << true;
         QTest::newRow("Browser Links, Refresh and Cancel by keyboard")
             << "panel Tab Tab space Tab space panelClosed" << false << true;
         // Another program offers its text among 30,000 targets. Pasted into the search field, the text finds its
