@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <ctime>
@@ -95,9 +96,13 @@ struct CaptureRig {
     }
 
     void waitForCaptures() {
+        // Sleeps between events (processEvents with a time limit would spin), so the main thread's CPU time
+        // is what the capture costs it; the tick only bounds the wait.
         QDeadlineTimer deadline(120000);
+        QTimer tick;
+        tick.start(20);
         while (monitor->pendingCaptures() > 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
 };

@@ -2,8 +2,7 @@
 """Large file copies through the real application: a file manager's copy of N empty files (a text/uri-list, plain or
 ending in a NUL as PCManFM writes it) is kept with every file, then pasted back from the Paste Bar. For each size it reports the seconds until the clip is in store.json with all N files, the
 seconds until the application owns the clipboard again with all N files after Return in the bar, and the longest
-stretch its main thread was busy (running or waiting to run, from /proc/PID/task/PID/schedstat sampled every 2 ms)
-during each. Fails when a clip is missing files, the paste-back offers fewer, or the application died.
+stretch its main thread was busy (running or waiting to run, sampled every 2 ms) during each. Fails when a clip is missing files, the paste-back offers fewer, or the application died.
 
     bench/file-copies.py [--app build/src/quillfen] [--display :N] [--sizes 1500,100000]
 """
@@ -18,34 +17,34 @@ from x11session import Session
 
 
 class StallProbe:
-    """The longest stretch in which the main thread had no rest: every 2 ms sample found it running or runnable."""
+    """The longest stretch in which the main thread had no rest: every sample, 2 ms apart, found it running or
+    waiting to run (state R in /proc/PID/task/PID/stat), never asleep in its event loop."""
 
     def __init__(self, pid):
-        self.path = f"/proc/{pid}/task/{pid}/schedstat"
+        self.path = f"/proc/{pid}/task/{pid}/stat"
         self.longest = 0.0
         self.stop = threading.Event()
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
 
-    def busy_ns(self):
+    def running(self):
         with open(self.path) as f:
-            running, waiting, _ = f.read().split()
-        return int(running) + int(waiting)
+            return f.read().rpartition(")")[2].split()[0] == "R"
 
     def run(self):
-        last_wall, last_busy, stretch = time.monotonic_ns(), self.busy_ns(), 0
+        since = None
         while not self.stop.is_set():
-            time.sleep(0.002)
             try:
-                wall, busy = time.monotonic_ns(), self.busy_ns()
+                busy = self.running()
             except OSError:
                 return
-            if busy - last_busy >= 0.8 * (wall - last_wall):
-                stretch += wall - last_wall
-                self.longest = max(self.longest, stretch / 1e9)
+            now = time.monotonic()
+            if busy:
+                since = now if since is None else since
+                self.longest = max(self.longest, now - since)
             else:
-                stretch = 0
-            last_wall, last_busy = wall, busy
+                since = None
+            time.sleep(0.002)
 
     def finish(self):
         self.stop.set()
