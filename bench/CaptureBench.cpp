@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <ctime>
@@ -52,12 +53,20 @@ const QByteArray& picture(int megapixels, const char* format) {
     return bytes;
 }
 
-QByteArray uriList(int count) {
-    QByteArray list;
-    for (int i = 0; i < count; ++i) {
-        list += "file:///nonexistent/folder/file-" + QByteArray::number(i) + ".txt\r\n";
+// A folder of `count` empty files, made once for the run, so that bookmarks and access checks meet real files.
+const QList<QUrl>& scratchFiles(int count) {
+    static QTemporaryDir dir;
+    static QList<QUrl> made;
+    for (int i = int(made.size()); i < count; ++i) {
+        const QString path = dir.filePath(QStringLiteral("file-%1.txt").arg(i));
+        QFile(path).open(QIODevice::WriteOnly);
+        made.append(QUrl::fromLocalFile(path));
     }
-    return list;
+    return made;
+}
+
+QByteArray uriList(int count) {
+    return Pasteboard::encodeURIList(scratchFiles(count).first(count));
 }
 
 // A monitor over an in-memory pasteboard that saves pictures into a throw-away folder and reads files
@@ -87,16 +96,20 @@ struct CaptureRig {
     }
 
     void waitForCaptures() {
+        // Sleeps between events (processEvents with a time limit would spin), so the main thread's CPU time
+        // is what the capture costs it; the tick only bounds the wait.
         QDeadlineTimer deadline(120000);
+        QTimer tick;
+        tick.start(20);
         while (monitor->pendingCaptures() > 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
 };
 
-// What one hostile copy costs the main thread: the poll that reads it and hands it to a worker (CPU time of
-// the main thread), and the wall time until the clip is handed over. Pictures of 1 to 40 megapixels (over
-// the limit of 33.5 nothing is decoded), file lists of 1,000 to 100,000 entries.
+// What one hostile copy costs the main thread: its CPU time from the poll that reads the copy until the clip is
+// handed over (the worker's part and the waiting do not count), and the wall time until then. Pictures of 1 to 40
+// megapixels (over the limit of 33.5 nothing is decoded), file lists of 1,000 to 100,000 real files.
 void captureCopy(benchmark::State& state, const QList<Pasteboard::Representation>& forms) {
     CaptureRig rig;
     double mainThread = 0;
@@ -107,8 +120,8 @@ void captureCopy(benchmark::State& state, const QList<Pasteboard::Representation
         wall.start();
         const double before = threadCpuSeconds();
         rig.monitor->poll();
-        const double spent = threadCpuSeconds() - before;
         rig.waitForCaptures();
+        const double spent = threadCpuSeconds() - before;
         handedOver += double(wall.nsecsElapsed()) / 1e6;
         mainThread += spent * 1e3;
         state.SetIterationTime(spent);
@@ -127,6 +140,30 @@ void BM_CapturePicture(benchmark::State& state) {
 
 void BM_CaptureFileList(benchmark::State& state) {
     captureCopy(state, {{Pasteboard::uriListType, uriList(int(state.range(0)))}});
+}
+
+// Pasting a file clip of n files back, as the main thread does it: the access lease over the clip's addresses
+// (only the first files are checked) and the forms written for them.
+void BM_PasteBackFileList(benchmark::State& state) {
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    FileAccessStore files{dir.path()};
+    const QList<QUrl>& urls = scratchFiles(count);
+    QStringList strings;
+    for (const QUrl& url : urls.first(count)) {
+        strings.append(url.toString(QUrl::FullyEncoded));
+    }
+    files.remember(urls.first(count));
+    for (auto _ : state) {
+        const FileAccessStore::LeaseResult lease = files.beginAccess(strings);
+        if (!lease.lease) {
+            state.SkipWithError("no lease");
+            break;
+        }
+        benchmark::DoNotOptimize(Pasteboard::fileForms(lease.lease->urls()));
+        lease.lease->end();
+    }
+    state.SetComplexityN(count);
 }
 
 // The picture the recognition engine reads: what it decodes and scales, and the pixels it hands on.
@@ -156,12 +193,21 @@ BENCHMARK(BM_CapturePicture)
     ->Iterations(2);
 BENCHMARK(BM_CaptureFileList)
     ->Arg(1000)
+    ->Arg(1500)
     ->Arg(10000)
     ->Arg(100000)
     ->ArgName("entries")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_PasteBackFileList)
+    ->Arg(1000)
+    ->Arg(1500)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("entries")
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_RecognitionInput)
     ->Arg(8)
     ->Arg(31)

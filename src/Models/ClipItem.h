@@ -27,7 +27,8 @@ struct ClipItem {
     std::optional<QString> ocrText;
     // Absolute URL strings; empty for every kind but file.
     QStringList fileURLs;
-    // The copy named more files than a clip keeps: fileURLs holds only the first of them.
+    // Set only on clips kept when a copy's file list was cut short: fileURLs holds only the first of its
+    // files. Nothing cuts lists any more; the mark is read and kept so those clips still say so.
     bool fileListCut = false;
     std::optional<QString> colorHex;
     std::optional<QString> sourceBundleID;

@@ -67,7 +67,7 @@ std::optional<ClipItem> ClipItem::fromJson(const QJsonValue& value, QString* err
     item.imageHash = reader.optionalString(QLatin1String("imageHash"));
     item.ocrText = reader.optionalString(QLatin1String("ocrText"));
     item.fileURLs = reader.requiredStringArray(QLatin1String("fileURLs"));
-    item.fileListCut = reader.optionalBool(QLatin1String("fileListCut")).value_or(false);
+    item.fileListCut = reader.extraFlag(QLatin1String("fileListCut"));
     item.colorHex = reader.optionalString(QLatin1String("colorHex"));
     item.sourceBundleID = reader.optionalString(QLatin1String("sourceBundleID"));
     item.sourceAppName = reader.optionalString(QLatin1String("sourceAppName"));

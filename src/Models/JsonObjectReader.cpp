@@ -117,6 +117,10 @@ std::optional<bool> JsonObjectReader::optionalBool(QLatin1String key) {
     return value ? std::optional<bool>(value->toBool()) : std::nullopt;
 }
 
+bool JsonObjectReader::extraFlag(QLatin1String key) const {
+    return object.value(key) == QJsonValue(true);
+}
+
 std::optional<QByteArray> JsonObjectReader::optionalBase64(QLatin1String key) {
     const auto text = optionalString(key);
     if (!text) {

@@ -28,6 +28,9 @@ public:
     QStringList requiredStringArray(QLatin1String key);
     double requiredNumber(QLatin1String key);
     std::optional<bool> optionalBool(QLatin1String key);
+    // A key of our own beside the record's fields, read as other keys are: whatever is not exactly true
+    // is ignored, never an error.
+    bool extraFlag(QLatin1String key) const;
     std::optional<QByteArray> optionalBase64(QLatin1String key);
     QJsonArray requiredArray(QLatin1String key);
 

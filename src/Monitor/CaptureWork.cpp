@@ -51,17 +51,15 @@ std::optional<QByteArray> pngOf(const QByteArray& bytes) {
     return png;
 }
 
-std::optional<ClipItem> fileClip(QList<QUrl>& files) {
+std::optional<ClipItem> fileClip(const QList<QUrl>& files) {
     if (files.isEmpty()) {
         return std::nullopt;
     }
     ClipItem item;
     item.type = ClipType::file;
-    if (files.size() > fileLimit) {
-        files.resize(fileLimit);
-        item.fileListCut = true;
-    }
     QStringList names;
+    names.reserve(files.size());
+    item.fileURLs.reserve(files.size());
     for (const QUrl& url : std::as_const(files)) {
         names.append(url.fileName());
         item.fileURLs.append(url.toString(QUrl::FullyEncoded));
@@ -73,7 +71,7 @@ std::optional<ClipItem> fileClip(QList<QUrl>& files) {
 Result run(const Input& input) {
     Result result;
     if (input.uriList) {
-        QList<QUrl> files = Pasteboard::localFiles(*input.uriList);
+        const QList<QUrl> files = Pasteboard::localFiles(*input.uriList);
         if (auto item = fileClip(files)) {
             if (input.rememberFiles && !*input.stop) {
                 result.finish = input.rememberFiles(files);

@@ -18,9 +18,6 @@ namespace CaptureWork {
 // Larger pictures are not kept: decoding one takes seconds and hundreds of megabytes. Read from the header
 // before anything is decoded; as many pixels as 128 MB holds at 32 bits, where Qt's readers stop by default.
 constexpr qint64 pixelLimit = qint64(8192) * 4096;
-// A file clip keeps at most this many files; a longer list is cut and the clip says so.
-constexpr qsizetype fileLimit = 1000;
-
 // Saves PNG data as an image file; the file name, or none when it could not be written. Runs on the worker.
 using ImageSaver = std::function<std::optional<QString>(const QByteArray&)>;
 // Does the slow part of keeping access to files on the worker; what it gives runs on the main thread.
@@ -50,7 +47,7 @@ Result run(const Input& input);
 // picture, or one over pixelLimit. Any thread.
 std::optional<QByteArray> pngOf(const QByteArray& bytes);
 
-// The file clip of the local files, at most fileLimit of them: a longer list is cut to those. None without files.
-std::optional<ClipItem> fileClip(QList<QUrl>& files);
+// The file clip of the local files, every one of them in order. None without files.
+std::optional<ClipItem> fileClip(const QList<QUrl>& files);
 
 } // namespace CaptureWork

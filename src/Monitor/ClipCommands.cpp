@@ -181,8 +181,9 @@ void ClipCommands::restoreFileAccess(const ClipItem& item, const std::optional<Q
         return;
     }
     std::optional<QString> path = value;
-    for (qsizetype i = 0; !path && i < item.fileURLs.size(); ++i) {
-        const QString& entry = item.fileURLs.at(i);
+    const QStringList checked = FileAccessStore::checkedPart(item.fileURLs);
+    for (qsizetype i = 0; !path && i < checked.size(); ++i) {
+        const QString& entry = checked.at(i);
         const FileAccessStore::LeaseResult access =
             hooks.beginFileAccess ? hooks.beginFileAccess({entry}) : FileAccessStore::LeaseResult{};
         if (access.lease) {

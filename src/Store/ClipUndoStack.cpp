@@ -1,5 +1,7 @@
 #include "Store/ClipUndoStack.h"
 
+#include "Util/FileAccessStore.h"
+
 #include <algorithm>
 
 namespace {
@@ -62,7 +64,7 @@ QSet<QString> ClipUndoStack::fileURLs() const {
     QSet<QString> urls;
     for (const ClipDeletion& deletion : deletions) {
         for (const ClipPlacement& placement : deletion.placements) {
-            for (const QString& url : placement.item.fileURLs) {
+            for (const QString& url : FileAccessStore::checkedPart(placement.item.fileURLs)) {
                 urls.insert(url);
             }
         }

@@ -45,7 +45,7 @@ struct ClipUndoStack {
     // Takes every expired deletion off the stack and returns them in stack order.
     QList<ClipDeletion> removeExpired(const TimePoint& now);
     bool retainsImageFile(const QString& name) const;
-    // The file URLs of the pending clips, whose saved access must outlive the deletion.
+    // The file URLs of the pending clips whose saved access must outlive the deletion: their checked parts.
     QSet<QString> fileURLs() const;
 
     bool operator==(const ClipUndoStack&) const = default;

@@ -149,7 +149,7 @@ QUuid ClipboardStore::retainQueueImages(const QList<ClipItem>& items) {
         if (clip.imageFileName) {
             images.insert(*clip.imageFileName);
         }
-        for (const QString& url : clip.fileURLs) {
+        for (const QString& url : FileAccessStore::checkedPart(clip.fileURLs)) {
             files.insert(url);
         }
     }
@@ -177,10 +177,11 @@ void ClipboardStore::pruneFilePermissions() {
     if (!trustedSnapshot || !fileAccessStore) {
         return;
     }
+    // Only the checked part of a clip's files has bookmarks to keep.
     QSet<QString> urls;
     const auto collect = [&urls](const QList<ClipItem>& clips) {
         for (const ClipItem& clip : clips) {
-            for (const QString& url : clip.fileURLs) {
+            for (const QString& url : FileAccessStore::checkedPart(clip.fileURLs)) {
                 urls.insert(url);
             }
         }

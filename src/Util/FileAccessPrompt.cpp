@@ -49,7 +49,7 @@ bool ensure(const ClipItem& item, FileAccessStore& store, FileAccessPrompter& pr
     if (item.type != ClipType::file) {
         return true;
     }
-    for (const QString& string : item.fileURLs) {
+    for (const QString& string : FileAccessStore::checkedPart(item.fileURLs)) {
         if (store.status(string) == FileAccessStatus::accessible) {
             continue;
         }

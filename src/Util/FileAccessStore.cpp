@@ -161,10 +161,15 @@ FileAccessStore::LeaseResult FileAccessStore::beginAccess(const QStringList& fil
         return LeaseResult{nullptr, error};
     };
 
-    for (const QString& string : fileURLStrings) {
-        const QUrl parsed(string);
+    leaseURLs.reserve(fileURLStrings.size());
+    for (qsizetype i = 0; i < fileURLStrings.size(); ++i) {
+        const QUrl parsed(fileURLStrings.at(i));
         if (!isFileURL(parsed)) {
             return fail(FileAccessError::invalidURL());
+        }
+        if (i >= checkedFiles) {
+            leaseURLs.append(parsed);
+            continue;
         }
         const QString key = standardizedPath(parsed);
         std::optional<FileBookmarks::Resolution> resolved;
@@ -221,7 +226,7 @@ void FileAccessStore::remember(const QList<QUrl>& urls) {
 
 FileAccessStore::Bookmarks FileAccessStore::bookmarksOf(const QList<QUrl>& urls) const {
     Bookmarks made;
-    for (const QUrl& url : urls) {
+    for (const QUrl& url : checkedPart(urls)) {
         if (!isFileURL(url)) {
             continue;
         }

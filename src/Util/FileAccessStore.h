@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,14 @@ public:
         std::optional<FileAccessError> error;
     };
 
+    // A copy may name any number of files. Only the first this many of a clip get the work that touches
+    // the file system (bookmarks, access checks, their prompts); the others are used as they are named.
+    static constexpr qsizetype checkedFiles = 1000;
+    // The part of a clip's file list that gets that work.
+    template <typename List> static List checkedPart(const List& files) {
+        return files.first(std::min(files.size(), checkedFiles));
+    }
+
     // The store over file-access.json in the local data folder, made on first use.
     static FileAccessStore& shared();
 
@@ -33,12 +42,13 @@ public:
     explicit FileAccessStore(const QString& folder,
                              FileBookmarkOperations operations = FileBookmarkOperations::defaults(), Tell tell = {});
 
-    // Fails with invalidURL or unavailable(status); every access it started is stopped again then.
+    // Fails with invalidURL or unavailable(status); every access it started is stopped again then. The
+    // entries past the checked part are only read as file URLs and handed on as they are.
     LeaseResult beginAccess(const QStringList& fileURLStrings);
     FileAccessStatus status(const QString& fileURLString);
     void remember(const QList<QUrl>& urls);
-    // The bookmarks of the URLs' files. Reads only the file system, so it may run on any thread while
-    // the store lives; keep() then adds them on the main thread.
+    // The bookmarks of the files of the URLs' checked part. Reads only the file system, so it may run on any thread
+    // while the store lives; keep() then adds them on the main thread.
     QHash<QString, QByteArray> bookmarksOf(const QList<QUrl>& urls) const;
     void keep(const QHash<QString, QByteArray>& made);
     // Forgets the bookmark of every path none of the strings names.

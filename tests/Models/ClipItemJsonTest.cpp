@@ -103,6 +103,28 @@ private Q_SLOTS:
         QCOMPARE(*read, clip);
     }
 
+    // The mark is a key of our own beside the clip's fields: like any other extra key, a value of another form is
+    // ignored, never a reason to refuse the clip (and with it the whole store).
+    void fileListCutIsSetOnlyByTrue_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("true") << QByteArray("true") << true;
+        QTest::newRow("false") << QByteArray("false") << false;
+        QTest::newRow("text") << QByteArray(R"("yes")") << false;
+        QTest::newRow("number") << QByteArray("1") << false;
+        QTest::newRow("object") << QByteArray(R"({"cut":true})") << false;
+        QTest::newRow("array") << QByteArray("[true]") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+    }
+    void fileListCutIsSetOnlyByTrue() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, cut);
+        QString error;
+        const auto item = ClipItem::fromJson(validClipWith(QStringLiteral("fileListCut"), value), &error);
+        QVERIFY2(item, qPrintable(error));
+        QCOMPARE(item->fileListCut, cut);
+    }
+
     void createdAtSurvivesExactly_data() {
         QTest::addColumn<double>("seconds");
         QTest::newRow("tenth") << 0.1;
@@ -167,8 +189,6 @@ private Q_SLOTS:
         QTest::newRow("htmlData with a blank") << "htmlData" << QByteArray(R"("aGVs bG8=")") << false;
         QTest::newRow("htmlData array") << "htmlData" << QByteArray(R"([104, 105])") << false;
         QTest::newRow("other key") << "Text" << QByteArray("5") << true;
-        QTest::newRow("fileListCut Boolean") << "fileListCut" << QByteArray("true") << true;
-        QTest::newRow("fileListCut text") << "fileListCut" << QByteArray(R"("yes")") << false;
     }
 
     // Any bad field rejects the whole clip; nothing is defaulted or repaired.

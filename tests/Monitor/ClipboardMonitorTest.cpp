@@ -318,19 +318,16 @@ private Q_SLOTS:
             QString::fromLatin1(QCryptographicHash::hash(f.savedImages.first(), QCryptographicHash::Sha256).toHex()));
     }
 
-    // A file list keeps its first thousand files and says when it was cut; only those are remembered.
-    void boundsTheFilesOfAClip_data() {
+    // A copy keeps every file it names, in order, however many; what touches the file system is bounded
+    // where it is done (the file-access store), not by cutting the list.
+    void keepsEveryFileOfACopy_data() {
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("kept");
-        QTest::addColumn<bool>("cut");
-        QTest::newRow("1,000 files") << 1000 << 1000 << false;
-        QTest::newRow("1,001 files") << 1001 << 1000 << true;
-        QTest::newRow("100,000 files") << 100000 << 1000 << true;
+        QTest::newRow("1,000 files") << 1000;
+        QTest::newRow("1,500 files") << 1500;
+        QTest::newRow("100,000 files") << 100000;
     }
-    void boundsTheFilesOfAClip() {
+    void keepsEveryFileOfACopy() {
         QFETCH(int, count);
-        QFETCH(int, kept);
-        QFETCH(bool, cut);
         QByteArray list;
         for (int i = 0; i < count; ++i) {
             list += "file:///tmp/f" + QByteArray::number(i) + ".txt\r\n";
@@ -340,12 +337,12 @@ private Q_SLOTS:
         f.copyAndPoll({{Pasteboard::uriListType, list}});
         QCOMPARE(f.captured.size(), 1);
         const ClipItem& clip = f.captured.first();
-        QCOMPARE(clip.fileURLs.size(), kept);
-        QCOMPARE(clip.fileURLs.last(), QStringLiteral("file:///tmp/f%1.txt").arg(kept - 1));
-        QCOMPARE(clip.fileListCut, cut);
-        QCOMPARE(clip.text.value_or(QString()).count(QLatin1Char(',')), kept - 1);
+        QCOMPARE(clip.fileURLs.size(), count);
+        QCOMPARE(clip.fileURLs.last(), QStringLiteral("file:///tmp/f%1.txt").arg(count - 1));
+        QVERIFY(!clip.fileListCut);
+        QCOMPARE(clip.text.value_or(QString()).count(QLatin1Char(',')), count - 1);
         QCOMPARE(f.rememberedFiles.size(), 1);
-        QCOMPARE(f.rememberedFiles.first().size(), kept);
+        QCOMPARE(f.rememberedFiles.first().size(), count);
     }
 
     // Decoding a picture and reading files grow with the copy: they never run on the main thread.

@@ -62,6 +62,43 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(readBytes(h.storePath()) == wholeDocument(store), 10000);
     }
 
+    // Keys beside a clip's fields, ours or another version's, never make store.json unreadable, whatever their
+    // value: a wrongly typed mark of a cut file list is ignored, a true one still read.
+    void keysBesideTheFieldsDoNotRefuseTheStore_data() {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("cut mark as text") << QByteArray(R"("fileListCut":"yes",)") << false;
+        QTest::newRow("cut mark as number") << QByteArray(R"("fileListCut":1,)") << false;
+        QTest::newRow("cut mark as object") << QByteArray(R"("fileListCut":{"n":1000},)") << false;
+        QTest::newRow("cut mark true") << QByteArray(R"("fileListCut":true,)") << true;
+        QTest::newRow("unknown key") << QByteArray(R"("fileCount":[1500],)") << false;
+    }
+    void keysBesideTheFieldsDoNotRefuseTheStore() {
+        QFETCH(QByteArray, extra);
+        QFETCH(bool, cut);
+        StoreHarness h;
+        ClipItem files = textClip(QStringLiteral("a.txt, b.txt"), h.now.secondsSinceReferenceDate - 1, ClipType::file);
+        files.fileURLs = {QStringLiteral("file:///tmp/a.txt"), QStringLiteral("file:///tmp/b.txt")};
+        Pinboard board;
+        board.name = QStringLiteral("Work");
+        board.colorHex = QStringLiteral("#FF0000");
+        ClipItem pinned = files;
+        pinned.id = QUuid::createUuid();
+        board.items = {pinned};
+        QByteArray json =
+            snapshotJson({files, textClip(QStringLiteral("text"), h.now.secondsSinceReferenceDate - 2)}, {board});
+        QCOMPARE(json.count(R"("fileURLs":)"), 3);
+        json.replace(R"("fileURLs":)", extra + R"("fileURLs":)");
+        h.writeData(h.storePath(), json);
+        ClipboardStore& store = h.make();
+        QVERIFY(!store.storeFileUnreadable());
+        QCOMPARE(store.history().size(), 2);
+        QCOMPARE(store.history().first().fileURLs, files.fileURLs);
+        QCOMPARE(store.history().first().fileListCut, cut);
+        QCOMPARE(store.pinboards().size(), 1);
+        QCOMPARE(store.pinboards().first().items.first().fileListCut, cut);
+    }
+
     // The writer gives the bytes QJsonDocument gives for every kind of text, number and field: escapes,
     // UTF-8, surrogates without their other half, the keys' order.
     void writtenJsonMatchesQt_data() {

@@ -188,6 +188,40 @@ private Q_SLOTS:
         QCOMPARE(recorder->stopped.size(), 2);
     }
 
+    // A copy may name any number of files: every one is handed on, but only the first ones are bookmarked and
+    // checked, so the work stays bounded whatever the copy holds. Files past them are used as they are named.
+    void manyFilesAreHandedOnButOnlyTheFirstAreChecked_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("as many as are checked") << int(FileAccessStore::checkedFiles);
+        QTest::newRow("1,500") << 1500;
+    }
+    void manyFilesAreHandedOnButOnlyTheFirstAreChecked() {
+        QFETCH(int, count);
+        QTemporaryDir tmp;
+        QStringList strings;
+        QList<QUrl> urls;
+        for (int i = 0; i < count; ++i) {
+            const QString path = tmp.filePath(QStringLiteral("f%1").arg(i));
+            // The last file is gone: past the checked part that stops nothing.
+            if (i + 1 < count || count <= FileAccessStore::checkedFiles) {
+                writeFile(path, "");
+            }
+            strings.append(fileURL(path));
+            urls.append(QUrl::fromLocalFile(path));
+        }
+        const qsizetype checked = std::min(qsizetype(count), FileAccessStore::checkedFiles);
+        const auto recorder = std::make_shared<Recorder>();
+        FileAccessStore store(tmp.path(), recording(recorder));
+        QCOMPARE(store.bookmarksOf(urls).size(), checked);
+        QCOMPARE(recorder->started.size(), checked);
+        recorder->started.clear();
+        recorder->stopped.clear();
+        const FileAccessStore::LeaseResult result = store.beginAccess(strings);
+        QVERIFY(result.lease);
+        QCOMPARE(result.lease->urls(), urls);
+        QCOMPARE(recorder->started, urls.first(checked));
+    }
+
     void racingEndsStopOnce() {
         for (int round = 0; round < 200; ++round) {
             std::atomic<int> stops = 0;

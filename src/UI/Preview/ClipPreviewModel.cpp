@@ -5,9 +5,13 @@
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipCardModel.h"
 #include "UI/Strip/ClipImageProvider.h"
+#include "UI/Strip/ClipRelativeDate.h"
 #include "Util/ClipStyledText.h"
 #include "Util/FileAccessPresentationState.h"
 #include "Util/FileAccessStore.h"
+
+#include <QLocale>
+#include <algorithm>
 
 ClipPreviewModel::ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* parent)
     : QObject(parent), store(store), hooks(std::move(hooks)) {
@@ -106,7 +110,7 @@ QVariantList ClipPreviewModel::files() const {
     if (!m_item || m_item->type != ClipType::file) {
         return rows;
     }
-    for (const QString& entry : m_item->fileURLs) {
+    for (const QString& entry : m_item->fileURLs.first(std::min(m_item->fileURLs.size(), listedFiles))) {
         const FileAccessStatus status =
             hooks.fileStatus ? hooks.fileStatus(entry) : FileAccessStore::shared().status(entry);
         QString note;
@@ -120,6 +124,15 @@ QVariantList ClipPreviewModel::files() const {
                                 {QStringLiteral("note"), note}});
     }
     return rows;
+}
+
+QString ClipPreviewModel::moreFiles() const {
+    const qsizetype more = m_item && m_item->type == ClipType::file ? m_item->fileURLs.size() - listedFiles : 0;
+    if (more <= 0) {
+        return QString();
+    }
+    return localized(QStringLiteral("%d more files"))
+        .replace(QLatin1String("%d"), QLocale(ClipRelativeDate::localeID()).toString(more));
 }
 
 QColor ClipPreviewModel::swatch() const {

@@ -33,8 +33,11 @@ class ClipPreviewModel : public QObject {
     // "text" (recognised text, possibly empty), "processing" or "none".
     Q_PROPERTY(QString recognition READ recognition NOTIFY changed)
     Q_PROPERTY(QString recognizedText READ recognizedText NOTIFY changed)
-    // One map per stored file address: "path" and "note" (empty when the file is accessible).
+    // One map per listed file address, the first listedFiles of them: "path" and "note" (empty when the
+    // file is accessible).
     Q_PROPERTY(QVariantList files READ files NOTIFY changed)
+    // How many files the list leaves out, as a line under it; empty when it lists them all.
+    Q_PROPERTY(QString moreFiles READ moreFiles NOTIFY changed)
     Q_PROPERTY(QColor swatch READ swatch NOTIFY changed)
     Q_PROPERTY(QString colorLabel READ colorLabel NOTIFY changed)
 public:
@@ -43,6 +46,9 @@ public:
         std::function<void(const ClipItem&, const QString& fileURLString)> restoreFileAccess;
         std::function<FileAccessStatus(const QString& fileURLString)> fileStatus;
     };
+
+    // A copy may hold any number of files: the window lists the first ones, each with its access checked.
+    static constexpr qsizetype listedFiles = 100;
 
     ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* parent = nullptr);
 
@@ -60,6 +66,7 @@ public:
     QString recognition() const;
     QString recognizedText() const;
     QVariantList files() const;
+    QString moreFiles() const;
     QColor swatch() const;
     QString colorLabel() const;
 

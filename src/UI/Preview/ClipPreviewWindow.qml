@@ -271,6 +271,12 @@ Window {
                     }
                 }
             }
+            Text {
+                visible: text.length > 0
+                text: window.preview ? window.preview.moreFiles : ""
+                font: QuillfenTypography.caption
+                color: Theme.chromeTextSecondary
+            }
         }
     }
 
