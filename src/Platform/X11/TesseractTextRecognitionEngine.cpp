@@ -1,12 +1,10 @@
 #include "Platform/X11/TesseractTextRecognitionEngine.h"
+#include "Platform/X11/GreyPicture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
-#include <QPainter>
 #include <algorithm>
-#include <cmath>
 #include <dlfcn.h>
 #include <initializer_list>
 #include <malloc.h>
@@ -142,36 +140,8 @@ tesseract::TessBaseAPI* instanceFor(Instance& instance, const QString& dataPath,
     return instance.api.get();
 }
 
-// The size scaled down, keeping its proportions, to at most pixelLimit pixels.
-QSize withinPixelLimit(QSize size) {
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixels <= TextRecognitionEngine::pixelLimit) {
-        return size;
-    }
-    const double factor = std::sqrt(double(TextRecognitionEngine::pixelLimit) / double(pixels));
-    return {std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor))};
-}
-
 // Tesseract refuses pages with a side longer than this.
 constexpr int maxPageSide = 32767;
-
-// 8-bit grey pixels for Tesseract; transparent areas count as white paper; a very long
-// screenshot is scaled down to a page Tesseract accepts.
-QImage greyPixels(QImage image) {
-    image.setDevicePixelRatio(1);
-    if (image.width() > maxPageSide || image.height() > maxPageSide) {
-        image = image.scaled(maxPageSide, maxPageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    return image.convertToFormat(QImage::Format_Grayscale8);
-}
 
 void setImage(tesseract::TessBaseAPI& api, const QImage& grey) {
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
@@ -391,25 +361,8 @@ std::optional<std::string> TesseractTextRecognitionEngine::detectScript(const QI
 }
 
 QImage TesseractTextRecognitionEngine::readPicture(const QString& imagePath, QString* error) {
-    // Qt decodes the file (by content, not by name) so Tesseract never opens paths itself.
-    QImageReader reader(imagePath);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    // The header tells the size: a larger picture is decoded to fewer pixels where its format can.
-    if (const QSize size = reader.size(); size.isValid() && size != withinPixelLimit(size)) {
-        reader.setScaledSize(withinPixelLimit(size));
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        if (error) {
-            *error = reader.errorString();
-        }
-        return image;
-    }
-    if (const QSize bounded = withinPixelLimit(image.size()); bounded != image.size()) {
-        image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
+    // Decoded here by content, so Tesseract never opens paths itself.
+    return GreyPicture::read(imagePath, pixelLimit, maxPageSide, error);
 }
 
 TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(const QString& imagePath,
@@ -441,14 +394,10 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     if (stopping) {
         return cancelled();
     }
-    QImage grey;
-    {
-        QString readError;
-        const QImage image = readPicture(imagePath, &readError);
-        if (image.isNull()) {
-            return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
-        }
-        grey = greyPixels(image);
+    QString readError;
+    const QImage grey = readPicture(imagePath, &readError);
+    if (grey.isNull()) {
+        return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
     }
     if (stopping) {
         return cancelled();

@@ -39,8 +39,8 @@ public:
     static int loadedModelCount();
     // The most models loaded at once since the last call.
     static int takeMostLoadedModelCount();
-    // The picture as the engine reads it, decoded by content and scaled down to pixelLimit; a null image with
-    // the reason in `error` when it cannot be read.
+    // The picture as the engine reads it: decoded by content to 8-bit grey, transparent areas white, scaled down
+    // to pixelLimit and to a page Tesseract accepts; a null image with the reason in `error` when it cannot be read.
     static QImage readPicture(const QString& imagePath, QString* error = nullptr);
 
 private:
