@@ -115,6 +115,7 @@ private:
 // outside the frames the jump leaves, and only plain code runs between libpng's calls and the jump.
 struct PngDecode {
     QIODevice* device = nullptr;
+    const std::atomic<bool>* stop = nullptr;
     char message[200] = {};
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -141,6 +142,14 @@ struct PngDecode {
     }
 
     bool stripFull() const { return stripRows == strip.height(); }
+
+    bool stopped() {
+        if (stop && stop->load()) {
+            qstrncpy(message, "The picture's decoding was stopped.", sizeof message);
+            return true;
+        }
+        return false;
+    }
 
     // The strip's rows, grey, to the page or, for a pass of an interlaced picture, to their places in it.
     void flush() {
@@ -260,6 +269,9 @@ bool readRows(png_structp png, PngDecode& decode) {
             png_read_row(png, decode.nextRow(int(y)), nullptr);
             if (decode.stripFull()) {
                 decode.flush();
+                if (decode.stopped()) {
+                    return false;
+                }
             }
         }
         decode.flush();
@@ -278,6 +290,9 @@ bool readRows(png_structp png, PngDecode& decode) {
             png_read_row(png, decode.nextRow(int(y)), nullptr);
             if (decode.stripFull()) {
                 decode.flush();
+                if (decode.stopped()) {
+                    return false;
+                }
             }
         }
         decode.flush();
@@ -292,7 +307,7 @@ struct PngReader {
     ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-QImage readPng(QIODevice& device, qint64 maxPixels, int maxSide, QString* error) {
+QImage readPng(QIODevice& device, qint64 maxPixels, int maxSide, QString* error, const std::atomic<bool>* stop) {
     const auto failed = [error](const QString& message) {
         if (error) {
             *error = message;
@@ -301,6 +316,7 @@ QImage readPng(QIODevice& device, qint64 maxPixels, int maxSide, QString* error)
     };
     PngDecode decode;
     decode.device = &device;
+    decode.stop = stop;
     PngReader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, &pngFailed, &pngWarned);
     if (!reader.png || !(reader.info = png_create_info_struct(reader.png))) {
@@ -378,7 +394,8 @@ QSize GreyPicture::pageSize(QSize size, qint64 maxPixels, int maxSide) {
     return size;
 }
 
-QImage GreyPicture::read(const QString& path, qint64 maxPixels, int maxSide, QString* error) {
+QImage GreyPicture::read(const QString& path, qint64 maxPixels, int maxSide, QString* error,
+                         const std::atomic<bool>* stop) {
     // Opened without waiting, and read only when it is a regular file: a pipe or device would never end.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -399,7 +416,7 @@ QImage GreyPicture::read(const QString& path, qint64 maxPixels, int maxSide, QSt
     }
     static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
     if (file.peek(8) == pngSignature) {
-        return readPng(file, maxPixels, maxSide, error);
+        return readPng(file, maxPixels, maxSide, error, stop);
     }
     return readWithQt(file, maxPixels, maxSide, error);
 }

@@ -395,12 +395,12 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
         return cancelled();
     }
     QString readError;
-    const QImage grey = readPicture(imagePath, &readError);
-    if (grey.isNull()) {
-        return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
-    }
+    const QImage grey = GreyPicture::read(imagePath, pixelLimit, maxPageSide, &readError, &stopping);
     if (stopping) {
         return cancelled();
+    }
+    if (grey.isNull()) {
+        return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
     }
 
     // Every model more is another full reading of each line: read with those of the page's script,
