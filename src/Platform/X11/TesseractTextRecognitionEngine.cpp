@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 #include <initializer_list>
+#include <leptonica/allheaders.h>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -143,8 +147,64 @@ tesseract::TessBaseAPI* instanceFor(Instance& instance, const QString& dataPath,
 // Tesseract refuses pages with a side longer than this.
 constexpr int maxPageSide = 32767;
 
-void setImage(tesseract::TessBaseAPI& api, const QImage& grey) {
-    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
+// The page's grey pixels, held once while Tesseract reads them: Tesseract reads a copy of the page it is given, so
+// once it has one the page shares that copy and lets its own go.
+class Page {
+public:
+    explicit Page(const QImage& grey) : m_pix(pixCreateNoInit(grey.width(), grey.height(), 8)) {
+        if (!m_pix) {
+            return;
+        }
+        const auto bytes = static_cast<size_t>(grey.width());
+        for (int y = 0; y < grey.height(); ++y) {
+            std::memcpy(pixGetData(m_pix) + qsizetype(y) * pixGetWpl(m_pix), grey.constScanLine(y), bytes);
+        }
+        // Leptonica keeps pixels in 32-bit words, the first pixel in the word's highest byte.
+        pixEndianByteSwap(m_pix);
+    }
+    ~Page() { pixDestroy(&m_pix); }
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    bool isNull() const { return !m_pix; }
+
+    void setOn(tesseract::TessBaseAPI& api) {
+        api.SetImage(m_pix);
+        Pix* copy = api.GetInputImage();
+        if (copy && pixGetWidth(copy) == pixGetWidth(m_pix) && pixGetHeight(copy) == pixGetHeight(m_pix) &&
+            pixGetDepth(copy) == 8) {
+            pixDestroy(&m_pix);
+            m_pix = pixClone(copy);
+        }
+    }
+
+private:
+    Pix* m_pix;
+};
+
+// The script most of the page is written in ("Latin", "Han", "Japanese", …), when it can tell.
+std::optional<std::string> detectScript(const QString& dataPath, Page& page) {
+    if (!QFileInfo::exists(dataPath + QLatin1Char('/') + scriptModel + modelSuffix)) {
+        return std::nullopt;
+    }
+    tesseract::TessBaseAPI* api = instanceFor(shared().script, dataPath, scriptModel, tesseract::PSM_OSD_ONLY);
+    if (!api) {
+        return std::nullopt;
+    }
+    page.setOn(*api);
+    int orientation = 0;
+    float orientationConfidence = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    // Fails on pages with too little text to tell.
+    const bool detected =
+        api->DetectOrientationScript(&orientation, &orientationConfidence, &script, &scriptConfidence);
+    std::optional<std::string> name;
+    if (detected && script) {
+        name = script;
+    }
+    api->Clear();
+    return name;
 }
 
 // The models among `models` that read the script; those we know nothing about stay. None when
@@ -233,7 +293,7 @@ struct Reading {
 
 // Reads the page as one block of text, so each line stays whole; the automatic layout and the
 // single column split lines at wider gaps, Chinese and Japanese lines at almost every punctuation mark.
-Reading readPage(Instance& instance, const QString& dataPath, const QString& models, const QImage& grey,
+Reading readPage(Instance& instance, const QString& dataPath, const QString& models, Page& page,
                  std::atomic<bool>& stopping) {
     Reading reading;
     tesseract::TessBaseAPI* api = instanceFor(instance, dataPath, models, tesseract::PSM_SINGLE_BLOCK);
@@ -245,7 +305,7 @@ Reading readPage(Instance& instance, const QString& dataPath, const QString& mod
     if (stopping) {
         return reading;
     }
-    setImage(*api, grey);
+    page.setOn(*api);
     readOnCallingThreadOnly();
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &isShutDown;
@@ -336,30 +396,6 @@ QStringList TesseractTextRecognitionEngine::supportedLanguages() const {
     return codes;
 }
 
-std::optional<std::string> TesseractTextRecognitionEngine::detectScript(const QImage& grey) const {
-    if (!QFileInfo::exists(m_dataPath + QLatin1Char('/') + scriptModel + modelSuffix)) {
-        return std::nullopt;
-    }
-    tesseract::TessBaseAPI* api = instanceFor(shared().script, m_dataPath, scriptModel, tesseract::PSM_OSD_ONLY);
-    if (!api) {
-        return std::nullopt;
-    }
-    setImage(*api, grey);
-    int orientation = 0;
-    float orientationConfidence = 0;
-    const char* script = nullptr;
-    float scriptConfidence = 0;
-    // Fails on pages with too little text to tell.
-    const bool detected =
-        api->DetectOrientationScript(&orientation, &orientationConfidence, &script, &scriptConfidence);
-    std::optional<std::string> name;
-    if (detected && script) {
-        name = script;
-    }
-    api->Clear();
-    return name;
-}
-
 QImage TesseractTextRecognitionEngine::readPicture(const QString& imagePath, QString* error) {
     // Decoded here by content, so Tesseract never opens paths itself.
     return GreyPicture::read(imagePath, pixelLimit, maxPageSide, error);
@@ -394,13 +430,20 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     if (stopping) {
         return cancelled();
     }
-    QString readError;
-    const QImage grey = GreyPicture::read(imagePath, pixelLimit, maxPageSide, &readError, &stopping);
-    if (stopping) {
-        return cancelled();
+    std::optional<Page> page;
+    {
+        QString readError;
+        const QImage grey = GreyPicture::read(imagePath, pixelLimit, maxPageSide, &readError, &stopping);
+        if (stopping) {
+            return cancelled();
+        }
+        if (grey.isNull()) {
+            return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
+        }
+        page.emplace(grey);
     }
-    if (grey.isNull()) {
-        return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
+    if (page->isNull()) {
+        return Result::failure(QStringLiteral("The image could not be read: out of memory"));
     }
 
     // Every model more is another full reading of each line: read with those of the page's script,
@@ -410,7 +453,7 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     QStringList readings = {models.join(QLatin1Char('+'))};
     bool englishFirst = false;
     if (models.size() > 1) {
-        const auto script = detectScript(grey);
+        const auto script = detectScript(m_dataPath, *page);
         const QStringList matching = script ? modelsForScript(models, *script) : QStringList();
         if (!matching.isEmpty()) {
             readings = matching;
@@ -433,7 +476,7 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     std::vector<Reading> results;
     for (qsizetype i = 0; i < readings.size() && !stopping; ++i) {
         Instance& reader = readings.at(i) == englishModel ? instances.english : instances.other;
-        results.push_back(readPage(reader, m_dataPath, readings.at(i), grey, stopping));
+        results.push_back(readPage(reader, m_dataPath, readings.at(i), *page, stopping));
         const Reading& reading = results.back();
         // A sure reading ends it: the next model would most likely be the other variant.
         if (reading.status == 0 && reading.confidence >= sureConfidence) {

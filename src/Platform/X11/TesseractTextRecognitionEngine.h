@@ -3,8 +3,6 @@
 #include "Platform/TextRecognitionEngine.h"
 
 #include <atomic>
-#include <optional>
-#include <string>
 
 class QImage;
 
@@ -45,8 +43,6 @@ public:
 
 private:
     QStringList installedModels() const;
-    // The script most of the page is written in ("Latin", "Han", "Japanese", …), when it can tell.
-    std::optional<std::string> detectScript(const QImage& grey) const;
 
     QString m_dataPath;
     std::atomic<bool> stopping = false;
