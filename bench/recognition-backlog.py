@@ -7,8 +7,9 @@ the resident memory 40 s after (the models are unloaded 30 s after the last reco
 Pictures (drawn with ImageMagick's convert, each one different):
 - photo: plasma fractals, blurred, swirled and painted, 640 × 480 up to a 4032 × 3024 camera picture, no text;
 - cjk: a few words of Chinese or Japanese, too few for the script to be told, and pages of them;
-- mixed: both, interleaved.
-  bench/recognition-backlog.py [--count 500] [--kind photo|cjk|mixed] [--app build/src/quillfen] [--before old]
+- mixed: both, interleaved;
+- photo16: photo pictures all of 4032 × 3024 at 16 bits a channel, which a decoder must not hold at full depth.
+  bench/recognition-backlog.py [--count 500] [--kind photo|cjk|mixed|photo16] [--app build/src/quillfen] [--before old]
                                [--display :N] [--json out.json] [--pictures kept-folder]
 Build first (scripts/build app, or the quillfen and quillfen-tesseract targets of a release build).
 """
@@ -47,18 +48,20 @@ def convert(command):
         sys.exit(f"convert failed: {result.stderr.strip()}")
 
 
-def photo_pngs(folder, count, per_base=10):
-    """`count` photo-like pictures: each base fractal in `per_base` hues, so every picture differs."""
+def photo_pngs(folder, count, per_base=10, deep=False):
+    """`count` photo-like pictures: each base fractal in `per_base` hues, so every picture differs. Deep ones are
+    camera-sized, 16 bits a channel."""
     paths = []
     for base in range((count + per_base - 1) // per_base):
-        size = PHOTO_SIZES[base % len(PHOTO_SIZES)]
+        size = "4032x3024" if deep else PHOTO_SIZES[base % len(PHOTO_SIZES)]
         width, height = (int(side) for side in size.split("x"))
         drawn = f"{min(width, 1024)}x{min(height, 1024)}"
         command = ["-seed", str(base + 1), "-size", drawn, "plasma:fractal", *FINISHES[base % len(FINISHES)]]
         for variant in range(min(per_base, count - len(paths))):
             paths.append(os.path.join(folder, f"photo-{len(paths)}.png"))
             command += ["(", "+clone", "-modulate", f"100,{80 + variant * 2},{variant * 10}", "-resize", f"{size}!",
-                        "-write", paths[-1], "+delete", ")"]
+                        *(["-depth", "16", "-write", "PNG48:" + paths[-1]] if deep else ["-write", paths[-1]]),
+                        "+delete", ")"]
         convert(command)
     return paths
 
@@ -82,8 +85,8 @@ def cjk_pngs(folder, count):
 
 
 def make_pictures(folder, kind, count):
-    if kind == "photo":
-        return photo_pngs(folder, count)
+    if kind in ("photo", "photo16"):
+        return photo_pngs(folder, count, deep=kind == "photo16")
     if kind == "cjk":
         return cjk_pngs(folder, count)
     photos, texts = photo_pngs(folder, count - count // 2), cjk_pngs(folder, count // 2)
@@ -135,7 +138,7 @@ def measure(app, session, pictures, stall, watched, later=40):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--count", type=int, default=500)
-    parser.add_argument("--kind", choices=("photo", "cjk", "mixed"), default="photo")
+    parser.add_argument("--kind", choices=("photo", "cjk", "mixed", "photo16"), default="photo")
     parser.add_argument("--app", default=os.path.join(ROOT, os.environ.get("BUILD_DIR", "build-app"), "src", "quillfen"))
     parser.add_argument("--before", help="an earlier build of Quillfen, measured first as \"Quillfen before\"")
     parser.add_argument("--display")

@@ -5,13 +5,18 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <cstdio>
+#include <png.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,6 +70,115 @@ QImage plain(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(120, 160, 210));
     return image;
+}
+
+// A picture with what a page's grey depends on: colour gradients, a half-transparent patch, text and a
+// fully transparent corner.
+QImage deepPicture(QSize size) {
+    QImage image(size, QImage::Format_RGBA64);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor(200, 30, 60));
+    gradient.setColorAt(0.5, QColor(40, 180, 90));
+    gradient.setColorAt(1, QColor(20, 40, 230));
+    painter.fillRect(QRect(QPoint(), size).adjusted(0, 0, -size.width() / 8, 0), gradient);
+    painter.fillRect(QRect(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 3),
+                     QColor(255, 220, 0, 120));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::max(12, size.height() / 12));
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(QPoint(), size), Qt::AlignCenter, QStringLiteral("Deep colours"));
+    painter.end();
+    return image;
+}
+
+// The page as the engine made it before it decoded PNGs itself: Qt's whole picture, scaled, transparent areas
+// white, then grey.
+QImage pageFromQt(const QString& path, QSize page) {
+    QImage image(path);
+    if (image.size() != page) {
+        image = image.scaled(page, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The rows of an 8-bit RGBA PNG; rows of a declared size other than the picture's are blank. Nothing with a
+// destructor past libpng's jump point.
+bool writePngRows(png_structp png, png_infop info, const QImage& image, const QSize& size, bool interlaced, int rows,
+                  const png_byte* blank) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_set_flush(png, 1);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), 8, PNG_COLOR_TYPE_RGBA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    const int count = rows < 0 ? size.height() : rows;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < count; ++y) {
+            png_write_row(png, size == image.size() ? image.constScanLine(y) : blank);
+        }
+    }
+    if (count == size.height()) {
+        png_write_end(png, info);
+    }
+    return true;
+}
+
+// Writes the picture as an 8-bit RGBA PNG through libpng, which Qt does not offer: interlaced, and with only the
+// first `rows` rows of data (all when negative) under a header that may declare any size.
+bool writePngWithLibpng(const QString& path, const QImage& picture, bool interlaced, int rows = -1,
+                        QSize declared = {}) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGBA8888);
+    const QSize size = declared.isValid() ? declared : image.size();
+    const std::vector<png_byte> blank(size_t(size.width()) * 4);
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (info) {
+        png_init_io(png, file);
+        written = writePngRows(png, info, image, size, interlaced, rows, blank.data());
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return written;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            largest = std::max(largest, std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]));
+        }
+    }
+    return largest;
+}
+
+double meanDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]);
+        }
+    }
+    return sum / (double(a.width()) * a.height());
 }
 
 } // namespace
@@ -293,6 +407,88 @@ private Q_SLOTS:
         QVERIFY(pixels > TextRecognitionEngine::pixelLimit * 99 / 100);
         QVERIFY(qAbs(double(read.width()) / read.height() - double(size.width()) / size.height()) <
                 0.01 * size.width() / size.height());
+    }
+
+    // A PNG is decoded row by row at 8 bits a channel straight into the grey page, so a 16-bit picture is never
+    // held at full size and depth: it reads with Qt's allocation limit at a third of such a picture. The grey is
+    // the one Qt's decoding gave: the same for a picture of the page's size, close to it for one scaled down.
+    void readsPngsRowByRowToTheGreyPage_data() {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<int>("largest");
+        const QSize camera(4032, 3024);
+        const QSize screen(1200, 800);
+        QTest::newRow("16-bit RGBA, camera-sized") << QImage::Format_RGBA64 << camera << false << 6;
+        QTest::newRow("16-bit RGB, camera-sized") << QImage::Format_RGBX64 << camera << false << 6;
+        QTest::newRow("16-bit grey, camera-sized") << QImage::Format_Grayscale16 << camera << false << 6;
+        QTest::newRow("16-bit RGBA") << QImage::Format_RGBA64 << screen << false << 1;
+        QTest::newRow("16-bit RGB") << QImage::Format_RGBX64 << screen << false << 1;
+        QTest::newRow("16-bit grey") << QImage::Format_Grayscale16 << screen << false << 1;
+        QTest::newRow("8-bit RGBA") << QImage::Format_ARGB32 << screen << false << 0;
+        QTest::newRow("8-bit RGB") << QImage::Format_RGB32 << screen << false << 0;
+        QTest::newRow("8-bit grey") << QImage::Format_Grayscale8 << screen << false << 0;
+        QTest::newRow("palette") << QImage::Format_Indexed8 << screen << false << 0;
+        QTest::newRow("1-bit") << QImage::Format_Mono << screen << false << 0;
+        QTest::newRow("8-bit RGBA, camera-sized") << QImage::Format_ARGB32 << camera << false << 6;
+        QTest::newRow("interlaced") << QImage::Format_ARGB32 << screen << true << 0;
+        QTest::newRow("interlaced, camera-sized") << QImage::Format_ARGB32 << camera << true << 6;
+        QTest::newRow("interlaced, 7 × 5") << QImage::Format_ARGB32 << QSize(7, 5) << true << 0;
+    }
+    void readsPngsRowByRowToTheGreyPage() {
+        QFETCH(QImage::Format, format);
+        QFETCH(QSize, size);
+        QFETCH(bool, interlaced);
+        QFETCH(int, largest);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.png"));
+        const QImage picture = deepPicture(size).convertToFormat(format);
+        QVERIFY(interlaced ? writePngWithLibpng(path, picture, true) : picture.save(path, "PNG"));
+
+        const int allocationLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(int(qint64(size.width()) * size.height() * 8 / 3 >> 20));
+        QString error;
+        const QImage read = TesseractTextRecognitionEngine::readPicture(path, &error);
+        QImageReader::setAllocationLimit(allocationLimit);
+        QVERIFY2(!read.isNull(), qPrintable(error));
+        QCOMPARE(read.format(), QImage::Format_Grayscale8);
+        QVERIFY(qint64(read.width()) * read.height() <= TextRecognitionEngine::pixelLimit);
+        if (qint64(size.width()) * size.height() <= TextRecognitionEngine::pixelLimit) {
+            QCOMPARE(read.size(), size);
+        }
+        const QImage expected = pageFromQt(path, read.size());
+        QVERIFY2(largestDifference(read, expected) <= largest,
+                 qPrintable(QString::number(largestDifference(read, expected))));
+        QVERIFY2(meanDifference(read, expected) <= 0.5, qPrintable(QString::number(meanDifference(read, expected))));
+    }
+
+    // Hostile PNGs fail with a reason, quickly and within bounded memory: a header declaring a huge picture, data
+    // that ends early, an interlaced picture too large to hold.
+    void hostilePngsFail_data() {
+        QTest::addColumn<QSize>("declared");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a million pixels square") << QSize(1000000, 1000000) << false << 2;
+        QTest::newRow("wider than libpng reads") << QSize(2000000, 4) << false << 1;
+        QTest::newRow("long, data ends early") << QSize(2000, 60000) << false << 50;
+        QTest::newRow("camera-sized, data ends early") << QSize(4032, 3024) << false << 1000;
+        QTest::newRow("interlaced, data ends early") << QSize(4032, 3024) << true << 1000;
+        QTest::newRow("interlaced, too large to hold") << QSize(10000, 10000) << true << 1;
+        QTest::newRow("no rows") << QSize(640, 480) << false << 0;
+    }
+    void hostilePngsFail() {
+        QFETCH(QSize, declared);
+        QFETCH(bool, interlaced);
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.png"));
+        QVERIFY(writePngWithLibpng(path, QImage(1, 1, QImage::Format_ARGB32), interlaced, rows, declared));
+        QString error;
+        const QImage read = TesseractTextRecognitionEngine::readPicture(path, &error);
+        QVERIFY(read.isNull());
+        QVERIFY(!error.isEmpty());
+        const auto result = TesseractTextRecognitionEngine().recognize(path, {QStringLiteral("en-US")});
+        QVERIFY(!result.hasValue());
     }
 
     void recognisesPagesLongerThanTesseractAccepts() {

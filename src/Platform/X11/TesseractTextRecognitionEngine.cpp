@@ -1,17 +1,19 @@
 #include "Platform/X11/TesseractTextRecognitionEngine.h"
+#include "Platform/X11/GreyPicture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
-#include <QPainter>
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <initializer_list>
+#include <leptonica/allheaders.h>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -142,39 +144,67 @@ tesseract::TessBaseAPI* instanceFor(Instance& instance, const QString& dataPath,
     return instance.api.get();
 }
 
-// The size scaled down, keeping its proportions, to at most pixelLimit pixels.
-QSize withinPixelLimit(QSize size) {
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixels <= TextRecognitionEngine::pixelLimit) {
-        return size;
-    }
-    const double factor = std::sqrt(double(TextRecognitionEngine::pixelLimit) / double(pixels));
-    return {std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor))};
-}
-
 // Tesseract refuses pages with a side longer than this.
 constexpr int maxPageSide = 32767;
 
-// 8-bit grey pixels for Tesseract; transparent areas count as white paper; a very long
-// screenshot is scaled down to a page Tesseract accepts.
-QImage greyPixels(QImage image) {
-    image.setDevicePixelRatio(1);
-    if (image.width() > maxPageSide || image.height() > maxPageSide) {
-        image = image.scaled(maxPageSide, maxPageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+// The page's grey pixels, held once while Tesseract reads them: Tesseract reads a copy of the page it is given, so
+// once it has one the page shares that copy and lets its own go.
+class Page {
+public:
+    explicit Page(const QImage& grey) : m_pix(pixCreateNoInit(grey.width(), grey.height(), 8)) {
+        if (!m_pix) {
+            return;
+        }
+        const auto bytes = static_cast<size_t>(grey.width());
+        for (int y = 0; y < grey.height(); ++y) {
+            std::memcpy(pixGetData(m_pix) + qsizetype(y) * pixGetWpl(m_pix), grey.constScanLine(y), bytes);
+        }
+        // Leptonica keeps pixels in 32-bit words, the first pixel in the word's highest byte.
+        pixEndianByteSwap(m_pix);
     }
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    return image.convertToFormat(QImage::Format_Grayscale8);
-}
+    ~Page() { pixDestroy(&m_pix); }
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
 
-void setImage(tesseract::TessBaseAPI& api, const QImage& grey) {
-    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
+    bool isNull() const { return !m_pix; }
+
+    void setOn(tesseract::TessBaseAPI& api) {
+        api.SetImage(m_pix);
+        Pix* copy = api.GetInputImage();
+        if (copy && pixGetWidth(copy) == pixGetWidth(m_pix) && pixGetHeight(copy) == pixGetHeight(m_pix) &&
+            pixGetDepth(copy) == 8) {
+            pixDestroy(&m_pix);
+            m_pix = pixClone(copy);
+        }
+    }
+
+private:
+    Pix* m_pix;
+};
+
+// The script most of the page is written in ("Latin", "Han", "Japanese", …), when it can tell.
+std::optional<std::string> detectScript(const QString& dataPath, Page& page) {
+    if (!QFileInfo::exists(dataPath + QLatin1Char('/') + scriptModel + modelSuffix)) {
+        return std::nullopt;
+    }
+    tesseract::TessBaseAPI* api = instanceFor(shared().script, dataPath, scriptModel, tesseract::PSM_OSD_ONLY);
+    if (!api) {
+        return std::nullopt;
+    }
+    page.setOn(*api);
+    int orientation = 0;
+    float orientationConfidence = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    // Fails on pages with too little text to tell.
+    const bool detected =
+        api->DetectOrientationScript(&orientation, &orientationConfidence, &script, &scriptConfidence);
+    std::optional<std::string> name;
+    if (detected && script) {
+        name = script;
+    }
+    api->Clear();
+    return name;
 }
 
 // The models among `models` that read the script; those we know nothing about stay. None when
@@ -263,7 +293,7 @@ struct Reading {
 
 // Reads the page as one block of text, so each line stays whole; the automatic layout and the
 // single column split lines at wider gaps, Chinese and Japanese lines at almost every punctuation mark.
-Reading readPage(Instance& instance, const QString& dataPath, const QString& models, const QImage& grey,
+Reading readPage(Instance& instance, const QString& dataPath, const QString& models, Page& page,
                  std::atomic<bool>& stopping) {
     Reading reading;
     tesseract::TessBaseAPI* api = instanceFor(instance, dataPath, models, tesseract::PSM_SINGLE_BLOCK);
@@ -275,7 +305,7 @@ Reading readPage(Instance& instance, const QString& dataPath, const QString& mod
     if (stopping) {
         return reading;
     }
-    setImage(*api, grey);
+    page.setOn(*api);
     readOnCallingThreadOnly();
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &isShutDown;
@@ -366,50 +396,9 @@ QStringList TesseractTextRecognitionEngine::supportedLanguages() const {
     return codes;
 }
 
-std::optional<std::string> TesseractTextRecognitionEngine::detectScript(const QImage& grey) const {
-    if (!QFileInfo::exists(m_dataPath + QLatin1Char('/') + scriptModel + modelSuffix)) {
-        return std::nullopt;
-    }
-    tesseract::TessBaseAPI* api = instanceFor(shared().script, m_dataPath, scriptModel, tesseract::PSM_OSD_ONLY);
-    if (!api) {
-        return std::nullopt;
-    }
-    setImage(*api, grey);
-    int orientation = 0;
-    float orientationConfidence = 0;
-    const char* script = nullptr;
-    float scriptConfidence = 0;
-    // Fails on pages with too little text to tell.
-    const bool detected =
-        api->DetectOrientationScript(&orientation, &orientationConfidence, &script, &scriptConfidence);
-    std::optional<std::string> name;
-    if (detected && script) {
-        name = script;
-    }
-    api->Clear();
-    return name;
-}
-
 QImage TesseractTextRecognitionEngine::readPicture(const QString& imagePath, QString* error) {
-    // Qt decodes the file (by content, not by name) so Tesseract never opens paths itself.
-    QImageReader reader(imagePath);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    // The header tells the size: a larger picture is decoded to fewer pixels where its format can.
-    if (const QSize size = reader.size(); size.isValid() && size != withinPixelLimit(size)) {
-        reader.setScaledSize(withinPixelLimit(size));
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        if (error) {
-            *error = reader.errorString();
-        }
-        return image;
-    }
-    if (const QSize bounded = withinPixelLimit(image.size()); bounded != image.size()) {
-        image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
+    // Decoded here by content, so Tesseract never opens paths itself.
+    return GreyPicture::read(imagePath, pixelLimit, maxPageSide, error);
 }
 
 TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(const QString& imagePath,
@@ -441,17 +430,20 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     if (stopping) {
         return cancelled();
     }
-    QImage grey;
+    std::optional<Page> page;
     {
         QString readError;
-        const QImage image = readPicture(imagePath, &readError);
-        if (image.isNull()) {
+        const QImage grey = GreyPicture::read(imagePath, pixelLimit, maxPageSide, &readError, &stopping);
+        if (stopping) {
+            return cancelled();
+        }
+        if (grey.isNull()) {
             return Result::failure(QStringLiteral("The image could not be read: %1").arg(readError));
         }
-        grey = greyPixels(image);
+        page.emplace(grey);
     }
-    if (stopping) {
-        return cancelled();
+    if (page->isNull()) {
+        return Result::failure(QStringLiteral("The image could not be read: out of memory"));
     }
 
     // Every model more is another full reading of each line: read with those of the page's script,
@@ -461,7 +453,7 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     QStringList readings = {models.join(QLatin1Char('+'))};
     bool englishFirst = false;
     if (models.size() > 1) {
-        const auto script = detectScript(grey);
+        const auto script = detectScript(m_dataPath, *page);
         const QStringList matching = script ? modelsForScript(models, *script) : QStringList();
         if (!matching.isEmpty()) {
             readings = matching;
@@ -484,7 +476,7 @@ TextRecognitionResult<QStringList> TesseractTextRecognitionEngine::recognize(con
     std::vector<Reading> results;
     for (qsizetype i = 0; i < readings.size() && !stopping; ++i) {
         Instance& reader = readings.at(i) == englishModel ? instances.english : instances.other;
-        results.push_back(readPage(reader, m_dataPath, readings.at(i), grey, stopping));
+        results.push_back(readPage(reader, m_dataPath, readings.at(i), *page, stopping));
         const Reading& reading = results.back();
         // A sure reading ends it: the next model would most likely be the other variant.
         if (reading.status == 0 && reading.confidence >= sureConfidence) {

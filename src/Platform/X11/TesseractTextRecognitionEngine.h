@@ -3,8 +3,6 @@
 #include "Platform/TextRecognitionEngine.h"
 
 #include <atomic>
-#include <optional>
-#include <string>
 
 class QImage;
 
@@ -39,14 +37,12 @@ public:
     static int loadedModelCount();
     // The most models loaded at once since the last call.
     static int takeMostLoadedModelCount();
-    // The picture as the engine reads it, decoded by content and scaled down to pixelLimit; a null image with
-    // the reason in `error` when it cannot be read.
+    // The picture as the engine reads it: decoded by content to 8-bit grey, transparent areas white, scaled down
+    // to pixelLimit and to a page Tesseract accepts; a null image with the reason in `error` when it cannot be read.
     static QImage readPicture(const QString& imagePath, QString* error = nullptr);
 
 private:
     QStringList installedModels() const;
-    // The script most of the page is written in ("Latin", "Han", "Japanese", …), when it can tell.
-    std::optional<std::string> detectScript(const QImage& grey) const;
 
     QString m_dataPath;
     std::atomic<bool> stopping = false;
