@@ -205,52 +205,71 @@ SettingsDetailPage {
         }
     }
 
-    // Centred one by one: a column around them would stretch only as far as a child of it fills
-    // the width, and none does.
-    // Side by side while the row fits the page, else one under another.
-    Item {
-        objectName: "footerLinks"
+    // The footer: the links, then Quit, 18 apart. Each part centres itself: a column stretches
+    // only as far as a child of it fills the width.
+    ColumnLayout {
+        objectName: "footer"
         Layout.fillWidth: true
         Layout.topMargin: 2
-        implicitHeight: links.implicitHeight
-        GridLayout {
-            id: links
-            anchors.horizontalCenter: parent.horizontalCenter
-            readonly property real rowWidth: privacyPolicy.implicitWidth + helpSupport.implicitWidth
-                                             + thirdPartyLicenses.implicitWidth + 2 * 16
-            columns: rowWidth <= parent.width ? 3 : 1
-            columnSpacing: 16
-            rowSpacing: 10
-            SettingsLinkButton {
-                id: privacyPolicy
-                objectName: "privacyPolicy"
-                Layout.alignment: Qt.AlignHCenter
-                text: pane.t("Privacy Policy")
-                onClicked: about.showPrivacyPolicy()
-            }
-            SettingsLinkButton {
-                id: helpSupport
-                objectName: "helpSupport"
-                Layout.alignment: Qt.AlignHCenter
-                text: pane.t("Help & Support")
-                onClicked: about.showHelp()
-            }
-            SettingsLinkButton {
-                id: thirdPartyLicenses
-                objectName: "thirdPartyLicenses"
-                Layout.alignment: Qt.AlignHCenter
-                text: pane.t("Third-Party Licenses")
-                onClicked: licences.open()
+        spacing: 18
+
+        // Side by side while the row fits the page, else one under another.
+        Item {
+            objectName: "footerLinks"
+            Layout.fillWidth: true
+            implicitHeight: links.implicitHeight
+            GridLayout {
+                id: links
+                anchors.horizontalCenter: parent.horizontalCenter
+                readonly property real rowWidth: privacyPolicy.implicitWidth + helpSupport.implicitWidth
+                                                 + thirdPartyLicenses.implicitWidth + 2 * 16
+                columns: rowWidth <= parent.width ? 3 : 1
+                columnSpacing: 16
+                rowSpacing: 10
+                SettingsLinkButton {
+                    id: privacyPolicy
+                    objectName: "privacyPolicy"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: pane.t("Privacy Policy")
+                    onClicked: about.showPrivacyPolicy()
+                }
+                SettingsLinkButton {
+                    id: helpSupport
+                    objectName: "helpSupport"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: pane.t("Help & Support")
+                    onClicked: about.showHelp()
+                }
+                SettingsLinkButton {
+                    id: thirdPartyLicenses
+                    objectName: "thirdPartyLicenses"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: pane.t("Third-Party Licenses")
+                    onClicked: licences.open()
+                }
             }
         }
-    }
 
-    SettingsLinkButton {
-        objectName: "quitQuillfen"
-        Layout.alignment: Qt.AlignHCenter
-        text: pane.t("Quit Quillfen")
-        color: Theme.chromeTextTertiary
-        onClicked: about.quit()
+        // A plain button, not a link: its label alone, dimmed while pressed.
+        AbstractButton {
+            id: quit
+            objectName: "quitQuillfen"
+            Layout.alignment: Qt.AlignHCenter
+            activeFocusOnTab: true
+            padding: 2
+            text: pane.t("Quit Quillfen")
+            font: QuillfenTypography.control
+            Accessible.name: text
+            Accessible.role: Accessible.Button
+            onClicked: about.quit()
+            contentItem: Text {
+                text: quit.text
+                textFormat: Text.PlainText
+                font: quit.font
+                color: Theme.chromeTextTertiary
+                opacity: quit.down ? 0.6 : 1
+            }
+        }
     }
 
     ThirdPartyLicensesSheet {

@@ -17,12 +17,34 @@ Window {
     }
     function open() {
         aboutToShow()
-        x = transientParent ? transientParent.x + (transientParent.width - width) / 2 : x
-        y = transientParent ? transientParent.y + 20 : y
+        place()
         show()
         requestActivate()
         closeButton.forceActiveFocus()
     }
+
+    // Over the settings window, inside the work area with room for the window manager's frame:
+    // shorter where the work area is (the notices scroll), moved in from an edge it would cross.
+    function place() {
+        const area = WindowPlacement.availableArea(transientParent)
+        const tall = area.height > 0 ? Math.max(160, Math.min(480, area.height - 2 * frameRoom)) : 480
+        if (tall > height) {
+            maximumHeight = tall
+            minimumHeight = tall
+        } else {
+            minimumHeight = tall
+            maximumHeight = tall
+        }
+        height = tall
+        if (!transientParent)
+            return
+        const wantedX = transientParent.x + (transientParent.width - width) / 2
+        x = area.width > 0 ? Math.max(area.x + sideRoom, Math.min(wantedX, area.x + area.width - width - sideRoom))
+                           : wantedX
+        y = WindowPlacement.topInside(transientParent.y + 20, height, area, frameRoom)
+    }
+    readonly property int frameRoom: 40
+    readonly property int sideRoom: 8
 
     objectName: "licencesSheet"
     title: t("Third-Party Licenses")

@@ -29,25 +29,22 @@ BarLayoutMeasures BarLayout::measure(qreal width, bool browser, bool hasUndoable
     m.largestSearchWidth = m.compact ? 210 : 300;
     m.brandWidth = m.filtersCompact ? 25 : 104;
 
-    // The row is shared out as if the clip filters were shown: switching to the browser's narrower
-    // group leaves the tabs and the search box where they were, the rest goes to the flexible space.
-    const qreal clipFilters = BarFilterGroups::clipGroupWidth(m.filtersCompact);
-    const qreal standardFilters = browser ? BarFilterGroups::browserGroupWidth(m.filtersCompact) : clipFilters;
+    const qreal standardFilters = browser ? BarFilterGroups::browserGroupWidth(m.filtersCompact)
+                                          : BarFilterGroups::clipGroupWidth(m.filtersCompact);
     const int optionalButtons = int(m.showSync) + int(m.showUndo);
-    const qreal fixed = m.brandWidth + 2 * m.padding + 1 + clipFilters + buttonSize + buttonSize * optionalButtons +
+    const qreal fixed = m.brandWidth + 2 * m.padding + 1 + standardFilters + buttonSize + buttonSize * optionalButtons +
                         m.spacing * (optionalButtons + 7);
     // Filter titles wider than the standard buttons (other languages) show whole as long as the
     // tabs and the search box keep their least room; past that they are cut.
-    const qreal wider =
-        std::clamp(filterGroupContentWidth - clipFilters, qreal(0), std::max(width - fixed - leastAvailable, qreal(0)));
-    m.filterGroupWidth = std::max(standardFilters, std::min(filterGroupContentWidth, clipFilters + wider));
+    const qreal wider = std::clamp(filterGroupContentWidth - standardFilters, qreal(0),
+                                   std::max(width - fixed - leastAvailable, qreal(0)));
+    m.filterGroupWidth = standardFilters + wider;
     m.available = std::max(width - fixed - wider, leastAvailable);
     m.tabsAllotment = std::min(std::max(m.available * 0.46, qreal(80)), m.largestTabsWidth);
+    // Tabs too long for their allotment scroll inside it; tabs that need less leave the rest to the
+    // flexible space, so the search box keeps the width it has from the allotment.
+    m.pinboardTabsWidth = std::min(m.tabsAllotment, pinboardTabsContentWidth);
     m.searchBoxWidth = std::min(std::max(m.available - m.tabsAllotment, qreal(70)), m.largestSearchWidth);
-    // The tabs take what they need of the row up to the filters, at least their allotment: a long
-    // row scrolls only once the flexible space is used up.
-    const qreal room = m.available + m.spacing;
-    m.pinboardTabsWidth = std::min(pinboardTabsContentWidth, std::max(m.tabsAllotment, room - m.searchBoxWidth));
     return m;
 }
 

@@ -21,7 +21,7 @@ struct BarLayoutMeasures {
     qreal filterGroupWidth = 366;
     qreal available = 150;
     qreal tabsAllotment = 80;
-    // The tabs' width; the search box follows them.
+    // At most the allotment; a longer row of tabs scrolls inside it.
     qreal pinboardTabsWidth = 80;
     qreal searchBoxWidth = 70;
 

@@ -498,14 +498,23 @@ inline xcb_window_t rootWindow() {
     return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
 }
 
+// The atom of `name`; XCB_ATOM_NONE when `onlyIfExists` and no one has made it yet.
+inline xcb_atom_t atom(const char* name, bool onlyIfExists = false) {
+    xcb_connection_t* c = connection();
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, quint16(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
 inline QList<long> cardinals(xcb_window_t window, const char* name) {
     xcb_connection_t* c = connection();
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, quint16(std::strlen(name)), name), nullptr);
+    const xcb_atom_t named = atom(name, true);
     QList<long> values;
-    if (atom && atom->atom != XCB_ATOM_NONE) {
+    if (named != XCB_ATOM_NONE) {
         xcb_get_property_reply_t* property =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 64), nullptr);
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, named, XCB_ATOM_CARDINAL, 0, 64), nullptr);
         if (property && property->format == 32) {
             const auto* data = static_cast<const quint32*>(xcb_get_property_value(property));
             for (int i = 0; i < xcb_get_property_value_length(property) / 4; ++i) {
@@ -514,7 +523,6 @@ inline QList<long> cardinals(xcb_window_t window, const char* name) {
         }
         std::free(property);
     }
-    std::free(atom);
     return values;
 }
 

@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
+#include <memory>
+#include <vector>
 
 using namespace SettingsWindowDriver;
 
@@ -44,6 +47,49 @@ void closeEverything() {
         }
         waitFor([front] { return !front || !front->isVisible(); }, 5000);
     }
+}
+
+// A desktop panel along the screen's top or bottom edge, `height` px high: a dock whose strut the
+// window manager takes out of the work area while it is mapped. The window manager keeps at most
+// half the screen for one panel.
+class Panel {
+public:
+    Panel(bool top, int height) {
+        xcb_connection_t* c = ScreenCapture::connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const int width = screen->width_in_pixels;
+        window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0,
+                          qint16(top ? 0 : screen->height_in_pixels - height), quint16(width), quint16(height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t dock = ScreenCapture::atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ScreenCapture::atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &dock);
+        // left, right, top, bottom, then the start and end of each edge's stretch.
+        quint32 strut[12] = {};
+        strut[top ? 2 : 3] = quint32(height);
+        strut[top ? 9 : 11] = quint32(width - 1);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ScreenCapture::atom("_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ScreenCapture::atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+                            32, 4, strut);
+        xcb_map_window(c, window);
+        xcb_flush(c);
+    }
+    ~Panel() {
+        xcb_destroy_window(ScreenCapture::connection(), window);
+        xcb_flush(ScreenCapture::connection());
+    }
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+private:
+    xcb_window_t window = 0;
+};
+
+// Waits until the program sees a work area `height` px high.
+bool workAreaIsHigh(int height) {
+    return waitFor([height] { return QGuiApplication::primaryScreen()->availableGeometry().height() == height; });
 }
 
 } // namespace
@@ -118,6 +164,51 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(checked));
         const ScreenComparison seen = waitUntilScreenShows(quint32(checked->winId()));
         QVERIFY2(seen.shows(), qPrintable(seen.describe()));
+    }
+
+    // The licence sheet, wider than the settings window, opens inside the work area wherever the
+    // settings window stands, and shorter than its 480 where the work area is.
+    void licenceSheetStaysInTheWorkArea_data() {
+        // A panel this high at the top and one at the bottom of the screen.
+        QTest::addColumn<int>("panels");
+        // Where the settings window's frame stands: at the "left" or "right" edge, else centred.
+        QTest::addColumn<QString>("edge");
+        // 440 px left between the panels.
+        QTest::newRow("work area shorter than the sheet") << 320 << "";
+        QTest::newRow("short work area, settings window at the left edge") << 320 << "left";
+        QTest::newRow("short work area, settings window at the right edge") << 320 << "right";
+    }
+
+    void licenceSheetStaysInTheWorkArea() {
+        QFETCH(int, panels);
+        QFETCH(QString, edge);
+        const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+        std::vector<std::unique_ptr<Panel>> shelf;
+        shelf.push_back(std::make_unique<Panel>(true, panels));
+        shelf.push_back(std::make_unique<Panel>(false, panels));
+        QVERIFY2(workAreaIsHigh(screenHeight - 2 * panels), "the window manager kept the work area");
+        AppController::shared().showSettings(SettingsTab::about);
+        QVERIFY(waitFor([] { return shownWindow() && shownWindow()->isActive(); }));
+        QQuickWindow* settings = shownWindow();
+        const QRect area = settings->screen()->availableGeometry();
+        // At the top of the work area, where the footer's links stay clear of the bottom panel.
+        const int frameWidth = settings->frameGeometry().width();
+        const int left = edge == QLatin1String("left")    ? area.left()
+                         : edge == QLatin1String("right") ? area.right() + 1 - frameWidth
+                                                          : area.center().x() - frameWidth / 2;
+        settings->setFramePosition(QPoint(left, area.top()));
+        QVERIFY(waitFor([&] { return settings->frameGeometry().topLeft() == QPoint(left, area.top()); }));
+        QVERIFY(clickItem(QStringLiteral("thirdPartyLicenses")));
+        QQuickWindow* sheet = nullptr;
+        QVERIFY(waitFor([&] { return (sheet = shownWindowTitled(QStringLiteral("^Third-Party Licenses$"))); }));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const ScreenComparison seen = waitUntilScreenShows(quint32(sheet->winId()));
+        QVERIFY2(seen.shows(), qPrintable(seen.describe()));
+        // The notices keep their lines: the sheet keeps its width.
+        QCOMPARE(sheet->width(), 620);
+        // The whole screen is the work area again for what runs next.
+        shelf.clear();
+        QVERIFY(workAreaIsHigh(screenHeight));
     }
 };
 

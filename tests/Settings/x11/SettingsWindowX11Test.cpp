@@ -3,6 +3,7 @@
 #include "Settings/x11/SettingsWindowDriver.h"
 #include "Support/TestRegistry.h"
 
+#include <QAccessible>
 #include <QMetaProperty>
 
 using namespace SettingsWindowDriver;
@@ -27,6 +28,32 @@ QVariant setting(const QString& name) {
         QQuickItem* at = item(name.mid(6));
         auto* drawn = at ? at->property("indicator").value<QQuickItem*>() : nullptr;
         return at && !at->isEnabled() && (drawn ? drawn : at)->opacity() < 0.6;
+    }
+    // "gap:<upper>,<lower>": the points from the bottom of one item to the top of the next.
+    if (name.startsWith(QLatin1String("gap:"))) {
+        QQuickItem* upper = item(name.mid(4).section(QLatin1Char(','), 0, 0));
+        QQuickItem* lower = item(name.mid(4).section(QLatin1Char(','), 1));
+        return upper && lower ? QVariant(qRound(lower->mapToScene(QPointF()).y() -
+                                                upper->mapToScene(QPointF(0, upper->height())).y()))
+                              : QVariant();
+    }
+    // Whether a button is drawn plain, not as a link: a button to assistive tools, and the pointer
+    // over it stays an arrow.
+    if (name.startsWith(QLatin1String("plain:"))) {
+        const QString path = name.mid(6);
+        QQuickItem* at = scrollIntoView(path) ? item(path) : nullptr;
+        if (!at) {
+            return false;
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(at);
+        const QPoint centre = screenCentre(at);
+        const bool hovered =
+            xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}) &&
+            waitFor([at] { return at->property("hovered").toBool(); });
+        // The window takes its cursor from the item under the pointer once the move is handled.
+        QCoreApplication::processEvents();
+        return hovered && accessible && accessible->role() == QAccessible::Button &&
+               at->window()->cursor().shape() == Qt::ArrowCursor;
     }
     if (name.startsWith(QLatin1String("text:"))) {
         QQuickItem* at = item(name.mid(5));
@@ -204,6 +231,9 @@ private Q_SLOTS:
         row("About in the toolbar", "click:pane-about", "About", "", "");
         // The licences open in a sheet window of their own; Escape closes it, not the settings.
         row("Third-Party Licenses, Escape", "click:thirdPartyLicenses Escape", "About", "", "");
+        // The footer is one stack: Quit stands 18 below the links, drawn as a plain button.
+        row("About footer, Quit below the links", "", "About", "gap:footerLinks,quitQuillfen", "18");
+        row("Quit Quillfen drawn plain", "", "About", "plain:quitQuillfen", "true");
         row("General in the toolbar", "click:pane-general", "General", "", "");
         row("Language menu, English", "click:languagePicker Down Down Return", "General", "", "");
         // The box keeps showing the language picked once the window has switched to it.

@@ -103,41 +103,51 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("tabsWidth");
         QTest::addColumn<qreal>("searchWidth");
 
-        // The search box is sized from the tabs' allotment (0.46 of the available width, 80 to
-        // 180 or 280): the rest, 70 to 210 or 300. The tabs take what they need of the row up to
-        // the filters, at least their allotment.
+        // The tabs' allotment is 0.46 of the available width, 80 to 180 (compact) or 280; the
+        // tabs take at most that, however long their row. The search box is sized from the
+        // allotment, not from the tabs: the rest, 70 to 210 or 300.
         // Compact: fixed 442, available 541.
-        QTest::newRow("983 capped") << 983.0 << false << false << false << wideTabs << 339.0 << 210.0;
+        QTest::newRow("983 compact capped") << 983.0 << false << false << false << wideTabs << 180.0 << 210.0;
         // fixed 482, available 502.
-        QTest::newRow("984") << 984.0 << false << false << false << wideTabs << 242.92 << 271.08;
-        QTest::newRow("1099") << 1099.0 << false << false << false << wideTabs << 329.0 << 300.0;
+        QTest::newRow("984") << 984.0 << false << false << false << wideTabs << 230.92 << 271.08;
+        // fixed 482, available 617.
+        QTest::newRow("1099 capped") << 1099.0 << false << false << false << wideTabs << 280.0 << 300.0;
         // fixed 627, available 473.
-        QTest::newRow("1100 full") << 1100.0 << false << false << false << wideTabs << 229.58 << 255.42;
+        QTest::newRow("1100 full") << 1100.0 << false << false << false << wideTabs << 217.58 << 255.42;
         // The widest bar: fixed 627, available 597.
-        QTest::newRow("1224") << 1224.0 << false << false << false << wideTabs << 309.0 << 300.0;
-        // The undo button counts in the fixed width: 32 + 12 less.
-        QTest::newRow("1224 undo") << 1224.0 << false << true << false << wideTabs << 266.38 << 298.62;
-        // With compact filters and a brand without its name.
-        QTest::newRow("1100 undo") << 1100.0 << false << true << false << wideTabs << 286.0 << 300.0;
-        QTest::newRow("1143 undo") << 1143.0 << false << true << false << wideTabs << 329.0 << 300.0;
-        QTest::newRow("1144 undo") << 1144.0 << false << true << false << wideTabs << 229.58 << 255.42;
-        QTest::newRow("1100 sync") << 1100.0 << false << false << true << wideTabs << 209.34 << 231.66;
-        QTest::newRow("1144 sync and undo") << 1144.0 << false << true << true << wideTabs << 209.34 << 231.66;
-        // The browser's narrower filter group leaves the tabs and the search box as they are; it
-        // never shows undo.
-        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 229.58 << 255.42;
-        QTest::newRow("browser 1224") << 1224.0 << true << false << false << wideTabs << 309.0 << 300.0;
+        QTest::newRow("1224") << 1224.0 << false << false << false << wideTabs << 274.62 << 300.0;
+        // The undo button counts in the fixed width: 32 + 12 more.
+        QTest::newRow("1224 undo") << 1224.0 << false << true << false << wideTabs << 254.38 << 298.62;
+        // With compact filters and a brand without its name: fixed 526, available 574.
+        QTest::newRow("1100 undo") << 1100.0 << false << true << false << wideTabs << 264.04 << 300.0;
+        QTest::newRow("1143 undo") << 1143.0 << false << true << false << wideTabs << 280.0 << 300.0;
+        QTest::newRow("1144 undo") << 1144.0 << false << true << false << wideTabs << 217.58 << 255.42;
+        QTest::newRow("1100 sync") << 1100.0 << false << false << true << wideTabs << 197.34 << 231.66;
+        QTest::newRow("1144 sync and undo") << 1144.0 << false << true << true << wideTabs << 197.34 << 231.66;
+        // The browser's narrower filter group (300, compact 244) leaves more to both; it never
+        // shows undo. Full: fixed 561, available 539.
+        QTest::newRow("browser 1100") << 1100.0 << true << true << false << wideTabs << 247.94 << 291.06;
+        QTest::newRow("browser 1224") << 1224.0 << true << false << false << wideTabs << 280.0 << 300.0;
+        // Compact filters: fixed 426, available 574.
+        QTest::newRow("browser 1000") << 1000.0 << true << false << false << wideTabs << 264.04 << 300.0;
+        // Compact: fixed 386, available 214 at 600.
+        QTest::newRow("browser 600") << 600.0 << true << false << false << wideTabs << 98.44 << 115.56;
         // Compact, fixed 442, available 258.
-        QTest::newRow("700") << 700.0 << false << false << false << wideTabs << 126.68 << 139.32;
-        // The available width never drops below 150.
-        QTest::newRow("500 floor") << 500.0 << false << false << false << wideTabs << 88.0 << 70.0;
-        QTest::newRow("zero floor") << 0.0 << false << false << false << wideTabs << 88.0 << 70.0;
+        QTest::newRow("700") << 700.0 << false << false << false << wideTabs << 118.68 << 139.32;
+        // The available width never drops below 150: the tabs get min(80, their content), the
+        // search box 70.
+        QTest::newRow("500 floor") << 500.0 << false << false << false << wideTabs << 80.0 << 70.0;
+        QTest::newRow("zero floor") << 0.0 << false << false << false << wideTabs << 80.0 << 70.0;
         QTest::newRow("floor narrow tabs content") << 300.0 << false << false << false << 60.0 << 60.0 << 70.0;
-        // Tabs narrower than their allotment leave the search box its width and right after them.
+        // Tabs narrower than their allotment leave the rest to the flexible space, not to the
+        // search box.
         QTest::newRow("narrow tabs content") << 1100.0 << false << false << false << 100.0 << 100.0 << 255.42;
         QTest::newRow("no pinboards") << 1224.0 << false << false << false << 196.0 << 196.0 << 300.0;
-        // A wide screen's bar shows a long row of tabs whole.
-        QTest::newRow("1920 long row") << 1920.0 << false << false << false << 900.0 << 900.0 << 300.0;
+        QTest::newRow("content just over the allotment")
+            << 1224.0 << false << false << false << 275.0 << 274.62 << 300.0;
+        // A wide screen's bar still keeps a long row of tabs in its allotment; it scrolls there.
+        QTest::newRow("1920 long row") << 1920.0 << false << false << false << 900.0 << 280.0 << 300.0;
+        QTest::newRow("1920 compact-sized content") << 1920.0 << false << false << false << 250.0 << 250.0 << 300.0;
     }
 
     void widthSplit() {
@@ -162,25 +172,32 @@ private Q_SLOTS:
     // the tabs and the search box as the layout shares what is left, down to their least width.
     void widerFilters_data() {
         QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("browser");
         QTest::addColumn<bool>("undoable");
         QTest::addColumn<qreal>("wanted");
         QTest::addColumn<qreal>("filterWidth");
         QTest::addColumn<qreal>("tabsWidth");
         QTest::addColumn<qreal>("searchWidth");
 
-        QTest::newRow("standard titles") << 1224.0 << false << 0.0 << 366.0 << 309.0 << 300.0;
-        QTest::newRow("narrower than standard") << 1224.0 << false << 300.0 << 366.0 << 309.0 << 300.0;
-        QTest::newRow("40 wider") << 1224.0 << false << 406.0 << 406.0 << 269.0 << 300.0;
-        QTest::newRow("40 wider with undo") << 1224.0 << true << 406.0 << 406.0 << 247.98 << 277.02;
-        QTest::newRow("more than the row gives") << 1224.0 << false << 900.0 << 813.0 << 92.0 << 70.0;
-        QTest::newRow("undo with compact filters fits") << 1100.0 << true << 0.0 << 300.0 << 286.0 << 300.0;
+        QTest::newRow("standard titles") << 1224.0 << false << false << 0.0 << 366.0 << 274.62 << 300.0;
+        QTest::newRow("narrower than standard") << 1224.0 << false << false << 300.0 << 366.0 << 274.62 << 300.0;
+        // available 557.
+        QTest::newRow("40 wider") << 1224.0 << false << false << 406.0 << 406.0 << 256.22 << 300.0;
+        QTest::newRow("40 wider with undo") << 1224.0 << false << true << 406.0 << 406.0 << 235.98 << 277.02;
+        // At most 1224 - 627 - 150 wider.
+        QTest::newRow("more than the row gives") << 1224.0 << false << false << 900.0 << 813.0 << 80.0 << 70.0;
+        QTest::newRow("undo with compact filters fits") << 1100.0 << false << true << 0.0 << 300.0 << 264.04 << 300.0;
+        // The browser's group widens from its own standard width, 300: available 623.
+        QTest::newRow("browser 40 wider") << 1224.0 << true << false << 340.0 << 340.0 << 280.0 << 300.0;
+        QTest::newRow("browser more than the row gives") << 1224.0 << true << false << 900.0 << 813.0 << 80.0 << 70.0;
     }
 
     void widerFilters() {
         QFETCH(qreal, width);
+        QFETCH(bool, browser);
         QFETCH(bool, undoable);
         QFETCH(qreal, wanted);
-        const BarLayoutMeasures m = BarLayout::measure(width, false, undoable, false, wideTabs, wanted);
+        const BarLayoutMeasures m = BarLayout::measure(width, browser, undoable, false, wideTabs, wanted);
         QTEST(m.filterGroupWidth, "filterWidth");
         QTEST(m.pinboardTabsWidth, "tabsWidth");
         QTEST(m.searchBoxWidth, "searchWidth");
@@ -292,8 +309,8 @@ private Q_SLOTS:
         const auto item = [&](const char* name) { return view->findChild<QQuickItem*>(QLatin1String(name)); };
         QCOMPARE(view->height(), 61.0);
 
-        // The search box stands right after the tabs, which are as wide as they need while the row
-        // has room: no empty slot between them.
+        // The search box stands right after the tabs, which are as wide as they need up to their
+        // allotment: no empty slot between them.
         window.resize(1100, 61);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -307,11 +324,16 @@ private Q_SLOTS:
         QTRY_VERIFY(searchFollowsTabs());
         view->setProperty("pinboardNames", QStringList{QStringLiteral("Work Snippets"), QStringLiteral("Ideas")});
         QVERIFY(QQuickTest::qWaitForPolish(&window));
-        QTRY_COMPARE(item("pinboardTabsSlot")->width(), 229.58);
+        // Tabs longer than their allotment scroll inside it.
+        QTRY_COMPARE(item("pinboardTabsSlot")->width(), 217.58);
         QCOMPARE(item("searchBox")->width(), 255.42);
         QTRY_VERIFY(searchFollowsTabs());
+        // The browser's narrower filter group leaves more of the row to the search box.
         view->setProperty("browser", true);
         QVERIFY(QQuickTest::qWaitForPolish(&window));
+        QTRY_VERIFY(item("filters")->width() < 366);
+        QTRY_VERIFY(item("searchBox")->width() > 255.42);
+        QVERIFY(item("pinboardTabsSlot")->width() > 217.58);
         QTRY_VERIFY(searchFollowsTabs());
         view->setProperty("browser", false);
         view->setProperty("hasUndoableDeletion", true);

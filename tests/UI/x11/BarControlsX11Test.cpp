@@ -26,8 +26,8 @@
 
 namespace {
 
-// History, Browser and a pinboard of this name fit the tabs' slot of the widest bar whole.
-const QString pinboardName = QStringLiteral("Snippets");
+// History, Browser and a pinboard of this name fit the tabs' allotment in the widest bar whole.
+const QString pinboardName = QStringLiteral("Work");
 // The top bar is 61 px high; its controls are centred in it.
 constexpr int controlsY = 30;
 
@@ -534,8 +534,9 @@ private Q_SLOTS:
         QTest::newRow("pinboard tab") << "click:pinboard shown:pinboard left:history" << true << true;
         QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
         QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;
-        // The tabs grow with a new pinboard and the search box moves on behind them; switching to the
-        // browser's narrower filters leaves the search box where it was.
+        // The tabs grow with a new pinboard up to their allotment and the search box moves on behind
+        // them; switching to the browser's narrower filters leaves tabs that fit where they were, and
+        // so the search box.
         QTest::newRow("New Pinboard, tabs grow") << "click:newPinboard changed" << true << true;
         QTest::newRow("Browser tab, search box in place") << "click:browser shown:browser searchStays" << true << true;
         QTest::newRow("rename prompt, cancelled") << "prompt:pinboard Escape" << true << true;
