@@ -75,8 +75,8 @@ Settings::SideEffects orDefaultSideEffects(Settings::SideEffects effects) {
     return effects;
 }
 
-// Retention deletes clips by this number. Any whole number is the user's limit, one below the
-// minimum included (only an assignment raises it); beyond int it saturates. Anything else under the
+// Retention deletes clips by this number. Any whole number is the user's limit, also one below the
+// minimum (only an assignment raises it); beyond int it saturates. Anything else under the
 // key (no number, empty, a fraction, not finite, another kind) is a damaged file: the user's limit
 // is unknown, so it reads as no limit and the history stays whole until a limit is set. So does a
 // settings file that could not be read at all. Nothing stored gives the registered default.
