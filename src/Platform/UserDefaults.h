@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,11 @@ public:
     virtual bool storedValuesReadable() const { return true; }
     // Where the values are kept, to name it to the user; empty when they live in memory.
     virtual QString location() const { return {}; }
+    // Told the path of each file found in the way of saving (the values' file or its lock is not a
+    // regular file; saves wait while it is there), once each, those found before it was set included.
+    // Already logged: the handler is for the user.
+    using SaveRefused = std::function<void(const QString& path)>;
+    virtual void setSaveRefusedHandler(SaveRefused handler) { (void)handler; }
 
     bool contains(const QString& key) const { return value(key).isValid(); }
     std::optional<int> integer(const QString& key) const;

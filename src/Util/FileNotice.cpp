@@ -14,6 +14,10 @@ void FileNotice::tell(const QString& logLine, const QString& text, const QString
     if (const auto& log = Platform::services().systemLog) {
         log->write(logLine);
     }
+    show(text, informative);
+}
+
+void FileNotice::show(const QString& text, const QString& informative) {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!application) {
         return;

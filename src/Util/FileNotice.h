@@ -9,5 +9,7 @@ namespace FileNotice {
 
 // `logLine` is English, for the log; `text` and `informative` are shown as they are, plain.
 void tell(const QString& logLine, const QString& text, const QString& informative);
+// The window alone, for what its finder has already logged.
+void show(const QString& text, const QString& informative);
 
 } // namespace FileNotice

@@ -22,9 +22,10 @@ QSet<QString> recordNames(const QList<ClipItem>& clips) {
 class ClipboardStoreRetentionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The limit read from Quillfen.conf is the one the first copy after a start keeps. A value no
-    // assignment could have stored (no number, empty, below 20, a fraction, not finite) leaves the
-    // user's limit unknown: nothing is removed until a limit is set. The count mode has no cap of 5000.
+    // The limit read from Quillfen.conf is the one the first copy after a start keeps; a whole number
+    // below 20, loaded as it is, keeps 20 as the preview says. A value that is no whole number (no
+    // number, empty, a fraction, not finite) leaves the user's limit unknown: nothing is removed until
+    // a limit is set. The count mode has no cap of 5000.
     void countMode_data() {
         QTest::addColumn<QByteArray>("confLine"); // empty: no historyLimit in the file
         QTest::addColumn<int>("clips");
@@ -35,7 +36,10 @@ private Q_SLOTS:
         QTest::newRow("no cap by count") << QByteArray("historyLimit=6000") << 5003 << 5004;
         QTest::newRow("beyond int") << QByteArray("historyLimit=99999999999") << 600 << 601;
         QTest::newRow("nothing stored: the default 500") << QByteArray() << 600 << 500;
-        for (const char* damaged : {"abc", "", "-5", "0", "19", "1e999", "nan", "inf", "2000 extra", "250.5"}) {
+        for (const char* below : {"19", "5", "0", "-5", "-99999999999"}) {
+            QTest::addRow("stored %s, 30 clips", below) << QByteArray("historyLimit=") + below << 30 << 20;
+        }
+        for (const char* damaged : {"abc", "", "1e999", "nan", "inf", "2000 extra", "250.5", "5.5"}) {
             QTest::addRow("stored \"%s\"", damaged) << QByteArray("historyLimit=") + damaged << 1500 << 1501;
         }
     }

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <utility>
 
 namespace {
 
@@ -87,29 +88,51 @@ SettingsUserDefaults::~SettingsUserDefaults() {
 // file's own rule.
 bool SettingsUserDefaults::fileUsable() {
     if (!LocalFiles::mayReplace(path)) {
-        tellOnce(QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not saved to it in "
-                                "this run")
-                     .arg(path));
+        refuseSaving(path,
+                     QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not saved to "
+                                    "it in this run")
+                         .arg(path));
         return false;
     }
     if (!LocalFiles::mayReplace(lockPath)) {
-        tellOnce(QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not saved while it "
-                                "is there")
-                     .arg(lockPath));
+        refuseSaving(lockPath, QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not "
+                                              "saved while it is there")
+                                   .arg(lockPath));
         return false;
     }
     return true;
 }
 
-void SettingsUserDefaults::tellOnce(const QString& line) {
-    if (told.contains(line)) {
+void SettingsUserDefaults::refuseSaving(const QString& file, const QString& line) {
+    if (!tellOnce(line)) {
         return;
+    }
+    if (saveRefused) {
+        saveRefused(file);
+    } else {
+        refusedBeforeHandler.append(file);
+    }
+}
+
+void SettingsUserDefaults::setSaveRefusedHandler(SaveRefused handler) {
+    saveRefused = std::move(handler);
+    if (saveRefused) {
+        for (const QString& file : std::exchange(refusedBeforeHandler, {})) {
+            saveRefused(file);
+        }
+    }
+}
+
+bool SettingsUserDefaults::tellOnce(const QString& line) {
+    if (told.contains(line)) {
+        return false;
     }
     told.insert(line);
     qWarning("Quillfen: %s", qUtf8Printable(line));
     if (tell) {
         tell(line);
     }
+    return true;
 }
 
 QVariant SettingsUserDefaults::value(const QString& key) const {

@@ -31,19 +31,24 @@ public:
     bool synchronize() override;
     bool storedValuesReadable() const override { return readable; }
     QString location() const override { return path; }
+    void setSaveRefusedHandler(SaveRefused handler) override;
 
     static QString defaultPath();
 
 private:
     // False, and told once, when the file or its lock has stopped being one that may be written.
     bool fileUsable();
-    void tellOnce(const QString& line);
+    // True the first time `line` is told.
+    bool tellOnce(const QString& line);
+    void refuseSaving(const QString& file, const QString& line);
 
     QString path;
     QString lockPath;
     Tell tell;
     bool readable = true;
     QSet<QString> told;
+    SaveRefused saveRefused;
+    QStringList refusedBeforeHandler;
     // None while the file cannot be used; values set meanwhile live in `unsaved`.
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<QObject> syncGuard;

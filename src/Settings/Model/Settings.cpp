@@ -7,6 +7,7 @@
 #include "Util/FileNotice.h"
 #include "Util/LaunchAtLogin.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -74,26 +75,26 @@ Settings::SideEffects orDefaultSideEffects(Settings::SideEffects effects) {
     return effects;
 }
 
-// Retention deletes clips by this number, so only a value an assignment could have stored counts:
-// a whole number of 20 or more (one beyond int saturates). Anything else under the key (no number,
-// empty, below 20, a fraction, not finite) is a damaged file: the user's limit is unknown, so it
-// reads as no limit and the history stays whole until a limit is set. So does a settings file that
-// could not be read at all. Nothing stored gives the registered default.
+// Retention deletes clips by this number. Any whole number is the user's limit, also one below the
+// minimum (only an assignment raises it); beyond int it saturates. Anything else under the
+// key (no number, empty, a fraction, not finite, another kind) is a damaged file: the user's limit
+// is unknown, so it reads as no limit and the history stays whole until a limit is set. So does a
+// settings file that could not be read at all. Nothing stored gives the registered default.
 int storedHistoryLimit(const UserDefaults& d) {
     const QString key = QStringLiteral("historyLimit");
     if (!d.hasStoredValue(key)) {
         if (!d.storedValuesReadable()) {
-            return INT_MAX;
+            return Settings::noHistoryLimit;
         }
         return d.integer(key).value_or(Settings::defaultHistoryLimit);
     }
     const QVariant stored = d.value(key);
     bool ok = false;
     const double number = stored.typeId() == QMetaType::Bool ? 0.0 : stored.toDouble(&ok);
-    if (!ok || !std::isfinite(number) || number != std::floor(number) || number < Settings::minimumHistoryLimit) {
-        return INT_MAX;
+    if (!ok || !std::isfinite(number) || number != std::floor(number)) {
+        return Settings::noHistoryLimit;
     }
-    return number >= double(INT_MAX) ? INT_MAX : int(number);
+    return int(std::clamp(number, double(INT_MIN), double(INT_MAX)));
 }
 
 } // namespace
@@ -131,6 +132,13 @@ void Settings::tellLoadProblems() const {
                                          "choose Resume Quillfen in the menu to keep copies again. Changes to "
                                          "settings last until Quillfen quits.")));
     }
+    // Saves wait while something that is not a regular file holds the file's or its lock's name.
+    d->setSaveRefusedHandler([](const QString& file) {
+        FileNotice::show(localized(QStringLiteral("Quillfen cannot save its settings.")),
+                         localized(QStringLiteral("%@ is not a regular file, so it is left as it is, and settings are "
+                                                  "not saved while it is there."))
+                             .replace(QStringLiteral("%@"), file));
+    });
     if (m_activationShortcutDamaged) {
         FileNotice::tell(QStringLiteral("The stored Paste Bar shortcut cannot be used; the default is used instead"),
                          localized(QStringLiteral("Quillfen could not use the stored Paste Bar shortcut.")),

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -64,6 +65,8 @@ public:
     static constexpr double maximumBarHeight = 720.0;
     static constexpr int minimumHistoryLimit = 20;
     static constexpr int defaultHistoryLimit = 500;
+    // The limit of a history that keeps every clip: a damaged stored limit, or none that could be read.
+    static constexpr int noHistoryLimit = INT_MAX;
 
     // Made on first use over the platform's user defaults, with the default callbacks.
     static Settings& shared();

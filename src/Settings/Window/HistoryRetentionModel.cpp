@@ -43,6 +43,9 @@ HistoryRetentionModel::HistoryRetentionModel(QObject* parent)
 HistoryRetentionModel::~HistoryRetentionModel() = default;
 
 QString HistoryRetentionModel::limitText() const {
+    if (m_draftLimit == Settings::noHistoryLimit) {
+        return localized(QStringLiteral("No limit"));
+    }
     return BarFooterModel::withCount(localized(QStringLiteral("%d clips")), m_draftLimit);
 }
 
@@ -99,18 +102,20 @@ void HistoryRetentionModel::setDraftMode(HistoryRetentionMode mode) {
 }
 
 void HistoryRetentionModel::stepLimit(int direction) {
-    int next = m_draftLimit;
+    // In 64 bits: a stored limit may be anywhere in int's range, no limit included.
+    const qint64 limit = m_draftLimit;
+    qint64 next = limit;
     if (direction > 0) {
-        next = (m_draftLimit / limitStep + 1) * limitStep;
+        next = (limit / limitStep + 1) * limitStep;
     } else if (direction < 0) {
-        next = ((m_draftLimit + limitStep - 1) / limitStep - 1) * limitStep;
+        next = ((limit + limitStep - 1) / limitStep - 1) * limitStep;
     }
-    next = std::clamp(next, lowestLimit, highestLimit);
-    // Stepping down from a stored value under the stepper's range changes nothing.
-    if (direction < 0 && next > m_draftLimit) {
+    next = std::clamp<qint64>(next, lowestLimit, highestLimit);
+    // A stored limit outside the stepper's range is only ever stepped towards it.
+    if ((direction < 0 && next > limit) || (direction > 0 && next < limit)) {
         return;
     }
-    setDraftLimit(next);
+    setDraftLimit(int(next));
 }
 
 void HistoryRetentionModel::setDraftLimit(int limit) {

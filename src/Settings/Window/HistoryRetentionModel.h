@@ -54,7 +54,8 @@ public:
     Q_INVOKABLE void chooseMode(int index);
     void setDraftMode(HistoryRetentionMode mode);
     // One stepper click up (+1) or down (-1): to the next multiple of 50 within 50...5000. A stored
-    // limit outside that range stays as it is until the user steps.
+    // limit outside that range stays as it is until the user steps towards the range; down from no
+    // limit gives 5000.
     Q_INVOKABLE void stepLimit(int direction);
     Q_INVOKABLE void setSliderValue(double value);
     Q_INVOKABLE void setSliderEditing(bool editing);

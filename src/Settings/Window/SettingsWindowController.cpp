@@ -118,7 +118,9 @@ QQuickWindow* SettingsWindowController::window() const {
 }
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host->window() && event->type() == QEvent::KeyPress && !redeliveringKey) {
+    // The type first: while the window is being destroyed it still sends events here, and by then it
+    // is no QQuickWindow that host->window() may name.
+    if (event->type() == QEvent::KeyPress && !redeliveringKey && watched == host->window()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && pageTakesKey(*key)) {
             return true;

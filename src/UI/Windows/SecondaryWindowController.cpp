@@ -119,7 +119,8 @@ void SecondaryWindowController::close() {
 bool SecondaryWindowController::eventFilter(QObject* watched, QEvent* event) {
     // The close button and the window manager hide the window instead of destroying its native
     // window, so it reopens where it was.
-    if (watched == m_window && event->type() == QEvent::Close) {
+    // The type first: m_window may not be read while the window is being destroyed.
+    if (event->type() == QEvent::Close && watched == m_window) {
         event->ignore();
         close();
         return true;

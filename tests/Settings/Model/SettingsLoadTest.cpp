@@ -1,9 +1,16 @@
+#include "Platform/PlatformServices.h"
 #include "Platform/X11/SettingsUserDefaults.h"
 #include "Settings/Model/SettingsFixture.h"
 #include "Support/PipeWriter.h"
 #include "Support/TestRegistry.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,31 +96,48 @@ private Q_SLOTS:
         const QString height = QStringLiteral("barHeight");
         const QString themeKey = QStringLiteral("clipColorTheme");
 
-        // Retention deletes by the limit: only what an assignment could have stored counts; anything
-        // else means the user's limit is unknown, and retention by count keeps every clip.
-        const QVariant unlimited(INT_MAX);
+        // A whole number is the user's limit, below the minimum included: only assignments raise it.
+        // Anything else leaves the limit unknown, and retention by count keeps every clip.
+        const QVariant unlimited(Settings::noHistoryLimit);
         QTest::newRow("limit at the minimum kept")
             << limit << QVariant(20) << QByteArray("historyLimit") << QVariant(20) << QVariant(20);
-        QTest::newRow("limit below minimum keeps everything")
-            << limit << QVariant(5) << QByteArray("historyLimit") << unlimited << QVariant(5);
-        QTest::newRow("negative limit keeps everything")
-            << limit << QVariant(-7) << QByteArray("historyLimit") << unlimited << QVariant(-7);
+        QTest::newRow("limit below the minimum loads as stored")
+            << limit << QVariant(5) << QByteArray("historyLimit") << QVariant(5) << QVariant(5);
+        QTest::newRow("limit one below the minimum")
+            << limit << QVariant(19) << QByteArray("historyLimit") << QVariant(19) << QVariant(19);
+        QTest::newRow("limit of zero") << limit << QVariant(0) << QByteArray("historyLimit") << QVariant(0)
+                                       << QVariant(0);
+        QTest::newRow("negative limit loads as stored")
+            << limit << QVariant(-7) << QByteArray("historyLimit") << QVariant(-7) << QVariant(-7);
+        QTest::newRow("smallest int") << limit << QVariant(INT_MIN) << QByteArray("historyLimit") << QVariant(INT_MIN)
+                                      << QVariant(INT_MIN);
+        QTest::newRow("limit beyond int's negative end saturates")
+            << limit << QVariant(-1e12) << QByteArray("historyLimit") << QVariant(INT_MIN) << QVariant(-1e12);
+        QTest::newRow("whole limit stored as a double")
+            << limit << QVariant(600.0) << QByteArray("historyLimit") << QVariant(600) << QVariant(600.0);
+        QTest::newRow("whole limit below the minimum stored as a double")
+            << limit << QVariant(5.0) << QByteArray("historyLimit") << QVariant(5) << QVariant(5.0);
+        QTest::newRow("limit beyond int saturates")
+            << limit << QVariant(1e12) << QByteArray("historyLimit") << unlimited << QVariant(1e12);
+        QTest::newRow("64-bit limit saturates")
+            << limit << QVariant(qlonglong(99999999999)) << QByteArray("historyLimit") << unlimited
+            << QVariant(qlonglong(99999999999));
         QTest::newRow("empty limit keeps everything")
             << limit << QVariant(QString()) << QByteArray("historyLimit") << unlimited << QVariant(QString());
         QTest::newRow("fractional limit keeps everything")
             << limit << QVariant(250.5) << QByteArray("historyLimit") << unlimited << QVariant(250.5);
-        QTest::newRow("whole limit stored as a double")
-            << limit << QVariant(600.0) << QByteArray("historyLimit") << QVariant(600) << QVariant(600.0);
-        QTest::newRow("limit beyond int saturates")
-            << limit << QVariant(1e12) << QByteArray("historyLimit") << QVariant(INT_MAX) << QVariant(1e12);
-        QTest::newRow("64-bit limit saturates")
-            << limit << QVariant(qlonglong(99999999999)) << QByteArray("historyLimit") << QVariant(INT_MAX)
-            << QVariant(qlonglong(99999999999));
+        QTest::newRow("fraction below the minimum keeps everything")
+            << limit << QVariant(5.5) << QByteArray("historyLimit") << unlimited << QVariant(5.5);
+        QTest::newRow("infinite limit keeps everything")
+            << limit << QVariant(-qInf()) << QByteArray("historyLimit") << unlimited << QVariant(-qInf());
         QTest::newRow("limit of the wrong kind keeps everything")
             << limit << QVariant(QStringLiteral("abc")) << QByteArray("historyLimit") << unlimited
             << QVariant(QStringLiteral("abc"));
         QTest::newRow("limit of true keeps everything")
             << limit << QVariant(true) << QByteArray("historyLimit") << unlimited << QVariant(true);
+        QTest::newRow("list limit keeps everything")
+            << limit << QVariant(QStringList{QStringLiteral("5")}) << QByteArray("historyLimit") << unlimited
+            << QVariant(QStringList{QStringLiteral("5")});
         QTest::newRow("days of the wrong kind mean no age limit")
             << days << QVariant(QStringLiteral("abc")) << QByteArray("historyRetentionDays") << QVariant(0)
             << QVariant(QStringLiteral("abc"));
@@ -317,8 +341,8 @@ private Q_SLOTS:
             Settings s(defaults, ok, ok, Settings::SideEffects{[](bool) {}, [](bool) {}});
             QCOMPARE(s.barHeight(), 352.0);
             QCOMPARE(s.historyRetentionDays(), 0);
-            // Below anything an assignment stores: the user's limit is unknown, so retention keeps every clip.
-            QCOMPARE(s.historyLimit(), INT_MAX);
+            // Below anything an assignment stores, but a whole number: loaded as it is.
+            QCOMPARE(s.historyLimit(), 5);
             QCOMPARE(s.ignoredSourceAppBundleIDs(),
                      (QStringList{QStringLiteral("com.b"), QStringLiteral("com.a"), QStringLiteral("com.b")}));
             QVERIFY(s.playSound());
@@ -350,11 +374,95 @@ private Q_SLOTS:
         const auto ok = [] { return true; };
         Settings s(defaults, ok, ok, Settings::SideEffects{[](bool) {}, [](bool) {}});
         QVERIFY(!s.storedValuesReadable());
-        QCOMPARE(s.historyLimit(), INT_MAX);
+        QCOMPARE(s.historyLimit(), Settings::noHistoryLimit);
         QCOMPARE(s.barHeight(), 352.0);
         s.setHistoryLimit(40);
         QCOMPARE(s.historyLimit(), 40);
         QVERIFY(!defaults->synchronize());
+    }
+
+    // Something that is not a regular file in place of the settings file or its lock is left alone;
+    // the user is told in a window, once, not only on standard error and in the system log.
+    void aFileLeftAloneIsToldInTheProgram_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("named"); // the file the notice names, relative to the folder
+        QTest::newRow("lock is a pipe at start") << "lock pipe"
+                                                 << "Quillfen cannot save its settings."
+                                                 << "Quillfen.conf.lock";
+        QTest::newRow("lock is a folder at start") << "lock folder"
+                                                   << "Quillfen cannot save its settings."
+                                                   << "Quillfen.conf.lock";
+        QTest::newRow("file becomes a folder in the run") << "file folder later"
+                                                          << "Quillfen cannot save its settings."
+                                                          << "Quillfen.conf";
+        QTest::newRow("file is a pipe at start") << "file pipe"
+                                                 << "Quillfen could not read its settings."
+                                                 << "Quillfen.conf";
+    }
+    void aFileLeftAloneIsToldInTheProgram() {
+        QFETCH(QString, place);
+        QFETCH(QString, title);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillfen.conf"));
+        const QString lock = path + QStringLiteral(".lock");
+        if (place == QLatin1String("file pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nhistoryLimit=30\n");
+        }
+        if (place == QLatin1String("lock pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        } else if (place == QLatin1String("lock folder")) {
+            QVERIFY(QDir().mkpath(lock));
+        }
+        const PipeWriter fileWriter(path);
+        const PipeWriter lockWriter(lock);
+
+        Platform::Services& services = Platform::services();
+        const std::shared_ptr<UserDefaults> before = services.userDefaults;
+        const auto restore = qScopeGuard([&services, before] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(widget)) {
+                    delete widget;
+                }
+            }
+            Settings::setShared(nullptr);
+            services.userDefaults = before;
+        });
+        services.userDefaults = std::make_shared<SettingsUserDefaults>(path);
+        Settings::setShared(nullptr);
+        Settings& s = Settings::shared();
+        if (place == QLatin1String("file folder later")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+            s.setHistoryLimit(40);
+            QVERIFY(!services.userDefaults->synchronize());
+            s.setHistoryLimit(60);
+            QVERIFY(!services.userDefaults->synchronize());
+        }
+        const auto notices = [] {
+            QList<QMessageBox*> boxes;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    boxes.append(box);
+                }
+            }
+            return boxes;
+        };
+        QTRY_COMPARE(notices().size(), 1);
+        QTest::qWait(50);
+        const QList<QMessageBox*> shown = notices();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->text(), title);
+        // The path as a word of its own: the lock's path begins with the file's.
+        const QRegularExpression word(
+            QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(dir.filePath(named))));
+        QVERIFY2(shown.first()->informativeText().contains(word), qPrintable(shown.first()->informativeText()));
+        QVERIFY(!QFileInfo(path).isFile() || place.startsWith(QLatin1String("lock")));
     }
 };
 

@@ -35,11 +35,19 @@ private Q_SLOTS:
     void storedLimitBelowMinimumIsRepairedOnAssignment() {
         SettingsHarness h;
         h.defaults->setValue(QStringLiteral("historyLimit"), 5);
+        h.defaults->writes.clear();
         Settings& s = h.make();
+        QCOMPARE(s.historyLimit(), 5);
+        QVERIFY(h.defaults->writes.isEmpty());
         QSignalSpy spy(&s, &Settings::historyLimitChanged);
         s.setHistoryLimit(5);
         QCOMPARE(s.historyLimit(), 20);
         QCOMPARE(h.stored(QStringLiteral("historyLimit")), QVariant(20));
+        QCOMPARE(spy.count(), 1);
+        s.setHistoryLimit(20);
+        QCOMPARE(h.stored(QStringLiteral("historyLimit")), QVariant(20));
+        s.setHistoryLimit(19);
+        QCOMPARE(s.historyLimit(), 20);
         QCOMPARE(spy.count(), 1);
     }
 

@@ -1,3 +1,4 @@
+#include "Platform/Offline/MemoryUserDefaults.h"
 #include "Settings/Window/ExcludedAppPickerModel.h"
 #include "Settings/Window/GeneralSettingsModel.h"
 #include "Settings/Window/HistoryExport.h"
@@ -122,6 +123,56 @@ private Q_SLOTS:
         QCOMPARE(panes->settings().historyLimit(), 50);
         retention.stepLimit(1);
         QCOMPARE(panes->settings().historyLimit(), 100);
+    }
+
+    // What "Keep at most" shows for the limit loaded from the file, and where one click takes it:
+    // a limit outside 50...5000 is only ever stepped towards that range, a damaged one (no limit)
+    // steps down to 5000, and no stored int overflows on the way.
+    void storedLimitShowsAndStepsIntoTheRange_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("canLower");
+        QTest::addColumn<bool>("canRaise");
+        QTest::addColumn<int>("up");
+        QTest::addColumn<int>("down");
+        const int none = Settings::noHistoryLimit;
+        QTest::newRow("5 stored") << QVariant(5) << "5 clips" << false << true << 50 << 5;
+        QTest::newRow("0 stored") << QVariant(0) << "0 clips" << false << true << 50 << 0;
+        QTest::newRow("negative") << QVariant(-7) << "-7 clips" << false << true << 50 << -7;
+        QTest::newRow("smallest int") << QVariant(INT_MIN) << "-2,147,483,648 clips" << false << true << 50 << INT_MIN;
+        QTest::newRow("inside the range") << QVariant(75) << "75 clips" << true << true << 100 << 50;
+        QTest::newRow("top of the range") << QVariant(5000) << "5,000 clips" << true << false << 5000 << 4950;
+        QTest::newRow("above the range") << QVariant(6010) << "6,010 clips" << true << false << 6010 << 5000;
+        QTest::newRow("largest int but one")
+            << QVariant(INT_MAX - 1) << "2,147,483,646 clips" << true << false << INT_MAX - 1 << 5000;
+        QTest::newRow("not a number: no limit")
+            << QVariant(QStringLiteral("abc")) << "No limit" << true << false << none << 5000;
+        QTest::newRow("beyond int: no limit") << QVariant(1e12) << "No limit" << true << false << none << 5000;
+    }
+    void storedLimitShowsAndStepsIntoTheRange() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, text);
+        QFETCH(bool, canLower);
+        QFETCH(bool, canRaise);
+        QFETCH(int, up);
+        QFETCH(int, down);
+        for (const int direction : {1, -1}) {
+            auto defaults = std::make_shared<MemoryUserDefaults>();
+            defaults->setValue(QStringLiteral("historyLimit"), stored);
+            Settings loaded(defaults, nullptr, nullptr, Settings::SideEffects{[](bool) {}, [](bool) {}});
+            panes->environment().settings = &loaded;
+            HistoryRetentionModel retention;
+            QCOMPARE(retention.limitText(), text);
+            QCOMPARE(retention.canLowerLimit(), canLower);
+            QCOMPARE(retention.canRaiseLimit(), canRaise);
+            retention.stepLimit(direction);
+            const int expected = direction > 0 ? up : down;
+            QCOMPARE(retention.draftLimit(), expected);
+            // Nothing to remove from an empty history: a change is stored at once.
+            QCOMPARE(loaded.historyLimit(), expected);
+            QVERIFY(!retention.limitText().contains(QStringLiteral("2,147,483,647")));
+            panes->environment().settings = &panes->settings();
+        }
     }
 
     void exportIsOwnerOnlyAndFailureSaysSo() {
