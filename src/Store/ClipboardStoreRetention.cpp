@@ -7,16 +7,21 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
 
-// A limit below the smallest one the settings allow, negative included, counts as that smallest
-// limit: retention never removes more than the settings pane could have asked for, and the preview
-// agrees with the trim. (The settings read a damaged stored limit as no limit at all.)
-int effectiveCountLimit(int limit) {
+// The preview assumes at least the smallest limit the settings pane offers.
+int previewCountLimit(int limit) {
     return std::max(limit, ClipboardStore::minimumHistoryLimit);
+}
+
+// The trim keeps what the stored limit says, one below the pane's smallest too; a limit of 0 or less
+// would empty the history and drop every copy after it, so it removes nothing, as a damaged value does.
+int trimCountLimit(int limit) {
+    return limit < 1 ? std::numeric_limits<int>::max() : limit;
 }
 
 double cutoffSeconds(const TimePoint& now, int days) {
@@ -48,7 +53,7 @@ bool ClipboardStore::trimHistory() {
             Q_EMIT historyChanged();
         }
     } else {
-        const int limit = effectiveCountLimit(current.historyLimit());
+        const int limit = trimCountLimit(current.historyLimit());
         if (m_history.size() > limit) {
             removed = m_history.mid(limit);
             m_history.resize(limit);
@@ -73,7 +78,7 @@ bool ClipboardStore::trimHistory() {
 int ClipboardStore::retentionRemovalCount(HistoryRetentionMode mode, int limit, int days) const {
     const qsizetype count = m_history.size();
     if (mode == HistoryRetentionMode::itemCount) {
-        return int(std::max<qsizetype>(0, count - effectiveCountLimit(limit)));
+        return int(std::max<qsizetype>(0, count - previewCountLimit(limit)));
     }
     if (days < 1) {
         return int(std::max<qsizetype>(0, count - ageModeHistoryCap));

@@ -22,31 +22,37 @@ QSet<QString> recordNames(const QList<ClipItem>& clips) {
 class ClipboardStoreRetentionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The limit read from Quillfen.conf is the one the first copy after a start keeps; a whole number
-    // below 20, loaded as it is, keeps 20 as the preview says. A value that is no whole number (no
-    // number, empty, a fraction, not finite) leaves the user's limit unknown: nothing is removed until
-    // a limit is set. The count mode has no cap of 5000.
+    // The limit read from Quillfen.conf is the one the first copy after a start keeps, a whole number
+    // below 20 too (the preview, which assumes at least 20, then counts fewer). One of 0 or less would
+    // empty the history, and a value that is no whole number (no number, empty, a fraction, not
+    // finite) leaves the user's limit unknown: nothing is removed for either. The count mode has no
+    // cap of 5000.
     void countMode_data() {
         QTest::addColumn<QByteArray>("confLine"); // empty: no historyLimit in the file
         QTest::addColumn<int>("clips");
         QTest::addColumn<int>("kept");
-        QTest::newRow("limit 20, 25 clips") << QByteArray("historyLimit=20") << 25 << 20;
-        QTest::newRow("limit 2000") << QByteArray("historyLimit=2000") << 2500 << 2000;
-        QTest::newRow("under the limit") << QByteArray("historyLimit=500") << 30 << 31;
-        QTest::newRow("no cap by count") << QByteArray("historyLimit=6000") << 5003 << 5004;
-        QTest::newRow("beyond int") << QByteArray("historyLimit=99999999999") << 600 << 601;
-        QTest::newRow("nothing stored: the default 500") << QByteArray() << 600 << 500;
-        for (const char* below : {"19", "5", "0", "-5", "-99999999999"}) {
-            QTest::addRow("stored %s, 30 clips", below) << QByteArray("historyLimit=") + below << 30 << 20;
+        QTest::addColumn<int>("previewed");
+        QTest::newRow("limit 20, 25 clips") << QByteArray("historyLimit=20") << 25 << 20 << 5;
+        QTest::newRow("limit 2000") << QByteArray("historyLimit=2000") << 2500 << 2000 << 500;
+        QTest::newRow("under the limit") << QByteArray("historyLimit=500") << 30 << 31 << 0;
+        QTest::newRow("no cap by count") << QByteArray("historyLimit=6000") << 5003 << 5004 << 0;
+        QTest::newRow("beyond int") << QByteArray("historyLimit=99999999999") << 600 << 601 << 0;
+        QTest::newRow("nothing stored: the default 500") << QByteArray() << 600 << 500 << 100;
+        QTest::newRow("stored 19, 30 clips") << QByteArray("historyLimit=19") << 30 << 19 << 10;
+        QTest::newRow("stored 5, 30 clips") << QByteArray("historyLimit=5") << 30 << 5 << 10;
+        QTest::newRow("stored 1, 30 clips") << QByteArray("historyLimit=1") << 30 << 1 << 10;
+        for (const char* below : {"0", "-5", "-99999999999"}) {
+            QTest::addRow("stored %s, 30 clips", below) << QByteArray("historyLimit=") + below << 30 << 31 << 10;
         }
         for (const char* damaged : {"abc", "", "1e999", "nan", "inf", "2000 extra", "250.5", "5.5"}) {
-            QTest::addRow("stored \"%s\"", damaged) << QByteArray("historyLimit=") + damaged << 1500 << 1501;
+            QTest::addRow("stored \"%s\"", damaged) << QByteArray("historyLimit=") + damaged << 1500 << 1501 << 0;
         }
     }
     void countMode() {
         QFETCH(QByteArray, confLine);
         QFETCH(int, clips);
         QFETCH(int, kept);
+        QFETCH(int, previewed);
         StoreHarness h;
         const QString conf = h.dir.filePath(QStringLiteral("Quillfen.conf"));
         h.writeData(conf, "[General]\n" + confLine + "\n");
@@ -56,9 +62,8 @@ private Q_SLOTS:
         ClipboardStore& store = h.make();
         const QList<ClipItem> all = textClips(clips, 1000);
         store.setHistory(all);
-        // The preview the settings pane shows agrees with what the next copy removes.
         QCOMPARE(store.retentionRemovalCount(HistoryRetentionMode::itemCount, h.settings->historyLimit(), 0),
-                 std::max(0, clips - kept));
+                 previewed);
 
         store.addCaptured(textClip(QStringLiteral("copied after the start"), 2000));
         const QList<ClipItem> expected = QList<ClipItem>{store.history().constFirst()} + all.first(kept - 1);
