@@ -145,8 +145,9 @@ private:
 
     bool isRunning() const { return app && app->state() == QProcess::Running; }
 
-    // A step changed the history (its order or a title); the next one starts afresh.
-    bool historyChanged = false;
+    // A step changed the history (its order or a title) or left a filter in force; the next one starts
+    // afresh.
+    bool startAfresh = false;
 
     // Another client holding the clipboard, for the steps that paste from it.
     std::unique_ptr<ScriptedOwner> owner;
@@ -187,6 +188,8 @@ private:
     //                   questions open; the next step puts both back
     //   pointerMiddle   moves the pointer to the screen's middle
     //   changed         the step changed the history (its order or a title)
+    //   filtered        the step left a filter in force: it outlasts the bar's closing and the next Escape
+    //                   in the bar resets it instead of closing the bar
     //   owner:<t>:<n>   another client copies t and lists n more targets after it; waits until the copy is kept
     //   ownerNotAskedAgain  that client was not asked for its targets again after its copy was kept: no paste
     //                       read them
@@ -283,8 +286,8 @@ private:
                     xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
                 QTest::qWait(300);
             }();
-        } else if (token == QLatin1String("changed")) {
-            historyChanged = true;
+        } else if (token == QLatin1String("changed") || token == QLatin1String("filtered")) {
+            startAfresh = true;
         } else if (kind == QLatin1String("owner")) {
             const QString copied = text.section(QLatin1Char(':'), 0, 0);
             owner = std::make_unique<ScriptedOwner>(ScriptedOwner::Forms{{"UTF8_STRING", copied.toUtf8()}}, 0,
@@ -296,7 +299,7 @@ private:
                          "the other client's copy was not kept");
                 targetsAskedAtCopy = owner->targetsAsked.load();
             }();
-            historyChanged = true;
+            startAfresh = true;
         } else if (token == QLatin1String("ownerNotAskedAgain")) {
             [&] {
                 QVERIFY(owner);
@@ -502,8 +505,8 @@ private Q_SLOTS:
             QVERIFY(setPointerFocus(false));
             target.setGeometry(std::exchange(targetPlace, QRect()));
         }
-        if (!isRunning() || !appWindows().isEmpty() || historyChanged) {
-            historyChanged = false;
+        if (!isRunning() || !appWindows().isEmpty() || startAfresh) {
+            startAfresh = false;
             QVERIFY(startFreshApp());
         }
         target.clear();
@@ -543,11 +546,11 @@ private Q_SLOTS:
         QTest::newRow("rename prompt, answered") << "prompt:pinboard ctrl+a type:Ideas Return" << true << true;
         // The choices keep the clips in view (text, their application, the last 7 days), so the next
         // Return still has the second clip to paste.
-        QTest::newRow("Type menu, choice") << "menu:type Down Down Return" << true << true;
+        QTest::newRow("Type menu, choice") << "menu:type Down Down Return filtered" << true << true;
         QTest::newRow("Type menu, Escape") << "menu:type Escape" << true << true;
-        QTest::newRow("Source menu, choice") << "menu:source Down Down Return" << true << true;
+        QTest::newRow("Source menu, choice") << "menu:source Down Down Return filtered" << true << true;
         QTest::newRow("Source menu, Escape") << "menu:source Escape" << true << true;
-        QTest::newRow("Time menu, choice") << "menu:date Down Down Down Return" << true << true;
+        QTest::newRow("Time menu, choice") << "menu:date Down Down Down Return filtered" << true << true;
         QTest::newRow("Time menu, Escape") << "menu:date Escape" << true << true;
         QTest::newRow("More, Escape") << "menu:more Escape" << true << true;
         QTest::newRow("More, Appearance Dark") << "menu:more submenu Down Down Return" << true << true;
@@ -566,6 +569,8 @@ private Q_SLOTS:
         // A pinboard pill's menu: Rename…, Delete Pinboard. Cancelled, the question hands the keyboard
         // back to the bar, not to the window the bar was opened over: Escape then closes the bar, and
         // typed words go into its search.
+        QTest::newRow("pinboard menu, Delete Pinboard cancelled, Escape")
+            << "context:pinboard Down Down Return question Escape active:Quillfen_Paste_Bar Escape" << false << true;
         QTest::newRow("pinboard menu, Delete Pinboard cancelled, typed")
             << "context:pinboard Down Down Return question Return type:notes untouched bar" << true << true;
         // Cancelled with the pointer over the window behind, where the window manager sends the keyboard
@@ -704,7 +709,7 @@ private Q_SLOTS:
         last.insert(QStringLiteral("items"),
                     QJsonArray{historyClip(0, QStringLiteral("text"), QStringLiteral("from the last board"))});
         pinboards.replace(pinboards.size() - 1, last);
-        historyChanged = true;
+        startAfresh = true;
         QVERIFY(startFreshApp(pinboards));
         QVERIFY(focusTarget());
         const QString bar = openBar();
