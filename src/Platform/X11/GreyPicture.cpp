@@ -258,6 +258,22 @@ bool readHeader(png_structp png, png_infop info, PngDecode& decode) {
     return true;
 }
 
+// Reads `rows` rows of the current pass into the decode's strips; false once the decode is stopped.
+// Called only under readRows' jump point, and holds nothing with a destructor.
+bool readPass(png_structp png, PngDecode& decode, png_uint_32 rows) {
+    for (png_uint_32 y = 0; y < rows; ++y) {
+        png_read_row(png, decode.nextRow(int(y)), nullptr);
+        if (decode.stripFull()) {
+            decode.flush();
+            if (decode.stopped()) {
+                return false;
+            }
+        }
+    }
+    decode.flush();
+    return true;
+}
+
 // Reads every row into the decode's strips. No destructors past the jump point.
 bool readRows(png_structp png, PngDecode& decode) {
     if (setjmp(png_jmpbuf(png))) {
@@ -265,17 +281,7 @@ bool readRows(png_structp png, PngDecode& decode) {
     }
     if (!decode.interlaced) {
         decode.rowWidth = int(decode.width);
-        for (png_uint_32 y = 0; y < decode.height; ++y) {
-            png_read_row(png, decode.nextRow(int(y)), nullptr);
-            if (decode.stripFull()) {
-                decode.flush();
-                if (decode.stopped()) {
-                    return false;
-                }
-            }
-        }
-        decode.flush();
-        return true;
+        return readPass(png, decode, decode.height);
     }
     // Without libpng's interlace handling each pass comes as a smaller picture of its own, empty passes left out.
     for (int pass = 0; pass < 7; ++pass) {
@@ -286,16 +292,9 @@ bool readRows(png_structp png, PngDecode& decode) {
         }
         decode.pass = pass;
         decode.rowWidth = int(columns);
-        for (png_uint_32 y = 0; y < rows; ++y) {
-            png_read_row(png, decode.nextRow(int(y)), nullptr);
-            if (decode.stripFull()) {
-                decode.flush();
-                if (decode.stopped()) {
-                    return false;
-                }
-            }
+        if (!readPass(png, decode, rows)) {
+            return false;
         }
-        decode.flush();
     }
     return true;
 }
