@@ -25,8 +25,8 @@ QStringList savedTexts(const QTemporaryDir& home) {
 } // namespace
 
 // The real program started on a history of 1,500 clips with the limit in Quillfen.conf as a user
-// or a damaged disk left it: the first copy keeps what the limit allows, and a limit the program
-// could not have stored removes nothing.
+// or a damaged disk left it: the first copy keeps what the limit allows, one below what Settings
+// offers too, and a limit that is no whole number, or 0 or less, removes nothing.
 class HistoryLimitX11Test : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -39,7 +39,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("limit");
         QTest::addColumn<int>("kept");
         QTest::newRow("a limit of 600") << QByteArray("600") << 600;
-        for (const char* damaged : {"abc", "", "-5", "19", "1e999", "nan", "2000 extra"}) {
+        QTest::newRow("a limit of 19, below what Settings offers") << QByteArray("19") << 19;
+        for (const char* damaged : {"abc", "", "-5", "1e999", "nan", "2000 extra"}) {
             QTest::addRow("damaged \"%s\"", damaged) << QByteArray(damaged) << storedHistory + 1;
         }
     }
