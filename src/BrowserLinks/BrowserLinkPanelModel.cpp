@@ -2,7 +2,6 @@
 
 #include "Language/Localization.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
@@ -57,7 +56,6 @@ void BrowserLinkPanelModel::cancel() {
         m_searchText.clear();
         Q_EMIT searchTextChanged();
     }
-    forgetWanted();
     list.reset({}, {}, false);
     Q_EMIT selectionChanged();
     Q_EMIT statusChanged();
@@ -68,15 +66,7 @@ void BrowserLinkPanelModel::refresh() {
     if (!m_isPresented || m_isPasting) {
         return;
     }
-    // What the user chose stays chosen where the new read still has it.
-    forgetWanted();
-    if (!selectionIsDefault) {
-        wanted = list.selectedPages();
-        const qsizetype anchor = list.selection().contains(anchorID) ? list.row(anchorID) : -1;
-        if (anchor >= 0) {
-            wantedAnchor = list.pages().at(anchor);
-        }
-    }
+    // A read numbers the pages anew and starts with nothing chosen, whatever asked for it.
     anchorID.clear();
     const quint64 generation = m_session.begin();
     selectionIsDefault = false;
@@ -95,9 +85,6 @@ void BrowserLinkPanelModel::deliver(quint64 generation, const BrowserPageResult&
     }
     pending.remove(result.browser);
     reloadRows();
-    if (pending.isEmpty()) {
-        forgetWanted();
-    }
     Q_EMIT statusChanged();
 }
 
@@ -105,67 +92,12 @@ void BrowserLinkPanelModel::reloadRows(bool keepChosen) {
     // The rows keep the selected pages they still list; the first row taken by default is no choice.
     list.reset(m_session.pages(), {}, keepChosen && !selectionIsDefault);
     QSet<QString> kept = list.selection();
-    if (!wanted.isEmpty()) {
-        findWanted(kept);
-    }
     selectionIsDefault = kept.isEmpty() && !list.pages().isEmpty();
     if (selectionIsDefault) {
         kept.insert(list.pages().first().id);
     }
     list.setSelection(kept);
     Q_EMIT selectionChanged();
-}
-
-void BrowserLinkPanelModel::findWanted(QSet<QString>& kept) {
-    const QList<BrowserPage>& rows = list.pages();
-    // The rows of each browser and address, in order, and how far the search has taken them.
-    struct Candidates {
-        QList<qsizetype> rows;
-        qsizetype next = 0;
-    };
-    QHash<std::pair<int, QString>, Candidates> byAddress;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        byAddress[{int(rows.at(i).browser), rows.at(i).url}].rows.append(i);
-    }
-    QList<BrowserPage> notFound;
-    for (const BrowserPage& want : std::as_const(wanted)) {
-        const auto found = byAddress.find({int(want.browser), want.url});
-        qsizetype row = -1;
-        if (found != byAddress.end()) {
-            // The same address open twice: the tab at the same place is the one that was chosen,
-            // else the first one not taken yet.
-            const qsizetype same = list.row(want.id);
-            if (same >= 0 && rows.at(same).browser == want.browser && rows.at(same).url == want.url &&
-                !kept.contains(want.id)) {
-                row = same;
-            } else {
-                Candidates& candidates = *found;
-                while (candidates.next < candidates.rows.size() &&
-                       kept.contains(rows.at(candidates.rows.at(candidates.next)).id)) {
-                    ++candidates.next;
-                }
-                if (candidates.next < candidates.rows.size()) {
-                    row = candidates.rows.at(candidates.next);
-                }
-            }
-        }
-        if (row < 0) {
-            notFound.append(want);
-            continue;
-        }
-        const QString& id = rows.at(row).id;
-        kept.insert(id);
-        if (wantedAnchor && *wantedAnchor == want) {
-            anchorID = id;
-            wantedAnchor.reset();
-        }
-    }
-    wanted = std::move(notFound);
-}
-
-void BrowserLinkPanelModel::forgetWanted() {
-    wanted.clear();
-    wantedAnchor.reset();
 }
 
 void BrowserLinkPanelModel::setSearchText(const QString& text) {
@@ -176,7 +108,6 @@ void BrowserLinkPanelModel::setSearchText(const QString& text) {
     Q_EMIT searchTextChanged();
     m_session.query = text;
     selectionIsDefault = false;
-    forgetWanted();
     reloadRows(false);
     Q_EMIT statusChanged();
 }
@@ -184,7 +115,6 @@ void BrowserLinkPanelModel::setSearchText(const QString& text) {
 void BrowserLinkPanelModel::setSelection(const QSet<QString>& ids) {
     list.setSelection(ids);
     selectionIsDefault = false;
-    forgetWanted();
     Q_EMIT selectionChanged();
     Q_EMIT statusChanged();
 }

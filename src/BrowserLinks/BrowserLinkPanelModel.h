@@ -103,10 +103,7 @@ private:
     // Filters the results anew into the rows; the chosen pages stay chosen where they are still
     // listed unless `keepChosen` is false, and the first row is taken when none is.
     void reloadRows(bool keepChosen = true);
-    // The wanted pages that the rows have again, added to `kept`; those found leave `wanted`.
-    void findWanted(QSet<QString>& kept);
     void setSelection(const QSet<QString>& ids);
-    void forgetWanted();
     void forgetTarget();
     QString selectedText() const;
 
@@ -123,10 +120,6 @@ private:
     BrowserPageList list;
     // The first row, taken because nothing else was chosen.
     bool selectionIsDefault = false;
-    // Pages chosen before a refresh that its reads have not brought back yet; ids hold only
-    // within one read, so they are found again by browser and address.
-    QList<BrowserPage> wanted;
-    std::optional<BrowserPage> wantedAnchor;
     QString anchorID;
     QString m_searchText;
 };

@@ -57,6 +57,28 @@ private:
         QTRY_VERIFY(!panel->isReading());
     }
 
+    // Clicks and keys as the view passes them on: "click 2", "ctrl 3", "shift 1", "down", "up",
+    // "all", "type <text>".
+    void play(const QStringList& steps) {
+        for (const QString& step : steps) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString arg = step.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("click")) {
+                panel->clickRow(arg.toInt(), 0);
+            } else if (verb == QLatin1String("ctrl")) {
+                panel->clickRow(arg.toInt(), Qt::ControlModifier);
+            } else if (verb == QLatin1String("shift")) {
+                panel->clickRow(arg.toInt(), Qt::ShiftModifier);
+            } else if (verb == QLatin1String("down") || verb == QLatin1String("up")) {
+                panel->moveSelection(verb == QLatin1String("down") ? 1 : -1);
+            } else if (verb == QLatin1String("all")) {
+                panel->selectAll();
+            } else {
+                panel->setSearchText(arg);
+            }
+        }
+    }
+
 private Q_SLOTS:
     void init() {
         browsers.pages.clear();
@@ -177,46 +199,38 @@ private Q_SLOTS:
         QVERIFY(panel->selectedPageIDs().isEmpty());
     }
 
-    // A refresh (a browser started or quit) reads every browser anew and ids name new places;
-    // the chosen pages stay chosen wherever they now are, and only when none is left does the
-    // first row take over.
-    void aRefreshKeepsTheChosenPages_data() {
-        QTest::addColumn<QList<int>>("chosenRows");
+    // A refresh (the Refresh button, a browser starting or quitting) reads every browser anew and
+    // its ids name new places: whatever was chosen before is let go and the first page is taken,
+    // also where the chosen pages are still open.
+    void aRefreshLetsTheChosenPagesGo_data() {
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QList<BrowserPage>>("chromeAfter");
-        QTest::addColumn<QString>("selectedAfter");
-        QTest::addColumn<int>("currentAfter");
         const QList<BrowserPage> same{page(LinkBrowser::chromium, 1, 1, "Docs", "https://docs.example/"),
                                       page(LinkBrowser::chromium, 1, 2, "Apple pie", "https://food.example/"),
                                       page(LinkBrowser::chromium, 2, 1, "", "https://blank.example/")};
         const QList<BrowserPage> opened{page(LinkBrowser::chromium, 1, 1, "New", "https://new.example/"),
                                         page(LinkBrowser::chromium, 1, 2, "Docs", "https://docs.example/"),
                                         page(LinkBrowser::chromium, 1, 3, "Apple pie", "https://food.example/")};
-        QTest::newRow("nothing changed") << QList<int>{1} << same << "https://food.example/" << 1;
-        QTest::newRow("a tab opened before it") << QList<int>{1} << opened << "https://food.example/" << 2;
-        QTest::newRow("another browser's page, read last") << QList<int>{3} << opened << "https://apples.example/" << 3;
-        QTest::newRow("two chosen, one closed") << QList<int>{2, 3} << opened << "https://apples.example/" << 3;
-        QTest::newRow("closed") << QList<int>{2} << opened << "https://new.example/" << 0;
-        QTest::newRow("the same address twice")
-            << QList<int>{1}
-            << QList<BrowserPage>{page(LinkBrowser::chromium, 1, 1, "Pie", "https://food.example/"),
-                                  page(LinkBrowser::chromium, 1, 2, "Pie", "https://food.example/")}
-            << "https://food.example/" << 1;
+        QTest::newRow("one chosen, nothing changed") << QStringList{"click 1"} << same;
+        QTest::newRow("one chosen, a tab opened before it") << QStringList{"click 1"} << opened;
+        QTest::newRow("another browser's page, read last") << QStringList{"click 3"} << opened;
+        QTest::newRow("two chosen") << QStringList{"click 2", "ctrl 3"} << same;
+        QTest::newRow("a range from an anchor") << QStringList{"click 3", "shift 2"} << same;
+        QTest::newRow("all") << QStringList{"all"} << opened;
+        QTest::newRow("moved to with the keys") << QStringList{"down", "down"} << same;
     }
-    void aRefreshKeepsTheChosenPages() {
-        QFETCH(QList<int>, chosenRows);
+    void aRefreshLetsTheChosenPagesGo() {
+        QFETCH(QStringList, steps);
         QFETCH(QList<BrowserPage>, chromeAfter);
-        QFETCH(QString, selectedAfter);
-        QFETCH(int, currentAfter);
         openOver(app(7, "Editor"));
-        panel->clickRow(chosenRows.first(), 0);
-        for (const int row : chosenRows.mid(1)) {
-            panel->clickRow(row, Qt::ControlModifier);
-        }
+        play(steps);
+        QVERIFY(panel->selectedPageIDs() != QSet<QString>{"chromium:1:1"});
         browsers.pages[LinkBrowser::chromium] = chromeAfter;
         panel->refresh();
+        QVERIFY(panel->selectedPageIDs().isEmpty());
         QTRY_VERIFY(!panel->isReading());
-        QCOMPARE(panel->session().selectedURLs(panel->selectedPageIDs()), selectedAfter);
-        QCOMPARE(panel->currentRow(), currentAfter);
+        QCOMPARE(panel->selectedPageIDs(), QSet<QString>{"chromium:1:1"});
+        QCOMPARE(panel->currentRow(), 0);
     }
 
     // The view is told only the rows that a click or a key changed; typing filters the list once
@@ -256,23 +270,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
         QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
-        for (const QString& step : steps) {
-            const QString verb = step.section(QLatin1Char(' '), 0, 0);
-            const QString arg = step.section(QLatin1Char(' '), 1);
-            if (verb == QLatin1String("click")) {
-                panel->clickRow(arg.toInt(), 0);
-            } else if (verb == QLatin1String("ctrl")) {
-                panel->clickRow(arg.toInt(), Qt::ControlModifier);
-            } else if (verb == QLatin1String("shift")) {
-                panel->clickRow(arg.toInt(), Qt::ShiftModifier);
-            } else if (verb == QLatin1String("down") || verb == QLatin1String("up")) {
-                panel->moveSelection(verb == QLatin1String("down") ? 1 : -1);
-            } else if (verb == QLatin1String("all")) {
-                panel->selectAll();
-            } else {
-                panel->setSearchText(arg);
-            }
-        }
+        play(steps);
         QCOMPARE(reset.size(), resets);
         QList<int> told;
         for (const QList<QVariant>& signal : changed) {

@@ -1,6 +1,7 @@
 #include "BrowserLinks/BrowserLaunchWatcher.h"
 #include "BrowserLinks/BrowserLinkPanelModel.h"
 #include "BrowserLinks/BrowserPageReader.h"
+#include "BrowserLinks/BrowserShelfModel.h"
 #include "Platform/X11/ChromiumBrowserSessions.h"
 #include "Support/TestRegistry.h"
 
@@ -15,6 +16,15 @@
 namespace {
 
 const QString chromeSession = QStringLiteral("google-chrome/Default/Sessions/Session_13441756129959193");
+const QString fixtures = QStringLiteral(QUILLFEN_TEST_DATA "/../../Platform/data/chromium-sessions/");
+
+QStringList titles(const QList<BrowserPage>& pages) {
+    QStringList list;
+    for (const BrowserPage& page : pages) {
+        list.append(page.title);
+    }
+    return list;
+}
 
 } // namespace
 
@@ -79,6 +89,45 @@ private Q_SLOTS:
         QVERIFY(!panel->pages().isEmpty());
         QCOMPARE(panel->browserLabel(LinkBrowser::chrome),
                  QStringLiteral("Chrome · %1 pages").arg(panel->pages().size()));
+    }
+
+    // Chromium 156's own files: the session names the two tabs' addresses only and History keeps
+    // their titles. The panel and the bar's Browser section both list the titles, find a page by a
+    // word of its title, and the bar's cards are titled by it.
+    void chromium156PagesHaveTheirTitles() {
+        const QString profile = config.filePath(QStringLiteral("chromium/Default"));
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/Sessions")));
+        const QString session = QStringLiteral("Session_13442006127313897");
+        QVERIFY(QFile::copy(QDir::cleanPath(fixtures + QStringLiteral("chromium-156/") + session),
+                            profile + QStringLiteral("/Sessions/") + session));
+        QVERIFY(QFile::copy(QDir::cleanPath(fixtures + QStringLiteral("chromium-156/History")),
+                            profile + QStringLiteral("/History")));
+        const QString chromiumLock = config.filePath(QStringLiteral("chromium/SingletonLock"));
+        QVERIFY(QFile::link(QSysInfo::machineHostName() + QLatin1Char('-') + QString::number(browser.processId()),
+                            chromiumLock));
+        const QStringList expected{QStringLiteral("Alpha Project Overview"), QStringLiteral("Beta Release Checklist")};
+
+        panel->cancel();
+        panel->show(std::nullopt);
+        QTRY_VERIFY(!panel->isReading());
+        QCOMPARE(panel->browserLabel(LinkBrowser::chromium), QStringLiteral("Chromium · 2 pages"));
+        QCOMPARE(titles(panel->pages()).mid(panel->pages().size() - 2), expected);
+        panel->setSearchText(QStringLiteral("Release"));
+        QCOMPARE(titles(panel->pages()), QStringList{expected.last()});
+
+        BrowserShelfModel shelf([this](LinkBrowser b) { return BrowserPageReader::read(b, *sessions); });
+        shelf.setBrowser(LinkBrowser::chromium);
+        shelf.refresh();
+        QTRY_VERIFY(!shelf.isLoading());
+        QCOMPARE(titles(shelf.pages()), expected);
+        BrowserPageList* cards = shelf.pageModel();
+        QCOMPARE(cards->index(0).data(BrowserPageList::TitleRole).toString(), expected.first());
+        shelf.setQuery(QStringLiteral("release"));
+        QCOMPARE(titles(shelf.pages()), QStringList{expected.last()});
+        QCOMPARE(cards->index(0).data(BrowserPageList::TitleRole).toString(), expected.last());
+
+        panel->setSearchText(QString());
+        QVERIFY(QFile::remove(chromiumLock));
     }
 
     void theLockComingAndGoingIsSeen() {

@@ -1,5 +1,6 @@
 #include "Platform/X11/ChromiumBrowserSessions.h"
 #include "Platform/SnssWriter.h"
+#include "Platform/X11/ChromiumHistoryTitles.h"
 #include "Support/TestFiles.h"
 #include "Support/TestRegistry.h"
 
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -19,6 +21,11 @@
 namespace {
 
 const QString host = QStringLiteral("testhost");
+// A Chromium 156 profile with two tabs open: its session file names their addresses only, its
+// History keeps their titles.
+const QString chromium156 = QStringLiteral(QUILLFEN_TEST_DATA "/chromium-sessions/chromium-156/");
+const QString chromium156Session = QStringLiteral("Session_13442006127313897");
+const QStringList chromium156Titles{QStringLiteral("Alpha Project Overview"), QStringLiteral("Beta Release Checklist")};
 
 QByteArray session(const QByteArray& url) {
     return SnssWriter().tabWindow(1, 2).navigation(2, 0, url, QStringLiteral("Page")).data;
@@ -34,14 +41,43 @@ QString ownLock() {
     return host + QStringLiteral("-") + QString::number(QCoreApplication::applicationPid());
 }
 
-QStringList urls(const BrowserSessionRead& read) {
+// Runs the read on a thread of its own; false when it was still waiting after a while, which a
+// pipe at `path` would make it do (the pipe is then let go, so that the thread ends).
+bool readsWithoutWaiting(const QString& path, const std::function<void()>& read) {
+    std::atomic_bool done{false};
+    std::thread reader([&] {
+        read();
+        done = true;
+    });
+    const bool blocked = !QTest::qWaitFor([&] { return done.load(); }, 3000);
+    if (blocked) {
+        // A writer that opens and closes the pipe ends a read stuck on it.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    reader.join();
+    return !blocked;
+}
+
+// One field of every tab read, in order.
+QStringList tabs(const BrowserSessionRead& read, QString BrowserSessionTab::*field) {
     QStringList list;
     for (const BrowserSessionWindow& window : read.windows) {
         for (const BrowserSessionTab& tab : window.tabs) {
-            list.append(tab.url);
+            list.append(tab.*field);
         }
     }
     return list;
+}
+
+QStringList urls(const BrowserSessionRead& read) {
+    return tabs(read, &BrowserSessionTab::url);
+}
+
+QStringList titles(const BrowserSessionRead& read) {
+    return tabs(read, &BrowserSessionTab::title);
 }
 
 } // namespace
@@ -153,23 +189,77 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("pipe")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
-        std::atomic_bool done{false};
         QStringList found;
-        std::thread reader([&] {
-            found = ChromiumBrowserSessions::profiles(folder);
-            done = true;
-        });
-        const bool blocked = !QTest::qWaitFor([&] { return done.load(); }, 3000);
-        if (blocked) {
-            // Lets a reader stuck on the pipe go: a writer that opens and closes it ends the read.
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-        reader.join();
-        QVERIFY2(!blocked, "reading the profiles waited on a pipe");
+        QVERIFY2(readsWithoutWaiting(path, [&] { found = ChromiumBrowserSessions::profiles(folder); }),
+                 "reading the profiles waited on a pipe");
         QCOMPARE(found, profiles);
+    }
+
+    // Where History cannot be read as it stands, the tabs keep empty titles (their addresses are
+    // shown instead); a pipe in its place must not hold the reading thread.
+    void titlesComeFromHistoryWhereTheSessionHasNone_data() {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("the profile's History") << "fixture" << chromium156Titles;
+        QTest::newRow("no History") << "missing" << QStringList{QString(), QString()};
+        QTest::newRow("a pipe") << "pipe" << QStringList{QString(), QString()};
+        QTest::newRow("larger than the bound") << "large" << QStringList{QString(), QString()};
+        QTest::newRow("not a database") << "garbage" << QStringList{QString(), QString()};
+    }
+    void titlesComeFromHistoryWhereTheSessionHasNone() {
+        QFETCH(QString, history);
+        QFETCH(QStringList, expected);
+        const QString profile = config(QStringLiteral("chromium/Default"));
+        lock(config(QStringLiteral("chromium")), ownLock());
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/Sessions")));
+        QVERIFY(
+            QFile::copy(chromium156 + chromium156Session, profile + QStringLiteral("/Sessions/") + chromium156Session));
+        const QString path = profile + QStringLiteral("/History");
+        if (history == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (history == QLatin1String("garbage")) {
+            writeFile(path, QByteArray("SQLite format 3\0") + QByteArray(8192, '\x5a'));
+        } else if (history != QLatin1String("missing")) {
+            QVERIFY(QFile::copy(chromium156 + QStringLiteral("History"), path));
+        }
+        if (history == QLatin1String("large")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(ChromiumHistoryTitles::maximumFileSize + 1));
+        }
+        BrowserSessionRead read;
+        QVERIFY2(readsWithoutWaiting(path, [&] { read = sessions->read(QStringLiteral("chromium")); }),
+                 "reading the titles waited on a pipe");
+        QVERIFY(!read.incomplete);
+        QCOMPARE(urls(read), (QStringList{QStringLiteral("http://127.0.0.1:8766/alpha.html"),
+                                          QStringLiteral("http://127.0.0.1:8766/beta.html")}));
+        QCOMPARE(titles(read), expected);
+    }
+
+    // A title that the session holds (older versions write them) is the tab's own and stands;
+    // every title, from either place, is cut to the bound without splitting a character.
+    void aSessionTitleStandsAndEveryTitleIsCut() {
+        const QString profile = config(QStringLiteral("chromium/Default"));
+        lock(config(QStringLiteral("chromium")), ownLock());
+        QVERIFY(QDir().mkpath(profile));
+        QVERIFY(QFile::copy(chromium156 + QStringLiteral("History"), profile + QStringLiteral("/History")));
+        const qsizetype bound = ChromiumBrowserSessions::maximumTitleLength;
+        const QString longTitle =
+            QString(bound - 1, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x93\x8E") + QStringLiteral("tail");
+        writeFile(profile + QStringLiteral("/Sessions/Session_1"),
+                  SnssWriter()
+                      .tabWindow(1, 2)
+                      .navigation(2, 0, "http://127.0.0.1:8766/alpha.html", QStringLiteral("Alpha, as the tab says"))
+                      .tabWindow(1, 3)
+                      .tabIndex(3, 1)
+                      .navigation(3, 0, "http://127.0.0.1:8766/beta.html", QString())
+                      .tabWindow(1, 4)
+                      .tabIndex(4, 2)
+                      .navigation(4, 0, "https://long.example/", longTitle)
+                      .data);
+        const QStringList found = titles(sessions->read(QStringLiteral("chromium")));
+        QCOMPARE(found, (QStringList{QStringLiteral("Alpha, as the tab says"), QStringLiteral("Beta Release Checklist"),
+                                     QString(bound - 1, QLatin1Char('a'))}));
     }
 
     void anUnreadableProfileLeavesTheOthers() {

@@ -1,6 +1,7 @@
 #include "Platform/X11/ChromiumBrowserSessions.h"
 
 #include "Platform/LocalFiles.h"
+#include "Platform/X11/ChromiumHistoryTitles.h"
 #include "Platform/X11/ProcessInfo.h"
 #include "Platform/X11/SnssSessionReader.h"
 
@@ -33,6 +34,11 @@ constexpr Install installs[] = {
     {"edge", "microsoft-edge-beta", "com.microsoft.EdgeBeta"},
     {"edge", "microsoft-edge-dev", "com.microsoft.EdgeDev"},
 };
+
+bool isWebAddress(const QString& url) {
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
 
 bool isPlainName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -150,14 +156,16 @@ BrowserSessionRead ChromiumBrowserSessions::read(const QString& browser) const {
         }
         result.running = true;
         for (const QString& profile : profiles(folder)) {
-            const std::optional<QString> file = sessionFile(folder + QLatin1Char('/') + profile);
+            const QString profileFolder = folder + QLatin1Char('/') + profile;
+            const std::optional<QString> file = sessionFile(profileFolder);
             if (!file) {
                 continue;
             }
             // Read here as a regular file only: the file may have been swapped for a pipe since it was listed.
             const LocalFiles::ReadResult session =
                 LocalFiles::readRegularFile(*file, SnssSessionReader::maximumFileSize);
-            if (const auto windows = session.data ? SnssSessionReader::parse(*session.data) : std::nullopt) {
+            if (auto windows = session.data ? SnssSessionReader::parse(*session.data) : std::nullopt) {
+                addTitles(profileFolder, *windows);
                 result.windows.append(*windows);
             } else {
                 result.incomplete = true;
@@ -165,6 +173,40 @@ BrowserSessionRead ChromiumBrowserSessions::read(const QString& browser) const {
         }
     }
     return result;
+}
+
+void ChromiumBrowserSessions::addTitles(const QString& profileFolder, QList<BrowserSessionWindow>& windows) {
+    // Older versions keep each tab's title in the session; current ones leave a web page's empty
+    // there and keep it only in the History database.
+    QList<QString> untitled;
+    for (const BrowserSessionWindow& window : std::as_const(windows)) {
+        for (const BrowserSessionTab& tab : window.tabs) {
+            if (tab.title.isEmpty() && isWebAddress(tab.url)) {
+                untitled.append(tab.url);
+            }
+        }
+    }
+    const QHash<QString, QString> found = ChromiumHistoryTitles::read(profileFolder, untitled);
+    for (BrowserSessionWindow& window : windows) {
+        for (BrowserSessionTab& tab : window.tabs) {
+            if (tab.title.isEmpty()) {
+                tab.title = found.value(tab.url);
+            }
+            tab.title = boundedTitle(tab.title);
+        }
+    }
+}
+
+QString ChromiumBrowserSessions::boundedTitle(const QString& title) {
+    if (title.size() <= maximumTitleLength) {
+        return title;
+    }
+    // Never half a surrogate pair.
+    qsizetype end = maximumTitleLength;
+    if (title.at(end - 1).isHighSurrogate()) {
+        --end;
+    }
+    return title.left(end);
 }
 
 QStringList ChromiumBrowserSessions::watchedFolders() const {

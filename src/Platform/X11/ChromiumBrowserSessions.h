@@ -6,8 +6,8 @@
 #include <optional>
 
 // The open pages of Chrome, Chromium and Edge on Linux, read from the session files of their
-// user-data folders (plain and Flatpak installs). A folder counts while its SingletonLock names a
-// live process on this host.
+// user-data folders (plain and Flatpak installs), with titles from the profile's History where
+// the session has none. A folder counts while its SingletonLock names a live process on this host.
 class ChromiumBrowserSessions : public BrowserSessions {
 public:
     struct Locations {
@@ -36,7 +36,14 @@ public:
     static constexpr qint64 maximumLocalStateSize = 4 * 1024 * 1024;
     // The profile's newest "Sessions/Session_<n>", else its "Current Session"; none without either.
     static std::optional<QString> sessionFile(const QString& profileFolder);
+    // Titles come from web pages: longer ones are cut.
+    static constexpr qsizetype maximumTitleLength = 1024;
 
 private:
+    // Gives the tabs whose session left their title empty the one the profile's History keeps
+    // for their address, and cuts every title to `maximumTitleLength`.
+    static void addTitles(const QString& profileFolder, QList<BrowserSessionWindow>& windows);
+    static QString boundedTitle(const QString& title);
+
     Locations locations;
 };

@@ -136,9 +136,9 @@ private Q_SLOTS:
         QVERIFY(!controller->model().isPresented());
     }
 
-    // The panel coming to the front reads nothing again; Edge starting shows its pages, and the
-    // page chosen then stays chosen when Chrome quits.
-    void aBrowserStartingOrQuittingKeepsTheChosenPage() {
+    // The panel coming to the front reads nothing again; Edge starting shows its pages, and Chrome
+    // quitting reads every browser anew: the page chosen before is let go for the first one.
+    void aBrowserStartingOrQuittingReadsAnew() {
         reads = 0;
         QVERIFY2(!openAt(QPoint(300, 200)).isEmpty(), qPrintable(openFailure));
         const QString edgeFolder = config.filePath(QStringLiteral("microsoft-edge"));
@@ -162,8 +162,9 @@ private Q_SLOTS:
                             !panel().isReading();
                  }),
                  qPrintable(text(QStringLiteral("browserStatus1"))));
-        QCOMPARE(chosenPages(), chosen);
-        QCOMPARE(panel().currentRow(), 2);
+        QCOMPARE(panel().currentRow(), 0);
+        QCOMPARE(chosenPages(), panel().pages().first().url);
+        QVERIFY(chosenPages() != chosen);
         // The opening, Edge starting and Chrome quitting: each read every browser once.
         QCOMPARE(reads.loadAcquire(), 9);
 
