@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 // The installed applications with N entries in one applications folder. A window switch after the
-// folder changed makes one lookup on the interface thread, which must stay well under a millisecond at
+// folder changed makes one lookup on the interface thread, which must stay under a millisecond at
 // 20,000 entries: the folder is read again on another thread (BM_ReadApplicationFolder, its cost there).
 // An entry's reading stays linear in its size, however its lines are made.
 
@@ -77,6 +77,20 @@ void BM_WindowSwitchAfterChange(benchmark::State& state) {
     }
 }
 
+void BM_WindowSwitch(benchmark::State& state) {
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    ApplicationIndex index({makeFolder(dir, count)});
+    if (!spinUntil([&index] { return index.isComplete(); })) {
+        state.SkipWithError("the folder was not read within a minute");
+        return;
+    }
+    const QString lastClass = QStringLiteral("App%1").arg(count - 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.match(lastClass.toLower(), lastClass, {lastClass.toLower()}));
+    }
+}
+
 void BM_ReadApplicationFolder(benchmark::State& state) {
     QTemporaryDir dir;
     const QStringList dirs{makeFolder(dir, int(state.range(0)))};
@@ -101,6 +115,7 @@ void BM_ParseDesktopEntry(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_WindowSwitchAfterChange)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowSwitch)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadApplicationFolder)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDesktopEntry)
     ->ArgNames({"lines", "blanks"})
