@@ -83,7 +83,7 @@ std::optional<ApplicationIndex::Entry> applicationOf(const QString& id, const QS
 ApplicationIndex::ApplicationIndex(QStringList applicationDirs, Reader read)
     : applicationDirs(std::move(applicationDirs)), read(std::move(read)),
       watcher(std::make_unique<QFileSystemWatcher>()) {
-    // Also an entry changed in place: the folder reports its files' changes.
+    // Entries installed, removed, or saved by renaming a new file into place, as installers and editors do.
     QObject::connect(watcher.get(), &QFileSystemWatcher::directoryChanged, watcher.get(), [this] { changed(); });
     changed();
 }
