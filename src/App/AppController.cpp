@@ -31,6 +31,7 @@
 
 #include "Monitor/ClipCommands.h"
 #include "Monitor/PasteQueue.h"
+#include "UI/Guides/PastePermissionGuideState.h"
 #include "UI/Guides/ShortcutHelpController.h"
 #include "UI/Menus/AppMenuCommands.h"
 #include "UI/Menus/ClipCardMenu.h"
@@ -160,8 +161,11 @@ bool AppController::isDemoLaunch(const QStringList& arguments) {
 }
 
 void AppController::runFirstLaunchStep() {
-    // The demonstration opens the bar on its own, a real launch counts as onboarded.
-    if (demoMode) {
+    // A due guide comes first, in the demonstration too: a bar opened over it would paste nothing.
+    if (PastePermissionGuideState::shared().shouldPresentOnLaunch()) {
+        Settings::shared().setOnboarded(true);
+        QTimer::singleShot(600, this, [this] { showPastePermissionGuide(); });
+    } else if (demoMode) {
         QTimer::singleShot(500, this, [this] { showBar(); });
     } else {
         Settings::shared().setOnboarded(true);

@@ -265,7 +265,7 @@ private:
     void setUpConversations();
     void removeClosedConversations();
     std::vector<std::unique_ptr<ConversationWindowController>> conversationWindows;
-    // The paste-permission guide: its action for the bar's hint, and at launch while it is due.
+    // The paste-permission guide's action for the bar's hint.
     void startPermissionGuide();
     QPointer<PastePermissionGuideController> permissionGuide;
     // The Privacy & Support window, the catalogue's refreshes and the updater.

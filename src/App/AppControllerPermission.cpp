@@ -6,8 +6,6 @@
 #include "UI/Guides/PastePermissionGuideState.h"
 #include "UI/Theme/CopyToastController.h"
 
-#include <QTimer>
-
 void setPermissionGuideHooks(PasteCommands::Hooks& hooks, QPointer<AppController> weak) {
     hooks.setAccessibilityGranted = [](bool) { PastePermissionGuideState::shared().refresh(); };
     hooks.showPastePermissionGuide = [weak] {
@@ -24,10 +22,6 @@ void AppController::startPermissionGuide() {
             weak->showPastePermissionGuide();
         }
     });
-    // The demonstration opens the bar on its own and leaves the guide to the bar's hint.
-    if (!demoMode && PastePermissionGuideState::shared().shouldPresentOnLaunch()) {
-        QTimer::singleShot(600, this, [this] { showPastePermissionGuide(); });
-    }
 }
 
 void AppController::showPastePermissionGuide() {

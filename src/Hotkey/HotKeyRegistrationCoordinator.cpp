@@ -9,8 +9,9 @@ HotKeyRegistrationCoordinator::HotKeyRegistrationCoordinator(Register registerSh
 
 bool HotKeyRegistrationCoordinator::reload(const BarAIShortcut& shortcut) {
     // Grabbed for the whole desktop, a key held without Command, Option or Control would be taken from
-    // every application; it is refused as it stands, and what is registered stays.
-    if (shortcut.lacksHoldingModifier()) {
+    // every application, and one with bits no modifier has could only be grabbed as another combination;
+    // either is refused as it stands, and what is registered stays.
+    if (shortcut.lacksHoldingModifier() || shortcut.hasUnknownModifiers()) {
         return false;
     }
     const std::optional<BarAIShortcut> previous = m_registeredShortcut;

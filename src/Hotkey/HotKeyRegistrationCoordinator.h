@@ -25,7 +25,8 @@ public:
                                   QObject* parent = nullptr);
 
     // True when the shortcut is registered afterwards or is not set; false when it was refused. One
-    // without Command, Option or Control is refused at once and never tried.
+    // without Command, Option or Control, or with mask bits no modifier has, is refused at once and
+    // never tried.
     bool reload(const BarAIShortcut& shortcut);
 
     std::optional<BarAIShortcut> registeredShortcut() const { return m_registeredShortcut; }

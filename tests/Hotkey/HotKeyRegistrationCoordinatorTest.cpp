@@ -93,16 +93,19 @@ private Q_SLOTS:
 
     // At launch a taken shortcut is tried once and then five more times, one second apart.
     // Grabbed for the whole desktop, a key held without Command, Option or Control would reach no
-    // application any more; whatever path asks for one, it is never tried and what is there stays.
-    void keyWithoutHoldingModifierIsNeverGrabbed_data() {
+    // application any more, and a mask with bits no modifier has could only be grabbed without them (as
+    // Command+A for Command and bit 1); whatever path asks for one, it is never tried and what is there stays.
+    void shortcutThatCannotBeGrabbedAsItIsIsNeverTried_data() {
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("grabbed");
         QTest::newRow("bare key") << 0 << false;
         QTest::newRow("Shift only") << 512 << false;
         QTest::newRow("Option") << 2048 << true;
         QTest::newRow("Control") << 4096 << true;
+        QTest::newRow("Command and a bit no modifier has") << (256 | 1) << false;
+        QTest::newRow("Control and a high bit") << (4096 | 0x10000) << false;
     }
-    void keyWithoutHoldingModifierIsNeverGrabbed() {
+    void shortcutThatCannotBeGrabbedAsItIsIsNeverTried() {
         QFETCH(int, modifiers);
         QFETCH(bool, grabbed);
         const BarAIShortcut shortcut{0, modifiers};

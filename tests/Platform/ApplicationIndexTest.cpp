@@ -1,18 +1,61 @@
 #include "Platform/X11/ApplicationIndex.h"
+#include "Support/PipeWriter.h"
 #include "Support/TestFiles.h"
 #include "Support/TestRegistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
 QByteArray app(const QByteArray& name, const QByteArray& extra = {}) {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\n" + extra;
 }
+
+// Reads as the index would and notes each file read on the interface thread. Reads on other threads
+// wait while the gate is shut.
+struct RecordingReader {
+    QMutex mutex;
+    QStringList onInterfaceThread;
+    QStringList elsewhere;
+    QSemaphore gate{1000000};
+
+    ApplicationIndex::Reader reader() {
+        return [this](const QString& path) {
+            const bool interface = QThread::currentThread() == QCoreApplication::instance()->thread();
+            if (!interface) {
+                gate.acquire();
+                gate.release();
+            }
+            const QMutexLocker lock(&mutex);
+            (interface ? onInterfaceThread : elsewhere).append(QFileInfo(path).fileName());
+            return DesktopEntry::readFile(path);
+        };
+    }
+    void shut() { gate.acquire(1000000); }
+    void open() { gate.release(1000000); }
+    QStringList readOnInterfaceThread() {
+        const QMutexLocker lock(&mutex);
+        return onInterfaceThread;
+    }
+    QStringList readElsewhere() {
+        const QMutexLocker lock(&mutex);
+        return elsewhere;
+    }
+    void forget() {
+        const QMutexLocker lock(&mutex);
+        onInterfaceThread.clear();
+        elsewhere.clear();
+    }
+};
 
 } // namespace
 
@@ -79,6 +122,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, name);
         ApplicationIndex index({userApps(), systemApps()});
+        QTRY_VERIFY(index.isComplete());
         const auto entry = index.match(instance, windowClass, executables);
         QVERIFY(entry);
         QCOMPARE(entry->id, id);
@@ -99,21 +143,85 @@ private Q_SLOTS:
         QFETCH(QString, windowClass);
         QFETCH(QStringList, executables);
         ApplicationIndex index({userApps(), systemApps()});
+        QTRY_VERIFY(index.isComplete());
         QCOMPARE(index.match(QString(), windowClass, executables).has_value(), false);
     }
 
-    void newlyInstalledApplicationIsFound() {
+    // A folder that changes is read again: an application installed, and one removed.
+    void changesAreReadAgain() {
         QTemporaryDir dir;
         const QString apps = dir.filePath(QStringLiteral("applications"));
-        QDir().mkpath(apps);
+        writeFile(apps + "/org.example.Early.desktop", app("Early"));
         ApplicationIndex index({apps});
+        QTRY_VERIFY(index.match(QString(), QStringLiteral("Early"), {}));
         QVERIFY(!index.match(QString(), QStringLiteral("Late"), {}));
-        // Folder times have a resolution of a second or coarser on some file systems.
-        QThread::msleep(1100);
         writeFile(apps + "/org.example.Late.desktop", app("Late Arrival"));
-        const auto entry = index.match(QString(), QStringLiteral("Late"), {});
-        QVERIFY(entry);
-        QCOMPARE(entry->id, QStringLiteral("org.example.Late"));
+        QTRY_VERIFY(index.match(QString(), QStringLiteral("Late"), {}));
+        QCOMPARE(index.match(QString(), QStringLiteral("Late"), {})->id, QStringLiteral("org.example.Late"));
+        QVERIFY(QFile::remove(apps + "/org.example.Early.desktop"));
+        QTRY_VERIFY(!index.match(QString(), QStringLiteral("Early"), {}));
+    }
+
+    // The interface thread never reads the folders: not at the start, not after a change. Until the first reading
+    // has finished it looks only at the files the window's WM_CLASS names as ids; afterwards it reads nothing, and
+    // lookups answer from the last complete reading while the next one runs.
+    void foldersAreReadOffTheInterfaceThread() {
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(QStringLiteral("applications"));
+        writeFile(apps + "/org.gnome.Terminal.desktop",
+                  app("Terminal", "Exec=gnome-terminal\nStartupWMClass=Gnome-terminal\n"));
+        writeFile(apps + "/firefox-esr.desktop", app("Firefox ESR", "Exec=/usr/lib/firefox-esr/firefox-esr %u\n"));
+        RecordingReader files;
+        files.shut();
+        ApplicationIndex index({apps}, files.reader());
+        QVERIFY(!index.isComplete());
+        const auto byId = index.match(QStringLiteral("Navigator"), QStringLiteral("Firefox-esr"), {});
+        QVERIFY(byId);
+        QCOMPARE(byId->id, QStringLiteral("firefox-esr"));
+        QCOMPARE(byId->name, QStringLiteral("Firefox ESR"));
+        // Found only by a rule past the id: not before the reading.
+        QVERIFY(!index.match(QStringLiteral("gnome-terminal-server"), QStringLiteral("Gnome-terminal"), {}));
+        QCOMPARE(files.readOnInterfaceThread(), QStringList{QStringLiteral("firefox-esr.desktop")});
+
+        files.open();
+        QTRY_VERIFY(index.isComplete());
+        QVERIFY(index.match(QStringLiteral("gnome-terminal-server"), QStringLiteral("Gnome-terminal"), {}));
+        QVERIFY(files.readElsewhere().contains(QStringLiteral("org.gnome.Terminal.desktop")));
+
+        files.forget();
+        files.shut();
+        writeFile(apps + "/org.example.Arrived.desktop", app("Arrived", "StartupWMClass=ArrivedWindow\n"));
+        QVERIFY(index.match(QStringLiteral("gnome-terminal-server"), QStringLiteral("Gnome-terminal"), {}));
+        QVERIFY(!index.match(QString(), QStringLiteral("ArrivedWindow"), {}));
+        files.open();
+        QTRY_VERIFY(index.match(QString(), QStringLiteral("ArrivedWindow"), {}));
+        QCOMPARE(files.readOnInterfaceThread(), QStringList());
+        QVERIFY(files.readElsewhere().contains(QStringLiteral("org.example.Arrived.desktop")));
+    }
+
+    // Entries lie in folders that other programs fill: a named pipe among them is neither read nor waited on, by the
+    // reading or by a lookup of its id.
+    void pipesInTheFoldersAreNeverWaitedFor_data() {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("named pipe") << false;
+        QTest::newRow("link to a named pipe") << true;
+    }
+    void pipesInTheFoldersAreNeverWaitedFor() {
+        QFETCH(bool, linked);
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(QStringLiteral("applications"));
+        writeFile(apps + "/org.example.Plain.desktop", app("Plain", "StartupWMClass=PlainWindow\n"));
+        const QString pipe = linked ? dir.filePath(QStringLiteral("pipe")) : apps + "/org.example.Pipe.desktop";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (linked) {
+            QVERIFY(QFile::link(pipe, apps + "/org.example.Pipe.desktop"));
+        }
+        const PipeWriter writer(pipe, app("Piped", "StartupWMClass=PipedWindow\n"));
+        ApplicationIndex index({apps});
+        QVERIFY(!index.match(QString(), QStringLiteral("org.example.Pipe"), {}));
+        QTRY_VERIFY(index.match(QString(), QStringLiteral("PlainWindow"), {}));
+        QVERIFY(!index.match(QString(), QStringLiteral("org.example.Pipe"), {}));
+        QVERIFY(!index.match(QString(), QStringLiteral("PipedWindow"), {}));
     }
 };
 

@@ -1,7 +1,12 @@
 #include "Platform/X11/DesktopEntry.h"
+#include "Support/PipeWriter.h"
+#include "Support/TestFiles.h"
 #include "Support/TestRegistry.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 // Values written into desktop entries must come back exactly as the desktop's launcher reads them.
 class DesktopEntryTest : public QObject {
@@ -56,6 +61,37 @@ private Q_SLOTS:
                                                        "Name=Duplicate\r\n");
         QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Main"));
         QCOMPARE(entry.value(QStringLiteral("Icon")), std::nullopt);
+    }
+
+    // Entries lie in folders that other programs fill: what stands in an entry's place and is no regular file of
+    // an entry's size is no entry, and is never waited on. The pipe's writer only keeps a wrong wait from hanging
+    // the test.
+    void onlyRegularFilesAreEntries_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("link to a named pipe") << "link to pipe";
+        QTest::newRow("link to a device") << "link to device";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("larger than any entry") << "large";
+    }
+    void onlyRegularFilesAreEntries() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("app.desktop"));
+        const QString pipe = kind == QLatin1String("pipe") ? path : dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const PipeWriter writer(pipe);
+        if (kind == QLatin1String("link to pipe")) {
+            QVERIFY(QFile::link(pipe, path));
+        } else if (kind == QLatin1String("link to device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("large")) {
+            writeFile(path, "[Desktop Entry]\nType=Application\nName=Large\n#" +
+                                QByteArray(int(DesktopEntry::sizeLimit), 'x') + "\n");
+        }
+        QCOMPARE(DesktopEntry::read(path).has_value(), false);
     }
 };
 

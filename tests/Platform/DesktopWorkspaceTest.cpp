@@ -172,10 +172,12 @@ private Q_SLOTS:
                   "[Desktop Entry]\nType=Application\nName=Vi IMproved\nExec=vim %F\nTerminal=true\n");
         writeFile(dataHome.filePath(QStringLiteral("applications/org.example.Paint.desktop")),
                   "[Desktop Entry]\nType=Application\nName=Paint\nExec=gimp-2.10 %U\nStartupWMClass=Gimp-2.10\n");
-        const auto application = DesktopWorkspace().applicationOf(owner);
+        // The rules past the desktop-file id hold once the folders are read, off this thread.
+        DesktopWorkspace workspace;
+        QTRY_COMPARE(workspace.applicationOf(owner).value_or(RunningApplication()).bundleID, bundleID);
+        const auto application = workspace.applicationOf(owner);
         QCOMPARE(application.has_value(), !name.isEmpty());
         if (application) {
-            QCOMPARE(application->bundleID, bundleID);
             QCOMPARE(application->name, name);
         }
     }

@@ -1,6 +1,6 @@
 #include "Platform/X11/DesktopEntry.h"
 
-#include <QFile>
+#include "Platform/LocalFiles.h"
 
 namespace {
 
@@ -47,12 +47,16 @@ bool isExecReserved(QChar c) {
 
 } // namespace
 
+std::optional<QByteArray> DesktopEntry::readFile(const QString& path) {
+    return LocalFiles::readRegularFile(path, sizeLimit).data;
+}
+
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto contents = readFile(path);
+    if (!contents) {
         return std::nullopt;
     }
-    return parse(file.readAll());
+    return parse(*contents);
 }
 
 DesktopEntry DesktopEntry::parse(const QByteArray& contents) {
@@ -78,11 +82,11 @@ DesktopEntry DesktopEntry::parse(const QByteArray& contents) {
         const QString key = line.left(equals).trimmed();
         // The first of duplicate keys wins; the later ones make the file invalid anyway.
         if (!entry.raw.contains(key)) {
-            QString value = line.mid(equals + 1);
-            while (!value.isEmpty() && value.front().isSpace()) {
-                value.remove(0, 1);
+            qsizetype start = equals + 1;
+            while (start < line.size() && line.at(start).isSpace()) {
+                ++start;
             }
-            entry.raw.insert(key, value);
+            entry.raw.insert(key, line.mid(start));
         }
     }
     return entry;

@@ -10,7 +10,13 @@
 // escaping and quoting rules of freedesktop.org desktop entries.
 class DesktopEntry {
 public:
-    // None when the file cannot be read.
+    // Entries are a few kilobytes; a larger file is no entry.
+    static constexpr qint64 sizeLimit = 4 * 1024 * 1024;
+
+    // The bytes of a regular file within the size limit; none otherwise. Never waits on a pipe or a
+    // device in the file's place.
+    static std::optional<QByteArray> readFile(const QString& path);
+    // None when the file cannot be read (as readFile).
     static std::optional<DesktopEntry> read(const QString& path);
     static DesktopEntry parse(const QByteArray& contents);
 

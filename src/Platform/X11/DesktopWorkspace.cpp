@@ -19,55 +19,6 @@
 
 namespace {
 
-const QString suffix = QStringLiteral(".desktop");
-
-// Identifiers come from other programs (the pasteboard's source marker): only plain file names
-// may reach the file system.
-bool isPlainId(const QString& id) {
-    return !id.isEmpty() && !id.contains(QLatin1Char('/')) && !id.contains(QChar(0)) &&
-           !id.startsWith(QLatin1Char('.'));
-}
-
-// A file in a subfolder has the id of its relative path with '/' turned into '-', so the id
-// "org-example-App" may live at org-example-App.desktop, org/example-App.desktop, ...
-std::optional<QString> findIn(const QString& dir, const QString& id) {
-    const QString direct = dir + QLatin1Char('/') + id + suffix;
-    if (QFileInfo(direct).isFile()) {
-        return direct;
-    }
-    for (qsizetype dash = id.indexOf(QLatin1Char('-')); dash > 0; dash = id.indexOf(QLatin1Char('-'), dash + 1)) {
-        const QString sub = dir + QLatin1Char('/') + id.left(dash);
-        if (QFileInfo(sub).isDir()) {
-            if (auto found = findIn(sub, id.mid(dash + 1))) {
-                return found;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-struct Found {
-    QString path;
-    DesktopEntry entry;
-};
-
-std::optional<Found> locate(const QStringList& dirs, const QString& id) {
-    if (!isPlainId(id)) {
-        return std::nullopt;
-    }
-    for (const QString& dir : dirs) {
-        if (auto path = findIn(dir, id)) {
-            auto entry = DesktopEntry::read(*path);
-            // A hidden entry deletes the application, also for the folders after it.
-            if (!entry || entry->isTrue(QStringLiteral("Hidden"))) {
-                return std::nullopt;
-            }
-            return Found{*path, std::move(*entry)};
-        }
-    }
-    return std::nullopt;
-}
-
 // A descriptor that becomes readable when the process exits; -1 where the kernel has none.
 int openProcessDescriptor(qint64 pid) {
 #ifdef SYS_pidfd_open
@@ -139,12 +90,12 @@ QStringList DesktopWorkspace::defaultApplicationDirs() {
 }
 
 std::optional<QString> DesktopWorkspace::applicationPath(const QString& bundleID) const {
-    const auto found = locate(applicationDirs, bundleID);
+    const auto found = ApplicationIndex::locate(applicationDirs, bundleID);
     return found ? std::optional(found->path) : std::nullopt;
 }
 
 std::optional<QString> DesktopWorkspace::applicationName(const QString& bundleID) const {
-    const auto found = locate(applicationDirs, bundleID);
+    const auto found = ApplicationIndex::locate(applicationDirs, bundleID);
     if (!found) {
         return std::nullopt;
     }

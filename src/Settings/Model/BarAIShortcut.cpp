@@ -61,13 +61,8 @@ bool BarAIShortcut::lacksHoldingModifier() const {
     return isSet() && (modifiers & (commandMask | optionMask | controlMask)) == 0;
 }
 
-bool BarAIShortcut::isRecordableActivation(const BarAIShortcut& askAI) const {
-    if (!isSet()) {
-        return true;
-    }
-    const int known = commandMask | shiftMask | optionMask | controlMask;
-    return !lacksHoldingModifier() && (modifiers & ~known) == 0 && ShortcutKeys::qtKey(keyCode).has_value() &&
-           !collidesWith(askAI);
+bool BarAIShortcut::hasUnknownModifiers() const {
+    return (modifiers & ~(commandMask | shiftMask | optionMask | controlMask)) != 0;
 }
 
 std::optional<QString> BarAIShortcut::validationMessage(const BarAIShortcut& activation) const {

@@ -44,10 +44,8 @@ public:
     // plain key (with Shift at most) from every application.
     bool lacksHoldingModifier() const;
 
-    // Whether the recorder could have given this as the Paste Bar shortcut, beside the Ask AI one:
-    // not set, or a key shortcuts use, with only known modifiers, among them Command, Option or
-    // Control, and not the Ask AI shortcut.
-    bool isRecordableActivation(const BarAIShortcut& askAI) const;
+    // Carries mask bits that name no modifier: grabbed without them it would be another shortcut.
+    bool hasUnknownModifiers() const;
 
     // Why this shortcut may not be used, given the Paste Bar shortcut; nothing when it may.
     // The text is the English key of the message, for localized().

@@ -194,12 +194,13 @@ void Settings::load() {
     setHistoryRetentionMode(byAge ? HistoryRetentionMode::timeInterval : HistoryRetentionMode::itemCount);
     // Unreadable days mean no age limit: the default of 30 days would delete more.
     setHistoryRetentionDays(std::max(0, readInteger(QStringLiteral("historyRetentionDays"), 0)));
-    // A shortcut the recorder would refuse is damaged: kept as a bare key (modifiers 0) it would take
-    // that key from the whole desktop. It reads as the default, and stays in the file until another is set.
+    // Held with neither Ctrl, Alt nor Super, a stored shortcut would take its key from the whole desktop:
+    // it is damaged, reads as the default and stays in the file until another is set. Any other value
+    // loads as it is; one no key can make is simply never grabbed.
     const BarAIShortcut askAI = BarAIShortcut::load(*d);
     const BarAIShortcut storedActivation{readInteger(QStringLiteral("hotkeyKeyCode"), defaultHotkeyKeyCode),
                                          readInteger(QStringLiteral("hotkeyModifiers"), defaultHotkeyModifiers)};
-    m_activationShortcutDamaged = !storedActivation.isRecordableActivation(askAI);
+    m_activationShortcutDamaged = storedActivation.lacksHoldingModifier();
     const BarAIShortcut activation =
         m_activationShortcutDamaged ? BarAIShortcut{defaultHotkeyKeyCode, defaultHotkeyModifiers} : storedActivation;
     setHotkeyKeyCode(activation.keyCode);

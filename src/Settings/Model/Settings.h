@@ -111,7 +111,7 @@ public:
     // False when the settings file could not be read: every value is a default then, the excluded
     // applications included, and changes last only for this run.
     bool storedValuesReadable() const;
-    // The stored Paste Bar shortcut was one the recorder would refuse, and the default is used instead.
+    // The stored Paste Bar shortcut was held without Ctrl, Alt or Super, and the default is used instead.
     bool activationShortcutDamaged() const { return m_activationShortcutDamaged; }
 
     // "Not Set" while the key code is negative, else the shortcut as ShortcutNames::describe shows it.

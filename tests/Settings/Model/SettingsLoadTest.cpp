@@ -216,24 +216,28 @@ private Q_SLOTS:
         QCOMPARE(h.defaults->writes, writtenBack ? QStringList{key} : QStringList{});
     }
 
-    // A stored Paste Bar shortcut the recorder would refuse is damaged: registered as it stands, one
-    // without Command, Option or Control takes its key from every application. It reads as the
-    // default, stays in the file untouched, and is reported so that the user can be told.
-    void activationShortcutTheRecorderRefusesReadsTheDefault_data() {
+    // A stored Paste Bar shortcut held without Command, Option or Control is damaged: registered as it
+    // stands it would take its key from every application. It reads as the default, stays in the file
+    // untouched, and is reported so that the user can be told. Any other stored value loads as it is and
+    // silently, also one the recorder would not have given.
+    void storedActivationShortcut_data() {
         QTest::addColumn<int>("keyCode");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("damaged");
         QTest::newRow("bare A") << 0 << 0 << true;
         QTest::newRow("Shift+A") << 0 << 512 << true;
-        QTest::newRow("unknown modifier bit") << 9 << (256 | 1) << true;
-        QTest::newRow("no such key") << 999 << 256 << true;
-        QTest::newRow("the Ask AI shortcut") << 36 << 256 << true;
-        QTest::newRow("the Ask AI shortcut's keypad Enter") << 76 << 256 << true;
+        QTest::newRow("bare key no key has") << 999 << 0 << true;
+        QTest::newRow("unknown modifier bit with Command") << 9 << (256 | 1) << false;
+        QTest::newRow("no such key with Command") << 999 << 256 << false;
+        QTest::newRow("the Ask AI shortcut") << 36 << 256 << false;
+        QTest::newRow("the Ask AI shortcut's keypad Enter") << 76 << 256 << false;
         QTest::newRow("Option+A") << 0 << 2048 << false;
+        QTest::newRow("Control+A") << 0 << 4096 << false;
         QTest::newRow("Command+Shift+A") << 0 << 768 << false;
         QTest::newRow("not set") << -1 << 0 << false;
+        QTest::newRow("not set, Shift left in the mask") << -1 << 512 << false;
     }
-    void activationShortcutTheRecorderRefusesReadsTheDefault() {
+    void storedActivationShortcut() {
         QFETCH(int, keyCode);
         QFETCH(int, modifiers);
         QFETCH(bool, damaged);
@@ -349,9 +353,10 @@ private Q_SLOTS:
             QVERIFY(!s.hideOnClickOutside());
             QCOMPARE(s.historyRetentionMode(), HistoryRetentionMode::itemCount);
             QCOMPARE(s.clipColorTheme(), ClipColorTheme::default_);
-            // No key has that code: the recorder could not have stored it.
-            QCOMPARE(s.hotkeyKeyCode(), 9);
-            QVERIFY(s.activationShortcutDamaged());
+            // Beyond any key code, yet held with the default modifiers: loaded as it is, and never grabbed.
+            QCOMPARE(s.hotkeyKeyCode(), INT_MAX);
+            QCOMPARE(s.hotkeyModifiers(), 4608);
+            QVERIFY(!s.activationShortcutDamaged());
             QCOMPARE(s.quickPasteModifier(), 512);
             QCOMPARE(s.plainTextModifier(), 512);
             defaults->synchronize();
