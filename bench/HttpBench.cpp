@@ -25,13 +25,15 @@ qint64 residentBytes() {
     return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
 }
 
-// A configured chat service that answers with an endless body, as fast as the client reads it. The
-// argument is the framing (0 chunked, 1 until close). The counters: the body bytes the service got
-// rid of before the client closed the connection, the most the resident memory grew meanwhile, and
-// the longest the main thread went without turning to its events. The time is the whole exchange,
-// ended by the 4 MiB response cap.
+// A configured chat service that answers with an endless body or an endless head, as fast as the
+// client reads it. The argument is the framing (0 chunked, 1 until close, 2 header lines without
+// end, 3 one header line without end). The counters: the body (or head) bytes the service got rid
+// of before the client closed the connection, the most the resident memory grew meanwhile, and the
+// longest the main thread went without turning to its events. The time is the whole exchange, ended
+// by the 4 MiB response cap or the 64 KiB head cap.
 void BM_ChatEndlessAnswer(benchmark::State& state) {
-    const Framing framing = state.range(0) == 0 ? Framing::chunked : Framing::untilClose;
+    constexpr Framing framings[] = {Framing::chunked, Framing::untilClose, Framing::headerLines, Framing::headerLine};
+    const Framing framing = framings[state.range(0)];
     qint64 sent = 0;
     qint64 growth = 0;
     qint64 stall = 0;
@@ -77,4 +79,4 @@ void BM_ChatEndlessAnswer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ChatEndlessAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChatEndlessAnswer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);

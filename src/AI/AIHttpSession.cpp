@@ -3,7 +3,6 @@
 #include "AI/AIRequestCancellation.h"
 #include "Util/CappedHttp.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 namespace {
@@ -26,7 +25,7 @@ ChatTransportError transportError(QNetworkReply::NetworkError error) {
 }
 
 // Made outside the coroutine: GCC 12 destroys temporaries inside a co_await expression twice.
-QCoro::Task<CappedHttp::Result> exchange(QNetworkAccessManager* network, const QNetworkRequest& request,
+QCoro::Task<CappedHttp::Result> exchange(CappedHttp::Network* network, const QNetworkRequest& request,
                                          const QByteArray& body, std::chrono::milliseconds idle,
                                          std::chrono::milliseconds whole, const CappedHttp::Stop* stop) {
     return CappedHttp::send(network, request, "POST", body, AIHttpSession::maximumResponseBytes, idle, whole, stop);

@@ -11,7 +11,9 @@
 #include <optional>
 
 class AIRequestCancellation;
-class QNetworkAccessManager;
+namespace CappedHttp {
+class Network;
+}
 
 // What came back for one request.
 struct AIHttpResponse {
@@ -45,5 +47,5 @@ public:
                                      QPointer<AIRequestCancellation> cancellation);
 
 private:
-    QNetworkAccessManager* network;
+    CappedHttp::Network* network;
 };

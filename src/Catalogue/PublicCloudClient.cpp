@@ -109,7 +109,7 @@ QUrl PublicCloudClient::queryURL() const {
     return url;
 }
 
-QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(QNetworkAccessManager* network) const {
+QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* network) const {
     using Error = PublicConfigurationError;
     QList<QJsonObject> records;
     QJsonValue marker;

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace CappedHttp {
+class Network;
+}
 
 // Where the catalogue record may be read: a container, its environment and the API token of the
 // web service. All three come from the deployment; any missing means the catalogue is never fetched.
@@ -51,7 +53,7 @@ public:
 
     explicit PublicCloudClient(PublicCloudSettings settings) : settings(std::move(settings)) {}
 
-    QCoro::Task<PublicFetchResult> fetch(QNetworkAccessManager* network) const;
+    QCoro::Task<PublicFetchResult> fetch(CappedHttp::Network* network) const;
 
     // A record of the service's JSON form ("recordType", "fields" of {"value", "type"}).
     static PublicFetchResult fromRecord(const QJsonObject& record);

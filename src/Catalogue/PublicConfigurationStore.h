@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace CappedHttp {
+class Network;
+}
 
 // The catalogue the About page shows: the built-in one, replaced by an accepted cache file at
 // start and by a fetched catalogue once it is written to that cache. Fetching is throttled to one
@@ -71,7 +73,7 @@ private:
     QString cacheFile;
     Clock now;
     Loader loader;
-    QNetworkAccessManager* network = nullptr;
+    CappedHttp::Network* network = nullptr;
 
     PublicConfiguration m_value;
     std::optional<QDateTime> m_lastUpdated;

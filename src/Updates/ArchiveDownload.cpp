@@ -6,7 +6,6 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -49,7 +48,7 @@ Result failed(int code, std::optional<QNetworkReply::NetworkError> underlying = 
 }
 
 CappedHttp::Result transfer(const Request& request, QFile& file, const std::atomic_bool& cancelled) {
-    std::unique_ptr<QNetworkAccessManager> network(CappedHttp::makeNetwork(nullptr));
+    std::unique_ptr<CappedHttp::Network> network(CappedHttp::makeNetwork(nullptr));
     CappedHttp::Stop stop;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &stop, [&stop, &cancelled] {

@@ -27,7 +27,7 @@ QString archiveName(const UpdateFeedItem& item) {
 
 // Requests and futures are made outside the coroutine: GCC 12 destroys temporaries and lambda
 // captures inside a co_await expression twice.
-QCoro::Task<CappedHttp::Result> fetch(QNetworkAccessManager* network, const QUrl& url, qint64 cap,
+QCoro::Task<CappedHttp::Result> fetch(CappedHttp::Network* network, const QUrl& url, qint64 cap,
                                       std::chrono::milliseconds deadline) {
     return CappedHttp::send(network, QNetworkRequest(url), "GET", {}, cap, idleTimeout, deadline);
 }

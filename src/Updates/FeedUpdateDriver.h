@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace CappedHttp {
+class Network;
+}
 class UserDefaults;
 
 // The program's own updater. A check reads the feed and its detached signature and verifies it
@@ -76,7 +78,7 @@ private:
     UserDefaults* defaults;
     Interface interface;
     QString downloadFolder;
-    QNetworkAccessManager* network;
+    CappedHttp::Network* network;
     QTimer automaticTimer;
     // Ends a download running on its own thread once the driver or the program goes.
     std::shared_ptr<std::atomic_bool> ending = std::make_shared<std::atomic_bool>(false);

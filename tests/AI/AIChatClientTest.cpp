@@ -269,19 +269,19 @@ private Q_SLOTS:
         QVERIFY2(sent < bound, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
     }
 
-    void theCapCountsDecompressedBytes() {
+    // No content coding is asked for, so none can grow past the cap: a compressed answer, small or a
+    // bomb, is refused unread.
+    void anAnswerInACodingNeverAskedForIsRefused() {
         const QByteArray padding(AIHttpSession::maximumResponseBytes, ' ');
-        Response bomb = Response::json(200, deflated(answerBody(QStringLiteral("x")) + padding));
-        bomb.headers.append(LoopbackHttpServer::Header("Content-Encoding", "deflate"));
-        server->enqueue(bomb);
-        QCOMPARE(failureOf(wait(AIChatClient(http).complete(at(*server), {}, {}, {}, QStringLiteral("q")))),
-                 AIChatFailure::of(ModelError::invalidResponse));
-
-        Response small = Response::json(200, deflated(answerBody(QStringLiteral("fits")) + QByteArray(1000, ' ')));
-        small.headers.append(LoopbackHttpServer::Header("Content-Encoding", "deflate"));
-        server->enqueue(small);
-        QCOMPARE(std::get<QString>(wait(AIChatClient(http).complete(at(*server), {}, {}, {}, QStringLiteral("q")))),
-                 QStringLiteral("fits"));
+        for (const QByteArray& answer :
+             {answerBody(QStringLiteral("x")) + padding, answerBody(QStringLiteral("fits")) + QByteArray(1000, ' ')}) {
+            Response compressed = Response::json(200, deflated(answer));
+            compressed.headers.append(LoopbackHttpServer::Header("Content-Encoding", "deflate"));
+            server->enqueue(compressed);
+            QCOMPARE(failureOf(wait(AIChatClient(http).complete(at(*server), {}, {}, {}, QStringLiteral("q")))),
+                     AIChatFailure::of(ChatTransportError::connection));
+            QVERIFY(server->requests.last().header("accept-encoding").isEmpty());
+        }
     }
 
     void connectionTestSendsOnlyTheFixedQuestion() {

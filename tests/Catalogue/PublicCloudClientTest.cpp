@@ -69,7 +69,7 @@ class PublicCloudClientTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<LoopbackHttpServer> server;
-    QNetworkAccessManager* network = nullptr;
+    CappedHttp::Network* network = nullptr;
 
     PublicFetchResult fetch() {
         auto settings = PublicCloudSettings::fromInfo(

@@ -11,13 +11,14 @@
 #include <thread>
 #include <unistd.h>
 
-// Answers one request on 127.0.0.1 with an endless body, from a thread of its own and with blocking
-// writes, so it sends as fast as the client takes and never waits for the client's event loop. It
-// stops when the peer closes or resets the connection, or when the peer has stopped reading for a
-// while (the connection was left open).
+// Answers one request on 127.0.0.1 with an endless body, or a head that never ends, from a thread of
+// its own and with blocking writes, so it sends as fast as the client takes and never waits for the client's event
+// loop. It stops when the peer closes or resets the connection, or when the peer has stopped reading for a while (the
+// connection was left open).
 class LoopbackHttpEndlessWriter {
 public:
-    enum class Framing { announcedLength, chunked, untilClose };
+    // The last two never finish the head: header lines without end, or one header line without end.
+    enum class Framing { announcedLength, chunked, untilClose, headerLines, headerLine };
 
     // Past `limit` body bytes the writer gives up, so a client that never stops reading fails its
     // test instead of running it for minutes.
@@ -46,7 +47,8 @@ public:
     QUrl url(const QString& path = QStringLiteral("/")) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
     }
-    // Body bytes the kernel took for sending; final once finished() is true.
+    // Body bytes (or, for an endless head, header bytes) the kernel took for sending; final once
+    // finished() is true.
     qint64 sent() const { return bodyBytes.load(); }
     bool finished() const { return done.load(); }
     // The peer went away; false when the writer stopped because the peer kept the connection but
@@ -82,6 +84,10 @@ private:
     }
 
     void writeBody(int connection) {
+        if (framing == Framing::headerLines || framing == Framing::headerLine) {
+            writeHead(connection);
+            return;
+        }
         QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
         if (framing == Framing::announcedLength) {
             head += "Content-Length: " + QByteArray::number(qint64(1) << 40) + "\r\n";
@@ -102,6 +108,31 @@ private:
                 return;
             }
             bodyBytes += body.size();
+        }
+    }
+
+    void writeHead(int connection) {
+        QByteArray head = "HTTP/1.1 200 OK\r\n";
+        if (framing == Framing::headerLine) {
+            head += "X-Filler: ";
+        }
+        if (!sendAll(connection, head)) {
+            return;
+        }
+        QByteArray piece;
+        if (framing == Framing::headerLines) {
+            const QByteArray line = "X-Filler: " + QByteArray(52, 'x') + "\r\n";
+            while (piece.size() < 64 * 1024) {
+                piece += line;
+            }
+        } else {
+            piece = QByteArray(64 * 1024, 'x');
+        }
+        while (bodyBytes.load() < limit) {
+            if (!sendAll(connection, piece)) {
+                return;
+            }
+            bodyBytes += piece.size();
         }
     }
 

@@ -1,6 +1,7 @@
 #include "Support/LoopbackHttpServer.h"
 
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -121,9 +122,14 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::trickle(const QByteAr
     return response;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent) {
-    connect(&server, &QTcpServer::newConnection, this, &LoopbackHttpServer::accept);
+LoopbackHttpServer::Response LoopbackHttpServer::Response::verbatim(const QByteArray& bytes, Ending ending) {
+    Response response;
+    response.raw = bytes.isNull() ? QByteArray("") : bytes;
+    response.ending = ending;
+    return response;
 }
+
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent) {}
 
 LoopbackHttpServer::~LoopbackHttpServer() {
     for (const auto& connection : connections) {
@@ -135,15 +141,30 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 bool LoopbackHttpServer::listen() {
-    return server.listen(QHostAddress::LocalHost, 0);
+    server = std::make_unique<QTcpServer>();
+    connect(server.get(), &QTcpServer::newConnection, this, &LoopbackHttpServer::accept);
+    return server->listen(QHostAddress::LocalHost, 0);
 }
 
-QUrl LoopbackHttpServer::url(const QString& pathAndQuery) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+bool LoopbackHttpServer::listen(const QSslConfiguration& tls) {
+    auto encrypted = std::make_unique<QSslServer>();
+    encrypted->setSslConfiguration(tls);
+    server = std::move(encrypted);
+    secure = true;
+    // A connection is pending only once its handshake is done, after newConnection.
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::accept);
+    return server->listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl LoopbackHttpServer::url(const QString& pathAndQuery, const QString& host) const {
+    return QUrl(QStringLiteral("%1://%2:%3%4")
+                    .arg(secure ? QStringLiteral("https") : QStringLiteral("http"), host)
+                    .arg(port())
+                    .arg(pathAndQuery));
 }
 
 void LoopbackHttpServer::accept() {
-    while (QTcpSocket* socket = server.nextPendingConnection()) {
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
         Connection* raw = connection.get();
@@ -194,6 +215,12 @@ void LoopbackHttpServer::answer(Connection* connection, Response response) {
     connection->response = std::move(response);
     const Response& r = connection->response;
     connection->sent = 0;
+    if (!r.raw.isNull()) {
+        connection->socket->write(r.raw);
+        connection->limit = 0;
+        finish(connection);
+        return;
+    }
     connection->bodySize = r.generatedSize >= 0 ? r.generatedSize : r.body.size();
     const bool cut = r.ending != Response::Ending::complete;
     if (cut && r.bytesBeforeEnding < 0) {

@@ -5,15 +5,17 @@
 #include <QList>
 #include <QObject>
 #include <QQueue>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 #include <memory>
 #include <optional>
 #include <utility>
 
-// An HTTP/1.1 server on 127.0.0.1 at a port of the system's choosing, for tests of network
-// clients: it records every request and answers from a script, including answers that misbehave
-// (a stalled or cut-off answer, a redirect, a body far larger than any client should accept).
+// An HTTP/1.1 server on 127.0.0.1 at a port of the system's choosing, plain or over TLS, for tests
+// of network clients: it records every request and answers from a script, including answers that
+// misbehave (a stalled or cut-off answer, a redirect, a body far larger than any client should
+// accept, bytes that are not HTTP at all).
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +56,8 @@ public:
         qint64 bytesBeforeEnding = -1;
         // When positive, the body goes out one byte at a time, this long apart.
         int trickleIntervalMs = 0;
+        // When not null, sent as it is in place of the status line, headers and body.
+        QByteArray raw;
 
         static Response text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
         static Response json(int status, const QByteArray& body) { return text(status, body, "application/json"); }
@@ -64,6 +68,8 @@ public:
         static Response cutOff(Ending ending, qint64 sent = -1, qint64 announced = 1024);
         // A complete answer whose body arrives a byte every `intervalMs`.
         static Response trickle(const QByteArray& body, int intervalMs);
+        // `bytes` as they are, then the connection closed, kept open or left to the client.
+        static Response verbatim(const QByteArray& bytes, Ending ending = Ending::close);
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
@@ -71,9 +77,12 @@ public:
 
     // Listens on 127.0.0.1 at a free port.
     bool listen();
-    quint16 port() const { return server.serverPort(); }
-    // http://127.0.0.1:<port><pathAndQuery>
-    QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
+    // The same over TLS, with the certificate and key `tls` holds.
+    bool listen(const QSslConfiguration& tls);
+    quint16 port() const { return server ? server->serverPort() : 0; }
+    // http://127.0.0.1:<port><pathAndQuery>, https:// over TLS; `host` may name this machine otherwise.
+    QUrl url(const QString& pathAndQuery = QStringLiteral("/"),
+             const QString& host = QStringLiteral("127.0.0.1")) const;
 
     // Answers the next request whatever its path; queued answers go first, in order.
     void enqueue(Response response) { queue.enqueue(std::move(response)); }
@@ -103,7 +112,8 @@ private:
     void finish(Connection* connection);
     void drop(Connection* connection);
 
-    QTcpServer server;
+    std::unique_ptr<QTcpServer> server;
+    bool secure = false;
     QQueue<Response> queue;
     QHash<QByteArray, Response> routes;
     QList<std::shared_ptr<Connection>> connections;
