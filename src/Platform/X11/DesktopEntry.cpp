@@ -1,8 +1,10 @@
 #include "Platform/X11/DesktopEntry.h"
 
-#include <QFile>
+#include "Platform/LocalFiles.h"
 
 namespace {
+
+constexpr qint64 largestEntryBytes = 1024 * 1024;
 
 const QString groupName = QStringLiteral("Desktop Entry");
 
@@ -48,11 +50,13 @@ bool isExecReserved(QChar c) {
 } // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe in an entry's place (the program's own autostart entry included) would hold the
+    // caller for good, and no entry comes near this size.
+    const LocalFiles::ReadResult read = LocalFiles::readRegularFile(path, largestEntryBytes);
+    if (!read.data) {
         return std::nullopt;
     }
-    return parse(file.readAll());
+    return parse(*read.data);
 }
 
 DesktopEntry DesktopEntry::parse(const QByteArray& contents) {

@@ -10,7 +10,8 @@
 // escaping and quoting rules of freedesktop.org desktop entries.
 class DesktopEntry {
 public:
-    // None when the file cannot be read.
+    // None when the file cannot be read, is not a regular file (never waited on) or is larger
+    // than any entry.
     static std::optional<DesktopEntry> read(const QString& path);
     static DesktopEntry parse(const QByteArray& contents);
 
