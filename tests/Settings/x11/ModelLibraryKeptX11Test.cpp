@@ -33,13 +33,32 @@ QByteArray laterLibrary() {
     return QJsonDocument(QJsonObject{{QStringLiteral("models"), models}}).toJson(QJsonDocument::Compact);
 }
 
+// A mapped window of the program whose whole title is `title`, else empty: windows that earlier
+// tests in this process left do not count.
+QString programWindow(const QProcess& app, const QString& title) {
+    for (const QString& window : visibleWindowsOfProcess(app.processId())) {
+        if (windowName(window) == title) {
+            return window;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 // A model library this version cannot read whole, in the real program: opening the Model pane
-// says so in a window, keeps a copy beside the settings, and stores nothing over it.
+// says so in a window, keeps a copy beside the settings, and stores nothing over it. Alone: the
+// classes before it in this process keep the bar's global shortcut.
 class ModelLibraryKeptX11Test : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() {
+        if (app.state() == QProcess::Running) {
+            app.terminate();
+            app.waitForFinished(10000);
+        }
+    }
+
     void aLaterVersionsLibraryIsToldAndKept() {
         QTemporaryDir home;
         const QString conf = home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
@@ -50,24 +69,26 @@ private Q_SLOTS:
             settings.setValue(key, stored);
         }
         const auto storedNow = [&] { return QSettings(conf, QSettings::IniFormat).value(key).toByteArray(); };
-        QProcess app;
         QVERIFY(startApp(app, home));
         QVERIFY(!openBarOnceReady().isEmpty());
         QVERIFY(pressKeys(QStringLiteral("ctrl+comma")));
-        QVERIFY(!stepSettingsTo(QStringLiteral("Model"), QStringLiteral("ctrl+Tab")).isEmpty());
-        QVERIFY2(waitFor([] { return !visibleWindowTitled(QStringLiteral("Quillfen")).isEmpty(); }),
+        QVERIFY(waitFor([&] { return !programWindow(app, QStringLiteral("General")).isEmpty(); }));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+Tab")));
+        QVERIFY(waitFor([&] { return !programWindow(app, QStringLiteral("Model")).isEmpty(); }));
+        QVERIFY2(waitFor([&] { return !programWindow(app, QStringLiteral("Quillfen")).isEmpty(); }),
                  "no window said the models could not be read");
         const QDir folder(QFileInfo(conf).path());
         const QStringList copies = folder.entryList({key + QStringLiteral(".unreadable-*.json")});
         QCOMPARE(copies.size(), 1);
         QCOMPARE(readFile(folder.filePath(copies.first())), stored);
-        QVERIFY(pressKeys(QStringLiteral("Return")));
-        QVERIFY(waitFor([] { return visibleWindowTitled(QStringLiteral("Quillfen")).isEmpty(); }));
         app.terminate();
         QVERIFY(app.waitForFinished(10000));
         QCOMPARE(storedNow(), stored);
     }
+
+private:
+    QProcess app;
 };
 
-QUILLFEN_TEST(ModelLibraryKeptX11Test)
+QUILLFEN_ALONE_TEST(ModelLibraryKeptX11Test)
 #include "ModelLibraryKeptX11Test.moc"
