@@ -4,7 +4,8 @@
 #include "Platform/Offline/MemoryUserDefaults.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The same bytes under both keys: a library that does not decode falls back to the older configuration.
+    // The same bytes under both keys: a library that does not decode gives the models of it that do; only one that
+    // is not there at all comes from the older configuration.
     MemoryUserDefaults defaults;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     defaults.setValue(QString(ModelLibrary::defaultsKey), bytes);

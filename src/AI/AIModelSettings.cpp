@@ -1,7 +1,9 @@
 #include "AI/AIModelSettings.h"
 
+#include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "Util/FileNotice.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -15,10 +17,54 @@ AIModelSettings*& sharedInstance() {
 
 } // namespace
 
-AIModelSettings::AIModelSettings(std::shared_ptr<UserDefaults> defaults, ModelKeychain keychain, QObject* parent)
-    : QObject(parent), defaults(std::move(defaults)), m_keychain(std::move(keychain)),
-      m_library(ModelLibrary::load(*this->defaults)) {
-    store(m_library);
+AIModelSettings::AIModelSettings(std::shared_ptr<UserDefaults> defaults, ModelKeychain keychain, Tell tell,
+                                 QObject* parent)
+    : QObject(parent), defaults(std::move(defaults)), m_keychain(std::move(keychain)) {
+    ModelLibrary::Stored stored = ModelLibrary::read(*this->defaults);
+    switch (stored.kind) {
+    case ModelLibrary::Stored::Kind::decoded:
+        m_library = std::move(stored.library);
+        store(m_library);
+        break;
+    case ModelLibrary::Stored::Kind::absent:
+        // Only a library that is truly absent comes from the earlier configuration.
+        if (!decodes(this->defaults->document(QString(ModelConfiguration::defaultsKey)))) {
+            keepAside(QString(ModelConfiguration::defaultsKey), tell);
+        }
+        m_library = ModelLibrary::fromLegacy(ModelConfiguration::load(*this->defaults));
+        store(m_library);
+        break;
+    case ModelLibrary::Stored::Kind::undecodable:
+        // A later version's library (a provider this one does not know, say): what of it decodes
+        // is used, and the stored value stays as it is, with a copy beside the settings, until a
+        // change is committed.
+        m_library = std::move(stored.library);
+        keepAside(QString(ModelLibrary::defaultsKey), tell);
+        break;
+    }
+}
+
+bool AIModelSettings::decodes(const std::optional<QByteArray>& configuration) {
+    if (!configuration) {
+        return true;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*configuration, &error);
+    return error.error == QJsonParseError::NoError && document.isObject() &&
+           ModelConfiguration::fromJson(document.object());
+}
+
+void AIModelSettings::keepAside(const QString& key, const Tell& tell) const {
+    const std::optional<QString> copy = defaults->keepDocumentAside(key);
+    if (tell) {
+        tell(copy);
+        return;
+    }
+    FileNotice::tellUndecodable(
+        QStringLiteral("%1 in %2 (not written over until a model is changed)").arg(key, defaults->location()), copy,
+        localized(QStringLiteral("Quillfen could not read some of your saved models.")),
+        localized(QStringLiteral("The models that could be read are shown. Your saved models are not replaced until "
+                                 "you change one.")));
 }
 
 AIModelSettings& AIModelSettings::shared() {

@@ -4,6 +4,7 @@
 #include "AI/ModelLibrary.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class UserDefaults;
@@ -15,8 +16,15 @@ class AIModelSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isConfigured READ isConfigured NOTIFY libraryChanged)
 public:
-    // Loads the library (migrating the single configuration of earlier versions) and stores it at once.
-    AIModelSettings(std::shared_ptr<UserDefaults> defaults, ModelKeychain keychain, QObject* parent = nullptr);
+    // Told, once, that a stored document of the models does not decode: the path of its copy, none
+    // when no copy could be kept. Without one the user is told in a window.
+    using Tell = std::function<void(const std::optional<QString>& copy)>;
+
+    // Loads the library (migrating the single configuration of earlier versions when none is
+    // stored) and stores it at once. A stored library that does not decode is kept aside and told:
+    // its models that decode are used, and it is not written over until the library is committed.
+    AIModelSettings(std::shared_ptr<UserDefaults> defaults, ModelKeychain keychain, Tell tell = {},
+                    QObject* parent = nullptr);
 
     // Made on first use over the platform's user defaults and keyring.
     static AIModelSettings& shared();
@@ -42,6 +50,9 @@ Q_SIGNALS:
 
 private:
     void store(const ModelLibrary& library);
+    // A stored configuration (JSON) that decodes; nothing stored counts as one.
+    static bool decodes(const std::optional<QByteArray>& configuration);
+    void keepAside(const QString& key, const Tell& tell) const;
 
     std::shared_ptr<UserDefaults> defaults;
     ModelKeychain m_keychain;

@@ -1,7 +1,9 @@
 #include "AI/AISharingConsentStore.h"
 
+#include "Language/Localization.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "Util/FileNotice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,13 +26,28 @@ bool covers(const AISharingScope& wide, const AISharingScope& narrow) {
 
 AISharingConsentStore::AISharingConsentStore(std::shared_ptr<UserDefaults> defaults, QObject* parent)
     : QObject(parent), defaults(std::move(defaults)) {
-    const std::optional<QByteArray> data = this->defaults->data(QString(defaultsKey));
+    const std::optional<QByteArray> data = this->defaults->document(QString(defaultsKey));
     if (!data) {
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(*data);
-    if (!document.isArray()) {
+    std::optional<QList<Grant>> loaded = decode(*data);
+    if (!loaded) {
+        // Asking again is safe; the next agreement replaces the value, so a copy of it stays.
+        FileNotice::tellUndecodable(
+            QStringLiteral("%1 in %2").arg(QString(defaultsKey), this->defaults->location()),
+            this->defaults->keepDocumentAside(QString(defaultsKey)),
+            localized(QStringLiteral("Quillfen could not read which AI services you agreed to share with.")),
+            localized(QStringLiteral("Quillfen asks again before it shares anything with an AI service.")));
         return;
+    }
+    loaded->removeIf([](const Grant& grant) { return grant.policyVersion != policyVersion; });
+    grants = std::move(*loaded);
+}
+
+std::optional<QList<AISharingConsentStore::Grant>> AISharingConsentStore::decode(const QByteArray& data) {
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isArray()) {
+        return std::nullopt;
     }
     QList<Grant> loaded;
     for (const QJsonValue& entry : document.array()) {
@@ -38,12 +55,11 @@ AISharingConsentStore::AISharingConsentStore(std::shared_ptr<UserDefaults> defau
             AISharingScope::fromJson(entry.toObject().value(QLatin1String("scope")));
         const QJsonValue version = entry.toObject().value(QLatin1String("policyVersion"));
         if (!scope || !version.isDouble() || version.toDouble() != double(version.toInt())) {
-            return;
+            return std::nullopt;
         }
         loaded.append({*scope, version.toInt()});
     }
-    loaded.removeIf([](const Grant& grant) { return grant.policyVersion != policyVersion; });
-    grants = loaded;
+    return loaded;
 }
 
 AISharingConsentStore& AISharingConsentStore::shared() {

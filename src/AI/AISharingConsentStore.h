@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class UserDefaults;
 
@@ -18,7 +19,8 @@ public:
     static constexpr QLatin1StringView defaultsKey{"selvane.aiSharingConsent.v1"};
     static constexpr int policyVersion = 1;
 
-    // Loads the grants of the current policy version; loading never writes.
+    // Loads the grants of the current policy version; loading never writes. A stored document that
+    // does not decode is copied beside the settings and told; the next agreement replaces it.
     explicit AISharingConsentStore(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);
 
     static AISharingConsentStore& shared();
@@ -41,6 +43,8 @@ private:
         int policyVersion = AISharingConsentStore::policyVersion;
     };
 
+    // None when any grant in it does not decode.
+    static std::optional<QList<Grant>> decode(const QByteArray& data);
     void write();
 
     std::shared_ptr<UserDefaults> defaults;

@@ -78,17 +78,33 @@ ModelLibrary ModelLibrary::fromLegacy(const ModelConfiguration& configuration) {
     return library;
 }
 
-ModelLibrary ModelLibrary::load(const UserDefaults& defaults) {
-    if (const std::optional<QByteArray> data = defaults.data(QString(defaultsKey))) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-        if (error.error == QJsonParseError::NoError) {
-            if (std::optional<ModelLibrary> library = fromJson(document.object()); library && document.isObject()) {
-                return *library;
-            }
+ModelLibrary::Stored ModelLibrary::read(const UserDefaults& defaults) {
+    const std::optional<QByteArray> data = defaults.document(QString(defaultsKey));
+    if (!data) {
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+        if (std::optional<ModelLibrary> library = fromJson(document.object())) {
+            return {Stored::Kind::decoded, std::move(*library)};
         }
     }
-    return fromLegacy(ModelConfiguration::load(defaults));
+    Stored stored{Stored::Kind::undecodable, {}};
+    const QJsonObject object = document.object();
+    for (const QJsonValue& entry : object.value(QLatin1String("models")).toArray()) {
+        if (std::optional<SavedModel> model = SavedModel::fromJson(entry)) {
+            stored.library.models.append(std::move(*model));
+        }
+    }
+    stored.library.selectedID = UuidText::parse(object.value(QLatin1String("selectedID")).toString());
+    return stored;
+}
+
+ModelLibrary ModelLibrary::load(const UserDefaults& defaults) {
+    Stored stored = read(defaults);
+    return stored.kind == Stored::Kind::absent ? fromLegacy(ModelConfiguration::load(defaults))
+                                               : std::move(stored.library);
 }
 
 QJsonObject ModelLibrary::toJson() const {

@@ -30,7 +30,11 @@ struct ModelLibrary {
     // Keys in the keyring are left alone.
     void remove(const QUuid& id);
 
-    // The stored library, else one made from the single configuration of earlier versions.
+    // What the defaults hold under defaultsKey.
+    struct Stored;
+    static Stored read(const UserDefaults& defaults);
+    // The stored library (of one that does not decode, what of it does), else, when nothing is
+    // stored, one made from the single configuration of earlier versions.
     static ModelLibrary load(const UserDefaults& defaults);
     // One enabled, chosen model when the configuration has a usable address and model name.
     static ModelLibrary fromLegacy(const ModelConfiguration& configuration);
@@ -40,4 +44,12 @@ struct ModelLibrary {
 
 private:
     void followActiveModel();
+};
+
+struct ModelLibrary::Stored {
+    enum class Kind { absent, decoded, undecodable };
+    Kind kind = Kind::absent;
+    // A library that decodes; of one that does not, the models in it that decode each on its own,
+    // in order, with its choice when that reads (a later version may add a provider).
+    ModelLibrary library;
 };

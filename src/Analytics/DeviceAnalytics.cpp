@@ -1,10 +1,12 @@
 #include "Analytics/DeviceAnalytics.h"
 
 #include "AI/AIHttpSession.h"
+#include "Language/Localization.h"
 #include "Platform/InfoDictionary.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "Util/DataFolders.h"
+#include "Util/FileNotice.h"
 
 #include <QDir>
 #include <QJSEngine>
@@ -16,6 +18,13 @@ namespace {
 std::unique_ptr<DeviceAnalytics>& sharedInstance() {
     static std::unique_ptr<DeviceAnalytics> instance;
     return instance;
+}
+
+void tellKeptAside(const QString& what, const std::optional<QString>& copy) {
+    FileNotice::tellUndecodable(what, copy,
+                                localized(QStringLiteral("Quillfen could not read your earlier analytics choice.")),
+                                localized(QStringLiteral("Analytics stays off. A request it may hold to delete data "
+                                                         "sent earlier has not been sent.")));
 }
 
 } // namespace
@@ -60,7 +69,8 @@ DeviceAnalytics* DeviceAnalytics::create(QQmlEngine*, QJSEngine*) {
 DeviceAnalytics::DeviceAnalytics(UserDefaults& defaults, Options options, QObject* parent)
     : QObject(parent), ownDefaults(std::move(options.ownDefaults)),
       fileStore(options.storageURL.isEmpty() ? DeviceAnalyticsFileStore::applicationURL() : options.storageURL,
-                DeviceAnalyticsStore(ownDefaults ? *ownDefaults : defaults)),
+                DeviceAnalyticsStore(ownDefaults ? *ownDefaults : defaults),
+                options.keptAside ? std::move(options.keptAside) : tellKeptAside),
       writer(std::make_unique<DeviceAnalyticsWriter>(fileStore)), endpoints(options.endpoints),
       now(options.now ? options.now : [] { return TimePoint::now(); }), session(std::make_unique<AIHttpSession>()),
       m_available(!endpoints.captureHost.isEmpty()) {
@@ -71,7 +81,7 @@ DeviceAnalytics::DeviceAnalytics(UserDefaults& defaults, Options options, QObjec
     const bool isTest = qEnvironmentVariable(testVariable.toLatin1().constData()) == QLatin1String("1");
 
     DeviceAnalyticsCoordinator::Services services;
-    services.persist = [this](DeviceAnalyticsState state) { return writer->save(std::move(state)); };
+    services.persist = [this](DeviceAnalyticsState state) { return persist(std::move(state)); };
     services.persistDenial = [this](const QByteArray& data) { return fileStore.saveDenial(data); };
     services.clearDenial = [this] { return fileStore.clearDenial(); };
     if (options.send) {
@@ -96,11 +106,10 @@ DeviceAnalytics::DeviceAnalytics(UserDefaults& defaults, Options options, QObjec
     searchTimer.setInterval(options.searchDelay);
     connect(&searchTimer, &QTimer::timeout, this, [this] { searchPaused(); });
 
+    // Nothing else clears this but a written state: the next flow report finds storage healthy,
+    // yet what was stored, a withdrawal perhaps, is still unknown.
+    loadFailed = !loaded;
     refresh();
-    if (!loaded && !m_storageFailed) {
-        m_storageFailed = true;
-        m_enabled = false;
-    }
 }
 
 DeviceAnalytics::~DeviceAnalytics() {
@@ -117,9 +126,18 @@ QString DeviceAnalytics::today() const {
     return utcDay(now().toDateTime());
 }
 
+QCoro::Task<bool> DeviceAnalytics::persist(DeviceAnalyticsState state) {
+    QPointer<DeviceAnalytics> self(this);
+    const bool written = co_await writer->save(std::move(state));
+    if (written && self && std::exchange(self->loadFailed, false)) {
+        self->refresh();
+    }
+    co_return written;
+}
+
 void DeviceAnalytics::refresh() {
     const DeviceAnalyticsState& state = m_coordinator->state();
-    const bool healthy = m_coordinator->storageHealthy();
+    const bool healthy = m_coordinator->storageHealthy() && !loadFailed;
     const auto assign = [this](auto& field, const auto& value, void (DeviceAnalytics::*changed)()) {
         if (field != value) {
             field = value;

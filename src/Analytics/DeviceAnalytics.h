@@ -48,6 +48,8 @@ public:
         // Defaults of the run's own, in place of those given: the withdrawal barrier and the legacy
         // state are then read and written there alone.
         std::shared_ptr<UserDefaults> ownDefaults;
+        // Told where a stored state that did not decode is kept; without it the user is told in a window.
+        StateKeptAside keptAside;
     };
 
     DeviceAnalytics(UserDefaults& defaults, Options options, QObject* parent = nullptr);
@@ -98,6 +100,8 @@ Q_SIGNALS:
 
 private:
     QString today() const;
+    // Writes through the writer; a state that could not be loaded stays reported until one is written.
+    QCoro::Task<bool> persist(DeviceAnalyticsState state);
     void refresh();
     void scheduleDelivery();
     static QCoro::Task<> deliver(QPointer<DeviceAnalytics> self, QPointer<AIRequestCancellation> cancellation);
@@ -118,6 +122,8 @@ private:
     QTimer searchTimer;
     std::optional<QString> searchIdentifier;
     bool sendingDisabled = false;
+    // The stored state could not be read: collection stays paused until a state has been written.
+    bool loadFailed = false;
 
     const bool m_available;
     bool m_enabled = false;

@@ -23,12 +23,23 @@ QString DeviceAnalyticsFileStore::applicationURL() {
 
 std::optional<DeviceAnalyticsState> DeviceAnalyticsFileStore::load() const {
     if (const std::optional<QByteArray> barrier = legacy.defaults->data(barrierKey)) {
-        if (auto state = DeviceAnalyticsState::decode(*barrier);
-            state && state->choice == DeviceAnalyticsState::Choice::declined) {
+        const std::optional<DeviceAnalyticsState> state = DeviceAnalyticsState::decode(*barrier);
+        if (state && state->choice == DeviceAnalyticsState::Choice::declined) {
             return state;
         }
         DeviceAnalyticsState declined;
         declined.choice = DeviceAnalyticsState::Choice::declined;
+        if (!state) {
+            // Its withdrawals cannot be read back: a copy keeps them, told once, as the barrier then
+            // holds what it stands for.
+            const std::optional<QString> copy = legacy.defaults->keepDocumentAside(barrierKey);
+            if (keptAside) {
+                keptAside(QStringLiteral("%1 in %2").arg(barrierKey, legacy.defaults->location()), copy);
+            }
+            if (copy) {
+                saveDenial(declined.encode());
+            }
+        }
         return declined;
     }
     const QFileInfo info(url);
@@ -69,29 +80,63 @@ DeviceAnalyticsWriter::DeviceAnalyticsWriter(DeviceAnalyticsFileStore store) : s
 
 namespace {
 
+struct Written {
+    bool verified = false;
+    // Where a file that was in the way and did not decode is kept now.
+    std::optional<QString> keptAside;
+    bool keptAsideFailed = false;
+};
+
 // Made outside the coroutine: GCC 12 destroys coroutine parameters twice when a lambda in a
 // co_await expression copies them.
-QFuture<bool> writeOffThread(QThreadPool& pool, const QString& path, const QByteArray& encoded) {
+QFuture<Written> writeOffThread(QThreadPool& pool, const QString& path, const QByteArray& encoded) {
     return QtConcurrent::run(&pool, [path, encoded] {
+        Written written;
         if (!LocalFiles::makeOwnerOnlyFolder(QFileInfo(path).absolutePath())) {
-            return false;
+            return written;
+        }
+        const LocalFiles::ReadResult current =
+            LocalFiles::readRegularFile(path, DeviceAnalyticsFileStore::maximumFileBytes);
+        if (!current.missing && !current.notRegular && !(current.data && DeviceAnalyticsState::decode(*current.data))) {
+            written.keptAside = LocalFiles::keepAside(path, QStringLiteral("unreadable"));
+            if (!written.keptAside) {
+                written.keptAsideFailed = true;
+                return written;
+            }
         }
         if (LocalFiles::writeAtomically(path, encoded, 0600)) {
-            return false;
+            return written;
         }
         // Another process may have replaced the file meanwhile.
         const LocalFiles::ReadResult back = LocalFiles::readRegularFile(path);
-        return back.data && *back.data == encoded;
+        written.verified = back.data && *back.data == encoded;
+        return written;
     });
 }
 
 } // namespace
 
 QCoro::Task<bool> DeviceAnalyticsWriter::save(DeviceAnalyticsState state) {
-    QFuture<bool> writing = writeOffThread(pool, store.url, state.encode());
-    const bool written = co_await writing;
-    if (written) {
-        store.legacy.defaults->remove(DeviceAnalyticsStore::legacyKey);
+    QFuture<Written> writing = writeOffThread(pool, store.url, state.encode());
+    const Written written = co_await writing;
+    if ((written.keptAside || written.keptAsideFailed) && store.keptAside) {
+        store.keptAside(store.url, written.keptAside);
     }
-    co_return written;
+    if (!written.verified) {
+        co_return false;
+    }
+    UserDefaults& defaults = *store.legacy.defaults;
+    const QString& legacyKey = DeviceAnalyticsStore::legacyKey;
+    if (const std::optional<QByteArray> legacy = defaults.document(legacyKey);
+        legacy && !DeviceAnalyticsState::decode(*legacy)) {
+        const std::optional<QString> copy = defaults.keepDocumentAside(legacyKey);
+        if (store.keptAside) {
+            store.keptAside(QStringLiteral("%1 in %2").arg(legacyKey, defaults.location()), copy);
+        }
+        if (!copy) {
+            co_return true;
+        }
+    }
+    defaults.remove(legacyKey);
+    co_return true;
 }

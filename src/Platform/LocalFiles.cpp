@@ -13,6 +13,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace LocalFiles {
 
@@ -64,26 +65,33 @@ SystemCalls SystemCalls::real() {
             [](int fd) { return ::fsync(fd); }, [](const char* from, const char* to) { return ::rename(from, to); }};
 }
 
-bool mayReplace(const QString& path) {
+Found look(const QString& path, qint64 limit) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-        // Nothing there, or a link to nothing; a path that cannot be looked at is not written either.
-        return errno == ENOENT;
+        // Nothing there, or a link to nothing; a path that cannot be looked at counts as something else.
+        return errno == ENOENT ? Found::nothing : Found::other;
     }
-    return S_ISREG(status.st_mode);
+    if (!S_ISREG(status.st_mode)) {
+        return Found::other;
+    }
+    return status.st_size > limit ? Found::tooLarge : Found::regular;
+}
+
+bool mayReplace(const QString& path) {
+    const Found found = look(path);
+    return found == Found::nothing || found == Found::regular;
 }
 
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode) {
     return writeAtomically(path, data, mode, SystemCalls::real());
 }
 
-std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode,
-                                       const SystemCalls& calls) {
-    if (!mayReplace(path)) {
-        return QStringLiteral("%1 is not a regular file and is left as it is").arg(QFileInfo(path).fileName());
-    }
+namespace {
+
+// A new hidden file beside `path` that holds the bytes, synced to the disk: its name, else why not.
+std::variant<QByteArray, QString> writeTemporary(const QString& path, const QByteArray& data, mode_t mode,
+                                                 const SystemCalls& calls) {
     const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(info.path());
     // Hidden, so that a file left by a crash never looks like one of the program's own.
     QByteArray temporary = folder + "/" + QFile::encodeName(temporaryPrefix(info.fileName())) + "XXXXXX";
@@ -125,10 +133,27 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& da
     if (closed != 0) {
         return discard("close", errno);
     }
-    if (calls.rename(temporary.constData(), target.constData()) != 0) {
-        return discard("rename", errno);
+    return temporary;
+}
+
+} // namespace
+
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& data, mode_t mode,
+                                       const SystemCalls& calls) {
+    if (!mayReplace(path)) {
+        return QStringLiteral("%1 is not a regular file and is left as it is").arg(QFileInfo(path).fileName());
     }
-    syncFolder(folder);
+    const auto written = writeTemporary(path, data, mode, calls);
+    if (const auto* error = std::get_if<QString>(&written)) {
+        return *error;
+    }
+    const QByteArray& temporary = std::get<QByteArray>(written);
+    if (calls.rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return failure("rename", path, error);
+    }
+    syncFolder(QFile::encodeName(QFileInfo(path).path()));
     return std::nullopt;
 }
 
@@ -198,13 +223,19 @@ ReadResult readRegularFile(const QString& path, qint64 limit) {
     return result;
 }
 
-std::optional<QString> keepAside(const QString& path, const QString& tag) {
+namespace {
+
+QString asideSuffix(const QFileInfo& info) {
+    return info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+}
+
+// Moves `from` to a free name of keepAside's naming beside `path`.
+std::optional<QString> moveAside(const QByteArray& from, const QString& path, const QString& tag) {
     const QFileInfo info(path);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString suffix = asideSuffix(info);
     const QString stem = QStringLiteral("%1/%2.%3-%4")
                              .arg(info.path(), info.completeBaseName(), tag,
                                   QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QByteArray from = QFile::encodeName(path);
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QString aside = stem + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + suffix;
         const QByteArray to = QFile::encodeName(aside);
@@ -227,6 +258,37 @@ std::optional<QString> keepAside(const QString& path, const QString& tag) {
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> keepAside(const QString& path, const QString& tag) {
+    return moveAside(QFile::encodeName(path), path, tag);
+}
+
+std::optional<QString> copyAside(const QString& path, const QString& tag, const QByteArray& data, mode_t mode) {
+    const QFileInfo info(path);
+    const QDir folder(info.path());
+    // Only the program's own copies: regular files of that naming, never a link.
+    const QStringList earlier =
+        folder.entryList({QStringLiteral("%1.%2-*%3").arg(info.completeBaseName(), tag, asideSuffix(info))},
+                         QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QString& name : earlier) {
+        const QString copy = folder.filePath(name);
+        if (QFileInfo(copy).size() == data.size() && readRegularFile(copy, data.size()).data == data) {
+            return copy;
+        }
+    }
+    const auto written = writeTemporary(path, data, mode, SystemCalls::real());
+    const QByteArray* temporary = std::get_if<QByteArray>(&written);
+    if (!temporary) {
+        return std::nullopt;
+    }
+    const std::optional<QString> copy = moveAside(*temporary, path, tag);
+    if (!copy) {
+        ::unlink(temporary->constData());
+    }
+    return copy;
 }
 
 bool makeOwnerOnlyFolder(const QString& path) {

@@ -22,6 +22,18 @@ struct SystemCalls {
     static SystemCalls real();
 };
 
+// What is at `path`, through links, looked at without opening it, so that it cannot block.
+enum class Found {
+    // Nothing, or a link to nothing.
+    nothing,
+    regular,
+    // A regular file larger than the limit asked for.
+    tooLarge,
+    // A pipe, a device, a folder or a socket, or a path that cannot be looked at.
+    other,
+};
+Found look(const QString& path, qint64 limit = std::numeric_limits<qint64>::max());
+
 // Whether a write may take the place of what is at `path`: nothing, a regular file, or a link to
 // either. A pipe, a device, a folder or a socket, or a link to one, is never written over.
 // Never opens the path, so it cannot block.
@@ -59,6 +71,11 @@ ReadResult readRegularFile(const QString& path, qint64 limit = std::numeric_limi
 // "<base>.<tag>-<UTC time>[-n].<suffix>", so that a fresh file may take its place and nothing earlier set aside
 // is written over. The new path, or none when the move failed.
 std::optional<QString> keepAside(const QString& path, const QString& tag);
+
+// Writes the bytes to a new file beside `path`, named as keepAside names what it moves, so that a copy of something
+// that is about to be replaced stays. Where a file of that naming already holds exactly these bytes, that one is the
+// copy and nothing is written. The copy's path, or none when it could not be written.
+std::optional<QString> copyAside(const QString& path, const QString& tag, const QByteArray& data, mode_t mode = 0600);
 
 // Creates what is missing of the folder, each created folder owner-only, and makes the folder itself
 // exactly 0700 unless it is a link. True when a folder (or a link to one) is there afterwards.

@@ -1,7 +1,10 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/LocalFiles.h"
 #include "Platform/Offline/MemoryUserDefaults.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaType>
 
 // Values stored in INI files come back as strings, so the typed readers convert strictly from
@@ -119,6 +122,34 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const {
         return std::nullopt;
     }
     return v.toByteArray();
+}
+
+std::optional<QByteArray> UserDefaults::document(const QString& key) const {
+    if (!hasStoredValue(key)) {
+        return std::nullopt;
+    }
+    const QVariant v = value(key);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    case QMetaType::QStringList:
+        // What an INI file gives for a line of text with commas in it.
+        return v.toStringList().join(QStringLiteral(", ")).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+std::optional<QString> UserDefaults::keepDocumentAside(const QString& key) const {
+    const QString file = location();
+    const std::optional<QByteArray> bytes = document(key);
+    if (file.isEmpty() || !bytes) {
+        return std::nullopt;
+    }
+    QString name = key;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return LocalFiles::copyAside(QFileInfo(file).dir().filePath(name + QStringLiteral(".json")),
+                                 QStringLiteral("unreadable"), *bytes);
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::makeInMemory() {

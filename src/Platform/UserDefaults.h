@@ -31,9 +31,9 @@ public:
     // Where the values are kept, to name it to the user; empty when they live in memory.
     virtual QString location() const { return {}; }
     // Told the path of each file found in the way of saving (the values' file or its lock is not a
-    // regular file; saves wait while it is there), once each, those found before it was set included.
-    // Already logged: the handler is for the user.
-    using SaveRefused = std::function<void(const QString& path)>;
+    // regular file, or is far larger than one; saves wait while it is there), once each, those found
+    // before it was set included. Already logged: the handler is for the user.
+    using SaveRefused = std::function<void(const QString& path, bool tooLarge)>;
     virtual void setSaveRefusedHandler(SaveRefused handler) { (void)handler; }
 
     bool contains(const QString& key) const { return value(key).isValid(); }
@@ -43,6 +43,16 @@ public:
     std::optional<QString> string(const QString& key) const;
     std::optional<QStringList> stringList(const QString& key) const;
     std::optional<QByteArray> data(const QString& key) const;
+
+    // The bytes of a document (JSON) stored under the key; none when nothing is stored there. A value
+    // of another kind (text written by hand) gives its text: it is a document that does not decode,
+    // never an absent one.
+    std::optional<QByteArray> document(const QString& key) const;
+    // Copies the document under the key, byte for byte, into "<key>.unreadable-<UTC time>.json" beside
+    // the values' file, so that a document that does not decode outlives the value that replaces it;
+    // a copy made earlier of the same bytes is used again. The copy's path; none when nothing is
+    // stored, the values live in memory, or the copy could not be written.
+    std::optional<QString> keepDocumentAside(const QString& key) const;
 
     int integerOr(const QString& key, int fallback) const { return integer(key).value_or(fallback); }
     bool booleanOr(const QString& key, bool fallback) const { return boolean(key).value_or(fallback); }

@@ -36,3 +36,13 @@ void FileNotice::show(const QString& text, const QString& informative) {
         box->raise();
     });
 }
+
+void FileNotice::tellUndecodable(const QString& what, const std::optional<QString>& copy, const QString& text,
+                                 const QString& consequence) {
+    const QString kept =
+        copy ? QStringLiteral("a copy is kept as %1").arg(*copy) : QStringLiteral("no copy could be kept");
+    tell(QStringLiteral("%1 does not decode; %2").arg(what, kept), text,
+         copy ? localized(QStringLiteral("A copy is kept as %@.")).replace(QStringLiteral("%@"), *copy) +
+                    QLatin1Char(' ') + consequence
+              : consequence);
+}

@@ -7,9 +7,12 @@
 #include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ModelError)
@@ -85,6 +88,90 @@ private Q_SLOTS:
         QVERIFY(!defaults->stored.contains(QStringLiteral("norvash.modelConfiguration.v1")));
         QVERIFY(!settings->isConfigured());
         QCOMPARE(settings->configuration(), ModelConfiguration{});
+    }
+
+    // A stored library that does not decode (a later version's provider, a cut-off value) is never
+    // written over unread: the models of it that decode are used, its bytes are copied beside the
+    // settings and told once, and only a change the user commits replaces it. Only a library that
+    // is truly absent is migrated from the earlier configuration.
+    void aStoredLibraryIsNotWrittenOverUnread_data() {
+        QTest::addColumn<QVariant>("library");
+        QTest::addColumn<QVariant>("earlier");
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<QString>("told");
+        const QString libraryKey = QStringLiteral("norvash.modelLibrary.v1");
+        const QString configurationKey = QStringLiteral("norvash.modelConfiguration.v1");
+        SavedModel first = model(QStringLiteral("first"));
+        first.configuration.systemPrompt = QStringLiteral("Written by hand, kept with care.");
+        QJsonObject later = model(QStringLiteral("later")).toJson();
+        QJsonObject configuration = later.value(QLatin1String("configuration")).toObject();
+        configuration.insert(QLatin1String("provider"), QStringLiteral("futureCloud"));
+        later.insert(QLatin1String("configuration"), configuration);
+        const QVariant twoModels(
+            QJsonDocument(QJsonObject{{QStringLiteral("models"), QJsonArray{first.toJson(), later}},
+                                      {QStringLiteral("selectedID"), later.value(QLatin1String("id"))}})
+                .toJson(QJsonDocument::Compact));
+        const QVariant earlier(
+            QJsonDocument(model(QStringLiteral("earlier")).configuration.toJson()).toJson(QJsonDocument::Compact));
+        QTest::newRow("a later version's provider")
+            << twoModels << QVariant() << QStringList{QStringLiteral("first")} << libraryKey;
+        QTest::newRow("cut off, beside an earlier configuration")
+            << QVariant(QByteArray("{\"models\":[{\"id\":\"")) << earlier << QStringList{} << libraryKey;
+        QTest::newRow("nothing stored: the earlier configuration")
+            << QVariant() << earlier << QStringList{QStringLiteral("earlier")} << QString();
+        QTest::newRow("nothing stored, an earlier configuration that does not decode")
+            << QVariant() << QVariant(QByteArray("{\"model\":1")) << QStringList{} << configurationKey;
+    }
+    void aStoredLibraryIsNotWrittenOverUnread() {
+        QFETCH(QVariant, library);
+        QFETCH(QVariant, earlier);
+        QFETCH(QStringList, models);
+        QFETCH(QString, told);
+        const QString libraryKey = QStringLiteral("norvash.modelLibrary.v1");
+        const QTemporaryDir dir;
+        defaults->file = dir.filePath(QStringLiteral("Quillfen.conf"));
+        if (library.isValid()) {
+            defaults->setValue(libraryKey, library);
+        }
+        if (earlier.isValid()) {
+            defaults->setValue(QStringLiteral("norvash.modelConfiguration.v1"), earlier);
+        }
+        const QByteArray toldBytes = told.isEmpty() ? QByteArray() : *defaults->document(told);
+        QList<std::optional<QString>> copies;
+        const auto remember = [&copies](const std::optional<QString>& copy) { copies.append(copy); };
+        auto settings = std::make_unique<AIModelSettings>(defaults, ModelKeychain(secrets, service), remember);
+        QStringList names;
+        for (const SavedModel& saved : settings->library().models) {
+            names.append(saved.configuration.model);
+        }
+        QCOMPARE(names, models);
+        QCOMPARE(copies.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) {
+            QVERIFY(copies.first());
+            QCOMPARE(readFile(*copies.first()), toldBytes);
+        }
+        if (told == libraryKey) {
+            QCOMPARE(defaults->stored.value(libraryKey), library);
+            // The next start finds it as it was, and the copy made before.
+            copies.clear();
+            settings = std::make_unique<AIModelSettings>(defaults, ModelKeychain(secrets, service), remember);
+            QCOMPARE(defaults->stored.value(libraryKey), library);
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        }
+
+        // A change the user makes is what replaces it; the copy stays.
+        ModelLibrary changed = settings->library();
+        QCOMPARE(changed.upsert(model(QStringLiteral("added"))), std::nullopt);
+        settings->commit(changed);
+        QCOMPARE(ModelLibrary::read(*defaults).library, changed);
+        if (!told.isEmpty()) {
+            QCOMPARE(readFile(*copies.first()), toldBytes);
+        }
+        copies.clear();
+        AIModelSettings reread(defaults, ModelKeychain(secrets, service), remember);
+        QCOMPARE(reread.library(), changed);
+        QVERIFY(copies.isEmpty());
     }
 
     void commitStoresLibraryAndActiveConfiguration() {

@@ -1,10 +1,13 @@
 #include "AI/AISharingConsentStore.h"
 #include "Platform/Offline/MemoryUserDefaults.h"
+#include "Support/TestFiles.h"
 #include "Support/TestRegistry.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(AISharingScope)
@@ -158,11 +161,20 @@ private Q_SLOTS:
         store.approve(scope(3, true));
         QCOMPARE(storedGrants(*defaults).size(), 1);
 
-        // A document that does not decode is no agreement, and stays until the next write.
-        defaults->setValue(key, QByteArray("[{\"scope\":{\"endpoint\":1}}]"));
+        // A document that does not decode is no agreement, and stays until the next write; a copy
+        // beside the settings outlives that write.
+        const QTemporaryDir dir;
+        defaults->file = dir.filePath(QStringLiteral("Quillfen.conf"));
+        const QByteArray later("[{\"scope\":{\"endpoint\":1}}]");
+        defaults->setValue(key, later);
         AISharingConsentStore unreadable(defaults);
         QVERIFY(!unreadable.isAllowed(scope()));
-        QVERIFY(defaults->stored.contains(key));
+        QCOMPARE(defaults->stored.value(key).toByteArray(), later);
+        const QStringList copies = QDir(dir.path()).entryList({key + QStringLiteral(".unreadable-*.json")});
+        QCOMPARE(copies.size(), 1);
+        unreadable.approve(scope());
+        QCOMPARE(storedGrants(*defaults).size(), 1);
+        QCOMPARE(readFile(dir.filePath(copies.first())), later);
     }
 
     void revokeAllForgetsEverything() {

@@ -1,4 +1,5 @@
 #include "AI/ModelLibrary.h"
+#include "Models/UuidText.h"
 #include "Platform/Offline/MemoryUserDefaults.h"
 #include "Support/TestRegistry.h"
 
@@ -122,6 +123,62 @@ private Q_SLOTS:
         QCOMPARE(ModelLibrary::fromJson(QJsonObject{{QStringLiteral("selectedID"), id}}), std::nullopt);
     }
 
+    // What is stored under the key: a library that does not decode as a whole is never taken for an
+    // absent one, and its models that decode on their own are kept in order with its choice.
+    void readTellsAnUndecodableLibraryFromAnAbsentOne_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<bool>("choiceKept");
+        const SavedModel first = model(QStringLiteral("first"));
+        SavedModel later = model(QStringLiteral("later"));
+        QJsonObject laterJson = later.toJson();
+        QJsonObject configuration = laterJson.value(QLatin1String("configuration")).toObject();
+        configuration.insert(QLatin1String("provider"), QStringLiteral("futureCloud"));
+        laterJson.insert(QLatin1String("configuration"), configuration);
+        const auto document = [](const QJsonArray& models, const QUuid& selected) {
+            return QVariant(QJsonDocument(QJsonObject{{QStringLiteral("models"), models},
+                                                      {QStringLiteral("selectedID"), UuidText::format(selected)}})
+                                .toJson(QJsonDocument::Compact));
+        };
+        using Kind = ModelLibrary::Stored::Kind;
+        QTest::newRow("nothing stored") << QVariant() << int(Kind::absent) << QStringList{} << false;
+        QTest::newRow("a library") << document({first.toJson()}, first.id) << int(Kind::decoded)
+                                   << QStringList{QStringLiteral("first")} << true;
+        QTest::newRow("a later version's provider in the second model")
+            << document({first.toJson(), laterJson}, later.id) << int(Kind::undecodable)
+            << QStringList{QStringLiteral("first")} << true;
+        QTest::newRow("only a later version's model")
+            << document({laterJson}, later.id) << int(Kind::undecodable) << QStringList{} << true;
+        QTest::newRow("cut off") << QVariant(QByteArray("{\"models\":[{\"id\":")) << int(Kind::undecodable)
+                                 << QStringList{} << false;
+        QTest::newRow("models not a list")
+            << QVariant(QByteArray("{\"models\":{}}")) << int(Kind::undecodable) << QStringList{} << false;
+        QTest::newRow("text written by hand")
+            << QVariant(QStringLiteral("my models")) << int(Kind::undecodable) << QStringList{} << false;
+    }
+    void readTellsAnUndecodableLibraryFromAnAbsentOne() {
+        QFETCH(QVariant, stored);
+        QFETCH(int, kind);
+        QFETCH(QStringList, models);
+        QFETCH(bool, choiceKept);
+        MemoryUserDefaults defaults;
+        model(QStringLiteral("legacy")).configuration.save(defaults);
+        if (stored.isValid()) {
+            defaults.setValue(QStringLiteral("norvash.modelLibrary.v1"), stored);
+        }
+        const ModelLibrary::Stored read = ModelLibrary::read(defaults);
+        QCOMPARE(int(read.kind), kind);
+        QStringList names;
+        for (const SavedModel& saved : read.library.models) {
+            names.append(saved.configuration.model);
+        }
+        QCOMPARE(names, models);
+        QCOMPARE(read.library.selectedID.has_value(), choiceKept);
+        // Only nothing at all is migrated from the earlier configuration.
+        QCOMPARE(int(ModelLibrary::load(defaults).models.size()), stored.isValid() ? int(models.size()) : 1);
+    }
+
     void loadMigratesTheEarlierConfiguration() {
         MemoryUserDefaults defaults;
         QCOMPARE(ModelLibrary::load(defaults), ModelLibrary{});
@@ -136,12 +193,13 @@ private Q_SLOTS:
         QCOMPARE(migrated.selectedID, migrated.models.first().id);
         QVERIFY(ModelLibrary::load(defaults).models.first().id != migrated.models.first().id);
 
-        // A stored library wins; an unreadable one counts as absent.
+        // A stored library wins, also one that does not decode: only an absent one is migrated.
         const ModelLibrary stored = libraryOf({model(QStringLiteral("s"))});
         defaults.setValue(QStringLiteral("norvash.modelLibrary.v1"), json(stored));
         QCOMPARE(ModelLibrary::load(defaults), stored);
         defaults.setValue(QStringLiteral("norvash.modelLibrary.v1"), QByteArray("{\"models\":[{\"id\":1}]}"));
-        QCOMPARE(ModelLibrary::load(defaults).models.first().configuration, legacy);
+        QCOMPARE(ModelLibrary::load(defaults), ModelLibrary{});
+        defaults.remove(QStringLiteral("norvash.modelLibrary.v1"));
 
         legacy.model = QStringLiteral(" ");
         legacy.save(defaults);

@@ -151,6 +151,10 @@ private Q_SLOTS:
         QTest::newRow("barrier beats file") << declinedState << allowedState << none << declinedState;
         QTest::newRow("barrier not declined") << allowedState << allowedState << none << freshDeclined.encode();
         QTest::newRow("barrier not JSON") << QByteArray("xx") << allowedState << none << freshDeclined.encode();
+        QTest::newRow("barrier cut off with a withdrawal")
+            << QByteArray("{\"pendingWithdrawals\":[{\"requestID\":\"r\",\"identifier\":\"i\"}],\"choice\":"
+                          "\"declined\",\"firstDeliv")
+            << allowedState << none << freshDeclined.encode();
     }
     void loadOrder() {
         QFETCH(QByteArray, barrier);
@@ -169,11 +173,26 @@ private Q_SLOTS:
         if (!legacy.isNull()) {
             defaults.setValue(DeviceAnalyticsStore::legacyKey, legacy);
         }
-        const auto loaded = DeviceAnalyticsFileStore(path, DeviceAnalyticsStore(defaults)).load();
+        defaults.file = dir.filePath(QStringLiteral("Quillfen.conf"));
+        QList<std::optional<QString>> kept;
+        const auto told = [&kept](const QString&, const std::optional<QString>& copy) { kept.append(copy); };
+        const auto loaded = DeviceAnalyticsFileStore(path, DeviceAnalyticsStore(defaults), told).load();
         QCOMPARE(loaded.has_value(), !expected.isNull());
         if (loaded) {
             QCOMPARE(loaded->encode(), expected);
         }
+        // A barrier that does not decode may hold withdrawals: they are copied aside and told once,
+        // as the barrier then holds the declined state it stands for. Nothing else is written.
+        const bool barrierUnread = !barrier.isNull() && !State::decode(barrier);
+        QCOMPARE(kept.size(), barrierUnread ? 1 : 0);
+        if (barrierUnread) {
+            QVERIFY(kept.first());
+            QCOMPARE(readFile(*kept.first()), barrier);
+            QCOMPARE(defaults.data(DeviceAnalyticsFileStore::barrierKey), expected);
+        } else if (!barrier.isNull()) {
+            QCOMPARE(defaults.data(DeviceAnalyticsFileStore::barrierKey), barrier);
+        }
+        QCOMPARE(readFile(path), file);
     }
 
     void oversizedFileIsNotRead() {
@@ -214,6 +233,66 @@ private Q_SLOTS:
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
         QCOMPARE(::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+
+    // What the writer would replace and cannot read may hold a withdrawal that was never sent: a state
+    // file is moved aside, a legacy value copied beside the settings, each told, before the write
+    // goes on. What reads is replaced as before, unkept.
+    void writerKeepsWhatDoesNotDecodeAside_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("legacy");
+        QTest::addColumn<int>("keptFiles");
+        const QByteArray none;
+        const QByteArray cutOff("{\"pendingWithdrawals\":[{\"requestID\":\"req-1\",\"identifier\":\"old-identifier-"
+                                "1234\"}],\"choice\":\"declined\",\"firstDeliv");
+        QByteArray tooLarge = declinedWith(QStringLiteral("old")).encode();
+        tooLarge.append(QByteArray(DeviceAnalyticsFileStore::maximumFileBytes, ' '));
+        QTest::newRow("file cut off with a withdrawal") << cutOff << none << 1;
+        QTest::newRow("empty file") << QByteArray("") << none << 1;
+        QTest::newRow("file larger than any state") << tooLarge << none << 1;
+        QTest::newRow("file that reads") << declinedWith(QStringLiteral("old")).encode() << none << 0;
+        QTest::newRow("legacy value cut off") << none << cutOff << 1;
+        QTest::newRow("legacy value that reads") << none << declinedWith(QStringLiteral("old")).encode() << 0;
+        QTest::newRow("both cut off") << cutOff << cutOff << 2;
+    }
+    void writerKeepsWhatDoesNotDecodeAside() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, legacy);
+        QFETCH(int, keptFiles);
+        QTemporaryDir dir;
+        MemoryUserDefaults defaults;
+        defaults.file = dir.filePath(QStringLiteral("Quillfen.conf"));
+        const QString path = dir.filePath(QStringLiteral("data/device-analytics.json"));
+        if (!file.isNull()) {
+            writeFile(path, file);
+        }
+        if (!legacy.isNull()) {
+            defaults.setValue(DeviceAnalyticsStore::legacyKey, legacy);
+        }
+        QList<std::optional<QString>> kept;
+        const auto told = [&kept](const QString&, const std::optional<QString>& copy) { kept.append(copy); };
+        DeviceAnalyticsWriter writer(DeviceAnalyticsFileStore(path, DeviceAnalyticsStore(defaults), told));
+        const State state = allowed(QStringLiteral("new"));
+        QVERIFY(runSave(writer, state));
+        QCOMPARE(readFile(path), state.encode());
+        QVERIFY(!defaults.hasStoredValue(DeviceAnalyticsStore::legacyKey));
+        QCOMPARE(int(kept.size()), keptFiles);
+        QList<QByteArray> keptBytes;
+        for (const std::optional<QString>& copy : kept) {
+            QVERIFY(copy);
+            keptBytes.append(readFile(*copy));
+        }
+        QList<QByteArray> unread;
+        if (!file.isNull() && (file.size() > DeviceAnalyticsFileStore::maximumFileBytes || !State::decode(file))) {
+            unread.append(file);
+        }
+        if (!legacy.isNull() && !State::decode(legacy)) {
+            unread.append(legacy);
+        }
+        QCOMPARE(keptBytes, unread);
+        // The next write finds a state that reads and keeps nothing more.
+        QVERIFY(runSave(writer, state));
+        QCOMPARE(int(kept.size()), keptFiles);
     }
 
     void failedWriteKeepsLegacy() {

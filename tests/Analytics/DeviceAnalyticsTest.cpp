@@ -4,6 +4,7 @@
 #include "Support/TestFiles.h"
 #include "Support/TestRegistry.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +37,7 @@ QStringList eventNames(const LoopbackHttpServer& server) {
 struct Fixture {
     QTemporaryDir dir;
     MemoryUserDefaults defaults;
+    StateKeptAside keptAside;
     std::unique_ptr<DeviceAnalytics> analytics;
 
     QString path() const { return dir.filePath(QStringLiteral("data/device-analytics.json")); }
@@ -55,6 +57,7 @@ struct Fixture {
         }
         options.retryInterval = retry;
         options.searchDelay = std::chrono::milliseconds(60);
+        options.keptAside = keptAside;
         analytics = std::make_unique<DeviceAnalytics>(defaults, std::move(options));
     }
 
@@ -242,22 +245,57 @@ private Q_SLOTS:
         QCOMPARE(server.requests.size(), 4);
     }
 
-    void corruptFileStopsCollectionUntilSwitchedOff() {
+    // A stored state that cannot be read may hold a withdrawal that was never sent. Collection
+    // stays paused and the failure stays shown, whatever is copied or searched meanwhile, until
+    // the user switches analytics off; that write first keeps the unread state aside and tells.
+    void unreadableStateStopsCollectionUntilSwitchedOff_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("legacy");
+        const QByteArray cutOff("{\"pendingWithdrawals\":[{\"requestID\":\"req-1\",\"identifier\":\"old-identifier-"
+                                "1234\"}],\"choice\":\"declined\",\"firstDeliv");
+        QTest::newRow("state file cut off") << cutOff << QByteArray();
+        QTest::newRow("earlier version's value cut off") << QByteArray() << cutOff;
+    }
+    void unreadableStateStopsCollectionUntilSwitchedOff() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, legacy);
         Fixture fixture;
-        writeFile(fixture.path(), "{\"pendingWithdrawals\":[],\"cho");
+        fixture.defaults.file = fixture.dir.filePath(QStringLiteral("config/Quillfen.conf"));
+        QVERIFY(QDir().mkpath(fixture.dir.filePath(QStringLiteral("config"))));
+        if (!file.isNull()) {
+            writeFile(fixture.path(), file);
+        }
+        if (!legacy.isNull()) {
+            fixture.defaults.setValue(DeviceAnalyticsStore::legacyKey, legacy);
+        }
+        QList<std::optional<QString>> kept;
+        fixture.keptAside = [&kept](const QString&, const std::optional<QString>& copy) { kept.append(copy); };
         fixture.make(nullptr);
         DeviceAnalytics& analytics = *fixture.analytics;
         QVERIFY(analytics.storageFailed());
         analytics.start();
+        // A copy reports its flow; nothing about the stored state is known any better for it.
+        analytics.finish(QStringLiteral("clipboard"), analytics.begin(QStringLiteral("clipboard")),
+                         QStringLiteral("success"));
+        analytics.recordSearch(true);
+        QVERIFY(analytics.storageFailed());
         analytics.setEnabled(true);
         QVERIFY(!analytics.enabled());
+        QVERIFY(analytics.storageFailed());
         QVERIFY(!analytics.begin(QStringLiteral("paste")));
-        QCOMPARE(readFile(fixture.path()), QByteArray("{\"pendingWithdrawals\":[],\"cho"));
+        fixture.settle();
+        QCOMPARE(readFile(fixture.path()), file);
+        QCOMPARE(fixture.defaults.data(DeviceAnalyticsStore::legacyKey),
+                 legacy.isNull() ? std::nullopt : std::optional(legacy));
+        QVERIFY(kept.isEmpty());
 
         analytics.setEnabled(false);
         fixture.settle();
-        QVERIFY(!analytics.storageFailed());
+        QTRY_VERIFY(!analytics.storageFailed());
         QCOMPARE(State::decode(readFile(fixture.path()))->choice, State::Choice::declined);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first());
+        QCOMPARE(readFile(*kept.first()), file.isNull() ? legacy : file);
         analytics.setEnabled(true);
         QVERIFY(analytics.enabled());
         fixture.settle();

@@ -5,9 +5,18 @@
 #include "Util/LaunchAtLogin.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(LoginItem::Status)
 
@@ -81,6 +90,58 @@ private Q_SLOTS:
         writeFile(entryPath(), contents);
         AutostartLoginItem item(entryPath(), binary);
         QCOMPARE(item.status(), status);
+    }
+
+    // What stands in the entry's place and is no file is never waited on: a pipe (opened by a writer
+    // only after a while, which a blocking read would wait for) or a folder. Switching on leaves
+    // each as it is and is logged as failed.
+    void somethingElseInTheEntrysPlaceIsNotWaitedOn_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("link to a pipe") << QStringLiteral("link to pipe");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void somethingElseInTheEntrysPlaceIsNotWaitedOn() {
+        QFETCH(QString, place);
+        QVERIFY(QDir().mkpath(QFileInfo(entryPath()).path()));
+        const QString pipe = config.filePath(QStringLiteral("pipe"));
+        if (place == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(entryPath()).constData(), 0600), 0);
+        } else if (place == QLatin1String("link to pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            QVERIFY(QFile::link(pipe, entryPath()));
+        } else {
+            QVERIFY(QDir().mkpath(entryPath()));
+        }
+        std::atomic<bool> done{false};
+        // Lets code that wrongly waits on the pipe go after two seconds, so that it fails below.
+        std::thread late([&] {
+            for (int step = 0; step < 100 && !done; ++step) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(entryPath()).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        AutostartLoginItem item(entryPath(), binary);
+        RecordingSystemLog log;
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(item.status(), LoginItem::Status::NotRegistered);
+        LaunchAtLogin::set(true, item, log);
+        const qint64 elapsed = waited.elapsed();
+        done = true;
+        late.join();
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("waited %1 ms").arg(elapsed)));
+        QCOMPARE(log.lines.size(), 1);
+        QCOMPARE(QFileInfo(entryPath()).isSymLink(), place == QLatin1String("link to pipe"));
+        QCOMPARE(QFileInfo(entryPath()).isDir(), place == QLatin1String("folder"));
+        QFile::remove(pipe);
+        QDir(entryPath()).removeRecursively();
     }
 
     // Switching on over an entry the session switched off writes ours in its place.

@@ -300,6 +300,40 @@ private Q_SLOTS:
         QCOMPARE(LocalFiles::keepAside(path, QStringLiteral("unreadable")), std::nullopt);
     }
 
+    // A copy of something about to be replaced goes beside it under keepAside's naming, owner-only,
+    // never over anything; the same bytes found again use the copy made before.
+    void copiesAsideAreKeptOncePerContent() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("norvash.modelLibrary.v1.json"));
+        const std::optional<QString> first =
+            LocalFiles::copyAside(path, QStringLiteral("unreadable"), "{\"models\":[x");
+        QVERIFY(first);
+        QVERIFY(QFileInfo(*first).fileName().startsWith(QLatin1String("norvash.modelLibrary.v1.unreadable-")));
+        QVERIFY(first->endsWith(QLatin1String(".json")));
+        QCOMPARE(readFile(*first), QByteArray("{\"models\":[x"));
+        QCOMPARE(modeOf(*first), 0600);
+        QVERIFY(!QFileInfo::exists(path));
+
+        QCOMPARE(LocalFiles::copyAside(path, QStringLiteral("unreadable"), "{\"models\":[x"), first);
+        const std::optional<QString> other =
+            LocalFiles::copyAside(path, QStringLiteral("unreadable"), "{\"models\":[y");
+        QVERIFY(other && *other != *first);
+        QCOMPARE(readFile(*first), QByteArray("{\"models\":[x"));
+        QCOMPARE(readFile(*other), QByteArray("{\"models\":[y"));
+        // Nothing is left behind but the two copies.
+        QCOMPARE(everythingIn(dir.path()).size(), 2);
+
+        // A link of that naming is not taken for an earlier copy.
+        const QString target = dir.filePath(QStringLiteral("target"));
+        writeFile(target, "same");
+        QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("norvash.modelLibrary.v1.unreadable-1.json"))));
+        const std::optional<QString> third = LocalFiles::copyAside(path, QStringLiteral("unreadable"), "same");
+        QVERIFY(third && !QFileInfo(*third).isSymLink());
+        QCOMPARE(readFile(*third), QByteArray("same"));
+        QCOMPARE(LocalFiles::copyAside(dir.filePath(QStringLiteral("gone/x.json")), QStringLiteral("unreadable"), "x"),
+                 std::nullopt);
+    }
+
     void securingAFolderNeverFollowsALink() {
         QTemporaryDir dir;
         const QString shared = dir.filePath(QStringLiteral("shared"));

@@ -238,6 +238,88 @@ private Q_SLOTS:
         QCOMPARE(readFile(path).contains("historyLimit=40"), written);
     }
 
+    // A settings file or lock far larger than any the program writes is never read whole (the
+    // files here are sparse: their size costs no disk). The file is then treated like one that
+    // cannot be read: left as it is, told once, the run over the defaults; a lock like that only
+    // holds saves back.
+    void fileFarLargerThanSettingsIsNotRead_data() {
+        QTest::addColumn<QString>("grown");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("storedValueRead");
+        const qint64 mebibyte = 1024 * 1024;
+        QTest::newRow("settings of 200 MiB") << QStringLiteral("file") << 200 * mebibyte << false << false;
+        QTest::newRow("settings one byte over 16 MiB") << QStringLiteral("file") << 16 * mebibyte + 1 << false << false;
+        QTest::newRow("lock of 200 MiB") << QStringLiteral("lock") << 200 * mebibyte << true << true;
+        QTest::newRow("settings grown to 200 MiB during the run")
+            << QStringLiteral("file later") << 200 * mebibyte << true << true;
+    }
+    void fileFarLargerThanSettingsIsNotRead() {
+        QFETCH(QString, grown);
+        QFETCH(qint64, size);
+        QFETCH(bool, readable);
+        QFETCH(bool, storedValueRead);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillfen.conf"));
+        const QString lock = path + QStringLiteral(".lock");
+        const QString large = grown == QLatin1String("lock") ? lock : path;
+        writeFile(path, "[General]\nhistoryLimit=30\n");
+        const auto grow = [&] {
+            writeFile(large, grown == QLatin1String("lock") ? "12345\n" : "[General]\nhistoryLimit=30\n");
+            QVERIFY(QFile::resize(large, size));
+        };
+        if (grown != QLatin1String("file later")) {
+            grow();
+        }
+        const QString key = QStringLiteral("historyLimit");
+        QStringList told;
+        {
+            SettingsUserDefaults defaults(path, [&told](const QString& line) { told.append(line); });
+            defaults.registerDefaults({{key, 500}});
+            if (grown == QLatin1String("file later")) {
+                grow();
+            }
+            QCOMPARE(defaults.storedValuesReadable(), readable);
+            QCOMPARE(defaults.integer(key), storedValueRead ? 30 : 500);
+            defaults.setValue(key, 40);
+            QCOMPARE(defaults.integer(key), 40);
+            QVERIFY(!defaults.synchronize());
+        }
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(large), qPrintable(told.first()));
+        QCOMPARE(QFileInfo(large).size(), size);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(64).left(26), QByteArray("[General]\nhistoryLimit=30\n"));
+    }
+
+    // A document kept in the settings is its bytes, whatever kind of value holds it; one that does
+    // not decode is copied beside the settings file, once for the same bytes.
+    void documentsThatDoNotDecodeAreCopiedBesideTheSettings() {
+        QTemporaryDir dir;
+        MemoryUserDefaults defaults;
+        const QString key = QStringLiteral("norvash.modelLibrary.v1");
+        QCOMPARE(defaults.document(key), std::nullopt);
+        defaults.registerDefaults({{key, QByteArray("{}")}});
+        QCOMPARE(defaults.document(key), std::nullopt);
+        defaults.setValue(key, QStringList{QStringLiteral("{\"models\":[1"), QStringLiteral("2]}")});
+        QCOMPARE(defaults.document(key), QByteArray("{\"models\":[1, 2]}"));
+        defaults.setValue(key, QByteArray("{\"models\":[{\"provider\":\"later\"}]}"));
+        // Values that live in memory have nowhere to be copied to.
+        QCOMPARE(defaults.keepDocumentAside(key), std::nullopt);
+
+        defaults.file = dir.filePath(QStringLiteral("Quillfen/Quillfen.conf"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Quillfen"))));
+        const std::optional<QString> copy = defaults.keepDocumentAside(key);
+        QVERIFY(copy);
+        QCOMPARE(QFileInfo(*copy).path(), dir.filePath(QStringLiteral("Quillfen")));
+        QVERIFY(QFileInfo(*copy).fileName().startsWith(key + QStringLiteral(".unreadable-")));
+        QCOMPARE(readFile(*copy), QByteArray("{\"models\":[{\"provider\":\"later\"}]}"));
+        QCOMPARE(defaults.keepDocumentAside(key), copy);
+        QCOMPARE(defaults.stored.value(key), QVariant(QByteArray("{\"models\":[{\"provider\":\"later\"}]}")));
+        QCOMPARE(defaults.keepDocumentAside(QStringLiteral("missing")), std::nullopt);
+    }
+
     void registeredDefaultsAreNotStored() {
         MemoryUserDefaults defaults;
         defaults.registerDefaults({{QStringLiteral("historyLimit"), 500}});

@@ -18,11 +18,14 @@ public:
     }
 
     bool storedValuesReadable() const override { return readable; }
+    QString location() const override { return file; }
 
     QHash<QString, QVariant> stored;
     QHash<QString, QVariant> registered;
     // What storedValuesReadable() answers, for tests of a settings file that could not be read.
     bool readable = true;
+    // What location() answers: a file the values would be kept in, for tests of what goes beside it.
+    QString file;
     // What synchronize() answers, for tests of a disk that refuses the write.
     bool synchronizeSucceeds = true;
     int synchronizeCalls = 0;

@@ -53,6 +53,15 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath, Tell tell)
         readable = false;
         return;
     }
+    // Looked at before anything opens it: QSettings would read it whole, and keep it, for the run.
+    if (LocalFiles::look(path, largestFileBytes) == LocalFiles::Found::tooLarge) {
+        tellOnce(QStringLiteral("%1 is larger than %2 MiB, far more than settings take: it is left as it is, unread, "
+                                "and settings are not read from it or saved to it in this run")
+                     .arg(path)
+                     .arg(largestFileBytes >> 20));
+        readable = false;
+        return;
+    }
     // Owner-only like the data folder. Qt's writes keep the mode of the file they replace, so an
     // owner-only file made before the first write stays owner-only.
     if (LocalFiles::makeOwnerOnlyFolder(QFileInfo(iniPath).path())) {
@@ -62,7 +71,8 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniPath, Tell tell)
     }
     // A file that is there but cannot be read (another owner's, say) would read as empty and then be
     // written over with the defaults.
-    if (const LocalFiles::ReadResult read = LocalFiles::readRegularFile(iniPath); !read.data && !read.missing) {
+    if (const LocalFiles::ReadResult read = LocalFiles::readRegularFile(iniPath, largestFileBytes);
+        !read.data && !read.missing) {
         tellOnce(QStringLiteral("%1 could not be read: it is left as it is, and settings are not read from it or "
                                 "saved to it in this run")
                      .arg(path));
@@ -86,39 +96,64 @@ SettingsUserDefaults::~SettingsUserDefaults() {
 // QSettings waits for its lock file without end where a pipe or a folder holds that name (a pipe
 // blocks the read of the lock, a folder is never removed as stale), so the lock follows the
 // file's own rule.
+// A save reads the file again first when it changed on the disk, so its size is looked at each time.
 bool SettingsUserDefaults::fileUsable() {
-    if (!LocalFiles::mayReplace(path)) {
-        refuseSaving(path,
+    switch (LocalFiles::look(path, largestFileBytes)) {
+    case LocalFiles::Found::nothing:
+    case LocalFiles::Found::regular:
+        break;
+    case LocalFiles::Found::tooLarge:
+        refuseSaving(
+            path, true,
+            QStringLiteral("%1 has grown larger than %2 MiB: it is left as it is, unread, and settings are not "
+                           "saved to it in this run")
+                .arg(path)
+                .arg(largestFileBytes >> 20));
+        return false;
+    case LocalFiles::Found::other:
+        refuseSaving(path, false,
                      QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not saved to "
                                     "it in this run")
                          .arg(path));
         return false;
     }
-    if (!LocalFiles::mayReplace(lockPath)) {
-        refuseSaving(lockPath, QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not "
-                                              "saved while it is there")
-                                   .arg(lockPath));
+    switch (LocalFiles::look(lockPath, largestLockBytes)) {
+    case LocalFiles::Found::nothing:
+    case LocalFiles::Found::regular:
+        return true;
+    case LocalFiles::Found::tooLarge:
+        refuseSaving(lockPath, true,
+                     QStringLiteral("%1 is larger than %2 KiB, far more than a lock holds: it is left as it is, and "
+                                    "settings are not saved while it is there")
+                         .arg(lockPath)
+                         .arg(largestLockBytes >> 10));
+        return false;
+    case LocalFiles::Found::other:
+        refuseSaving(lockPath, false,
+                     QStringLiteral("%1 is not a regular file: it is left as it is, and settings are not saved while "
+                                    "it is there")
+                         .arg(lockPath));
         return false;
     }
-    return true;
+    return false;
 }
 
-void SettingsUserDefaults::refuseSaving(const QString& file, const QString& line) {
+void SettingsUserDefaults::refuseSaving(const QString& file, bool tooLarge, const QString& line) {
     if (!tellOnce(line)) {
         return;
     }
     if (saveRefused) {
-        saveRefused(file);
+        saveRefused(file, tooLarge);
     } else {
-        refusedBeforeHandler.append(file);
+        refusedBeforeHandler.append({file, tooLarge});
     }
 }
 
 void SettingsUserDefaults::setSaveRefusedHandler(SaveRefused handler) {
     saveRefused = std::move(handler);
     if (saveRefused) {
-        for (const QString& file : std::exchange(refusedBeforeHandler, {})) {
-            saveRefused(file);
+        for (const auto& [file, tooLarge] : std::exchange(refusedBeforeHandler, {})) {
+            saveRefused(file, tooLarge);
         }
     }
 }

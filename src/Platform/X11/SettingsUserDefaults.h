@@ -9,13 +9,19 @@
 #include <memory>
 
 // User defaults over an INI file ($XDG_CONFIG_HOME/Quillfen/Quillfen.conf unless a path is given).
-// The file is read and written only while it, or the file its link names, is a regular file or
-// absent and readable; anything else (a pipe, a device, a folder, another owner's file) is told, left
-// as it is and never waited on: the run keeps its values in memory over the registered defaults.
-// QSettings' lock file beside it follows the same rule; while it does not, values are read but kept
-// in memory.
+// The file is read and written only while it, or the file its link names, is a regular file of a
+// settings file's size or absent, and readable; anything else (a pipe, a device, a folder, another
+// owner's file, a file far larger than settings ever are) is told, left as it is, never read whole
+// and never waited on: the run keeps its values in memory over the registered defaults. QSettings'
+// lock file beside it follows the same rule; while it does not, values are read but kept in memory.
 class SettingsUserDefaults : public UserDefaults {
 public:
+    // Far beyond any settings file the program writes (a full model library is under 1 MiB); what
+    // QSettings would read whole and hold for the run.
+    static constexpr qint64 largestFileBytes = 16 * 1024 * 1024;
+    // A lock holds a few short lines; QLockFile reads them line by line before it takes over a stale one.
+    static constexpr qint64 largestLockBytes = 64 * 1024;
+
     // Where a file that is not used is told (the system log); warnings go to standard error besides.
     using Tell = std::function<void(const QString& line)>;
 
@@ -40,7 +46,7 @@ private:
     bool fileUsable();
     // True the first time `line` is told.
     bool tellOnce(const QString& line);
-    void refuseSaving(const QString& file, const QString& line);
+    void refuseSaving(const QString& file, bool tooLarge, const QString& line);
 
     QString path;
     QString lockPath;
@@ -48,7 +54,7 @@ private:
     bool readable = true;
     QSet<QString> told;
     SaveRefused saveRefused;
-    QStringList refusedBeforeHandler;
+    QList<std::pair<QString, bool>> refusedBeforeHandler;
     // None while the file cannot be used; values set meanwhile live in `unsaved`.
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<QObject> syncGuard;

@@ -133,10 +133,12 @@ void Settings::tellLoadProblems() const {
                                          "settings last until Quillfen quits.")));
     }
     // Saves wait while something that is not a regular file holds the file's or its lock's name.
-    d->setSaveRefusedHandler([](const QString& file) {
+    d->setSaveRefusedHandler([](const QString& file, bool tooLarge) {
         FileNotice::show(localized(QStringLiteral("Quillfen cannot save its settings.")),
-                         localized(QStringLiteral("%@ is not a regular file, so it is left as it is, and settings are "
-                                                  "not saved while it is there."))
+                         (tooLarge ? localized(QStringLiteral("%@ is far larger than a settings file, so it is left as "
+                                                              "it is, and settings are not saved while it is there."))
+                                   : localized(QStringLiteral("%@ is not a regular file, so it is left as it is, and "
+                                                              "settings are not saved while it is there.")))
                              .replace(QStringLiteral("%@"), file));
     });
     if (m_activationShortcutDamaged) {

@@ -1,6 +1,9 @@
+#include "Analytics/DeviceAnalytics.h"
+#include "Platform/Offline/MemoryUserDefaults.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Settings/x11/SettingsTwin.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/TestFiles.h"
 #include "Support/TestRegistry.h"
 
 #include <QDir>
@@ -224,6 +227,82 @@ private Q_SLOTS:
         QVERIFY(copyWithXclip("after switching off"));
         QTest::qWait(1500);
         QCOMPARE(server.requests.size(), before + 1);
+        QVERIFY(app.state() == QProcess::Running);
+        stop(app);
+    }
+
+    // A state file cut off mid-write may hold a deletion request never sent. Collection stays
+    // paused and the Privacy pane keeps saying so through copies and the switch; Keep Analytics Off
+    // moves the file aside before its write, says so in a window, and only then may the switch work.
+    void aCutOffStateStaysOffUntilKeptAside() {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.route(capturePath, LoopbackHttpServer::Response::json(200, R"({"status":1})"));
+        server.route(withdrawalPath, LoopbackHttpServer::Response::json(202, R"({"status":"received"})"));
+        QTemporaryDir home;
+        const QByteArray cutOff("{\"pendingWithdrawals\":[{\"requestID\":\"req-1\",\"identifier\":\"old-identifier-"
+                                "1234\"}],\"choice\":\"declined\",\"firstDeliv");
+        QVERIFY(QDir().mkpath(QFileInfo(statePath(home)).path()));
+        {
+            QFile file(statePath(home));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(cutOff) == cutOff.size());
+        }
+        // Where the switch and the button are while the pane shows the failure: a twin over a state
+        // that cannot be read either.
+        QPoint switchCentre;
+        QPoint keepOffCentre;
+        {
+            QTemporaryDir twinFolder;
+            QFile twinState(twinFolder.filePath(QStringLiteral("device-analytics.json")));
+            QVERIFY(twinState.open(QIODevice::WriteOnly) && twinState.write(cutOff) == cutOff.size());
+            twinState.close();
+            MemoryUserDefaults twinDefaults;
+            DeviceAnalytics::Options options;
+            options.storageURL = twinState.fileName();
+            options.endpoints.captureHost = QStringLiteral("127.0.0.1:9");
+            DeviceAnalytics::setShared(std::make_unique<DeviceAnalytics>(twinDefaults, std::move(options)));
+            SettingsTwin twin(SettingsTab::privacy);
+            QVERIFY(twin.show());
+            switchCentre = twin.centre(QStringLiteral("analyticsToggle/switch"));
+            keepOffCentre = twin.centre(QStringLiteral("keepAnalyticsOff"));
+            DeviceAnalytics::setShared(nullptr);
+        }
+        QVERIFY2(switchCentre.x() >= 0 && keepOffCentre.x() >= 0, "the failure shows no switch or button");
+
+        QProcess app;
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        QVERIFY(startConfigured(app, home,
+                                {{QStringLiteral("QuillfenAnalyticsHost"), host},
+                                 {QStringLiteral("QuillfenAnalyticsProjectKey"), projectKey},
+                                 {QStringLiteral("QuillfenPrivacyServiceHost"), host}}));
+        const auto captured = [&] { return storedClips(home) >= 1; };
+        for (int attempt = 0; attempt < 5 && !captured(); ++attempt) {
+            QVERIFY(copyWithXclip("a copy after a cut-off state"));
+            waitFor(captured, 3000);
+        }
+        QVERIFY2(captured(), "the copy was not captured");
+        QVERIFY2(openPrivacyPane(), "the Privacy pane did not open");
+        const QString pane = visibleWindowTitled(QStringLiteral("Privacy"));
+        QVERIFY(clickAt(clientOrigin(pane) + switchCentre));
+        QTest::qWait(1500);
+        QVERIFY2(server.requests.isEmpty(), "analytics was switched on over a state it could not read");
+        QCOMPARE(readFile(statePath(home)), cutOff);
+
+        QVERIFY(clickAt(clientOrigin(pane) + keepOffCentre));
+        const QDir data(QFileInfo(statePath(home)).path());
+        const auto aside = [&] { return data.entryList({QStringLiteral("device-analytics.unreadable-*.json")}); };
+        QVERIFY(waitFor([&] { return aside().size() == 1; }, 5000));
+        QCOMPARE(readFile(data.filePath(aside().first())), cutOff);
+        QVERIFY(waitFor([&] { return stateFile(home).value(QStringLiteral("choice")) == QStringLiteral("declined"); }));
+        QVERIFY2(waitFor([] { return !visibleWindowTitled(QStringLiteral("Quillfen")).isEmpty(); }),
+                 "no window said where the state is kept");
+        QVERIFY(pressKeys(QStringLiteral("Return")));
+
+        // Now the choice is the user's again.
+        QVERIFY(waitFor([&] { return !visibleWindowTitled(QStringLiteral("Privacy")).isEmpty(); }));
+        QVERIFY(clickAt(clientOrigin(visibleWindowTitled(QStringLiteral("Privacy"))) + switchCentre));
+        QVERIFY(waitFor([&] { return countEvents(server, QStringLiteral("app_first_observed")) == 1; }, 10000));
+        QCOMPARE(aside().size(), 1);
         QVERIFY(app.state() == QProcess::Running);
         stop(app);
     }
