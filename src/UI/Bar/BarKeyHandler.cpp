@@ -211,12 +211,24 @@ bool BarKeyHandler::handleKey(const QKeyEvent& event, const QWindow* eventWindow
         return true;
     }
     if (context.filterOwnsKeyboard()) {
-        return context.filterHandleKey(press);
+        return context.filterHandleKey(press) || controlKey(event, press);
     }
-    if (context.searchOwnsFirstResponder() || toolbarHasKeyboard) {
+    if (context.searchOwnsFirstResponder()) {
         return false;
     }
+    if (toolbarHasKeyboard) {
+        return controlKey(event, press);
+    }
     return store.source().kind == BarSource::Kind::browser ? browserKey(event, press) : clipKey(event, press);
+}
+
+bool BarKeyHandler::controlKey(const QKeyEvent& event, const BarKeyPress& press) {
+    // Return, Enter and Space press the control itself.
+    if (press.isPressKey()) {
+        return false;
+    }
+    // A menu, a question or the Tab walk leaves the keyboard on a control; typing still searches.
+    return typingRule(event);
 }
 
 bool BarKeyHandler::quickPaste(int digit, Qt::KeyboardModifiers modifiers) {

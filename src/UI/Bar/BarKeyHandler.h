@@ -81,6 +81,9 @@ private:
     static bool shiftCommand(Qt::KeyboardModifiers modifiers);
 
     bool quickPaste(int digit, Qt::KeyboardModifiers modifiers);
+    // A key a toolbar control or filter button left alone: its press keys stay its own, typing
+    // goes to the search.
+    bool controlKey(const QKeyEvent& event, const BarKeyPress& press);
     bool clipKey(const QKeyEvent& event, const BarKeyPress& press);
     bool browserKey(const QKeyEvent& event, const BarKeyPress& press);
     // Return, Tab, C, Up and Space, alike in both strips; none for other keys.

@@ -9,14 +9,18 @@
 #include "UI/Theme/Theme.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 StatusItemMenu::StatusItemMenu(AppMenuCommands& commands, QObject* parent)
     : QObject(parent), commands(commands), tray(new QSystemTrayIcon(this)) {
+    // An XEmbed tray shows the icon as a widget of Qt's own, known by the name Qt gives it, and made
+    // anew whenever a tray appears; a StatusNotifier tray draws the icon itself and needs nothing.
+    new ModalExemption(
+        [](const QObject* object) { return object->objectName() == QLatin1String("QSystemTrayIconSys"); }, this);
     // A click opens the menu, as a right click does.
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && m_menu) {
@@ -41,17 +45,6 @@ StatusItemMenu::~StatusItemMenu() {
 
 void StatusItemMenu::show() {
     tray->show();
-    if (exemptIcon) {
-        return;
-    }
-    // An XEmbed tray shows the icon as a widget of Qt's own, found by the name Qt gives it; a
-    // StatusNotifier tray draws the icon itself and needs nothing.
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) {
-            exemptIcon = new ModalExemption(widget, this);
-            break;
-        }
-    }
 }
 
 QIcon StatusItemMenu::pausedIcon() {

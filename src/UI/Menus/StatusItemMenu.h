@@ -43,5 +43,4 @@ private:
     QPointer<QMenu> m_menu;
     // The entries disabled for a modal window while the menu is open.
     QList<QPointer<QAction>> heldForModal;
-    QPointer<QObject> exemptIcon;
 };

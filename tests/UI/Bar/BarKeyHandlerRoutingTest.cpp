@@ -79,6 +79,70 @@ private Q_SLOTS:
         QCOMPARE(bar.log, log);
     }
 
+    // A menu closed with Escape, a cancelled question or the Tab walk leaves the keyboard on a
+    // toolbar control or a filter button: typing still goes to the search, while the keys the control
+    // acts on stay its own.
+    void typingSearchesFromWhicheverControlHasTheKeyboard_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fieldTakesKeyboard");
+        QTest::addColumn<bool>("swallowed");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("searchText");
+        const QStringList toolbar{"toolbarHandleKey"};
+        const QStringList filter{"toolbarHandleKey", "filterHandleKey"};
+        for (const BarFocusTarget target : BarFocusTargets::allCases()) {
+            const QString name = BarFocusTargets::name(target);
+            const bool isFilter =
+                target == BarFocusTarget::type || target == BarFocusTarget::source || target == BarFocusTarget::date;
+            if (target == BarFocusTarget::search) {
+                continue;
+            }
+            QTest::addRow("a letter on %s", qPrintable(name))
+                << name << int(Qt::Key_R) << 0 << "r" << true << false
+                << (isFilter ? filter : toolbar) + QStringList{"focusSearchAtEnd"} << "";
+            QTest::addRow("Space on %s", qPrintable(name))
+                << name << int(Qt::Key_Space) << 0 << " " << true << false << (isFilter ? filter : toolbar) << "";
+        }
+        QTest::newRow("Return on more") << "more" << int(Qt::Key_Return) << 0 << "\r" << true << false << toolbar << "";
+        QTest::newRow("keypad Enter on more")
+            << "more" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r" << true << false << toolbar << "";
+        QTest::newRow("Shift and a letter on more") << "more" << int(Qt::Key_R) << int(shift) << "R" << true << false
+                                                    << toolbar + QStringList{"focusSearchAtEnd"} << "";
+        QTest::newRow("a letter on more, the field refusing the keyboard")
+            << "more" << int(Qt::Key_R) << 0 << "r" << false << true
+            << toolbar + QStringList{"focusSearchAtEnd", "search:r"} << "r";
+        QTest::newRow("a letter on a filter, the field refusing the keyboard")
+            << "date" << int(Qt::Key_G) << 0 << "g" << false << true
+            << filter + QStringList{"focusSearchAtEnd", "search:g"} << "g";
+        QTest::newRow("Delete on more") << "more" << int(Qt::Key_Backspace) << 0 << "\b" << true << false << toolbar
+                                        << "";
+        QTest::newRow("Ctrl and a letter on more")
+            << "more" << int(Qt::Key_R) << int(ctrl) << "\x12" << true << false << toolbar << "";
+    }
+    void typingSearchesFromWhicheverControlHasTheKeyboard() {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(bool, fieldTakesKeyboard);
+        QFETCH(bool, swallowed);
+        QFETCH(QStringList, log);
+        QFETCH(QString, searchText);
+        Harness h;
+        h.bar.target = BarFocusTargets::fromName(control);
+        h.bar.filterHasKeyboard = h.bar.target == BarFocusTarget::type || h.bar.target == BarFocusTarget::source ||
+                                  h.bar.target == BarFocusTarget::date;
+        h.bar.searchTakesKeyboard = fieldTakesKeyboard;
+        QCOMPARE(h.press(key, Qt::KeyboardModifiers(modifiers), text), swallowed);
+        QCOMPARE(h.bar.log, log);
+        QCOMPARE(h.store->searchText(), searchText);
+        QCOMPARE(h.store->barInputMode(),
+                 log.contains(QStringLiteral("focusSearchAtEnd")) ? BarInputMode::search : BarInputMode::cards);
+    }
+
     void eachPressIsHandledOnce() {
         Harness h;
         QQuickItem item;

@@ -33,56 +33,81 @@ class ModalExemptionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // Without the exemption a modal window swallows the click on the icon, as it did with the clip
-    // editor open; with it the icon still takes its clicks, also under a second modal window.
+    // editor open; with it the icon still takes its clicks, also under a second modal window and
+    // once that one has gone while the editor stays (a question cancelled over the editor), and
+    // also when the icon is made while the editor is up (a tray that starts later).
     void exemptWindowTakesClicksUnderModalWindows_data() {
         QTest::addColumn<bool>("widget");
         QTest::addColumn<bool>("exempt");
-        QTest::addColumn<int>("presses");
-        QTest::newRow("window, not exempt") << false << false << 0;
-        QTest::newRow("window, exempt") << false << true << 2;
-        QTest::newRow("widget, not exempt") << true << false << 0;
-        QTest::newRow("widget, exempt") << true << true << 2;
+        QTest::addColumn<bool>("iconLate");
+        QTest::addColumn<bool>("alertDeleted");
+        // The presses that reach the icon: under the editor, under the alert over it, under the editor
+        // again once the alert has gone, and with no modal window left.
+        QTest::addColumn<QList<int>>("presses");
+        const QList<int> blocked{0, 0, 0, 1};
+        const QList<int> reached{1, 2, 3, 4};
+        QTest::newRow("window, not exempt") << false << false << false << false << blocked;
+        QTest::newRow("window, exempt") << false << true << false << false << reached;
+        QTest::newRow("widget, not exempt") << true << false << false << false << blocked;
+        QTest::newRow("widget, exempt") << true << true << false << false << reached;
+        QTest::newRow("widget, exempt, alert deleted") << true << true << false << true << reached;
+        QTest::newRow("widget made under the editor, exempt") << true << true << true << false << reached;
+        QTest::newRow("window made under the editor, exempt") << false << true << true << false << reached;
     }
     void exemptWindowTakesClicksUnderModalWindows() {
         QFETCH(bool, widget);
         QFETCH(bool, exempt);
-        QFETCH(int, presses);
+        QFETCH(bool, iconLate);
+        QFETCH(bool, alertDeleted);
+        QFETCH(QList<int>, presses);
         PressCountingWindow window;
         PressCountingWidget iconWidget;
         QObject* icon = widget ? static_cast<QObject*>(&iconWidget) : &window;
         std::optional<ModalExemption> exemption;
         if (exempt)
-            exemption.emplace(icon);
-        if (widget) {
-            iconWidget.setGeometry(10, 10, 22, 22);
-            iconWidget.show();
-        } else {
-            window.setGeometry(10, 10, 22, 22);
-            window.show();
-        }
-        QWindow* iconWindow = widget ? iconWidget.windowHandle() : &window;
-        QVERIFY(QTest::qWaitForWindowExposed(iconWindow));
-        const auto count = [&] { return widget ? iconWidget.presses : window.presses; };
+            exemption.emplace([icon](const QObject* object) { return object == icon; });
+        const auto showIcon = [&] {
+            if (widget) {
+                iconWidget.setGeometry(10, 10, 22, 22);
+                iconWidget.show();
+            } else {
+                window.setGeometry(10, 10, 22, 22);
+                window.show();
+            }
+            return widget ? iconWidget.windowHandle() : &window;
+        };
+        QWindow* iconWindow = iconLate ? nullptr : showIcon();
+        QList<int> counted;
+        const auto click = [&] {
+            QTest::mouseClick(iconWindow, Qt::RightButton, {}, QPoint(5, 5));
+            counted << (widget ? iconWidget.presses : window.presses);
+        };
 
         QWindow editor;
         editor.setModality(Qt::ApplicationModal);
         editor.setGeometry(100, 100, 300, 200);
         editor.show();
-        QTest::mouseClick(iconWindow, Qt::RightButton, {}, QPoint(5, 5));
+        if (iconLate)
+            iconWindow = showIcon();
+        QVERIFY(QTest::qWaitForWindowExposed(iconWindow));
+        click();
 
-        // An alert over the editor blocks the icon again; it stays exempt.
-        QWindow alert;
-        alert.setModality(Qt::ApplicationModal);
-        alert.setGeometry(150, 150, 200, 100);
-        alert.show();
-        QTest::mouseClick(iconWindow, Qt::RightButton, {}, QPoint(5, 5));
-        QCOMPARE(count(), presses);
+        auto alert = std::make_unique<QWindow>();
+        alert->setModality(Qt::ApplicationModal);
+        alert->setGeometry(150, 150, 200, 100);
+        alert->show();
+        click();
 
-        // Once the modal windows are gone every window takes clicks again.
-        alert.hide();
+        if (alertDeleted)
+            alert.reset();
+        else
+            alert->hide();
+        click();
+
         editor.hide();
-        QTest::mouseClick(iconWindow, Qt::RightButton, {}, QPoint(5, 5));
-        QCOMPARE(count(), presses + 1);
+        click();
+        QCOMPARE(counted, presses);
+        QCOMPARE(iconWindow->transientParent(), nullptr);
     }
 };
 

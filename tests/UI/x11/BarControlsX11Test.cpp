@@ -41,6 +41,8 @@ QHash<QString, QRect> controlRects(int barWidth) {
         BarLayout::measure(barWidth, false, false, false, BarLayout::tabsContentWidth({pinboardName}));
 
     QHash<QString, QRect> at;
+    // The brand at the left end, where a click does nothing.
+    at.insert(QStringLiteral("brand"), QRect(int(m.padding), controlsY, int(m.brandWidth), 1));
     qreal x = 0;
     const auto place = [&](const QString& name, qreal width, qreal gap) {
         at.insert(name, QRect(int(x), controlsY, int(width), 1));
@@ -357,6 +359,7 @@ private:
     //   click:<control>      clicks a top-bar control
     //   menu:<control>       clicks it and waits for the menu it opens
     //   context:<control>    right-clicks it and waits for the menu it opens
+    //   keyMenu:<key>        presses the key and waits for the menu it opens
     //   prompt:<control>     double-clicks it and waits for the prompt it opens
     //   shown:<tab>          waits until that pill is filled as the shown source
     //   searchStays          the search box's leading end looks as when the step began
@@ -389,7 +392,8 @@ private:
             }
             const QString kind = token.section(QLatin1Char(':'), 0, 0);
             const QString name = token.section(QLatin1Char(':'), 1);
-            const bool namesControl = token.contains(QLatin1Char(':')) && kind != QLatin1String("type");
+            const bool namesControl =
+                token.contains(QLatin1Char(':')) && kind != QLatin1String("type") && kind != QLatin1String("keyMenu");
             QVERIFY2(!namesControl || controls.contains(name), qPrintable(token));
             const QRect control = controls.value(name);
             const QStringList before = appWindows();
@@ -474,11 +478,14 @@ private:
                 QVERIFY2(visibleBar().isEmpty(), "the bar opened");
             } else if (kind == QLatin1String("type")) {
                 QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}));
+            } else if (kind == QLatin1String("keyMenu")) {
+                QVERIFY(pressKeys(name));
             } else {
                 QVERIFY(pressKeys(token));
                 QTest::qWait(150);
             }
-            if (kind == QLatin1String("menu") || kind == QLatin1String("context") || kind == QLatin1String("prompt")) {
+            if (kind == QLatin1String("menu") || kind == QLatin1String("context") || kind == QLatin1String("prompt") ||
+                kind == QLatin1String("keyMenu")) {
                 QVERIFY2(waitForNewWindow(before), qPrintable(isRunning() ? token + QStringLiteral(" opened nothing")
                                                                           : QStringLiteral("the program ended")));
                 // The menu or prompt takes keys once it has been drawn.
@@ -577,6 +584,26 @@ private Q_SLOTS:
         // and keeps it: the bar closes rather than stay up without it, and the shortcut opens it again.
         QTest::newRow("pinboard menu, Delete Pinboard cancelled, pointer over the window behind")
             << "underPointer context:pinboard Down Down Return question pointerMiddle Return" << false << true;
+        // A menu closed or a question cancelled leaves the keyboard on the control that opened it, and
+        // so does the keyboard walk; typing still searches, and Return pastes what it found. The control
+        // keeps its own keys: Space on More opens its menu.
+        QTest::newRow("More, Escape, typed") << "menu:more Escape type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("More, closed by a click beside it, typed")
+            << "menu:more click:brand type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("More, Clear History, cancelled, typed")
+            << "menu:more submenu Left Up Return question Return type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("Type menu, Escape, typed")
+            << "menu:type Escape type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("Source menu, Escape, typed")
+            << "menu:source Escape type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("Time menu, closed by a click beside it, typed")
+            << "menu:date click:brand type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("keyboard walk to the pinboard tabs, typed")
+            << "Tab type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("keyboard walk to New Pinboard, typed")
+            << "Tab Tab type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("keyboard walk to More, Space, Escape, typed")
+            << "shift+Tab keyMenu:space Escape type:sec Return pasted:second_clip" << false << true;
         // The card menu: Paste, Paste in Sequence, Ask AI, Pin to Group, Copy, Preview, More, Delete; in
         // More the disabled conversions are passed over: Paste as Plain Text, Edit, Rename…, Share.
         // Copying makes the clip the newest, so the reopened bar's second clip is another one.

@@ -5,6 +5,8 @@
 #include "Store/ClipboardStore.h"
 #include "Support/QuickItems.h"
 #include "Support/TestRegistry.h"
+#include "UI/Editor/ClipEditorDocument.h"
+#include "UI/Editor/TextClipEditorController.h"
 #include "UI/Menus/AppMenuCommands.h"
 
 #include <QApplication>
@@ -12,11 +14,14 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -121,6 +126,33 @@ private:
             }
         });
         poll->start(50);
+    }
+
+    // The status menu while it is open: the one open menu with Quit (the bar, with its own, is closed).
+    static QMenu* trayMenu() {
+        QAction* quit = AppController::shared().menuCommands().action(AppMenuCommands::Command::quit);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(widget);
+            if (menu && menu->isVisible() && menu->actions().contains(quit)) {
+                return menu;
+            }
+        }
+        return nullptr;
+    }
+
+    // Clicks the program's icon in the tray, as a user opens its menu, and waits for the menu.
+    static bool openTrayMenu() {
+        QWidget* icon = nullptr;
+        const bool shown = waitFor([&icon] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible()) {
+                    icon = widget;
+                }
+            }
+            return icon && !windowGeometry(QString::number(icon->winId())).isEmpty();
+        });
+        return shown && clickAt(windowGeometry(QString::number(icon->winId())).center()) &&
+               waitFor([] { return trayMenu() != nullptr; }, 5000);
     }
 
     static bool waitForEditor() {
@@ -356,6 +388,99 @@ private Q_SLOTS:
         QVERIFY(!editorWindow());
         QCOMPARE(quitCount, quits ? 1 : 0);
         QCOMPARE(savedClip(clip.id).value(QStringLiteral("text")).toString(), saved);
+    }
+
+    // The tray's Quit asked about the unsaved edit and the question was cancelled, however it was
+    // answered: the tray's menu still opens with the editor up, as it did before the question. So it
+    // does when the tray started after the program, as on a desktop that brings its panel up late.
+    void theTrayMenuOpensAfterTheQuitQuestionIsCancelled_data() {
+        QTest::addColumn<bool>("trayFirst");
+        // "Escape", "Cancel" (its button clicked) or "close" (the window manager's Alt+F4).
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Escape") << true << "Escape";
+        QTest::newRow("Cancel clicked") << true << "Cancel";
+        QTest::newRow("question closed") << true << "close";
+        QTest::newRow("tray started after the program, Escape") << false << "Escape";
+    }
+    void theTrayMenuOpensAfterTheQuitQuestionIsCancelled() {
+        QFETCH(bool, trayFirst);
+        QFETCH(QString, answer);
+        AppController& app = AppController::shared();
+        int quitCount = 0;
+        app.endProgram = [&quitCount] { ++quitCount; };
+        QProcess tray;
+        const auto startTray = [&tray] {
+            tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                                                  QStringLiteral("--align"), QStringLiteral("right")});
+            return tray.waitForStarted(5000) && waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+        };
+        app.setMenuBarIconVisible(false);
+        QVERIFY2(!trayFirst || startTray(), "trayer did not start (scripts/setup installs it)");
+        app.setMenuBarIconVisible(true);
+        QVERIFY2(trayFirst || startTray(), "trayer did not start (scripts/setup installs it)");
+
+        const ClipItem clip = addClip(ClipType::text, QStringLiteral("kept open"));
+        bool drove = false;
+        bool openedBefore = false;
+        bool asked = false;
+        bool answered = false;
+        bool openedAfter = false;
+        const auto question = [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isActiveWindow() ? box : nullptr;
+        };
+        edit(clip, [&] {
+            drove = waitForEditor() &&
+                    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                             QStringLiteral("more ")}) &&
+                    waitFor([] {
+                        return AppController::shared().openEditor &&
+                               AppController::shared().openEditor->document().isModified();
+                    });
+            if (!drove) {
+                return;
+            }
+            whenReady([question] { return question() != nullptr; },
+                      [&] {
+                          asked = true;
+                          QMessageBox* box = question();
+                          if (answer == QLatin1String("Cancel")) {
+                              QAbstractButton* cancel = nullptr;
+                              for (QAbstractButton* button : box->buttons()) {
+                                  if (button->text() == QStringLiteral("Cancel")) {
+                                      cancel = button;
+                                  }
+                              }
+                              answered = cancel && clickAt(cancel->mapToGlobal(cancel->rect().center()));
+                          } else {
+                              answered =
+                                  pressKeys(answer == QLatin1String("close") ? QStringLiteral("alt+F4") : answer);
+                          }
+                      });
+            openedBefore = openTrayMenu();
+            QMenu* menu = trayMenu();
+            QAction* quit = app.menuCommands().action(AppMenuCommands::Command::quit);
+            drove = openedBefore && menu && clickAt(menu->mapToGlobal(menu->actionGeometry(quit).center())) &&
+                    waitFor([&] { return asked && answered && !question(); }) && waitForEditor();
+            if (drove) {
+                openedAfter = openTrayMenu();
+                pressKeys(QStringLiteral("Escape"));
+                waitFor([] { return !trayMenu(); });
+            }
+            if (AppController::shared().openEditor) {
+                AppController::shared().openEditor->cancel();
+            }
+        });
+        app.endProgram = nullptr;
+        app.setMenuBarIconVisible(false);
+        tray.terminate();
+        tray.waitForFinished(5000);
+        QVERIFY2(openedBefore, "the tray's menu did not open over the editor");
+        QVERIFY(drove);
+        QVERIFY(asked && answered);
+        QVERIFY2(openedAfter, "the tray's menu did not open once the question was cancelled");
+        QCOMPARE(quitCount, 0);
+        QVERIFY(!editorWindow());
     }
 
     // The colour picker runs its own modal loop inside the click that opens it, so each stage
