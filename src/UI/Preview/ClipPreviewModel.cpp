@@ -2,9 +2,9 @@
 
 #include "Language/Localization.h"
 #include "Models/HexColor.h"
+#include "Models/UuidText.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipCardModel.h"
-#include "UI/Strip/ClipImageProvider.h"
 #include "UI/Strip/ClipRelativeDate.h"
 #include "Util/ClipStyledText.h"
 #include "Util/FileAccessPresentationState.h"
@@ -22,10 +22,18 @@ ClipPreviewModel::ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* 
     connect(&FileAccessPresentationState::shared(), &FileAccessPresentationState::revisionChanged, this,
             &ClipPreviewModel::changed);
     connect(&Localization::shared(), &Localization::languageDidChange, this, &ClipPreviewModel::changed);
+    connect(&picture, &ClipCardPreviewLoader::changed, this, &ClipPreviewModel::changed);
 }
 
 void ClipPreviewModel::setItem(const ClipItem& item) {
     m_item = item;
+    // The picture is asked for only once it is known to load.
+    const QString pictured = item.type == ClipType::image ? UuidText::format(item.id) : QString();
+    if (picture.clipID() == pictured) {
+        picture.reload();
+    } else {
+        picture.setClipID(pictured);
+    }
     m_styledText.clear();
     const quint64 run = ++styledRuns;
     ClipStyledText::load(item, std::nullopt, this, [this, run](const std::optional<QString>& markup) {
@@ -83,11 +91,11 @@ QString ClipPreviewModel::text() const {
 }
 
 QUrl ClipPreviewModel::imageSource() const {
-    // Decoded off the main thread by the image provider; a missing file leaves the image empty.
-    if (!m_item || m_item->type != ClipType::image || !m_item->imageFileName) {
-        return {};
-    }
-    return ClipImageProvider::previewURL(*m_item, FileAccessPresentationState::shared().revision());
+    return m_item && m_item->type == ClipType::image ? picture.imageSource() : QUrl();
+}
+
+bool ClipPreviewModel::imageLoading() const {
+    return m_item && m_item->type == ClipType::image && picture.loading();
 }
 
 QString ClipPreviewModel::recognition() const {

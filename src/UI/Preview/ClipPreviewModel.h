@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "UI/Strip/ClipCardPreviewLoader.h"
 #include "Util/FileAccessStatus.h"
 
 #include <QColor>
@@ -29,7 +30,9 @@ class ClipPreviewModel : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     // The rich text's markup once it has been read (ClipStyledText); empty for other clips and until then.
     Q_PROPERTY(QString styledText READ styledText NOTIFY changed)
+    // The picture of an image clip, once it is known to load; empty while it loads and when it cannot.
     Q_PROPERTY(QUrl imageSource READ imageSource NOTIFY changed)
+    Q_PROPERTY(bool imageLoading READ imageLoading NOTIFY changed)
     // "text" (recognised text, possibly empty), "processing" or "none".
     Q_PROPERTY(QString recognition READ recognition NOTIFY changed)
     Q_PROPERTY(QString recognizedText READ recognizedText NOTIFY changed)
@@ -63,6 +66,7 @@ public:
     QString text() const;
     QString styledText() const { return m_styledText; }
     QUrl imageSource() const;
+    bool imageLoading() const;
     QString recognition() const;
     QString recognizedText() const;
     QVariantList files() const;
@@ -88,6 +92,7 @@ private:
     ClipboardStore& store;
     Hooks hooks;
     std::optional<ClipItem> m_item;
+    ClipCardPreviewLoader picture;
     QString m_styledText;
     quint64 styledRuns = 0;
 };

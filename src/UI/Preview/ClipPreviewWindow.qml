@@ -170,7 +170,7 @@ Window {
                             ? scroller.availableHeight : column.implicitHeight
             Placeholder {
                 anchors.centerIn: parent
-                visible: !column.visible
+                visible: !column.visible && !(window.preview && window.preview.imageLoading)
                 description: window.tr("The original image is no longer available.")
             }
             ColumnLayout {
