@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
+#include <ctime>
 
 namespace BenchWindows {
 
@@ -18,6 +20,40 @@ bool waitForFrame(QQuickWindow* window) {
     loop.exec();
     QObject::disconnect(connection);
     return swapped;
+}
+
+namespace {
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+FrameCost costToNextFrame(QQuickWindow* window, const std::function<void()>& change) {
+    FrameCost cost;
+    QElapsedTimer clock;
+    clock.start();
+    const double start = threadSeconds();
+    change();
+    cost.changeCpuSeconds = threadSeconds() - start;
+    cost.drawn = waitForFrame(window);
+    cost.cpuSeconds = threadSeconds() - start;
+    cost.wallMilliseconds = double(clock.nsecsElapsed()) / 1e6;
+    return cost;
+}
+
+bool FrameCosts::record(benchmark::State& state, const FrameCost& cost) {
+    if (!cost.drawn) {
+        state.SkipWithError("no frame");
+        return false;
+    }
+    state.SetIterationTime(cost.cpuSeconds);
+    worstCpuSeconds = std::max(worstCpuSeconds, cost.cpuSeconds);
+    worstWallMilliseconds = std::max(worstWallMilliseconds, cost.wallMilliseconds);
+    return true;
 }
 
 double secondsToFrame(QQuickWindow* window, const std::function<void()>& change) {

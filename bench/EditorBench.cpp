@@ -5,12 +5,10 @@
 #include "UI/Windows/SecondaryWindowController.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
-#include <ctime>
 
 namespace {
 
@@ -36,12 +34,6 @@ QString largeText(int lineLength) {
     return text;
 }
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 void send(QObject* target, QEvent::Type type, const QString& text) {
     QKeyEvent event(type, Qt::Key_A, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &event);
@@ -65,28 +57,20 @@ void BM_EditorKeystroke(benchmark::State& state) {
     }
     textArea->setProperty("cursorPosition", int(clip.text->size() / 2));
     BenchWindows::waitForFrame(window);
-    double worst = 0;
-    double wall = 0;
+    BenchWindows::FrameCosts costs;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const double start = threadSeconds();
-        send(textArea, QEvent::KeyPress, QStringLiteral("a"));
-        send(textArea, QEvent::KeyRelease, QStringLiteral("a"));
-        const double typed = threadSeconds();
-        if (!BenchWindows::waitForFrame(window)) {
-            state.SkipWithError("no frame");
+        // Work queued for the event loop by the key, such as bindings, runs before the frame.
+        const BenchWindows::FrameCost cost = BenchWindows::costToNextFrame(window, [textArea] {
+            send(textArea, QEvent::KeyPress, QStringLiteral("a"));
+            send(textArea, QEvent::KeyRelease, QStringLiteral("a"));
+        });
+        if (!costs.record(state, cost)) {
             return;
         }
-        // Work queued for the event loop by the key, such as bindings, runs before the frame.
-        const double seconds = threadSeconds() - start;
-        state.SetIterationTime(seconds);
-        worst = std::max(worst, seconds);
-        wall = std::max(wall, double(clock.nsecsElapsed()) / 1e6);
-        state.counters["key_event_ms"] = (typed - start) * 1000;
+        state.counters["key_event_ms"] = cost.changeCpuSeconds * 1000;
     }
-    state.counters["worst_key_ms"] = worst * 1000;
-    state.counters["worst_wall_ms"] = wall;
+    state.counters["worst_key_ms"] = costs.worstCpuSeconds * 1000;
+    state.counters["worst_wall_ms"] = costs.worstWallMilliseconds;
     const QString typed = editor.document().saveResult().value_or(ClipCommands::TextEdit{}).text;
     state.counters["chars"] = double(typed.size());
     editor.cancel();

@@ -69,8 +69,8 @@ void AppBarCommands::showSelectionMenu(QPoint globalPosition) {
     controller.clipCommands().showSelectionMenu(globalPosition);
 }
 
-void AppBarCommands::showCardMenu(const QUuid& id, QPoint globalPosition) {
-    controller.showCardMenu(id, globalPosition);
+void AppBarCommands::showCardMenu(const QUuid& id, QPoint globalPosition, QRect cardArea) {
+    controller.showCardMenu(id, globalPosition, cardArea);
 }
 
 void AppBarCommands::presentShortcutHelp(QQuickItem* anchor) {

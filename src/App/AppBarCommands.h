@@ -22,7 +22,7 @@ public:
     void toggleICloudSync() override;
     void presentMoreMenu(QQuickItem* anchor) override;
     void showSelectionMenu(QPoint globalPosition) override;
-    void showCardMenu(const QUuid& id, QPoint globalPosition) override;
+    void showCardMenu(const QUuid& id, QPoint globalPosition, QRect cardArea) override;
     void presentShortcutHelp(QQuickItem* anchor) override;
     void startSelectionPasteQueue() override;
     void askAISelection() override;

@@ -192,7 +192,7 @@ public:
     KeyboardLossGrace barKeyLossAfterHelp;
 
     // A card's context menu at a global position.
-    void showCardMenu(const QUuid& id, const QPoint& globalPosition);
+    void showCardMenu(const QUuid& id, const QPoint& globalPosition, const QRect& cardArea);
     // The preview window; the bar comes back when it closes if it was up when the preview opened.
     void showPreview(const ClipItem& item);
     bool isPreviewVisible() const;

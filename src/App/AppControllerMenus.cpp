@@ -237,7 +237,7 @@ ClipCommands& AppController::clipCommands() {
         }
     };
     hooks.previewedItemID = [weak] { return weak ? weak->previewedItemID() : std::nullopt; };
-    hooks.shareAnchor = [weak]() -> std::optional<ClipCommands::ShareAnchor> {
+    hooks.shareAnchor = [weak](const QRect& askedFrom) -> std::optional<ClipCommands::ShareAnchor> {
         QWindow* window = weak && weak->m_barController ? weak->m_barController->window() : nullptr;
         // A hidden window has no place on the screen for the picker to stand by.
         if (!window || !window->isVisible()) {
@@ -246,7 +246,10 @@ ClipCommands& AppController::clipCommands() {
         if (!window) {
             return std::nullopt;
         }
-        return ClipCommands::ShareAnchor{window, QRectF(QPointF(0, 0), QSizeF(window->size()))};
+        if (askedFrom.isEmpty()) {
+            return ClipCommands::ShareAnchor{window, QRectF(QPointF(0, 0), QSizeF(window->size()))};
+        }
+        return ClipCommands::ShareAnchor{window, QRectF(window->mapFromGlobal(askedFrom.topLeft()), askedFrom.size())};
     };
     hooks.openConversation = [weak](const ConversationDraft& draft) {
         if (weak) {

@@ -50,8 +50,9 @@ ClipCardMenu& AppController::cardMenu() {
         [](AppController& c, const ClipItem& item, PasteFormat format) { c.pasteCommands().pasteItem(item, format); });
     hooks.editItem =
         with([](AppController& c, const ClipItem& item, bool tools) { c.clipCommands().editItem(item, tools); });
-    hooks.showSharePicker =
-        with([](AppController& c, const ClipItem& item) { c.clipCommands().showSharePicker(item); });
+    hooks.showSharePicker = with([](AppController& c, const ClipItem& item, const QRect& cardArea) {
+        c.clipCommands().showSharePicker(item, cardArea);
+    });
     hooks.deleteSelection =
         with([](AppController& c, const ClipItem& item) { c.clipCommands().deleteSelection(item); });
     hooks.setManualAutoHideSuppression = with([](AppController& c, bool on) { c.manualAutoHideSuppression = on; });
@@ -59,9 +60,9 @@ ClipCardMenu& AppController::cardMenu() {
     return *m_cardMenu;
 }
 
-void AppController::showCardMenu(const QUuid& id, const QPoint& globalPosition) {
+void AppController::showCardMenu(const QUuid& id, const QPoint& globalPosition, const QRect& cardArea) {
     if (const std::optional<ClipItem> clip = ClipboardStore::shared().item(id)) {
-        cardMenu().show(*clip, globalPosition);
+        cardMenu().show(*clip, globalPosition, cardArea);
     }
 }
 

@@ -103,7 +103,7 @@ void ClipCommands::movePreview(int step) {
     }
 }
 
-void ClipCommands::showSharePicker(const ClipItem& item) {
+void ClipCommands::showSharePicker(const ClipItem& item, const QRect& askedFrom) {
     if (!ensureFileAccess(item)) {
         return;
     }
@@ -122,7 +122,7 @@ void ClipCommands::showSharePicker(const ClipItem& item) {
     if (items.isEmpty()) {
         return;
     }
-    const std::optional<ShareAnchor> anchor = hooks.shareAnchor ? hooks.shareAnchor() : std::nullopt;
+    const std::optional<ShareAnchor> anchor = hooks.shareAnchor ? hooks.shareAnchor(askedFrom) : std::nullopt;
     if (!anchor || !anchor->window) {
         return;
     }

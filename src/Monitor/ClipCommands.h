@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QUrl>
 #include <QUuid>
@@ -95,8 +96,10 @@ public:
         std::function<void(const ClipItem&)> showPreview;
         std::function<std::optional<QUuid>()> previewedItemID;
 
-        // The anchor of the share picker: the bar's window, else the key window; none: no picker.
-        std::function<std::optional<ShareAnchor>()> shareAnchor;
+        // The anchor of the share picker: the bar's window, else the key window, with the area on the
+        // screen the picker was asked from (a card) in it, or the whole window when the area is empty;
+        // none: no picker.
+        std::function<std::optional<ShareAnchor>(const QRect& askedFrom)> shareAnchor;
         // Makes the picker over the items; unset: SharePicker::make.
         std::function<std::unique_ptr<SharePicker>(const QVariantList&)> makeSharePicker;
 
@@ -129,7 +132,8 @@ public:
     // wrap-around.
     void movePreview(int step);
 
-    void showSharePicker(const ClipItem& item);
+    // The picker stands by `askedFrom`, an area on the screen (the card it was chosen on).
+    void showSharePicker(const ClipItem& item, const QRect& askedFrom = {});
     // What is shared: an image clip's image file, a file clip's files, any other clip's plain text.
     // Empty when there is nothing to share.
     QVariantList shareItems(const ClipItem& item, const std::optional<QList<QUrl>>& fileURLs) const;

@@ -70,8 +70,18 @@ private Q_SLOTS:
         QCOMPARE(controller.previousApplication(), std::optional(editor));
     }
 
-    // A card's Share shows the picker at the centre of the bar it was chosen in.
-    void sharePickerStandsOnTheBar() {
+    // A card's Share shows the picker at the centre of the card it was chosen on; asked from no card,
+    // at the centre of the bar.
+    void sharePickerStandsOnItsCard_data() {
+        QTest::addColumn<QRect>("card");
+        // Where the picker's anchor is in the bar's window; null: its centre.
+        QTest::addColumn<QPoint>("anchor");
+        QTest::newRow("second card") << QRect(264, 77, 232, 208) << QPoint(380, 181);
+        QTest::newRow("no card") << QRect() << QPoint();
+    }
+    void sharePickerStandsOnItsCard() {
+        QFETCH(QRect, card);
+        QFETCH(QPoint, anchor);
         AppController& controller = AppController::shared();
         QPointer<RecordingSharePicker> picker;
         SharePicker::setFactory([&picker](const QVariantList& items) {
@@ -84,14 +94,16 @@ private Q_SLOTS:
         ClipItem clip;
         clip.type = ClipType::text;
         clip.text = QStringLiteral("shared words");
-        controller.clipCommands().showSharePicker(clip);
+        // The card's area on the screen, as the bar's view hands it over.
+        controller.clipCommands().showSharePicker(clip, card.translated(bar->position()));
         SharePicker::setFactory({});
 
         QVERIFY(picker);
         QCOMPARE(picker->items(), QVariantList{QStringLiteral("shared words")});
         QCOMPARE(picker->showCount(), 1);
         QCOMPARE(picker->window(), bar);
-        QCOMPARE(picker->anchor(), QRect(bar->width() / 2, bar->height() / 2, 1, 1));
+        const QPoint expected = anchor.isNull() ? QPoint(bar->width() / 2, bar->height() / 2) : anchor;
+        QCOMPARE(picker->anchor(), QRect(expected, QSize(1, 1)));
         QCOMPARE(controller.clipCommands().openShareSessions(), 1);
         picker->dismiss();
         QCOMPARE(controller.clipCommands().openShareSessions(), 0);

@@ -101,11 +101,11 @@ struct CommandsFixture : StoreFixture {
             previewed = item.id;
         };
         hooks.previewedItemID = [this] { return previewed; };
-        hooks.shareAnchor = [this]() -> std::optional<ClipCommands::ShareAnchor> {
+        hooks.shareAnchor = [this](const QRect& askedFrom) -> std::optional<ClipCommands::ShareAnchor> {
             if (!anchored) {
                 return std::nullopt;
             }
-            return ClipCommands::ShareAnchor{&window, QRectF(0, 0, 200, 100)};
+            return ClipCommands::ShareAnchor{&window, askedFrom.isEmpty() ? QRectF(0, 0, 200, 100) : askedFrom};
         };
         hooks.makeSharePicker = [this](const QVariantList& items) {
             auto made = std::make_unique<RecordingSharePicker>(items);
@@ -345,11 +345,12 @@ private Q_SLOTS:
     // while the picker is open: the desktop's picker closes with it.
     void shareAFileClip() {
         CommandsFixture f;
-        f.commands->showSharePicker(fileClip({QStringLiteral("file:///tmp/a.txt")}));
+        // Asked from a card: the picker stands at the card's centre.
+        f.commands->showSharePicker(fileClip({QStringLiteral("file:///tmp/a.txt")}), QRect(20, 10, 60, 40));
         QVERIFY(f.picker);
         QCOMPARE(f.picker->showCount(), 1);
         QCOMPARE(f.picker->window(), &f.window);
-        QCOMPARE(f.picker->anchor().center(), QPoint(100, 50));
+        QCOMPARE(f.picker->anchor().center(), QPoint(50, 30));
         QCOMPARE(f.picker->items(), QVariantList{QUrl(QStringLiteral("file:///tmp/a.txt"))});
         QCOMPARE(f.commands->openShareSessions(), 1);
         QCOMPARE(f.leasesEnded, 0);

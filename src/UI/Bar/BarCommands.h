@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QUuid>
 
@@ -28,8 +29,9 @@ public:
     virtual void toggleICloudSync() = 0;
     virtual void presentMoreMenu(QQuickItem* anchor) = 0;
     virtual void showSelectionMenu(QPoint globalPosition) = 0;
-    // A card's context menu, at a global position.
-    virtual void showCardMenu(const QUuid& id, QPoint globalPosition) = 0;
+    // A card's context menu, at a global position; the card's area on the screen anchors what its
+    // commands show (the share picker).
+    virtual void showCardMenu(const QUuid& id, QPoint globalPosition, QRect cardArea) = 0;
     // The footer's shortcut guide, above its button.
     virtual void presentShortcutHelp(QQuickItem* anchor) = 0;
     virtual void startSelectionPasteQueue() = 0;

@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
 #include <QSurfaceFormat>
+
+#include <algorithm>
+#include <cmath>
 
 BarPanel::BarPanel(QWindow* parent) : QQuickWindow(parent) {
     // One stacking level whether or not a click outside hides the bar: X11 window managers know
@@ -15,6 +19,71 @@ BarPanel::BarPanel(QWindow* parent) : QQuickWindow(parent) {
     setGeometry(0, 0, 800, 360);
     // Not shown anywhere (the panel has no frame), but names the window to the window manager and tools.
     setTitle(QStringLiteral("Quillfen Paste Bar"));
+    connect(this, &QQuickWindow::beforeSynchronizing, this, &BarPanel::contentSynchronizing, Qt::DirectConnection);
+    connect(
+        this, &QQuickWindow::frameSwapped, this,
+        [this] {
+            const double top = syncedTop;
+            const int generation = syncedGeneration;
+            QMetaObject::invokeMethod(
+                this, [this, top, generation] { contentDrawn(top, generation); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(this, &QWindow::heightChanged, this, &BarPanel::updateShape);
+    connect(this, &QWindow::widthChanged, this, &BarPanel::updateShape);
+}
+
+void BarPanel::setSlidingContent(QQuickItem* item) {
+    if (content) {
+        disconnect(content, nullptr, this, nullptr);
+    }
+    content = item;
+    if (content) {
+        connect(content, &QQuickItem::yChanged, this, &BarPanel::updateShape);
+    }
+    updateShape();
+}
+
+void BarPanel::forgetDrawnContent() {
+    drawnTop = std::numeric_limits<double>::infinity();
+    ++drawnGeneration;
+    updateShape();
+}
+
+void BarPanel::contentSynchronizing() {
+    // The interface thread waits meanwhile: the item may be read.
+    syncedTop = content ? content->y() : 0;
+    syncedGeneration = drawnGeneration;
+}
+
+void BarPanel::contentDrawn(double top, int generation) {
+    if (generation != drawnGeneration) {
+        return;
+    }
+    drawnTop = top;
+    updateShape();
+}
+
+void BarPanel::updateShape() {
+    if (!content) {
+        return;
+    }
+    // Sliding in, the window grows only once a frame has drawn the content there; sliding out, it
+    // shrinks before the next frame is drawn.
+    const double top = std::max(drawnTop, content->y());
+    QRegion wanted;
+    if (top >= height()) {
+        // An empty region would mean no shape at all: one outside the window leaves none of it.
+        wanted = QRegion(-1, -1, 1, 1);
+    } else if (top > 0) {
+        const int from = int(std::ceil(top));
+        wanted = QRegion(0, from, width(), height() - from);
+    }
+    if (shape == wanted) {
+        return;
+    }
+    shape = wanted;
+    setMask(wanted);
 }
 
 namespace {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QQuickWindow>
+#include <QRegion>
 #include <functional>
+#include <limits>
+#include <optional>
 
 class QKeyEvent;
+class QQuickItem;
 
 // The Paste Bar's window: a frameless tool window above every ordinary window, kept off the
 // taskbar, with a transparent background, that takes the keyboard when shown. Key chords
@@ -19,6 +24,15 @@ public:
     // A modal window of the program (the clip editor, an alert) takes all input meanwhile.
     bool isBlockedByModal() const { return blockedByModal; }
 
+    // The item that slides in and out of the window. Only the part of the window that a frame on the
+    // screen shows it in is part of the window: without a compositing manager the transparent rest
+    // would show black, and the window's pixels there are those of an older frame until the next one
+    // is drawn.
+    void setSlidingContent(QQuickItem* item);
+    // Nothing of the content is on the screen (it was moved out of view while hidden, or jumps back
+    // below the edge): the window shows nothing until a frame has drawn it.
+    void forgetDrawnContent();
+
 Q_SIGNALS:
     void blockedByModalChanged();
 
@@ -27,5 +41,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void contentSynchronizing();
+    void contentDrawn(double top, int generation);
+    void updateShape();
+
     bool blockedByModal = false;
+    QPointer<QQuickItem> content;
+    // The top of the content in the frame on the screen; infinity: none drawn since it was forgotten.
+    double drawnTop = std::numeric_limits<double>::infinity();
+    // Counts the forgetting, so a frame synchronised before it cannot count as drawn after it.
+    int drawnGeneration = 0;
+    // Written while the frame is synchronised and read when it has been swapped: both on the render
+    // thread (the interface thread with the software renderer).
+    double syncedTop = 0;
+    int syncedGeneration = 0;
+    std::optional<QRegion> shape;
 };

@@ -103,7 +103,12 @@ Item {
                 anchors.fill: parent
                 visible: !barModel.browser
                 onPasteRequested: clipID => barModel.pasteClip(clipID)
-                onContextMenuRequested: (clipID, position) => barModel.showCardMenu(clipID, root.mapToGlobal(position))
+                onContextMenuRequested: (clipID, position) => {
+                    const card = strip.cardFrames[clipID];
+                    const at = card ? strip.mapToGlobal(card.x, card.y) : Qt.point(0, 0);
+                    barModel.showCardMenu(clipID, root.mapToGlobal(position),
+                                          card ? Qt.rect(at.x, at.y, card.width, card.height) : Qt.rect(0, 0, 0, 0));
+                }
                 marqueeOverlay: Component {
                     MarqueeSelectionView {
                         onShowSelectionMenuRequested: position => barModel.showSelectionMenu(position)

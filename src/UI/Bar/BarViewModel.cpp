@@ -120,8 +120,10 @@ void BarViewModel::showSelectionMenu(QPointF globalPosition) {
     send([&](BarCommands& c) { c.showSelectionMenu(globalPosition.toPoint()); });
 }
 
-void BarViewModel::showCardMenu(const QString& clipID, QPointF globalPosition) {
-    send([&](BarCommands& c) { c.showCardMenu(QUuid::fromString(clipID), globalPosition.toPoint()); });
+void BarViewModel::showCardMenu(const QString& clipID, QPointF globalPosition, QRectF cardArea) {
+    send([&](BarCommands& c) {
+        c.showCardMenu(QUuid::fromString(clipID), globalPosition.toPoint(), cardArea.toAlignedRect());
+    });
 }
 
 void BarViewModel::presentShortcutHelp(QQuickItem* anchor) {

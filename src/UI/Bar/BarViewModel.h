@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -57,7 +58,8 @@ public:
     Q_INVOKABLE void askAISelection();
     Q_INVOKABLE void showBrowserSettings();
     Q_INVOKABLE void showSelectionMenu(QPointF globalPosition);
-    Q_INVOKABLE void showCardMenu(const QString& clipID, QPointF globalPosition);
+    // The card's area on the screen is where commands of the menu that show something stand by it.
+    Q_INVOKABLE void showCardMenu(const QString& clipID, QPointF globalPosition, QRectF cardArea);
     Q_INVOKABLE void presentShortcutHelp(QQuickItem* anchor);
     Q_INVOKABLE void beginResize(QPointF screenPoint);
     Q_INVOKABLE void updateResize(QPointF screenPoint);

@@ -140,6 +140,7 @@ void BarWindowController::loadContent(const QUrl& url) {
     root->setParent(panel->contentItem());
     root->setParentItem(panel->contentItem());
     placeContent(panel->geometry(), panel->height());
+    panel->setSlidingContent(root);
 }
 
 void BarWindowController::installFocusRegistrations() {
@@ -210,11 +211,13 @@ void BarWindowController::show() {
     m_targetVisibleFrame = visible;
     m_resizeSession.reset();
     m_focusLossHideStartedAt.reset();
+    // The content starts one full height below the window's bottom edge and slides up; the window
+    // shows none of it until it has been drawn there.
+    panel->forgetDrawnContent();
     panel->setGeometry(frame);
     panelFrame = frame;
     if (!root)
         return;
-    // The content starts one full height below the window's bottom edge and slides up.
     placeContent(frame, frame.height());
 
     const int epoch = ++m_epoch;

@@ -50,7 +50,7 @@ bool editable(ClipType type) {
 
 ClipCardMenu::ClipCardMenu(ClipboardStore& store, Hooks hooks) : store(store), hooks(std::move(hooks)) {}
 
-void ClipCardMenu::show(const ClipItem& clicked, const QPoint& globalPosition) {
+void ClipCardMenu::show(const ClipItem& clicked, const QPoint& globalPosition, const QRect& cardArea) {
     const QList<ClipItem> context = store.contextItems(clicked);
     const bool several = context.size() >= 2;
     // Commands on the context set take it again when chosen: the store may have moved meanwhile.
@@ -135,7 +135,7 @@ void ClipCardMenu::show(const ClipItem& clicked, const QPoint& globalPosition) {
     addEntry(*more, actions, LOCALIZABLE("Rename…"), QStringLiteral("pencil.line"), [&] { renameItem(clicked); });
     more->addSeparator();
     addEntry(*more, actions, LOCALIZABLE("Share"), QStringLiteral("square.and.arrow.up"),
-             [&] { call(hooks.showSharePicker, clicked); });
+             [&] { call(hooks.showSharePicker, clicked, cardArea); });
     menu.addSeparator();
 
     QAction* remove =

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -31,7 +32,8 @@ public:
         std::function<void(const ClipItem&)> restoreFileAccess;
         std::function<void(const ClipItem&, PasteFormat)> pasteItem;
         std::function<void(const ClipItem&, bool launchWritingTools)> editItem;
-        std::function<void(const ClipItem&)> showSharePicker;
+        // The picker stands by the card's area on the screen.
+        std::function<void(const ClipItem&, const QRect& cardArea)> showSharePicker;
         std::function<void(const ClipItem&)> deleteSelection;
         // The bar's manual auto-hide suppression, on while the menu is open.
         std::function<void(bool)> setManualAutoHideSuppression;
@@ -47,7 +49,8 @@ public:
 
     ClipCardMenu(ClipboardStore& store, Hooks hooks);
 
-    void show(const ClipItem& clicked, const QPoint& globalPosition);
+    // `cardArea`, the clicked card on the screen, anchors what the commands show; empty: unknown.
+    void show(const ClipItem& clicked, const QPoint& globalPosition, const QRect& cardArea = {});
 
     // "Delete %d Items" with the number of clips the entry deletes (the shown, selected ones) when
     // the card is among several selected; else "Delete".

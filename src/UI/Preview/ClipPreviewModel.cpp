@@ -2,30 +2,41 @@
 
 #include "Language/Localization.h"
 #include "Models/HexColor.h"
+#include "Models/UuidText.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipCardModel.h"
-#include "UI/Strip/ClipImageProvider.h"
-#include "UI/Strip/ClipRelativeDate.h"
 #include "Util/ClipStyledText.h"
 #include "Util/FileAccessPresentationState.h"
 #include "Util/FileAccessStore.h"
 
-#include <QLocale>
-#include <algorithm>
-
 ClipPreviewModel::ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* parent)
-    : QObject(parent), store(store), hooks(std::move(hooks)) {
+    : QObject(parent), store(store), hooks(std::move(hooks)), m_files([this](const QString& entry) {
+          return this->hooks.fileStatus ? this->hooks.fileStatus(entry) : FileAccessStore::shared().status(entry);
+      }) {
     for (const auto signal :
          {&ClipboardStore::historyChanged, &ClipboardStore::pinboardsChanged, &ClipboardStore::ocrStatesChanged}) {
         connect(&store, signal, this, &ClipPreviewModel::changed);
     }
-    connect(&FileAccessPresentationState::shared(), &FileAccessPresentationState::revisionChanged, this,
-            &ClipPreviewModel::changed);
-    connect(&Localization::shared(), &Localization::languageDidChange, this, &ClipPreviewModel::changed);
+    // The file rows' notes follow both the access state and the language.
+    const auto refresh = [this] {
+        m_files.refreshStatuses();
+        Q_EMIT changed();
+    };
+    connect(&FileAccessPresentationState::shared(), &FileAccessPresentationState::revisionChanged, this, refresh);
+    connect(&Localization::shared(), &Localization::languageDidChange, this, refresh);
+    connect(&picture, &ClipCardPreviewLoader::changed, this, &ClipPreviewModel::changed);
 }
 
 void ClipPreviewModel::setItem(const ClipItem& item) {
     m_item = item;
+    m_files.setEntries(item.type == ClipType::file ? item.fileURLs : QStringList());
+    // The picture is asked for only once it is known to load.
+    const QString pictured = item.type == ClipType::image ? UuidText::format(item.id) : QString();
+    if (picture.clipID() == pictured) {
+        picture.reload();
+    } else {
+        picture.setClipID(pictured);
+    }
     m_styledText.clear();
     const quint64 run = ++styledRuns;
     ClipStyledText::load(item, std::nullopt, this, [this, run](const std::optional<QString>& markup) {
@@ -83,11 +94,11 @@ QString ClipPreviewModel::text() const {
 }
 
 QUrl ClipPreviewModel::imageSource() const {
-    // Decoded off the main thread by the image provider; a missing file leaves the image empty.
-    if (!m_item || m_item->type != ClipType::image || !m_item->imageFileName) {
-        return {};
-    }
-    return ClipImageProvider::previewURL(*m_item, FileAccessPresentationState::shared().revision());
+    return m_item && m_item->type == ClipType::image ? picture.imageSource() : QUrl();
+}
+
+bool ClipPreviewModel::imageLoading() const {
+    return m_item && m_item->type == ClipType::image && picture.loading();
 }
 
 QString ClipPreviewModel::recognition() const {
@@ -103,36 +114,6 @@ QString ClipPreviewModel::recognition() const {
 
 QString ClipPreviewModel::recognizedText() const {
     return current().ocrText.value_or(QString());
-}
-
-QVariantList ClipPreviewModel::files() const {
-    QVariantList rows;
-    if (!m_item || m_item->type != ClipType::file) {
-        return rows;
-    }
-    for (const QString& entry : m_item->fileURLs.first(std::min(m_item->fileURLs.size(), listedFiles))) {
-        const FileAccessStatus status =
-            hooks.fileStatus ? hooks.fileStatus(entry) : FileAccessStore::shared().status(entry);
-        QString note;
-        if (status == FileAccessStatus::requiresAuthorization) {
-            note = localized(QStringLiteral("Choose the original file to restore access."));
-        } else if (status == FileAccessStatus::missing) {
-            note = localized(QStringLiteral("The file is missing. Copy it again after locating it."));
-        }
-        rows.append(QVariantMap{{QStringLiteral("entry"), entry},
-                                {QStringLiteral("path"), filePath(entry)},
-                                {QStringLiteral("note"), note}});
-    }
-    return rows;
-}
-
-QString ClipPreviewModel::moreFiles() const {
-    const qsizetype more = m_item && m_item->type == ClipType::file ? m_item->fileURLs.size() - listedFiles : 0;
-    if (more <= 0) {
-        return QString();
-    }
-    return localized(QStringLiteral("%d more files"))
-        .replace(QLatin1String("%d"), QLocale(ClipRelativeDate::localeID()).toString(more));
 }
 
 QColor ClipPreviewModel::swatch() const {

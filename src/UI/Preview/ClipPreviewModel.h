@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "UI/Preview/ClipPreviewFileList.h"
+#include "UI/Strip/ClipCardPreviewLoader.h"
 #include "Util/FileAccessStatus.h"
 
 #include <QColor>
 #include <QObject>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
@@ -29,15 +30,15 @@ class ClipPreviewModel : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     // The rich text's markup once it has been read (ClipStyledText); empty for other clips and until then.
     Q_PROPERTY(QString styledText READ styledText NOTIFY changed)
+    // The picture of an image clip, once it is known to load; empty while it loads and when it cannot.
     Q_PROPERTY(QUrl imageSource READ imageSource NOTIFY changed)
+    Q_PROPERTY(bool imageLoading READ imageLoading NOTIFY changed)
     // "text" (recognised text, possibly empty), "processing" or "none".
     Q_PROPERTY(QString recognition READ recognition NOTIFY changed)
     Q_PROPERTY(QString recognizedText READ recognizedText NOTIFY changed)
-    // One map per listed file address, the first listedFiles of them: "path" and "note" (empty when the
-    // file is accessible).
-    Q_PROPERTY(QVariantList files READ files NOTIFY changed)
-    // How many files the list leaves out, as a line under it; empty when it lists them all.
-    Q_PROPERTY(QString moreFiles READ moreFiles NOTIFY changed)
+    // Every file address of a file clip, in stored order: "entry", "path" and "note" (empty when the
+    // file is accessible); no rows for other clips.
+    Q_PROPERTY(ClipPreviewFileList* files READ files CONSTANT)
     Q_PROPERTY(QColor swatch READ swatch NOTIFY changed)
     Q_PROPERTY(QString colorLabel READ colorLabel NOTIFY changed)
 public:
@@ -46,9 +47,6 @@ public:
         std::function<void(const ClipItem&, const QString& fileURLString)> restoreFileAccess;
         std::function<FileAccessStatus(const QString& fileURLString)> fileStatus;
     };
-
-    // A copy may hold any number of files: the window lists the first ones, each with its access checked.
-    static constexpr qsizetype listedFiles = 100;
 
     ClipPreviewModel(ClipboardStore& store, Hooks hooks, QObject* parent = nullptr);
 
@@ -63,10 +61,10 @@ public:
     QString text() const;
     QString styledText() const { return m_styledText; }
     QUrl imageSource() const;
+    bool imageLoading() const;
     QString recognition() const;
     QString recognizedText() const;
-    QVariantList files() const;
-    QString moreFiles() const;
+    ClipPreviewFileList* files() { return &m_files; }
     QColor swatch() const;
     QString colorLabel() const;
 
@@ -88,6 +86,8 @@ private:
     ClipboardStore& store;
     Hooks hooks;
     std::optional<ClipItem> m_item;
+    ClipPreviewFileList m_files;
+    ClipCardPreviewLoader picture;
     QString m_styledText;
     quint64 styledRuns = 0;
 };

@@ -18,6 +18,9 @@ Window {
     minimumHeight: 260
     color: Theme.window
 
+    // A file clip's rows scroll in a list of their own, which makes only the rows in view.
+    readonly property bool showsFiles: preview !== null && preview.body === "file"
+
     function tr(key) {
         return Language.table.string(key);
     }
@@ -109,6 +112,7 @@ Window {
 
         ScrollView {
             id: scroller
+            visible: !window.showsFiles
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
@@ -122,10 +126,60 @@ Window {
                 sourceComponent: {
                     switch (window.preview ? window.preview.body : "text") {
                     case "image": return imageBody;
-                    case "file": return fileBody;
+                    case "file": return null;
                     case "color": return colorBody;
                     default: return textBody;
                     }
+                }
+            }
+        }
+
+        ListView {
+            id: fileList
+            objectName: "fileList"
+            visible: window.showsFiles
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 10
+            boundsBehavior: Flickable.StopAtBounds
+            model: window.showsFiles ? window.preview.files : null
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AlwaysOn
+            }
+
+            delegate: ColumnLayout {
+                required property string entry
+                required property string path
+                required property string note
+                // Clear of the scroll bar.
+                width: fileList.width - 14
+                spacing: 4
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 9
+                    Text {
+                        Layout.alignment: Qt.AlignTop
+                        text: SymbolIcons.glyph("doc")
+                        font: SymbolIcons.symbolFont(13)
+                        color: Theme.chromeTextSecondary
+                    }
+                    Selectable {
+                        Layout.fillWidth: true
+                        text: path
+                        font: QuillfenTypography.body
+                    }
+                    SheetButton {
+                        Layout.alignment: Qt.AlignTop
+                        text: window.tr("Select File Again")
+                        onClicked: window.preview.restoreFileAccess(entry)
+                    }
+                }
+                Text {
+                    visible: note.length > 0
+                    text: note
+                    font: QuillfenTypography.caption
+                    color: Theme.chromeTextSecondary
                 }
             }
         }
@@ -170,7 +224,7 @@ Window {
                             ? scroller.availableHeight : column.implicitHeight
             Placeholder {
                 anchors.centerIn: parent
-                visible: !column.visible
+                visible: !column.visible && !(window.preview && window.preview.imageLoading)
                 description: window.tr("The original image is no longer available.")
             }
             ColumnLayout {
@@ -229,53 +283,6 @@ Window {
                     font: QuillfenTypography.caption
                     color: Theme.chromeTextSecondary
                 }
-            }
-        }
-    }
-
-    Component {
-        id: fileBody
-        ColumnLayout {
-            spacing: 10
-            Repeater {
-                model: window.preview ? window.preview.files : []
-                delegate: ColumnLayout {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    spacing: 4
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 9
-                        Text {
-                            Layout.alignment: Qt.AlignTop
-                            text: SymbolIcons.glyph("doc")
-                            font: SymbolIcons.symbolFont(13)
-                            color: Theme.chromeTextSecondary
-                        }
-                        Selectable {
-                            Layout.fillWidth: true
-                            text: modelData.path
-                            font: QuillfenTypography.body
-                        }
-                        SheetButton {
-                            Layout.alignment: Qt.AlignTop
-                            text: window.tr("Select File Again")
-                            onClicked: window.preview.restoreFileAccess(modelData.entry)
-                        }
-                    }
-                    Text {
-                        visible: modelData.note.length > 0
-                        text: modelData.note
-                        font: QuillfenTypography.caption
-                        color: Theme.chromeTextSecondary
-                    }
-                }
-            }
-            Text {
-                visible: text.length > 0
-                text: window.preview ? window.preview.moreFiles : ""
-                font: QuillfenTypography.caption
-                color: Theme.chromeTextSecondary
             }
         }
     }

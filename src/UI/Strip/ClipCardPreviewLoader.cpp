@@ -70,8 +70,10 @@ void ClipCardPreviewLoader::reload() {
         return;
     }
     // Until the file information arrives the card shows the icon cached for the file, if any.
-    const QUrl cachedIcon =
-        ClipPreviewProvider::cachedIcon(*item) ? ClipImageProvider::fileIconURL(*item, accessRevision()) : QUrl();
+    const std::optional<QIcon> cached = ClipPreviewProvider::cachedIcon(*item);
+    const QUrl cachedIcon = cached && ClipImageProvider::drawsIcon(*cached)
+                                ? ClipImageProvider::fileIconURL(*item, accessRevision())
+                                : QUrl();
     const bool isFile = item->type == ClipType::file;
     if (!ClipPreviewProvider::showsImage(*item)) {
         start({}, cachedIcon, isFile);
@@ -111,7 +113,7 @@ void ClipCardPreviewLoader::loadFileInfo(const ClipItem& item, quint64 run) {
                            return;
                        }
                        const bool missing = info && info->accessStatus == FileAccessStatus::missing;
-                       const QUrl icon = info && !info->icon.isNull()
+                       const QUrl icon = info && ClipImageProvider::drawsIcon(info->icon)
                                              ? ClipImageProvider::fileIconURL(item, accessRevision())
                                              : m_fileIconSource;
                        publish(m_imageSource, m_previewFailed, missing, icon, false);

@@ -153,6 +153,10 @@ void load(ClipImageResponse* response, const QString& id, const QSize& requested
 
 } // namespace
 
+bool ClipImageProvider::drawsIcon(const QIcon& icon) {
+    return !iconImage(icon, QSize()).isNull();
+}
+
 void ClipImageProvider::install(QQmlEngine& engine) {
     engine.addImageProvider(QString(providerID), new ClipImageProvider);
 }

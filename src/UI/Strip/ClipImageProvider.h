@@ -2,6 +2,7 @@
 
 #include "Models/ClipItem.h"
 
+#include <QIcon>
 #include <QQuickAsyncImageProvider>
 #include <QUrl>
 
@@ -22,6 +23,10 @@ public:
     // Ends every request still waiting for its picture with an error, as when the program ends: the
     // loader thread can then let go of them. Main thread only.
     static void finishAll();
+
+    // Whether an icon gives the "fileIcon" part a picture: an icon of a name the desktop's theme
+    // lacks is not null, yet draws nothing. Only such icons get a URL, so no request is bound to fail.
+    static bool drawsIcon(const QIcon& icon);
 
     static QUrl previewURL(const ClipItem& item, int accessRevision);
     static QUrl fileIconURL(const ClipItem& item, int accessRevision);

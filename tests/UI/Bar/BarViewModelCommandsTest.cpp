@@ -33,8 +33,15 @@ public:
     void showSelectionMenu(QPoint at) override {
         sent << QStringLiteral("selectionMenu %1,%2").arg(at.x()).arg(at.y());
     }
-    void showCardMenu(const QUuid& id, QPoint at) override {
-        sent << QStringLiteral("cardMenu %1 %2,%3").arg(id.toString(QUuid::WithoutBraces)).arg(at.x()).arg(at.y());
+    void showCardMenu(const QUuid& id, QPoint at, QRect card) override {
+        sent << QStringLiteral("cardMenu %1 %2,%3 card %4,%5 %6x%7")
+                    .arg(id.toString(QUuid::WithoutBraces))
+                    .arg(at.x())
+                    .arg(at.y())
+                    .arg(card.x())
+                    .arg(card.y())
+                    .arg(card.width())
+                    .arg(card.height());
     }
     void presentShortcutHelp(QQuickItem*) override { sent << "shortcutHelp"; }
     void startSelectionPasteQueue() override { sent << "pasteQueue"; }
@@ -78,8 +85,9 @@ private Q_SLOTS:
                                        << QStringList{"pasteItems 2"};
         QTest::newRow("selection menu") << "showSelectionMenu" << QVariantList{QPointF(10.4, 20.6)}
                                         << QStringList{"selectionMenu 10,21"};
-        QTest::newRow("card menu") << "showCardMenu" << QVariantList{boardID, QPointF(3.6, 4.2)}
-                                   << QStringList{"cardMenu " + boardID.toLower() + " 4,4"};
+        QTest::newRow("card menu") << "showCardMenu"
+                                   << QVariantList{boardID, QPointF(3.6, 4.2), QRectF(360, 792, 232, 208)}
+                                   << QStringList{"cardMenu " + boardID.toLower() + " 4,4 card 360,792 232x208"};
         QTest::newRow("sync button") << "toggleICloudSync" << QVariantList{} << QStringList{"toggleSync"};
         QTest::newRow("resize drag") << "updateResize" << QVariantList{QPointF(0, 700)}
                                      << QStringList{"updateResize 700"};

@@ -85,7 +85,14 @@ struct MenuFixture {
         hooks.editItem = [this](const ClipItem& item, bool tools) {
             calls << QStringLiteral("edit %1 %2").arg(tools).arg(item.displayTitle());
         };
-        hooks.showSharePicker = record(QStringLiteral("share"));
+        hooks.showSharePicker = [this](const ClipItem& item, const QRect& card) {
+            calls << QStringLiteral("share %1 by %2,%3 %4x%5")
+                         .arg(item.displayTitle())
+                         .arg(card.x())
+                         .arg(card.y())
+                         .arg(card.width())
+                         .arg(card.height());
+        };
         hooks.deleteSelection = record(QStringLiteral("delete"));
         hooks.setManualAutoHideSuppression = [this](bool on) { suppressed << on; };
         hooks.prompt = [this](const QString& title, const QString& message, const QString& value) {
@@ -123,7 +130,7 @@ struct MenuFixture {
         order.clear();
         calls.clear();
         choice = choose;
-        menu->show(clicked, QPoint(5, 5));
+        menu->show(clicked, QPoint(400, 840), QRect(360, 792, 232, 208));
     }
 };
 
@@ -278,8 +285,9 @@ private Q_SLOTS:
                                     << "paste format 1 first";
         QTest::newRow("Edit") << "More/Edit"
                               << "edit 0 first";
+        // The picker stands by the card the menu was opened on.
         QTest::newRow("Share") << "More/Share"
-                               << "share first";
+                               << "share first by 360,792 232x208";
         QTest::newRow("Delete") << "Delete"
                                 << "delete first";
         QTest::newRow("Escape") << ""

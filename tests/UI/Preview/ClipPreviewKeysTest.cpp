@@ -94,39 +94,6 @@ private Q_SLOTS:
         QCOMPARE(model.typeLabel(), kind);
     }
 
-    // A clip of many files lists its first ones, each with its access checked, and says how many more it holds;
-    // the files past them are not looked at.
-    void longFileListsShowTheirFirstFiles_data() {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("more");
-        QTest::newRow("one") << 1 << QString();
-        QTest::newRow("as many as are listed") << int(ClipPreviewModel::listedFiles) << QString();
-        QTest::newRow("1,500") << 1500 << QStringLiteral("1,400 more files");
-        QTest::newRow("100,000") << 100000 << QStringLiteral("99,900 more files");
-    }
-    void longFileListsShowTheirFirstFiles() {
-        QFETCH(int, count);
-        QFETCH(QString, more);
-        ClipItem clip;
-        clip.type = ClipType::file;
-        for (int i = 0; i < count; ++i) {
-            clip.fileURLs.append(QStringLiteral("file:///tmp/f%1").arg(i));
-        }
-        int looked = 0;
-        ClipPreviewModel model(ClipboardStore::shared(), {{}, {}, [&looked](const QString&) {
-                                                              ++looked;
-                                                              return FileAccessStatus::accessible;
-                                                          }});
-        model.setItem(clip);
-        const QVariantList rows = model.files();
-        const int listed = std::min(count, int(ClipPreviewModel::listedFiles));
-        QCOMPARE(rows.size(), listed);
-        QCOMPARE(looked, listed);
-        QCOMPARE(rows.last().toMap().value(QStringLiteral("path")).toString(),
-                 QStringLiteral("/tmp/f%1").arg(listed - 1));
-        QCOMPARE(model.moreFiles(), more);
-    }
-
     void filePathsShowAsStoredWhenNotAddresses() {
         QFETCH(QString, entry);
         QFETCH(QString, path);

@@ -195,6 +195,7 @@ private:
     //   owner:<t>:<n>   another client copies t and lists n more targets after it; waits until the copy is kept
     //   ownerNotAskedAgain  that client was not asked for its targets again after its copy was kept: no paste
     //                       read them
+    //   shareAt:<n>     waits for the share picker (a menu shorter than the card's) to open on card n
     // In texts, "_" stands for a space.
     bool performWindowStep(const QString& token, const QRect& frame) {
         const QString kind = token.section(QLatin1Char(':'), 0, 0);
@@ -235,6 +236,33 @@ private:
                                         .trimmed() == text;
                          }),
                          qPrintable(QStringLiteral("\"%1\" is not in front").arg(text)));
+            }();
+            QTest::qWait(300);
+        } else if (kind == QLatin1String("shareAt")) {
+            const QPoint centre = cardCentre(frame.topLeft(), text.toInt());
+            const QRect card(centre - QPoint(232 / 2, 208 / 2), QSize(232, 208));
+            [&] {
+                QRect seen;
+                QVERIFY2(waitFor([&] {
+                             for (const QString& window : appWindows()) {
+                                 const QRect area = windowGeometry(window);
+                                 if (area.height() < 120 && !area.contains(frame)) {
+                                     seen = area;
+                                     if (card.contains(area.topLeft())) {
+                                         return true;
+                                     }
+                                 }
+                             }
+                             return false;
+                         }),
+                         qPrintable(QStringLiteral("the share picker is at %1,%2, card %3 spans %4,%5 to %6,%7")
+                                        .arg(seen.x())
+                                        .arg(seen.y())
+                                        .arg(text)
+                                        .arg(card.left())
+                                        .arg(card.top())
+                                        .arg(card.right())
+                                        .arg(card.bottom())));
             }();
             QTest::qWait(300);
         } else if (token == QLatin1String("bar")) {
@@ -614,6 +642,9 @@ private Q_SLOTS:
                "title:Renamed bar changed"
             << true << true;
         QTest::newRow("card menu, Escape") << "card:2 Escape bar" << true << true;
+        QTest::newRow("card menu, Share, Escape")
+            << "card:2 Down Down Down Down Down Down Down Right Down Down Down Return shareAt:2 Escape bar" << true
+            << true;
         QTest::newRow("preview, arrows, Escape")
             << "space active:Preview_—_first_clip Right active:Preview_—_second_clip Escape active:Quillfen_Paste_Bar"
             << true << true;
