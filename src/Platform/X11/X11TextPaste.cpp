@@ -139,9 +139,12 @@ bool X11TextPaste::pasteKey(QObject* watched, const QKeyEvent& key) {
 
 bool X11TextPaste::middleClick(QObject* watched, QEvent* event) {
     auto* click = static_cast<QMouseEvent*>(event);
+    if (click->button() != Qt::MiddleButton) {
+        return false;
+    }
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const Kind kind = kindOf(watched);
-    if (click->button() != Qt::MiddleButton || kind == Kind::none || !clipboard || !clipboard->supportsSelection() ||
+    if (kind == Kind::none || !clipboard || !clipboard->supportsSelection() ||
         (kind == Kind::plainText && clipboard->ownsSelection())) {
         return false;
     }
