@@ -4,6 +4,7 @@
 #include "App/AppBarCommands.h"
 #include "App/AppBarKeyContext.h"
 #include "App/AppStoreNotices.h"
+#include "App/EditorHooks.h"
 #include "BrowserLinks/BrowserShelfModel.h"
 #include "Hotkey/HotKeyCenter.h"
 #include "Monitor/ClipboardMonitor.h"
@@ -58,6 +59,7 @@ AppController::AppController() {
     barCommands = std::make_unique<AppBarCommands>(*this);
     BarViewModel::setCommands(barCommands.get());
     Settings::setStatusItemEffect([this](bool visible) { setMenuBarIconVisible(visible); });
+    setRichTextPaste();
 }
 
 AppController::~AppController() {

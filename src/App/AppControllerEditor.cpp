@@ -1,7 +1,10 @@
 #include "App/EditorHooks.h"
 
+#include "Platform/RichTextPaste.h"
 #include "UI/Editor/ClipEditorDialogs.h"
 #include "UI/Editor/TextClipEditorController.h"
+#include "Util/FormatConverter.h"
+#include "Util/RichText.h"
 
 #include <QApplication>
 
@@ -16,6 +19,18 @@ void setEditorHooks(ClipCommands::Hooks& hooks, QPointer<AppController> controll
     };
     hooks.editColor = [](const ClipItem& item) { return ClipEditorDialogs::editColor(item); };
     hooks.showUnsupportedEditor = [](const ClipItem& item) { ClipEditorDialogs::showUnsupportedEditor(item); };
+}
+
+void setRichTextPaste() {
+    RichTextPaste::setImport([](const QByteArray& html) -> RichTextPaste::Insertion {
+        std::optional<AttributedText> text = FormatConverter::withinLimit(html)
+                                                 ? RichText::fromHTML(html, FormatConverter::htmlLoadTimeout)
+                                                 : std::nullopt;
+        if (!text) {
+            return {};
+        }
+        return [text = std::move(*text)](QTextCursor& cursor) { RichText::insert(text, cursor); };
+    });
 }
 
 void AppController::quit() {

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextList>
 #include <QThreadPool>
 #include <QUrl>
@@ -503,4 +504,10 @@ void RichText::toDocument(const AttributedText& text, QTextDocument& document) {
             cursor.insertText(pieces.at(i), format());
         }
     }
+}
+
+void RichText::insert(const AttributedText& text, QTextCursor& cursor) {
+    QTextDocument made;
+    toDocument(text, made);
+    cursor.insertFragment(QTextDocumentFragment(&made));
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+class QTextCursor;
 class QTextDocument;
 
 // Attributed strings to and from their exchange forms: RTF through our own reader and writer, HTML through
@@ -52,5 +53,9 @@ AttributedText fromDocument(const QTextDocument& document, DocumentLines lines =
 
 // Replaces the content of `document` with `text`.
 void toDocument(const AttributedText& text, QTextDocument& document);
+
+// Puts `text` in at the cursor, in place of its selection, as a paste does: its first and last paragraphs join those
+// they land in. No HTML is read.
+void insert(const AttributedText& text, QTextCursor& cursor);
 
 } // namespace RichText

@@ -75,6 +75,25 @@ void MemoryPasteboard::load(const QStringList& mimeTypes, std::function<void()> 
     }
 }
 
+void MemoryPasteboard::loadPrimarySelection(const QStringList& mimeTypes,
+                                            std::function<void(const QList<Representation>&)> ready) {
+    auto answer = [this, mimeTypes, ready = std::move(ready)] {
+        QList<Representation> read;
+        for (const Representation& form : std::as_const(primaryForms)) {
+            const QString type = isPlainText(form.mimeType) ? plainTextType : form.mimeType;
+            if (mimeTypes.contains(type) && !refusedTypes.contains(type)) {
+                read.append({type, form.data});
+            }
+        }
+        ready(read);
+    };
+    if (deferLoads) {
+        pendingLoads.append(std::move(answer));
+    } else {
+        answer();
+    }
+}
+
 void MemoryPasteboard::finishLoads() {
     const QList<std::function<void()>> waiting = std::exchange(pendingLoads, {});
     for (const std::function<void()>& ready : waiting) {

@@ -24,7 +24,8 @@ public:
     QList<Representation> forms;
     // Who holds the content: as copyFromElsewhere() was told; unknown after a write.
     PasteboardOwner currentOwner;
-    // What the last writePrimarySelection() put on the primary selection.
+    // What the primary selection holds: the last writePrimarySelection(), or another application's selection that a
+    // test puts there.
     QList<Representation> primaryForms;
     // Types that stay on offer but whose bytes cannot be read, as from an owner that refuses them.
     QStringList refusedTypes;
@@ -37,6 +38,9 @@ public:
     bool deferLoads = false;
     QList<std::function<void()>> pendingLoads;
     void load(const QStringList& mimeTypes, std::function<void()> ready) override;
+    // Answers with primaryForms as they stand when the answer is given.
+    void loadPrimarySelection(const QStringList& mimeTypes,
+                              std::function<void(const QList<Representation>&)> ready) override;
     void finishLoads();
 
 private:

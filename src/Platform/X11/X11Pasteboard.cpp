@@ -33,10 +33,17 @@ constexpr const char* countedProperty = "quillfenCounted";
 // How long a refused claim is tried again while Qt catches up with a newer copy elsewhere.
 constexpr int claimRetryMs = 1000;
 
-// The targets that hold plain text, best first; STRING is Latin-1, the others UTF-8.
-const QList<QByteArray>& plainTextTargets() {
-    static const QList<QByteArray> targets{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
-    return targets;
+// The targets that may hold a type, best first: plain text under several names (STRING is Latin-1, the others UTF-8),
+// anything else under its own.
+QList<QByteArray> targetChoices(const QString& mimeType) {
+    static const QList<QByteArray> plainTextTargets{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING",
+                                                    "TEXT"};
+    return isPlainText(mimeType) ? plainTextTargets : QList<QByteArray>{mimeType.toUtf8()};
+}
+
+// A form's bytes as the type they were read for holds them: plain text in UTF-8.
+QByteArray formBytes(const QByteArray& target, const QByteArray& bytes) {
+    return target == "STRING" ? QString::fromLatin1(bytes).toUtf8() : bytes;
 }
 
 // Targets of the selection protocol itself and Qt's internal image form: not content types.
@@ -148,6 +155,22 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
                     ready();
                 }
             });
+    connect(reader, &X11SelectionReader::primaryRead, this,
+            [this](quint64 request, const X11SelectionReader::Forms& read) {
+                const auto [types, ready] = pendingPrimaryReads.take(request);
+                QList<Representation> forms;
+                for (const QString& type : types) {
+                    for (const QByteArray& target : targetChoices(type)) {
+                        if (const auto form = read.constFind(target); form != read.cend()) {
+                            forms.append({isPlainText(type) ? plainTextType : type, formBytes(target, *form)});
+                            break;
+                        }
+                    }
+                }
+                if (ready) {
+                    ready(forms);
+                }
+            });
     connect(application, &QCoreApplication::aboutToQuit, this, &X11Pasteboard::stopReader);
     readerThread.setObjectName(QStringLiteral("clipboard reader"));
     readerThread.start();
@@ -205,13 +228,10 @@ void X11Pasteboard::stopReader() {
 }
 
 QByteArray X11Pasteboard::targetFor(const QString& mimeType) const {
-    if (isPlainText(mimeType)) {
-        const auto found = std::find_if(plainTextTargets().cbegin(), plainTextTargets().cend(),
-                                        [this](const QByteArray& target) { return targets.contains(target); });
-        return found == plainTextTargets().cend() ? QByteArray() : *found;
-    }
-    const QByteArray target = mimeType.toUtf8();
-    return targets.contains(target) ? target : QByteArray();
+    const QList<QByteArray> choices = targetChoices(mimeType);
+    const auto found = std::find_if(choices.cbegin(), choices.cend(),
+                                    [this](const QByteArray& target) { return targets.contains(target); });
+    return found == choices.cend() ? QByteArray() : *found;
 }
 
 void X11Pasteboard::listOwnTypes() {
@@ -242,10 +262,7 @@ std::optional<QByteArray> X11Pasteboard::data(const QString& mimeType) const {
     if (target.isEmpty() || form == forms.cend()) {
         return std::nullopt;
     }
-    if (target == "STRING") {
-        return QString::fromLatin1(*form).toUtf8();
-    }
-    return *form;
+    return formBytes(target, *form);
 }
 
 void X11Pasteboard::load(const QStringList& mimeTypes, std::function<void()> ready) {
@@ -277,6 +294,22 @@ bool X11Pasteboard::write(const QList<Representation>& written) {
     ++count;
     Q_EMIT changed();
     return true;
+}
+
+void X11Pasteboard::loadPrimarySelection(const QStringList& mimeTypes,
+                                         std::function<void(const QList<Representation>&)> ready) {
+    if (!reader) {
+        ready({});
+        return;
+    }
+    QList<QList<QByteArray>> wanted;
+    for (const QString& type : mimeTypes) {
+        wanted.append(targetChoices(type));
+    }
+    const quint64 request = ++primaryRequests;
+    pendingPrimaryReads.insert(request, {mimeTypes, std::move(ready)});
+    QMetaObject::invokeMethod(
+        reader, [target = reader, request, wanted] { target->readPrimary(request, wanted); }, Qt::QueuedConnection);
 }
 
 bool X11Pasteboard::writePrimarySelection(const QList<Representation>& written) {

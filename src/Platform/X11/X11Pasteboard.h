@@ -10,13 +10,14 @@
 struct xcb_connection_t;
 class X11SelectionReader;
 
-// The CLIPBOARD selection, and PRIMARY for writing only. The program's own writes go through QClipboard and are counted
-// before write() returns. Other clients' copies are read by an X11SelectionReader on a thread of its own, so an owner
-// that never answers cannot hold up the caller: the count moves only once the new owner's types and markers are in, and
-// its other forms are read on request (load()). Plain text offered as "text/plain", "UTF8_STRING" and the like is
-// listed and read as plainTextType; the selection protocol's own targets (TARGETS, TIMESTAMP, …) are left out. Without
-// a GUI application the pasteboard is empty and refuses writes. The program's own plain-text fields paste another
-// client's content through the same reader (X11TextPaste), never through Qt's own read on the interface thread.
+// The CLIPBOARD selection, and PRIMARY for writing and for reads on request. The program's own writes go through
+// QClipboard and are counted before write() returns. Other clients' copies are read by an X11SelectionReader on a
+// thread of its own, so an owner that never answers cannot hold up the caller: the count moves only once the new
+// owner's types and markers are in, and its other forms are read on request (load(), loadPrimarySelection()). Plain
+// text offered as "text/plain", "UTF8_STRING" and the like is listed and read as plainTextType; the selection
+// protocol's own targets (TARGETS, TIMESTAMP, …) are left out. Without a GUI application the pasteboard is empty and
+// refuses writes. The program's own text fields paste another client's content through the same reader (X11TextPaste),
+// never through Qt's own read on the interface thread.
 class X11Pasteboard : public Pasteboard {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     void load(const QStringList& mimeTypes, std::function<void()> ready) override;
     bool write(const QList<Representation>& forms) override;
     bool writePrimarySelection(const QList<Representation>& forms) override;
+    void loadPrimarySelection(const QStringList& mimeTypes,
+                              std::function<void(const QList<Representation>&)> ready) override;
     PasteboardOwner owner() const override { return ownContent ? PasteboardOwner() : currentOwner; }
 
     // The types of the forms or targets on offer, each once, plain text under its one name, in their order; the
@@ -67,4 +70,7 @@ private:
     PasteboardOwner currentOwner;
     // Waiting loads by ownership, answered in order.
     QList<std::pair<quint64, std::function<void()>>> pendingLoads;
+    // Waiting reads of the primary selection by request, each with the types asked for.
+    quint64 primaryRequests = 0;
+    QHash<quint64, std::pair<QStringList, std::function<void(const QList<Representation>&)>>> pendingPrimaryReads;
 };

@@ -222,6 +222,33 @@ void X11SelectionReader::read(quint64 requested, const QList<QByteArray>& target
     processEvents();
 }
 
+void X11SelectionReader::readPrimary(quint64 request, const QList<QList<QByteArray>>& wanted) {
+    Forms forms;
+    Reply<xcb_get_selection_owner_reply_t> holder(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr));
+    if (holder && holder->owner != XCB_WINDOW_NONE) {
+        // No timestamp of the ownership is known; a change of owner meanwhile hands over the newer owner's selection,
+        // which is what a click made then would paste.
+        const Answer list = convert(XCB_ATOM_PRIMARY, targetsAtom, XCB_CURRENT_TIME);
+        const QList<QByteArray> offered = list.data ? atomNames(*list.data) : QList<QByteArray>();
+        bool silent = list.timedOut;
+        for (const QList<QByteArray>& alternatives : wanted) {
+            const auto target = std::find_if(alternatives.cbegin(), alternatives.cend(),
+                                             [&offered](const QByteArray& name) { return offered.contains(name); });
+            if (silent || target == alternatives.cend()) {
+                continue;
+            }
+            const Answer form = convert(XCB_ATOM_PRIMARY, atom(*target), XCB_CURRENT_TIME);
+            silent = form.timedOut;
+            if (form.data) {
+                forms.insert(*target, *form.data);
+            }
+        }
+    }
+    Q_EMIT primaryRead(request, forms);
+    processEvents();
+}
+
 // Reads the targets of the current owner into `forms`, asking nothing once it failed to answer; false when a newer
 // owner arrived meanwhile.
 bool X11SelectionReader::readForms(const QList<QByteArray>& targets, Forms& forms, qsizetype limit) {
@@ -242,39 +269,55 @@ bool X11SelectionReader::readForms(const QList<QByteArray>& targets, Forms& form
     return true;
 }
 
-X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t target, qsizetype prefixBytes) {
+bool X11SelectionReader::supersedes(xcb_generic_event_t* event, xcb_atom_t selection) {
+    if (!isOwnerChange(event)) {
+        return false;
+    }
+    stashed.append(event);
+    if (selection != clipboardAtom) {
+        return false;
+    }
+    abandonTransfer();
+    return true;
+}
+
+X11SelectionReader::Answer X11SelectionReader::convert(xcb_atom_t selection, xcb_atom_t target, xcb_timestamp_t time,
+                                                       qsizetype prefixBytes) {
     if (target == XCB_ATOM_NONE) {
         return {};
     }
     // The time of the ownership: should the selection change owner meanwhile, the server refuses the request rather
     // than hand over the newer owner's content.
-    xcb_convert_selection(connection, window, clipboardAtom, target, propertyAtom, ownedSince);
+    xcb_convert_selection(connection, window, selection, target, propertyAtom, time);
     xcb_flush(connection);
     const QDeadlineTimer deadline(answerTimeoutMs);
     while (xcb_generic_event_t* event = nextEvent(deadline)) {
-        if (isOwnerChange(event)) {
-            stashed.append(event);
-            abandonTransfer();
+        if (supersedes(event, selection)) {
             return {std::nullopt, false, true};
         }
+        if (isOwnerChange(event)) {
+            continue;
+        }
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+        // An answer to an earlier request that was given up names the property that request used.
         const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify->requestor == window &&
-                              notify->target == target &&
-                              (notify->time == ownedSince || notify->time == XCB_CURRENT_TIME);
+                              notify->selection == selection && notify->target == target &&
+                              (notify->time == time || notify->time == XCB_CURRENT_TIME) &&
+                              (notify->property == propertyAtom || notify->property == XCB_ATOM_NONE);
         const bool refused = answered && notify->property == XCB_ATOM_NONE;
         std::free(event);
         if (refused) {
             return {};
         }
         if (answered) {
-            return readProperty(prefixBytes);
+            return readProperty(selection, prefixBytes);
         }
     }
     abandonTransfer();
     return {std::nullopt, true, false};
 }
 
-X11SelectionReader::Answer X11SelectionReader::readProperty(qsizetype prefixBytes) {
+X11SelectionReader::Answer X11SelectionReader::readProperty(xcb_atom_t selection, qsizetype prefixBytes) {
     const quint32 units = prefixBytes > 0 ? quint32((prefixBytes + 3) / 4) : limitUnits;
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, true, window, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, units),
@@ -287,7 +330,7 @@ X11SelectionReader::Answer X11SelectionReader::readProperty(qsizetype prefixByte
         if (xcb_get_property_value_length(reply.get()) >= int(sizeof(announced))) {
             std::memcpy(&announced, xcb_get_property_value(reply.get()), sizeof(announced));
         }
-        return readIncrementally(announced, prefixBytes);
+        return readIncrementally(selection, announced, prefixBytes);
     }
     const int length = xcb_get_property_value_length(reply.get());
     if (prefixBytes > 0) {
@@ -312,7 +355,8 @@ void X11SelectionReader::abandonTransfer() {
 
 // The owner hands large content over in pieces, each put on the property once the last was taken; an empty piece
 // ends it. Deleting the property (done by reading it) asked for the first.
-X11SelectionReader::Answer X11SelectionReader::readIncrementally(quint32 announcedSize, qsizetype prefixBytes) {
+X11SelectionReader::Answer X11SelectionReader::readIncrementally(xcb_atom_t selection, quint32 announcedSize,
+                                                                 qsizetype prefixBytes) {
     // The announced size is a lower bound.
     if (prefixBytes == 0 && announcedSize > quint32(maximumFormBytes)) {
         abandonTransfer();
@@ -321,10 +365,11 @@ X11SelectionReader::Answer X11SelectionReader::readIncrementally(quint32 announc
     QByteArray content;
     QDeadlineTimer deadline(answerTimeoutMs);
     while (xcb_generic_event_t* event = nextEvent(deadline)) {
-        if (isOwnerChange(event)) {
-            stashed.append(event);
-            abandonTransfer();
+        if (supersedes(event, selection)) {
             return {std::nullopt, false, true};
+        }
+        if (isOwnerChange(event)) {
+            continue;
         }
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         const bool piece = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify->window == window &&

@@ -18,7 +18,8 @@ class QSocketNotifier;
 // owner that answers slowly or never holds up nobody but this reader. Owner changes come from XFixes; each is one
 // ownership, numbered in order, announced with the owner's process as the server (X-Resource) or the owner window
 // tells it. An owner that does not answer within answerTimeoutMs is asked nothing more until the selection changes
-// owner, and a request is dropped as soon as a newer owner appears.
+// owner, and a request is dropped as soon as a newer owner appears. The PRIMARY selection is read on request only,
+// under the same limits.
 class X11SelectionReader : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +62,10 @@ public:
     void stop();
     // Reads `targets` while `ownership` lasts and answers with formsRead(), with what could be read.
     void read(quint64 ownership, const QList<QByteArray>& targets);
+    // Reads, of each list of `wanted` targets (best first), the first that the PRIMARY selection's owner lists among
+    // its first maximumTargets, and answers with primaryRead(): at most answerTimeoutMs per answer, nothing more asked
+    // of an owner once it failed to answer.
+    void readPrimary(quint64 request, const QList<QList<QByteArray>>& wanted);
 
     // The atoms of a TARGETS answer, each once, in order, without None: those of the first maximumTargets entries,
     // then the `markers` that stand further on. One pass over the whole list, a set lookup per entry.
@@ -69,6 +74,7 @@ public:
 Q_SIGNALS:
     void offered(const X11SelectionReader::Offer& offer);
     void formsRead(quint64 ownership, const X11SelectionReader::Forms& forms);
+    void primaryRead(quint64 request, const X11SelectionReader::Forms& forms);
 
 private:
     struct Answer {
@@ -85,10 +91,17 @@ private:
     qint64 ownerProcess();
     // With `limit`, a form longer than that many bytes is left out as unreadable.
     bool readForms(const QList<QByteArray>& targets, Forms& forms, qsizetype limit = 0);
-    // With `prefixBytes`, only that many bytes of the answer are read and the rest is left unread.
-    Answer convert(xcb_atom_t target, qsizetype prefixBytes = 0);
-    Answer readProperty(qsizetype prefixBytes);
-    Answer readIncrementally(quint32 announcedSize, qsizetype prefixBytes);
+    // Asks the owner of `selection` (as of `time`) for `target`. With `prefixBytes`, only that many bytes of the answer
+    // are read and the rest is left unread. Only a read of CLIPBOARD is superseded by its change of owner.
+    Answer convert(xcb_atom_t selection, xcb_atom_t target, xcb_timestamp_t time, qsizetype prefixBytes = 0);
+    Answer convert(xcb_atom_t target, qsizetype prefixBytes = 0) {
+        return convert(clipboardAtom, target, ownedSince, prefixBytes);
+    }
+    Answer readProperty(xcb_atom_t selection, qsizetype prefixBytes);
+    Answer readIncrementally(xcb_atom_t selection, quint32 announcedSize, qsizetype prefixBytes);
+    // An owner change that ends the wait for an answer from the owner of `selection`; any owner change is kept for
+    // later.
+    bool supersedes(xcb_generic_event_t* event, xcb_atom_t selection);
     // Moves later transfers to a property of their own, so that an owner left behind (over the size limit, silent or
     // superseded), which may still write its answer or its pieces, cannot mix them into the next answer.
     void abandonTransfer();

@@ -21,6 +21,22 @@ ComboBox {
     // New titles (the language changed) put the box back on its first entry; the choice still stands.
     onModelChanged: currentIndex = Qt.binding(() => picker.current)
 
+    // The choice shown as text. The style's own is a text field, which asks the program holding the clipboard
+    // whether it offers text, on the interface thread, each time the box is let go: seconds for one that does
+    // not answer, a minute for one that lists 100,000 targets.
+    contentItem: Text {
+        topPadding: 4
+        leftPadding: 4 - picker.padding
+        rightPadding: 4 - picker.padding
+        bottomPadding: 4
+        text: picker.displayText
+        font: picker.font
+        color: picker.palette.buttonText
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+    }
+
     // The entry under the pointer in the accent, as a menu shows it; the stock one drew white text on the
     // light palette colour.
     delegate: ItemDelegate {

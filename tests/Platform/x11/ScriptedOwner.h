@@ -13,9 +13,9 @@
 #include <utility>
 #include <xcb/xcb.h>
 
-// Another client that takes CLIPBOARD on a connection of its own and lists `forms` as its targets. It hands over the
-// forms that have bytes and refuses those that have none; a silent owner, as a program that froze right after copying,
-// answers the request for its targets but no request for content.
+// Another client that takes CLIPBOARD (or the selection `selection` names) on a connection of its own and lists
+// `forms` as its targets. It hands over the forms that have bytes and refuses those that have none; a silent owner, as
+// a program that froze right after copying, answers the request for its targets but no request for content.
 class ScriptedOwner {
 public:
     using Forms = QList<std::pair<QByteArray, std::optional<QByteArray>>>;
@@ -48,7 +48,7 @@ public:
         window = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           screen->root_visual, 0, nullptr);
-        clipboard = atom("CLIPBOARD");
+        clipboard = atom(selection.constData());
         targets = atom("TARGETS");
         xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
         auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
@@ -79,7 +79,10 @@ public:
         });
     }
 
-    int unanswered = 0;
+    // The selection taken: "CLIPBOARD", or "PRIMARY" for the text selected last.
+    QByteArray selection = "CLIPBOARD";
+    // How many requests for content went unanswered.
+    std::atomic<int> unanswered = 0;
     // How often a client asked for the target list.
     std::atomic<int> targetsAsked = 0;
 

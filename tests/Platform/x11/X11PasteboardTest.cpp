@@ -13,6 +13,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <xcb/xcb.h>
 
@@ -43,6 +44,8 @@ QByteArray readWithXclip(const QString& target, const QString& selection = QStri
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ScriptedOwner::Forms)
 
 // The CLIPBOARD selection shared with other X clients (xclip stands in for them).
 class X11PasteboardTest : public QObject {
@@ -163,6 +166,62 @@ private Q_SLOTS:
         QCOMPARE(pasteboard.string(), QStringLiteral("on the clipboard"));
     }
 
+    // What another client selected last (PRIMARY) is read on request, without waiting on the caller's thread, under
+    // the reader's limits: the first 512 targets named, an owner that does not answer asked once.
+    void primarySelectionIsReadOnRequest_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<ScriptedOwner::Forms>("forms");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QStringList>("read");
+        const ScriptedOwner::Forms text{{"UTF8_STRING", QByteArray("selected words")}};
+        const QStringList plain{Pasteboard::plainTextType + QStringLiteral("=selected words")};
+        QTest::newRow("nobody holds it") << false << ScriptedOwner::Forms() << false << 0 << 0 << QStringList();
+        QTest::newRow("plain text") << true << text << false << 0 << 0 << plain;
+        QTest::newRow("Latin-1 text") << true << ScriptedOwner::Forms{{"STRING", QByteArray("caf\xe9")}} << false << 0
+                                      << 0 << QStringList{Pasteboard::plainTextType + QStringLiteral("=café")};
+        QTest::newRow("HTML and text")
+            << true << ScriptedOwner::Forms{{"text/html", QByteArray("<b>selected</b>")}, text.first()} << false << 0
+            << 0 << (QStringList(plain) << Pasteboard::htmlType + QStringLiteral("=<b>selected</b>"));
+        QTest::newRow("an owner that never answers") << true << text << true << 0 << 0 << QStringList();
+        QTest::newRow("text first, 100,000 targets after") << true << text << false << 0 << 100000 << plain;
+        QTest::newRow("text after the first 512") << true << text << false << 600 << 0 << QStringList();
+    }
+    void primarySelectionIsReadOnRequest() {
+        QFETCH(bool, held);
+        QFETCH(ScriptedOwner::Forms, forms);
+        QFETCH(bool, silent);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(QStringList, read);
+        X11Pasteboard pasteboard;
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        std::unique_ptr<ScriptedOwner> owner;
+        if (held) {
+            owner = silent ? std::make_unique<ScriptedOwner>(forms, true)
+                           : std::make_unique<ScriptedOwner>(forms, before, after);
+            owner->selection = "PRIMARY";
+            QVERIFY(owner->take());
+            owner->serveInBackground();
+        }
+        bool answered = false;
+        QStringList got;
+        pasteboard.loadPrimarySelection({Pasteboard::plainTextType, Pasteboard::htmlType},
+                                        [&](const QList<Pasteboard::Representation>& forms) {
+                                            for (const Pasteboard::Representation& form : forms) {
+                                                got << form.mimeType + QLatin1Char('=') + QString::fromUtf8(form.data);
+                                            }
+                                            answered = true;
+                                        });
+        QVERIFY(!answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, stepDeadlineMs);
+        QCOMPARE(got, read);
+        if (silent) {
+            QCOMPARE(owner->unanswered.load(), 1);
+        }
+    }
+
     void ownWriteIsCountedAndServedToOthers() {
         X11Pasteboard pasteboard;
         const int before = pasteboard.changeCount();
@@ -235,11 +294,11 @@ private Q_SLOTS:
         QCOMPARE(pasteboard.types(), QStringList{Pasteboard::plainTextType});
         QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}, [&] { frozen.serve(); }));
         QCOMPARE(pasteboard.string(), std::nullopt);
-        QCOMPARE(frozen.unanswered, 1);
+        QCOMPARE(frozen.unanswered.load(), 1);
         QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}, [&] { frozen.serve(); }));
         QTest::qWait(100);
         frozen.serve();
-        QCOMPARE(frozen.unanswered, 1);
+        QCOMPARE(frozen.unanswered.load(), 1);
 
         before = pasteboard.changeCount();
         QVERIFY(copyWithXclip("after the frozen owner"));

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <poll.h>
 #include <xcb/xcb.h>
 
 // How long a real-window test lets one step take to show its effect before it calls the step
@@ -608,4 +609,69 @@ inline ScreenComparison waitUntilScreenShows(quint32 window, int timeoutMs = ste
     ScreenComparison last;
     waitFor([&] { return (last = compareScreenWithWindow(window)).shows(); }, timeoutMs);
     return last;
+}
+
+// How long a program may take to answer the window manager's ping: far above what its event loop takes, and below the
+// 5 s Qt waits on the interface thread for another program's selection.
+constexpr int pingDeadlineMs = 3000;
+
+// Sends the window manager's ping (_NET_WM_PING) to `window` and waits for the answer, which a Qt program gives from
+// its interface thread's event loop: false when none came within `deadlineMs`.
+inline bool answersPing(const QString& window, int deadlineMs = pingDeadlineMs) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto intern = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    const xcb_atom_t protocols = intern("WM_PROTOCOLS");
+    const xcb_atom_t ping = intern("_NET_WM_PING");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // The answer goes to the root window, to those who listen for its structure.
+    const uint32_t listen = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &listen);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window.toUInt();
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = 0x5117;
+    message.data.data32[2] = message.window;
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    bool answered = false;
+    const QDeadlineTimer deadline(deadlineMs);
+    while (!answered && !deadline.hasExpired() && !xcb_connection_has_error(c)) {
+        pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&socket, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const auto* reply = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            answered = answered || ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && reply->type == protocols &&
+                                    reply->data.data32[0] == ping && reply->data.data32[1] == 0x5117);
+            std::free(event);
+        }
+    }
+    xcb_disconnect(c);
+    return answered;
+}
+
+// The most resident memory the process has held, in MiB (VmHWM); -1 when it cannot be read.
+inline int peakMemoryMiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return int(line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024);
+        }
+    }
+    return -1;
 }

@@ -1,5 +1,6 @@
 #include "AI/AISharingConsentStore.h"
 #include "Analytics/DeviceAnalytics.h"
+#include "Platform/x11/ScriptedOwner.h"
 #include "Settings/x11/SettingsWindowDriver.h"
 #include "Support/TestRegistry.h"
 
@@ -329,6 +330,26 @@ private Q_SLOTS:
         } else {
             QCOMPARE(after.toString(), expected);
         }
+    }
+
+    // A menu box reads nothing of another program's clipboard when clicked: the style's text field in it asked the
+    // clipboard's owner for its whole list of targets on the interface thread each time the box was let go, which
+    // held the window for as long as an owner listing 30,000 targets took to name.
+    void aMenuBoxAsksTheClipboardNothing() {
+        ScriptedOwner owner({{"UTF8_STRING", QByteArray("copied before the menu")}}, 0, 30000);
+        QVERIFY(owner.take());
+        owner.serveInBackground();
+        QVERIFY(waitFor([] {
+            const QList<ClipItem> history = ClipboardStore::shared().history();
+            return !history.isEmpty() && history.first().text == QStringLiteral("copied before the menu");
+        }));
+        const int asked = owner.targetsAsked.load();
+        AppController::shared().showSettings(SettingsTab::general);
+        QVERIFY(waitFor([] { return shownTitle() == QLatin1String("General") && shownWindow()->isActive(); }));
+        QTest::qWait(300);
+        perform(QStringLiteral("click:languagePicker Escape click:quickPastePicker Escape"));
+        QVERIFY2(waitFor([] { return shownWindow() && shownWindow()->isActive(); }), "the window lost the keyboard");
+        QCOMPARE(owner.targetsAsked.load(), asked);
     }
 
     // The bar's browser permission button: the General pane, scrolled to its "Browser Links" block.

@@ -1,6 +1,7 @@
 #include "Language/Localization.h"
 #include "Platform/x11/ScriptedOwner.h"
 #include "Platform/x11/X11TestSupport.h"
+#include "Support/TestFiles.h"
 #include "Support/TestRegistry.h"
 #include "UI/Bar/BarLayout.h"
 #include "UI/Theme/QuillfenTypography.h"
@@ -196,6 +197,14 @@ private:
     //   ownerNotAskedAgain  that client was not asked for its targets again after its copy was kept: no paste
     //                       read them
     //   shareAt:<n>     waits for the share picker (a menu shorter than the card's) to open on card n
+    //   primary:<t>:<n> another client selects t (PRIMARY) and lists n more targets after it
+    //   primarySilent   another client selects text and never hands it over
+    //   ownerWaiting    waits until that client has left a request for its content unanswered
+    //   htmlOwner:<f>   another client copies the HTML of file f (from the source folder), with the plain text
+    //                   "plain words"; waits until the copy is kept
+    //   responsive      the window in front answers the window manager's ping in time
+    //   savedText:<t>   waits until a saved clip's text ends with t
+    //   peak:<n>        the program never held more than n MiB
     // In texts, "_" stands for a space.
     bool performWindowStep(const QString& token, const QRect& frame) {
         const QString kind = token.section(QLatin1Char(':'), 0, 0);
@@ -330,6 +339,55 @@ private:
                 targetsAskedAtCopy = owner->targetsAsked.load();
             }();
             startAfresh = true;
+        } else if (kind == QLatin1String("primary") || token == QLatin1String("primarySilent")) {
+            const bool silent = token == QLatin1String("primarySilent");
+            const QByteArray selected = silent ? QByteArray("never handed over") : text.section(u':', 0, 0).toUtf8();
+            owner = silent ? std::make_unique<ScriptedOwner>(ScriptedOwner::Forms{{"UTF8_STRING", selected}}, true)
+                           : std::make_unique<ScriptedOwner>(ScriptedOwner::Forms{{"UTF8_STRING", selected}}, 0,
+                                                             text.section(u':', 1).toInt());
+            owner->selection = "PRIMARY";
+            [&] {
+                QVERIFY(owner->take());
+                owner->serveInBackground();
+            }();
+        } else if (token == QLatin1String("ownerWaiting")) {
+            [&] {
+                QVERIFY(owner);
+                QVERIFY2(waitFor([&] { return owner->unanswered.load() > 0; }), "the other client was never asked");
+            }();
+        } else if (kind == QLatin1String("htmlOwner")) {
+            const QByteArray html = readFile(QStringLiteral(QUILLFEN_TEST_DATA "/../../../") + text);
+            owner = std::make_unique<ScriptedOwner>(
+                ScriptedOwner::Forms{{"text/html", html}, {"UTF8_STRING", QByteArray("plain words")}});
+            [&] {
+                QVERIFY(!html.isEmpty());
+                QVERIFY(owner->take());
+                owner->serveInBackground();
+                QVERIFY2(
+                    waitFor([&] { return savedClips(QStringLiteral("text")).contains(QStringLiteral("plain words")); }),
+                    "the other client's copy was not kept");
+            }();
+            startAfresh = true;
+        } else if (token == QLatin1String("responsive")) {
+            [&] {
+                QVERIFY2(answersPing(activeWindow()), qPrintable(QStringLiteral("\"%1\" did not answer within %2 ms")
+                                                                     .arg(windowName(activeWindow()))
+                                                                     .arg(pingDeadlineMs)));
+            }();
+        } else if (kind == QLatin1String("savedText")) {
+            [&] {
+                QVERIFY2(waitFor([&] {
+                             const QStringList texts = savedClips(QStringLiteral("text"));
+                             return std::any_of(texts.cbegin(), texts.cend(),
+                                                [&](const QString& saved) { return saved.endsWith(text); });
+                         }),
+                         qPrintable(QStringLiteral("no clip ending in \"%1\" was saved").arg(text)));
+            }();
+        } else if (kind == QLatin1String("peak")) {
+            [&] {
+                const int peak = peakMemoryMiB(app->processId());
+                QVERIFY2(peak > 0 && peak <= text.toInt(), qPrintable(QStringLiteral("%1 MiB held").arg(peak)));
+            }();
         } else if (token == QLatin1String("ownerNotAskedAgain")) {
             [&] {
                 QVERIFY(owner);
@@ -385,6 +443,7 @@ private:
 
     // Runs one step of the table, token by token:
     //   click:<control>      clicks a top-bar control
+    //   middle:<control>     clicks it with the middle button
     //   menu:<control>       clicks it and waits for the menu it opens
     //   context:<control>    right-clicks it and waits for the menu it opens
     //   keyMenu:<key>        presses the key and waits for the menu it opens
@@ -429,6 +488,8 @@ private:
                 QVERIFY(clickAt(frame.topLeft() + control.center()));
             } else if (kind == QLatin1String("context")) {
                 QVERIFY(clickAt(frame.topLeft() + control.center(), QStringLiteral("3")));
+            } else if (kind == QLatin1String("middle")) {
+                QVERIFY(clickAt(frame.topLeft() + control.center(), QStringLiteral("2")));
             } else if (kind == QLatin1String("prompt")) {
                 const QPoint at = frame.topLeft() + control.center();
                 QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
@@ -527,6 +588,8 @@ private Q_SLOTS:
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         QVERIFY(QFile::exists(QStringLiteral(QUILLFEN_APP_PATH)));
         target.setWindowTitle(QStringLiteral("paste target"));
+        // A copied page pasted into it stays text: its HTML would be imported on the test's own interface thread.
+        target.setAcceptRichText(false);
         target.resize(480, 160);
         target.show();
         QVERIFY(startFreshApp());
@@ -677,6 +740,25 @@ private Q_SLOTS:
         // own copy and "third clip"; the owner is not asked for its list again, as the toolkit's own paste does on
         // the interface thread, one round trip a target. The history grew, so the reopened bar's second clip is the
         // first one.
+        // A middle click pastes another program's selection (PRIMARY). The bar answers at once while that program
+        // does not hand it over, or lists 100,000 targets; the toolkit's own read held it for 5 s and a minute.
+        QTest::newRow("search field, middle click, selection never handed over")
+            << "primarySilent middle:searchText responsive ownerWaiting responsive" << true << true;
+        QTest::newRow("search field, middle click from a program offering 100,000 targets")
+            << "primary:third:100000 middle:searchText responsive searchChanged Down Return pasted:third_clip" << false
+            << true;
+        // The clip editor (the card's More, Edit): another program's HTML pasted with Ctrl+V goes in only through
+        // the import's limits, and the plain text instead when they turn it away; the toolkit's own import held the
+        // program for minutes and took gigabytes.
+        QTest::newRow("editor, Ctrl+V of a colspan of 20,000 in character references")
+            << "htmlOwner:tests/Platform/data/colspan-in-references.html card:2 Down Down Down Down Down Down Down "
+               "Right "
+               "Down Return active:Edit_Text ctrl+End ctrl+v responsive ctrl+Return savedText:plain_words peak:400"
+            << true << false;
+        QTest::newRow("editor, Ctrl+V of a 57 KB rowspan staircase")
+            << "htmlOwner:fuzz/corpus/html/rowspan-staircase.html card:2 Down Down Down Down Down Down Down Right Down "
+               "Return active:Edit_Text ctrl+End ctrl+v responsive ctrl+Return savedText:plain_words peak:400"
+            << true << false;
         QTest::newRow("search field, Ctrl+V from a program offering 30,000 targets")
             << "owner:third:30000 click:searchText ctrl+v searchChanged Down Right Return pasted:third_clip "
                "ownerNotAskedAgain"
