@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -58,10 +59,21 @@ public:
         xcb_connection_t* c = ScreenCapture::connection();
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const int width = screen->width_in_pixels;
+        place = QRect(0, top ? 0 : screen->height_in_pixels - height, width, height);
         window = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0,
-                          qint16(top ? 0 : screen->height_in_pixels - height), quint16(width), quint16(height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, qint16(place.x()), qint16(place.y()),
+                          quint16(width), quint16(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0,
+                          nullptr);
+        // Placed by its owner, as a panel is: without the hint the window manager may place the dock
+        // itself, over the middle of the screen, above the windows under test.
+        quint32 hints[18] = {};
+        hints[0] = 1 | 2 | 4 | 8; // USPosition, USSize, PPosition, PSize
+        hints[1] = quint32(place.x());
+        hints[2] = quint32(place.y());
+        hints[3] = quint32(width);
+        hints[4] = quint32(height);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
         const xcb_atom_t dock = ScreenCapture::atom("_NET_WM_WINDOW_TYPE_DOCK");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ScreenCapture::atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
                             32, 1, &dock);
@@ -83,8 +95,21 @@ public:
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
+    // The panel stands along its edge of the screen.
+    bool standsAtItsEdge() const {
+        xcb_connection_t* c = ScreenCapture::connection();
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, window, ScreenCapture::rootWindow(), 0, 0), nullptr);
+        const bool there = geometry && at && QRect(at->dst_x, at->dst_y, geometry->width, geometry->height) == place;
+        std::free(geometry);
+        std::free(at);
+        return there;
+    }
+
 private:
     xcb_window_t window = 0;
+    QRect place;
 };
 
 // Waits until the program sees a work area `height` px high.
@@ -187,6 +212,11 @@ private Q_SLOTS:
         shelf.push_back(std::make_unique<Panel>(true, panels));
         shelf.push_back(std::make_unique<Panel>(false, panels));
         QVERIFY2(workAreaIsHigh(screenHeight - 2 * panels), "the window manager kept the work area");
+        // A panel the window manager placed elsewhere would cover the sheet where the work area is.
+        QVERIFY2(waitFor([&] {
+                     return std::all_of(shelf.begin(), shelf.end(), [](const auto& p) { return p->standsAtItsEdge(); });
+                 }),
+                 "a panel left its edge");
         AppController::shared().showSettings(SettingsTab::about);
         QVERIFY(waitFor([] { return shownWindow() && shownWindow()->isActive(); }));
         QQuickWindow* settings = shownWindow();
