@@ -95,9 +95,19 @@ public:
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
-    // The panel stands along its edge of the screen.
+    // The window manager has mapped the panel, and it stands along its edge of the screen; before
+    // the window manager takes it, the panel stands where it was made whatever happens next.
     bool standsAtItsEdge() const {
         xcb_connection_t* c = ScreenCapture::connection();
+        const xcb_atom_t stateAtom = ScreenCapture::atom("WM_STATE");
+        xcb_get_property_reply_t* state =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, stateAtom, stateAtom, 0, 2), nullptr);
+        const bool normal = state && state->format == 32 && xcb_get_property_value_length(state) >= 4 &&
+                            *static_cast<const quint32*>(xcb_get_property_value(state)) == 1;
+        std::free(state);
+        if (!normal) {
+            return false;
+        }
         xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
         xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, window, ScreenCapture::rootWindow(), 0, 0), nullptr);
