@@ -565,17 +565,22 @@ ClipboardStore::Merged ClipboardStore::merged(const Snapshot& memory, const Snap
     out.retentionPrunedRecordNames = prunedBefore + snapshot.retentionPrunedRecordNames.value_or(QSet<QString>());
     // What this machine still holds survives a deletion made elsewhere.
     QSet<QString> deleted = deletedBefore + snapshot.cloudDeletedRecordNames.value_or(QSet<QString>());
-    for (const ClipItem& clip : history) {
-        deleted.remove(UuidText::format(clip.id));
-    }
-    for (const Pinboard& pinboard : memory.pinboards) {
-        deleted.remove(UuidText::format(pinboard.id));
-        for (const ClipItem& clip : pinboard.items) {
+    // Usually none: formatting every identifier of both sides is what would cost.
+    if (!deleted.isEmpty()) {
+        for (const ClipItem& clip : history) {
             deleted.remove(UuidText::format(clip.id));
+        }
+        for (const Pinboard& pinboard : memory.pinboards) {
+            deleted.remove(UuidText::format(pinboard.id));
+            for (const ClipItem& clip : pinboard.items) {
+                deleted.remove(UuidText::format(clip.id));
+            }
         }
     }
     out.cloudDeletedRecordNames = deleted;
-    const auto isDeleted = [&deleted](const auto& record) { return deleted.contains(UuidText::format(record.id)); };
+    const auto isDeleted = [&deleted](const auto& record) {
+        return !deleted.isEmpty() && deleted.contains(UuidText::format(record.id));
+    };
 
     // Later entries win, so text recognised elsewhere replaces what memory has.
     QHash<QString, QString> texts;
@@ -601,29 +606,39 @@ ClipboardStore::Merged ClipboardStore::merged(const Snapshot& memory, const Snap
     for (const ClipItem& clip : history) {
         memoryKeys.insert(clip.id, contentKey(clip));
     }
+    // Read through a const view: the incoming list is only copied when a clip of it changes.
     QList<ClipItem> incoming = snapshot.history;
-    for (ClipItem& clip : incoming) {
+    for (qsizetype i = 0; i < incoming.size(); ++i) {
+        const ClipItem& clip = std::as_const(incoming).at(i);
         if (const auto key = memoryKeys.constFind(clip.id); key != memoryKeys.cend() && *key != contentKey(clip)) {
-            clip.id = distinctIdentifier(clip);
-            clip.markChanged();
+            ClipItem& renamed = incoming[i];
+            renamed.id = distinctIdentifier(renamed);
+            renamed.markChanged();
         }
     }
-    QList<ClipItem> candidates;
+    // Sorted by reference: moving tens of thousands of whole clips about costs far more.
+    QList<const ClipItem*> candidates;
     candidates.reserve(history.size() + incoming.size());
-    std::copy_if(history.cbegin(), history.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
-    std::copy_if(incoming.cbegin(), incoming.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
+    for (const QList<ClipItem>* clips : {&history, &std::as_const(incoming)}) {
+        for (const ClipItem& clip : *clips) {
+            if (!isDeleted(clip)) {
+                candidates.append(&clip);
+            }
+        }
+    }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
+                     [](const ClipItem* a, const ClipItem* b) { return a->createdAt > b->createdAt; });
     QSet<QString> seen;
     QSet<QUuid> ids;
     QList<ClipItem>& mergedHistory = out.history;
-    for (const ClipItem& clip : std::as_const(candidates)) {
-        const QString key = contentKey(clip);
+    mergedHistory.reserve(candidates.size());
+    for (const ClipItem* clip : std::as_const(candidates)) {
+        const QString key = contentKey(*clip);
         if (!seen.contains(key)) {
             seen.insert(key);
-            mergedHistory.append(preservingImageText(clip, texts));
-            if (ids.contains(clip.id)) {
-                mergedHistory.last().id = distinctIdentifier(clip);
+            mergedHistory.append(preservingImageText(*clip, texts));
+            if (ids.contains(clip->id)) {
+                mergedHistory.last().id = distinctIdentifier(*clip);
                 mergedHistory.last().markChanged();
             }
             ids.insert(mergedHistory.last().id);
