@@ -596,6 +596,8 @@ def busy_load_figures(app, session, owner_binary, size, tag, figures, gap=0.1, t
         if wait_until(lambda: process.poll() is not None or app.count(session) > size, timeout, 0.2) \
                 and process.poll() is None:
             figures["busy_load_cpu_s"] = switches_and_ticks(process_tree(process.pid))[1] / os.sysconf("SC_CLK_TCK")
+            # The copies stop here, so that no save of the last of them is under way as memory is read.
+            done.set()
             time.sleep(3)
             figures["busy_anon_mb"] = memory_kb(process_tree(process.pid), "Anonymous") / 1024
         done.set()
