@@ -764,42 +764,46 @@ void ClipboardStore::mergeInBackground(Snapshot incoming, std::function<void(std
     captureVersionSteps = 0;
     auto shared = std::make_shared<const Snapshot>(std::move(incoming));
     runningMergeVersion = version;
-    runningMerge = QtConcurrent::run([memory = currentSnapshot(), shared] { return merged(memory, *shared); });
-    runningMerge.then(
-        this, [this, version, generation, recording, shared, then = std::move(then), attempt](QFuture<Merged> done) {
-            QList<ClipItem> captured;
-            quint64 capturedSteps = 0;
-            if (recording == mergeRecording) {
-                captured = std::exchange(capturedDuringMerge, std::nullopt).value_or(QList<ClipItem>());
-                capturedSteps = std::exchange(captureVersionSteps, 0);
-                // Let go, so that once the result is taken (or dropped) nothing holds the merged lists: the
-                // next copy would otherwise leave a whole copy of the history behind.
-                runningMerge = QFuture<Merged>();
-            }
-            if (generation != saveGeneration || !done.isValid()) {
-                then(std::nullopt);
-                return;
-            }
-            Merged merge = done.takeResult();
-            if (version == contentVersion) {
-                then(applyMerge(std::move(merge)));
-                return;
-            }
-            if (version + capturedSteps == contentVersion) {
-                // Only copies were made meanwhile: they go on top of the merge as they went on memory.
-                const bool changed = applyMerge(std::move(merge));
-                for (const ClipItem& item : std::as_const(captured)) {
-                    placeCaptured(item);
-                }
-                then(changed || !captured.isEmpty());
-                return;
-            }
-            // Memory changed otherwise while the worker merged (a deletion, an edit): merged again from what
-            // it holds now; a store that never keeps still for so long gets the merge here.
-            if (attempt < 2) {
-                mergeInBackground(*shared, then, attempt + 1);
-                return;
-            }
-            then(applyMerge(merged(currentSnapshot(), *shared)));
-        });
+    // Attached through a copy of its own: a merge already done runs the continuation at once, inside
+    // then(), and the continuation lets go of runningMerge.
+    QFuture<Merged> started =
+        QtConcurrent::run([memory = currentSnapshot(), shared] { return merged(memory, *shared); });
+    runningMerge = started;
+    started.then(this,
+                 [this, version, generation, recording, shared, then = std::move(then), attempt](QFuture<Merged> done) {
+                     QList<ClipItem> captured;
+                     quint64 capturedSteps = 0;
+                     if (recording == mergeRecording) {
+                         captured = std::exchange(capturedDuringMerge, std::nullopt).value_or(QList<ClipItem>());
+                         capturedSteps = std::exchange(captureVersionSteps, 0);
+                         // Let go, so that once the result is taken (or dropped) nothing holds the merged lists: the
+                         // next copy would otherwise leave a whole copy of the history behind.
+                         runningMerge = QFuture<Merged>();
+                     }
+                     if (generation != saveGeneration || !done.isValid()) {
+                         then(std::nullopt);
+                         return;
+                     }
+                     Merged merge = done.takeResult();
+                     if (version == contentVersion) {
+                         then(applyMerge(std::move(merge)));
+                         return;
+                     }
+                     if (version + capturedSteps == contentVersion) {
+                         // Only copies were made meanwhile: they go on top of the merge as they went on memory.
+                         const bool changed = applyMerge(std::move(merge));
+                         for (const ClipItem& item : std::as_const(captured)) {
+                             placeCaptured(item);
+                         }
+                         then(changed || !captured.isEmpty());
+                         return;
+                     }
+                     // Memory changed otherwise while the worker merged (a deletion, an edit): merged again from what
+                     // it holds now; a store that never keeps still for so long gets the merge here.
+                     if (attempt < 2) {
+                         mergeInBackground(*shared, then, attempt + 1);
+                         return;
+                     }
+                     then(applyMerge(merged(currentSnapshot(), *shared)));
+                 });
 }
