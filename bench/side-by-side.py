@@ -576,8 +576,8 @@ def window_figures(app, session, probe, process, other, figures, idle_seconds):
 
 
 def busy_load_figures(app, session, owner_binary, size, tag, figures, gap=0.1, timeout=120):
-    """Starts the program while copies arrive every `gap` seconds, on until the history holds more than the
-    `size` clips of its store (the copies merged with it): CPU seconds to then, and Anonymous 3 s after."""
+    """Starts the program while copies arrive every `gap` seconds, on until the history holds the `size` clips
+    of its store and a copy on top (the copies merged with it): CPU seconds to then, and Anonymous 3 s after."""
     app.restore(session)
     owner = Owner(owner_binary, session.env)
     process, done = None, threading.Event()
@@ -593,8 +593,11 @@ def busy_load_figures(app, session, owner_binary, size, tag, figures, gap=0.1, t
     try:
         copier.start()
         process = app.start(session)
-        if wait_until(lambda: process.poll() is not None or app.count(session) > size, timeout, 0.2) \
-                and process.poll() is None:
+        # CopyQ holds at most 10,000 clips: in by then when the history is full and a copy is on top.
+        def loaded():
+            return app.count(session) >= size and any(str(text).startswith("busy ") for text in app.texts(session, 3))
+
+        if wait_until(lambda: process.poll() is not None or loaded(), timeout, 0.2) and process.poll() is None:
             figures["busy_load_cpu_s"] = switches_and_ticks(process_tree(process.pid))[1] / os.sysconf("SC_CLK_TCK")
             # The copies stop here, so that no save of the last of them is under way as memory is read.
             done.set()
