@@ -17,6 +17,9 @@ its main window):
 Apart from these, once per run at the smallest size, Quillfen starts on a store of --backlog pictures of
 text that have no recognised text yet: the peak Rss of its processes while it recognises them, and the
 Rss 60 s after it is done (pictures drawn with ImageMagick's convert; left out without it).
+Each program also starts once more per run on a busy clipboard, a copy every 0.1 s from before it starts
+until the history holds the store and the copies: the CPU time (user + system) it took to get there, and
+the anonymous memory 3 s later.
 A clipboard owner of our own (logging-owner.c) serves every copy and logs when its content is
 fetched, and frame-probe.c types the keys (XTEST) and sees every frame drawn on the screen (DAMAGE on
 the root window), so both programs are timed the same way from outside. CopyQ columns are left out
@@ -319,6 +322,9 @@ class Quillfen:
         history = session.history() or []
         return {clip.get("text") for clip in history[:newest]}
 
+    def count(self, session):
+        return len(session.history() or [])
+
     def image_hashes(self, session, newest):
         """SHA-256 of the PNG of each image clip among the newest."""
         history = session.history() or []
@@ -406,6 +412,10 @@ class CopyQ:
             return set(json.loads(result.stdout))
         except ValueError:
             return set()
+
+    def count(self, session):
+        result = self.command(session, "eval", "print(size())", timeout=60)
+        return int(result.stdout) if result.stdout.strip().isdigit() else 0
 
     def image_hashes(self, session, newest):
         """SHA-256 of the image/png of each item among the newest that has one."""
@@ -565,6 +575,45 @@ def window_figures(app, session, probe, process, other, figures, idle_seconds):
     figures["wakeups_after_open_per_s"], figures["idle_cpu_after_open_s_per_min"] = idle_figures(pids, idle_seconds)
 
 
+def busy_load_figures(app, session, owner_binary, size, tag, figures, gap=0.1, timeout=120):
+    """Starts the program while copies arrive every `gap` seconds, on until the history holds the `size` clips
+    of its store and a copy on top (the copies merged with it): CPU seconds to then, and Anonymous 3 s after."""
+    app.restore(session)
+    owner = Owner(owner_binary, session.env)
+    process, done = None, threading.Event()
+
+    def copies():
+        count, started = 0, time.monotonic()
+        while not done.is_set():
+            owner.copy(f"busy {tag} {count}")
+            count += 1
+            time.sleep(max(0.0, started + count * gap - time.monotonic()))
+
+    copier = threading.Thread(target=copies, daemon=True)
+    try:
+        copier.start()
+        process = app.start(session)
+        # CopyQ holds at most 10,000 clips: in by then when the history is full and a copy is on top.
+        def loaded():
+            return app.count(session) >= size and any(str(text).startswith("busy ") for text in app.texts(session, 3))
+
+        if wait_until(lambda: process.poll() is not None or loaded(), timeout, 0.2) and process.poll() is None:
+            figures["busy_load_cpu_s"] = switches_and_ticks(process_tree(process.pid))[1] / os.sysconf("SC_CLK_TCK")
+            # The copies stop here, so that no save of the last of them is under way as memory is read.
+            done.set()
+            time.sleep(3)
+            figures["busy_anon_mb"] = memory_kb(process_tree(process.pid), "Anonymous") / 1024
+        done.set()
+        copier.join()
+        app.stop(session, process)
+    finally:
+        done.set()
+        if process and process.poll() is None:
+            process.kill()
+            process.wait()
+        owner.close()
+
+
 def run_once(app, session, owner_binary, probe_binary, tag, idle_seconds, pictures):
     app.restore(session)
     owner = Owner(owner_binary, session.env)
@@ -721,6 +770,7 @@ def main():
                 for app in seeded:
                     figures = run_once(app, session, owner_binary, probe_binary, f"{size}-{run}", args.idle,
                                        pictures)
+                    busy_load_figures(app, session, owner_binary, size, f"{size}-{run}", figures)
                     # On a store of its own, apart from the figures above.
                     if backlog and isinstance(app, Quillfen) and size == min(sizes):
                         backlog_figures(app, session, backlog, figures)
@@ -739,6 +789,8 @@ def report(results, apps):
     rows = [("start → ready (s)", "ready_s", "{:.2f}"), ("resident memory after load, Rss (MB)", "rss_mb", "{:.0f}"),
             ("resident memory after load, Pss (MB)", "pss_mb", "{:.0f}"),
             ("anonymous memory after load (MB)", "anon_mb", "{:.0f}"),
+            ("anonymous memory after a load with copies every 0.1 s from the start (MB)", "busy_anon_mb", "{:.1f}"),
+            ("CPU time to that load (s)", "busy_load_cpu_s", "{:.2f}"),
             ("processes", "processes", "{:.0f}"),
             ("copy → content fetched, median (ms)", "fetch_ms", "{:.1f}"),
             ("copy → content fetched, p95 (ms)", "fetch_p95_ms", "{:.1f}"),

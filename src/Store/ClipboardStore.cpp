@@ -155,6 +155,19 @@ void ClipboardStore::prependToHistory(ClipItem clip) {
 }
 
 void ClipboardStore::addCaptured(const ClipItem& item) {
+    const quint64 versionBefore = contentVersion;
+    const ClipItem placed = placeCaptured(item);
+    if (capturedDuringMerge) {
+        capturedDuringMerge->append(item);
+        captureVersionSteps += contentVersion - versionBefore;
+    }
+    selectCapturedItemIfVisible(placed);
+    scheduleSave();
+    handOverCapture(placed);
+    queueMissingImageText(QList<ClipItem>{placed});
+}
+
+ClipItem ClipboardStore::placeCaptured(const ClipItem& item) {
     const qsizetype index = historyIndexOfContent(item);
     const QString recordName = UuidText::format(index >= 0 ? m_history.at(index).id : item.id);
     if (index >= 0) {
@@ -173,16 +186,12 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
             Q_EMIT historyChanged();
         }
         forgetCloudDeletion(recordName);
-        selectCapturedItemIfVisible(promoted);
-        scheduleSave();
-        handOverCapture(promoted);
-        queueMissingImageText(QList<ClipItem>{promoted});
-        return;
+        return promoted;
     }
     // Marked as a clip of its own: it may be a changed copy of one the history holds.
     ClipItem added = item;
     added.markChanged();
-    prependToHistory(std::move(added));
+    prependToHistory(added);
     {
         // The index counts the new clip; what trimming removes only leaves counts behind.
         const QScopedValueRollback capture(capturing, true);
@@ -191,10 +200,7 @@ void ClipboardStore::addCaptured(const ClipItem& item) {
         forgetCloudDeletion(recordName);
         trimHistory();
     }
-    selectCapturedItemIfVisible(item);
-    scheduleSave();
-    handOverCapture(item);
-    queueMissingImageText(QList<ClipItem>{item});
+    return added;
 }
 
 void ClipboardStore::promoteCopiedItem(const ClipItem& item, const TimePoint& date) {

@@ -376,6 +376,14 @@ private:
     // Counts every change of memory's content, so a merge made from an older copy is not applied.
     quint64 contentVersion = 0;
     quint64 runningMergeVersion = 0;
+    // Copies made while a merge runs on a worker (a busy clipboard as the store loads): when they are all
+    // that changed, they go on top of its result as they went on memory, and nothing is merged again.
+    std::optional<QList<ClipItem>> capturedDuringMerge;
+    quint64 captureVersionSteps = 0;
+    quint64 mergeRecording = 0;
+    // Hands back to the system, a little later and on a worker, what a load freed; once per load.
+    void trimFreedMemorySoon();
+    bool trimScheduled = false;
     // Queues text recognition for image clips without recognised text (all clips when no list).
     void queueMissingImageText(const std::optional<QList<ClipItem>>& items);
     bool isImageFileReferenced(const QString& name) const;
@@ -394,6 +402,8 @@ private:
     // Puts the clip first in the history, the largest block the program holds: when the front has no
     // room the block grows by a sixteenth with the room at the front, where QList would double it.
     void prependToHistory(ClipItem clip);
+    // What a capture does to the history (and to a cloud deletion of the clip); the clip as it now stands.
+    ClipItem placeCaptured(const ClipItem& item);
     // The block the history last grew into, to tell the room left at its front; a block QList made
     // since only costs the next capture a growth.
     std::uintptr_t historyBlock = 0;

@@ -174,11 +174,21 @@ void ClipboardStore::takeRead(SnapshotRead read) {
         scheduleSave();
     }
     selectFirst();
-    // The read's file and parse are freed by now, much of it in the reading thread's arena. Handing the
-    // pages back takes tens of milliseconds for a large store and holds each arena while it runs, so a
-    // worker does it once the opening's own work (a side file's merge, say) is done.
-    QTimer::singleShot(std::chrono::seconds(1), this,
-                       [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+    trimFreedMemorySoon();
+}
+
+void ClipboardStore::trimFreedMemorySoon() {
+    // The read's file and parse are freed by now, much of it in the reading thread's arena, and a merge
+    // frees its copies in the merging one. Handing the pages back takes tens of milliseconds for a large
+    // store and holds each arena while it runs, so a worker does it once the opening's own work (a side
+    // file's merge, say) is done.
+    if (std::exchange(trimScheduled, true)) {
+        return;
+    }
+    QTimer::singleShot(std::chrono::seconds(1), this, [this] {
+        trimScheduled = false;
+        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    });
 }
 
 void ClipboardStore::finishLoading() {
@@ -264,6 +274,7 @@ void ClipboardStore::completeLoading() {
     }
     prepareSearchInBackground();
     queueMissingImageText(std::nullopt);
+    trimFreedMemorySoon();
 }
 
 void ClipboardStore::waitForLoading() {
@@ -273,8 +284,11 @@ void ClipboardStore::waitForLoading() {
             runningMerge.waitForFinished();
             // Its answer, still to come, is taken here: the continuation must not apply it again.
             ++saveGeneration;
+            capturedDuringMerge.reset();
             const bool current = runningMerge.isValid() && runningMergeVersion == contentVersion;
-            endLoadMerge(current ? std::optional(applyMerge(runningMerge.result())) : std::nullopt);
+            // Taken out, with the future let go: kept, it would hold the merged lists for good.
+            QFuture<Merged> done = std::exchange(runningMerge, QFuture<Merged>());
+            endLoadMerge(current ? std::optional(applyMerge(done.takeResult())) : std::nullopt);
         } else if (loadingWatcher.future().isValid()) {
             loadingWatcher.waitForFinished();
             finishLoading();
@@ -551,17 +565,22 @@ ClipboardStore::Merged ClipboardStore::merged(const Snapshot& memory, const Snap
     out.retentionPrunedRecordNames = prunedBefore + snapshot.retentionPrunedRecordNames.value_or(QSet<QString>());
     // What this machine still holds survives a deletion made elsewhere.
     QSet<QString> deleted = deletedBefore + snapshot.cloudDeletedRecordNames.value_or(QSet<QString>());
-    for (const ClipItem& clip : history) {
-        deleted.remove(UuidText::format(clip.id));
-    }
-    for (const Pinboard& pinboard : memory.pinboards) {
-        deleted.remove(UuidText::format(pinboard.id));
-        for (const ClipItem& clip : pinboard.items) {
+    // Usually none: formatting every identifier of both sides is what would cost.
+    if (!deleted.isEmpty()) {
+        for (const ClipItem& clip : history) {
             deleted.remove(UuidText::format(clip.id));
+        }
+        for (const Pinboard& pinboard : memory.pinboards) {
+            deleted.remove(UuidText::format(pinboard.id));
+            for (const ClipItem& clip : pinboard.items) {
+                deleted.remove(UuidText::format(clip.id));
+            }
         }
     }
     out.cloudDeletedRecordNames = deleted;
-    const auto isDeleted = [&deleted](const auto& record) { return deleted.contains(UuidText::format(record.id)); };
+    const auto isDeleted = [&deleted](const auto& record) {
+        return !deleted.isEmpty() && deleted.contains(UuidText::format(record.id));
+    };
 
     // Later entries win, so text recognised elsewhere replaces what memory has.
     QHash<QString, QString> texts;
@@ -587,29 +606,39 @@ ClipboardStore::Merged ClipboardStore::merged(const Snapshot& memory, const Snap
     for (const ClipItem& clip : history) {
         memoryKeys.insert(clip.id, contentKey(clip));
     }
+    // Read through a const view: the incoming list is only copied when a clip of it changes.
     QList<ClipItem> incoming = snapshot.history;
-    for (ClipItem& clip : incoming) {
+    for (qsizetype i = 0; i < incoming.size(); ++i) {
+        const ClipItem& clip = std::as_const(incoming).at(i);
         if (const auto key = memoryKeys.constFind(clip.id); key != memoryKeys.cend() && *key != contentKey(clip)) {
-            clip.id = distinctIdentifier(clip);
-            clip.markChanged();
+            ClipItem& renamed = incoming[i];
+            renamed.id = distinctIdentifier(renamed);
+            renamed.markChanged();
         }
     }
-    QList<ClipItem> candidates;
+    // Sorted by reference: moving tens of thousands of whole clips about costs far more.
+    QList<const ClipItem*> candidates;
     candidates.reserve(history.size() + incoming.size());
-    std::copy_if(history.cbegin(), history.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
-    std::copy_if(incoming.cbegin(), incoming.cend(), std::back_inserter(candidates), std::not_fn(isDeleted));
+    for (const QList<ClipItem>* clips : {&history, &std::as_const(incoming)}) {
+        for (const ClipItem& clip : *clips) {
+            if (!isDeleted(clip)) {
+                candidates.append(&clip);
+            }
+        }
+    }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const ClipItem& a, const ClipItem& b) { return a.createdAt > b.createdAt; });
+                     [](const ClipItem* a, const ClipItem* b) { return a->createdAt > b->createdAt; });
     QSet<QString> seen;
     QSet<QUuid> ids;
     QList<ClipItem>& mergedHistory = out.history;
-    for (const ClipItem& clip : std::as_const(candidates)) {
-        const QString key = contentKey(clip);
+    mergedHistory.reserve(candidates.size());
+    for (const ClipItem* clip : std::as_const(candidates)) {
+        const QString key = contentKey(*clip);
         if (!seen.contains(key)) {
             seen.insert(key);
-            mergedHistory.append(preservingImageText(clip, texts));
-            if (ids.contains(clip.id)) {
-                mergedHistory.last().id = distinctIdentifier(clip);
+            mergedHistory.append(preservingImageText(*clip, texts));
+            if (ids.contains(clip->id)) {
+                mergedHistory.last().id = distinctIdentifier(*clip);
                 mergedHistory.last().markChanged();
             }
             ids.insert(mergedHistory.last().id);
@@ -730,25 +759,51 @@ void ClipboardStore::mergeExternal(const Snapshot& snapshot) {
 void ClipboardStore::mergeInBackground(Snapshot incoming, std::function<void(std::optional<bool>)> then, int attempt) {
     const quint64 version = contentVersion;
     const quint64 generation = saveGeneration;
+    const quint64 recording = ++mergeRecording;
+    capturedDuringMerge.emplace();
+    captureVersionSteps = 0;
     auto shared = std::make_shared<const Snapshot>(std::move(incoming));
     runningMergeVersion = version;
-    runningMerge = QtConcurrent::run([memory = currentSnapshot(), shared] { return merged(memory, *shared); });
-    runningMerge.then(this, [this, version, generation, shared, then = std::move(then), attempt](QFuture<Merged> done) {
-        if (generation != saveGeneration || !done.isValid()) {
-            then(std::nullopt);
-            return;
-        }
-        Merged merge = done.result();
-        if (version == contentVersion) {
-            then(applyMerge(std::move(merge)));
-            return;
-        }
-        // Memory changed while the worker merged (a copy, a deletion): merged again from what it holds
-        // now; a store that never keeps still for so long gets the merge here.
-        if (attempt < 2) {
-            mergeInBackground(*shared, then, attempt + 1);
-            return;
-        }
-        then(applyMerge(merged(currentSnapshot(), *shared)));
-    });
+    // Attached through a copy of its own: a merge already done runs the continuation at once, inside
+    // then(), and the continuation lets go of runningMerge.
+    QFuture<Merged> started =
+        QtConcurrent::run([memory = currentSnapshot(), shared] { return merged(memory, *shared); });
+    runningMerge = started;
+    started.then(this,
+                 [this, version, generation, recording, shared, then = std::move(then), attempt](QFuture<Merged> done) {
+                     QList<ClipItem> captured;
+                     quint64 capturedSteps = 0;
+                     if (recording == mergeRecording) {
+                         captured = std::exchange(capturedDuringMerge, std::nullopt).value_or(QList<ClipItem>());
+                         capturedSteps = std::exchange(captureVersionSteps, 0);
+                         // Let go, so that once the result is taken (or dropped) nothing holds the merged lists: the
+                         // next copy would otherwise leave a whole copy of the history behind.
+                         runningMerge = QFuture<Merged>();
+                     }
+                     if (generation != saveGeneration || !done.isValid()) {
+                         then(std::nullopt);
+                         return;
+                     }
+                     Merged merge = done.takeResult();
+                     if (version == contentVersion) {
+                         then(applyMerge(std::move(merge)));
+                         return;
+                     }
+                     if (version + capturedSteps == contentVersion) {
+                         // Only copies were made meanwhile: they go on top of the merge as they went on memory.
+                         const bool changed = applyMerge(std::move(merge));
+                         for (const ClipItem& item : std::as_const(captured)) {
+                             placeCaptured(item);
+                         }
+                         then(changed || !captured.isEmpty());
+                         return;
+                     }
+                     // Memory changed otherwise while the worker merged (a deletion, an edit): merged again from what
+                     // it holds now; a store that never keeps still for so long gets the merge here.
+                     if (attempt < 2) {
+                         mergeInBackground(*shared, then, attempt + 1);
+                         return;
+                     }
+                     then(applyMerge(merged(currentSnapshot(), *shared)));
+                 });
 }

@@ -184,6 +184,9 @@ private Q_SLOTS:
         QCOMPARE(store.history().first(), copied);
         QCOMPARE(store.history().size(), parses ? stored.size() + 1 : 1);
         QCOMPARE(store.storeFileUnreadable(), !parses);
+        // Nothing of the merge holds on to the history (the search's preparation lets go once done):
+        // the next copy would otherwise leave a whole copy of it behind.
+        QTRY_VERIFY_WITH_TIMEOUT(store.history().isDetached(), 30000);
         // Observers (the notice) hear of a file that could not be read once that is known.
         QVERIFY(parses || !unreadable.isEmpty());
         // Nothing is written over the file that could not be read; the copy is kept beside it.
@@ -213,6 +216,7 @@ private Q_SLOTS:
         QCOMPARE(store.history().size(), 20002);
         QCOMPARE(store.history().first().id, copied.id);
         QVERIFY(!store.storeFileUnreadable());
+        QTRY_VERIFY_WITH_TIMEOUT(store.history().isDetached(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(h.sidePath()), 60000);
         QCOMPARE(ClipboardStore::Snapshot::fromJson(readBytes(h.storePath()))->history.size(), 20002);
     }
