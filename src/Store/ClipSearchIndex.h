@@ -63,6 +63,7 @@ public:
     // The clip's search text, made now or kept from before.
     const Prepared& prepare(const ClipItem& clip);
     qsizetype preparedCount() const { return prepared.size(); }
+    bool tableShared() const { return !prepared.isDetached(); }
     // How many clips the last search looked at (tests).
     qsizetype lastExamined() const { return examined; }
 

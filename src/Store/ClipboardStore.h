@@ -162,6 +162,8 @@ public:
     VisibleClips visibleClips() const;
     // Until the search texts of the loaded clips, made on a worker, are in the search.
     bool preparingSearch() const { return searchPending; }
+    // Whether the search texts are still shared with the worker that made them (tests).
+    bool searchTextsShared() const { return search.tableShared(); }
     QList<ClipItem> sourceItems() const;
     QList<ClipSourceApp> searchSourceApps() const;
 
@@ -550,6 +552,7 @@ private:
 
     // The first key typed after loading finds every search text made: a worker makes them.
     void prepareSearchInBackground();
+    void adoptPreparedSearch();
     // Owned here, so a store gone before the worker ends hears nothing of it.
     QFutureWatcher<ClipSearchIndex::Table> searchWatcher;
     bool searchPending = false;

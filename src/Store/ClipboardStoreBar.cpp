@@ -171,14 +171,24 @@ void ClipboardStore::prepareSearchInBackground() {
     for (const Pinboard& pinboard : std::as_const(m_pinboards)) {
         boards.append(pinboard.items);
     }
-    connect(&searchWatcher, &QFutureWatcher<ClipSearchIndex::Table>::finished, this, [this] {
-        // Harmless however late: a text whose clip changed meanwhile is remade when asked for.
-        search.adopt(searchWatcher.result());
-        searchPending = false;
-    });
+    connect(&searchWatcher, &QFutureWatcher<ClipSearchIndex::Table>::finished, this,
+            &ClipboardStore::adoptPreparedSearch, Qt::UniqueConnection);
     searchPending = true;
     searchWatcher.setFuture(
         QtConcurrent::run([history = m_history, boards] { return ClipSearchIndex::prepare(history, boards); }));
+}
+
+void ClipboardStore::adoptPreparedSearch() {
+    if (!searchWatcher.future().isValid() || !searchWatcher.isFinished()) {
+        return;
+    }
+    // Taken out, with the future let go: a table still shared with it would be copied whole by the
+    // first search, and both copies kept.
+    QFuture<ClipSearchIndex::Table> done = searchWatcher.future();
+    searchWatcher.setFuture(QFuture<ClipSearchIndex::Table>());
+    // Harmless however late: a text whose clip changed meanwhile is remade when asked for.
+    search.adopt(done.takeResult());
+    searchPending = false;
 }
 
 QList<ClipSourceApp> ClipboardStore::searchSourceApps() const {

@@ -187,6 +187,9 @@ private Q_SLOTS:
         // Nothing of the merge holds on to the history (the search's preparation lets go once done):
         // the next copy would otherwise leave a whole copy of it behind.
         QTRY_VERIFY_WITH_TIMEOUT(store.history().isDetached(), 30000);
+        // Nor does anything hold the search texts made after loading: the first search would copy them.
+        QTRY_VERIFY_WITH_TIMEOUT(!store.preparingSearch(), 30000);
+        QVERIFY(!parses || !store.searchTextsShared());
         // Observers (the notice) hear of a file that could not be read once that is known.
         QVERIFY(parses || !unreadable.isEmpty());
         // Nothing is written over the file that could not be read; the copy is kept beside it.
