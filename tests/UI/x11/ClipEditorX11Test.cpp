@@ -141,18 +141,45 @@ private:
     }
 
     // Clicks the program's icon in the tray, as a user opens its menu, and waits for the menu.
+    // The icon is clicked once the tray has taken it in and it stands still: a tray started late takes it
+    // in and lays its icons out while the test goes on, and a click meanwhile lands where it no longer is.
+    // Such a click is lost as a user's would be, so one more is made.
     static bool openTrayMenu() {
-        QWidget* icon = nullptr;
-        const bool shown = waitFor([&icon] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible()) {
-                    icon = widget;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QRect last;
+            QRect at;
+            const bool shown = waitFor([&] {
+                QWidget* icon = nullptr;
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible()) {
+                        icon = widget;
+                    }
                 }
+                if (!icon || !inTray(QString::number(icon->winId()))) {
+                    return false;
+                }
+                at = windowGeometry(QString::number(icon->winId()));
+                const bool still = !at.isEmpty() && at == last;
+                last = at;
+                return still;
+            });
+            if (shown && clickAt(at.center()) && waitFor([] { return trayMenu() != nullptr; }, 5000)) {
+                return true;
             }
-            return icon && !windowGeometry(QString::number(icon->winId())).isEmpty();
-        });
-        return shown && clickAt(windowGeometry(QString::number(icon->winId())).center()) &&
-               waitFor([] { return trayMenu() != nullptr; }, 5000);
+        }
+        return false;
+    }
+
+    // Whether the window has been taken into a tray (its parent is no longer the root window).
+    static bool inTray(const QString& window) {
+        const QStringList lines =
+            outputLines(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), window}));
+        for (const QString& line : lines) {
+            if (line.trimmed().startsWith(QLatin1String("Parent window id:"))) {
+                return !line.contains(QLatin1String("(the root window)"));
+            }
+        }
+        return false;
     }
 
     static bool waitForEditor() {
