@@ -36,6 +36,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset QUILLFEN_SYNC_FOLDER QUILLFEN_INFO_OVERRIDE QUILLFEN_TEST_KEYRING QUILLFEN_TEST_COMPOSITOR QUILLFEN_TEST_WM_PID
 
 if [ $x11 -eq 1 ]; then
+    # Every real-window step waits with its own deadline; QtTest's five minutes a test function is only the
+    # last guard, and a loaded machine takes longer for a table of program starts.
+    export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-900000}"
     # Xvfb picks a free display itself and names it once it accepts connections: tests started at the same
     # moment (ctest --parallel) cannot pick the same number and end up sharing one server and clipboard.
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &

@@ -583,188 +583,14 @@ private:
         }
     }
 
-private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(QFile::exists(QStringLiteral(QUILLFEN_APP_PATH)));
-        target.setWindowTitle(QStringLiteral("paste target"));
-        // A copied page pasted into it stays text: its HTML would be imported on the test's own interface thread.
-        target.setAcceptRichText(false);
-        target.resize(480, 160);
-        target.show();
-        QVERIFY(startFreshApp());
-    }
-
-    // Each step starts with the program running and none of its windows up; a step that failed and
-    // left something behind, or ended the program, gets a fresh start.
-    void init() {
-        owner.reset();
-        if (targetPlace.isValid()) {
-            QVERIFY(setPointerFocus(false));
-            target.setGeometry(std::exchange(targetPlace, QRect()));
-        }
-        if (!isRunning() || !appWindows().isEmpty() || startAfresh) {
-            startAfresh = false;
-            QVERIFY(startFreshApp());
-        }
-        target.clear();
-        QVERIFY(focusTarget());
-    }
-
-    void cleanupTestCase() {
-        if (isRunning()) {
-            app->terminate();
-            QVERIFY(app->waitForFinished(stepDeadlineMs));
-            QCOMPARE(app->exitCode(), 0);
-        }
-    }
-
-    void everyControlLeavesTheBarUsable_data() {
+    static void addStepColumns() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("barOpen");
         QTest::addColumn<bool>("returnPastes");
-        QTest::newRow("Browser tab") << "click:browser shown:browser left:history" << true << true;
-        QTest::newRow("Browser tab, Ctrl+R and Ctrl+A") << "click:browser shown:browser ctrl+r ctrl+a" << true << true;
-        QTest::newRow("Browser tab, Return and Ctrl+C without pages")
-            << "click:browser shown:browser Return ctrl+c Left Right" << true << true;
-        QTest::newRow("Browser tab, search typed and cleared")
-            << "click:browser shown:browser type:docs Escape" << true << true;
-        QTest::newRow("Browser tab, Escape") << "click:browser shown:browser Escape" << false << true;
-        QTest::newRow("Browser tab, Ctrl+Left")
-            << "click:browser shown:browser ctrl+Left shown:history" << true << true;
-        QTest::newRow("pinboard tab") << "click:pinboard shown:pinboard left:history" << true << true;
-        QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
-        QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;
-        // The tabs grow with a new pinboard up to their allotment and the search box moves on behind
-        // them; switching to the browser's narrower filters leaves tabs that fit where they were, and
-        // so the search box.
-        QTest::newRow("New Pinboard, tabs grow") << "click:newPinboard changed" << true << true;
-        QTest::newRow("Browser tab, search box in place") << "click:browser shown:browser searchStays" << true << true;
-        QTest::newRow("rename prompt, cancelled") << "prompt:pinboard Escape" << true << true;
-        QTest::newRow("rename prompt, answered") << "prompt:pinboard ctrl+a type:Ideas Return" << true << true;
-        // The choices keep the clips in view (text, their application, the last 7 days), so the next
-        // Return still has the second clip to paste.
-        QTest::newRow("Type menu, choice") << "menu:type Down Down Return filtered" << true << true;
-        QTest::newRow("Type menu, Escape") << "menu:type Escape" << true << true;
-        QTest::newRow("Source menu, choice") << "menu:source Down Down Return filtered" << true << true;
-        QTest::newRow("Source menu, Escape") << "menu:source Escape" << true << true;
-        QTest::newRow("Time menu, choice") << "menu:date Down Down Down Return filtered" << true << true;
-        QTest::newRow("Time menu, Escape") << "menu:date Escape" << true << true;
-        QTest::newRow("More, Escape") << "menu:more Escape" << true << true;
-        QTest::newRow("More, Appearance Dark") << "menu:more submenu Down Down Return" << true << true;
-        QTest::newRow("More, Appearance Light") << "menu:more submenu Down Return" << true << true;
-        QTest::newRow("More, Appearance Follow System") << "menu:more submenu Return" << true << true;
-        QTest::newRow("More, submenu closed, Escape") << "menu:more submenu Left Escape" << true << true;
-        QTest::newRow("keyboard walk, Escape") << "Tab Tab Tab Tab Tab Tab Tab Escape" << true << true;
-        // The settings window takes the keyboard; closing it gives the keyboard back to the bar.
-        QTest::newRow("Ctrl+, settings, Escape")
-            << "ctrl+comma active:General Escape active:Quillfen_Paste_Bar" << true << true;
-        QTest::newRow("More, Settings, Escape")
-            << "menu:more Down Return active:General Escape active:Quillfen_Paste_Bar" << true << true;
-        // Clear History stands just above Appearance; it asks first, and Return takes the default, Cancel.
-        QTest::newRow("More, Clear History, cancelled")
-            << "menu:more submenu Left Up Return question Return" << true << true;
-        // A pinboard pill's menu: Rename…, Delete Pinboard. Cancelled, the question hands the keyboard
-        // back to the bar, not to the window the bar was opened over: Escape then closes the bar, and
-        // typed words go into its search.
-        QTest::newRow("pinboard menu, Delete Pinboard cancelled, Escape")
-            << "context:pinboard Down Down Return question Escape active:Quillfen_Paste_Bar Escape" << false << true;
-        QTest::newRow("pinboard menu, Delete Pinboard cancelled, typed")
-            << "context:pinboard Down Down Return question Return type:notes untouched bar" << true << true;
-        // Cancelled with the pointer over the window behind, where the window manager sends the keyboard
-        // and keeps it: the bar closes rather than stay up without it, and the shortcut opens it again.
-        QTest::newRow("pinboard menu, Delete Pinboard cancelled, pointer over the window behind")
-            << "underPointer context:pinboard Down Down Return question pointerMiddle Return" << false << true;
-        // A menu closed or a question cancelled leaves the keyboard on the control that opened it, and
-        // so does the keyboard walk; typing still searches, and Return pastes what it found. The control
-        // keeps its own keys: Space on More opens its menu.
-        QTest::newRow("More, Escape, typed") << "menu:more Escape type:sec Return pasted:second_clip" << false << true;
-        QTest::newRow("More, closed by a click beside it, typed")
-            << "menu:more click:brand type:sec Return pasted:second_clip" << false << true;
-        QTest::newRow("More, Clear History, cancelled, typed")
-            << "menu:more submenu Left Up Return question Return type:sec Return pasted:second_clip" << false << true;
-        QTest::newRow("Type menu, Escape, typed")
-            << "menu:type Escape type:sec Return pasted:second_clip" << false << true;
-        QTest::newRow("Source menu, Escape, typed")
-            << "menu:source Escape type:sec Return pasted:second_clip" << false << true;
-        QTest::newRow("Time menu, closed by a click beside it, typed")
-            << "menu:date click:brand type:sec Return pasted:second_clip" << false << true;
-        QTest::newRow("keyboard walk to the pinboard tabs, typed")
-            << "Tab type:sec Return pasted:second_clip" << false << true;
-        QTest::newRow("keyboard walk to New Pinboard, typed")
-            << "Tab Tab type:sec Return pasted:second_clip" << false << true;
-        QTest::newRow("keyboard walk to More, Space, Escape, typed")
-            << "shift+Tab keyMenu:space Escape type:sec Return pasted:second_clip" << false << true;
-        // The card menu: Paste, Paste in Sequence, Ask AI, Pin to Group, Copy, Preview, More, Delete; in
-        // More the disabled conversions are passed over: Paste as Plain Text, Edit, Rename…, Share.
-        // Copying makes the clip the newest, so the reopened bar's second clip is another one.
-        QTest::newRow("card menu, Copy") << "card:2 Down Down Down Down Down Return clipboard:second_clip changed"
-                                         << false << false;
-        QTest::newRow("card menu, Rename")
-            << "card:2 Down Down Down Down Down Down Down Right Down Down Return question ctrl+a type:Renamed Return "
-               "title:Renamed bar changed"
-            << true << true;
-        QTest::newRow("card menu, Escape") << "card:2 Escape bar" << true << true;
-        QTest::newRow("card menu, Share, Escape")
-            << "card:2 Down Down Down Down Down Down Down Right Down Down Down Return shareAt:2 Escape bar" << true
-            << true;
-        QTest::newRow("preview, arrows, Escape")
-            << "space active:Preview_—_first_clip Right active:Preview_—_second_clip Escape active:Quillfen_Paste_Bar"
-            << true << true;
-        // Space closes the preview on the clip last previewed, and the bar comes back on that clip.
-        QTest::newRow("preview, Right, Space, Return")
-            << "space active:Preview_—_first_clip Right active:Preview_—_second_clip space active:Quillfen_Paste_Bar "
-               "Return pasted:second_clip"
-            << false << true;
-        QTest::newRow("card menu, Paste in Sequence")
-            << "shift:3 card:2 Down Down Return queue queue:pasteNext pasted:first_clip queue:end" << false << true;
-        QTest::newRow("help, Escape") << "help active:Keyboard_Shortcuts_&_Tips bar Escape active:Quillfen_Paste_Bar"
-                                      << true << true;
-        // Ask AI hides the bar; its window's toggle brings the bar back.
-        QTest::newRow("Ask AI, conversation closed") << "ctrl+Return conversation closeConversation" << false << true;
-        QTest::newRow("Ask AI, clipboard toggle") << "ctrl+Return conversation toggle" << true << true;
-        // Pressed while the bar is up: the bar counts as shown at the press, though losing the
-        // keyboard to the click already started its hiding, and stays hidden.
-        QTest::newRow("Ask AI, clipboard toggle twice") << "ctrl+Return conversation toggle toggle" << false << true;
-        // The Browser Links shortcut closes the bar and opens the panel; its shortcut closes it again.
-        QTest::newRow("Browser Links, Escape") << "panel Escape panelClosed" << false << true;
-        QTest::newRow("Browser Links, shortcut again") << "panel ctrl+super+alt+l panelClosed" << false << true;
-        QTest::newRow("Browser Links, search typed, Down, Up, Return")
-            << "panel type:docs Down Up Return ctrl+a BackSpace Escape panelClosed" << false << true;
-        // Launching the program again while the panel is up changes nothing.
-        QTest::newRow("Browser Links, program launched again")
-            << "panel launchAgain panelStays Escape panelClosed" << false << true;
-        QTest::newRow("Browser Links, Refresh and Cancel by keyboard")
-            << "panel Tab Tab space Tab space panelClosed" << false << true;
-        // Another program offers its text among 30,000 targets. Pasted into the search field, the text finds its
-        // own copy and "third clip"; the owner is not asked for its list again, as the toolkit's own paste does on
-        // the interface thread, one round trip a target. The history grew, so the reopened bar's second clip is the
-        // first one.
-        // A middle click pastes another program's selection (PRIMARY). The bar answers at once while that program
-        // does not hand it over, or lists 100,000 targets; the toolkit's own read held it for 5 s and a minute.
-        QTest::newRow("search field, middle click, selection never handed over")
-            << "primarySilent middle:searchText responsive ownerWaiting responsive" << true << true;
-        QTest::newRow("search field, middle click from a program offering 100,000 targets")
-            << "primary:third:100000 middle:searchText responsive searchChanged Down Return pasted:third_clip" << false
-            << true;
-        // The clip editor (the card's More, Edit): another program's HTML pasted with Ctrl+V goes in only through
-        // the import's limits, and the plain text instead when they turn it away; the toolkit's own import held the
-        // program for minutes and took gigabytes.
-        QTest::newRow("editor, Ctrl+V of a colspan of 20,000 in character references")
-            << "htmlOwner:tests/Platform/data/colspan-in-references.html card:2 Down Down Down Down Down Down Down "
-               "Right "
-               "Down Return active:Edit_Text ctrl+End ctrl+v responsive ctrl+Return savedText:plain_words peak:400"
-            << true << false;
-        QTest::newRow("editor, Ctrl+V of a 57 KB rowspan staircase")
-            << "htmlOwner:fuzz/corpus/html/rowspan-staircase.html card:2 Down Down Down Down Down Down Down Right Down "
-               "Return active:Edit_Text ctrl+End ctrl+v responsive ctrl+Return savedText:plain_words peak:400"
-            << true << false;
-        QTest::newRow("search field, Ctrl+V from a program offering 30,000 targets")
-            << "owner:third:30000 click:searchText ctrl+v searchChanged Down Right Return pasted:third_clip "
-               "ownerNotAskedAgain"
-            << false << false;
     }
-    void everyControlLeavesTheBarUsable() {
+
+    // One row of a control table: the step, then the bar closed, opened again, Right and Return.
+    void runStep() {
         QFETCH(QString, action);
         QFETCH(bool, barOpen);
         QFETCH(bool, returnPastes);
@@ -805,6 +631,214 @@ private Q_SLOTS:
         QVERIFY2(isRunning(), "the program ended");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        QVERIFY(QFile::exists(QStringLiteral(QUILLFEN_APP_PATH)));
+        target.setWindowTitle(QStringLiteral("paste target"));
+        // A copied page pasted into it stays text: its HTML would be imported on the test's own interface thread.
+        target.setAcceptRichText(false);
+        target.resize(480, 160);
+        target.show();
+        QVERIFY(startFreshApp());
+    }
+
+    // Each step starts with the program running and none of its windows up; a step that failed and
+    // left something behind, or ended the program, gets a fresh start.
+    void init() {
+        owner.reset();
+        if (targetPlace.isValid()) {
+            QVERIFY(setPointerFocus(false));
+            target.setGeometry(std::exchange(targetPlace, QRect()));
+        }
+        if (!isRunning() || !appWindows().isEmpty() || startAfresh) {
+            startAfresh = false;
+            QVERIFY(startFreshApp());
+        }
+        target.clear();
+        QVERIFY(focusTarget());
+    }
+
+    void cleanupTestCase() {
+        if (isRunning()) {
+            app->terminate();
+            QVERIFY(app->waitForFinished(stepDeadlineMs));
+            QCOMPARE(app->exitCode(), 0);
+        }
+    }
+
+    // The table is cut into groups: QtTest's watchdog times a test function with all its rows, and the
+    // whole table, a program start every few rows, outlasts it on a loaded machine.
+    void tabsAndPromptsLeaveTheBarUsable_data() {
+        addStepColumns();
+        QTest::newRow("Browser tab") << "click:browser shown:browser left:history" << true << true;
+        QTest::newRow("Browser tab, Ctrl+R and Ctrl+A") << "click:browser shown:browser ctrl+r ctrl+a" << true << true;
+        QTest::newRow("Browser tab, Return and Ctrl+C without pages")
+            << "click:browser shown:browser Return ctrl+c Left Right" << true << true;
+        QTest::newRow("Browser tab, search typed and cleared")
+            << "click:browser shown:browser type:docs Escape" << true << true;
+        QTest::newRow("Browser tab, Escape") << "click:browser shown:browser Escape" << false << true;
+        QTest::newRow("Browser tab, Ctrl+Left")
+            << "click:browser shown:browser ctrl+Left shown:history" << true << true;
+        QTest::newRow("pinboard tab") << "click:pinboard shown:pinboard left:history" << true << true;
+        QTest::newRow("History tab") << "click:pinboard shown:pinboard click:history shown:history" << true << true;
+        QTest::newRow("New Pinboard") << "click:newPinboard left:history" << true << true;
+        // The tabs grow with a new pinboard up to their allotment and the search box moves on behind
+        // them; switching to the browser's narrower filters leaves tabs that fit where they were, and
+        // so the search box.
+        QTest::newRow("New Pinboard, tabs grow") << "click:newPinboard changed" << true << true;
+        QTest::newRow("Browser tab, search box in place") << "click:browser shown:browser searchStays" << true << true;
+        QTest::newRow("rename prompt, cancelled") << "prompt:pinboard Escape" << true << true;
+        QTest::newRow("rename prompt, answered") << "prompt:pinboard ctrl+a type:Ideas Return" << true << true;
+    }
+    void tabsAndPromptsLeaveTheBarUsable() { runStep(); }
+
+    void menusLeaveTheBarUsable_data() {
+        addStepColumns();
+        // The choices keep the clips in view (text, their application, the last 7 days), so the next
+        // Return still has the second clip to paste.
+        QTest::newRow("Type menu, choice") << "menu:type Down Down Return filtered" << true << true;
+        QTest::newRow("Type menu, Escape") << "menu:type Escape" << true << true;
+        QTest::newRow("Source menu, choice") << "menu:source Down Down Return filtered" << true << true;
+        QTest::newRow("Source menu, Escape") << "menu:source Escape" << true << true;
+        QTest::newRow("Time menu, choice") << "menu:date Down Down Down Return filtered" << true << true;
+        QTest::newRow("Time menu, Escape") << "menu:date Escape" << true << true;
+        QTest::newRow("More, Escape") << "menu:more Escape" << true << true;
+        QTest::newRow("More, Appearance Dark") << "menu:more submenu Down Down Return" << true << true;
+        QTest::newRow("More, Appearance Light") << "menu:more submenu Down Return" << true << true;
+        QTest::newRow("More, Appearance Follow System") << "menu:more submenu Return" << true << true;
+        QTest::newRow("More, submenu closed, Escape") << "menu:more submenu Left Escape" << true << true;
+        QTest::newRow("keyboard walk, Escape") << "Tab Tab Tab Tab Tab Tab Tab Escape" << true << true;
+        // The settings window takes the keyboard; closing it gives the keyboard back to the bar.
+        QTest::newRow("Ctrl+, settings, Escape")
+            << "ctrl+comma active:General Escape active:Quillfen_Paste_Bar" << true << true;
+        QTest::newRow("More, Settings, Escape")
+            << "menu:more Down Return active:General Escape active:Quillfen_Paste_Bar" << true << true;
+        // Clear History stands just above Appearance; it asks first, and Return takes the default, Cancel.
+        QTest::newRow("More, Clear History, cancelled")
+            << "menu:more submenu Left Up Return question Return" << true << true;
+    }
+    void menusLeaveTheBarUsable() { runStep(); }
+
+    void typingAfterAControlReachesTheSearch_data() {
+        addStepColumns();
+        // A pinboard pill's menu: Rename…, Delete Pinboard. Cancelled, the question hands the keyboard
+        // back to the bar, not to the window the bar was opened over: Escape then closes the bar, and
+        // typed words go into its search.
+        QTest::newRow("pinboard menu, Delete Pinboard cancelled, Escape")
+            << "context:pinboard Down Down Return question Escape active:Quillfen_Paste_Bar Escape" << false << true;
+        QTest::newRow("pinboard menu, Delete Pinboard cancelled, typed")
+            << "context:pinboard Down Down Return question Return type:notes untouched bar" << true << true;
+        // Cancelled with the pointer over the window behind, where the window manager sends the keyboard
+        // and keeps it: the bar closes rather than stay up without it, and the shortcut opens it again.
+        QTest::newRow("pinboard menu, Delete Pinboard cancelled, pointer over the window behind")
+            << "underPointer context:pinboard Down Down Return question pointerMiddle Return" << false << true;
+        // A menu closed or a question cancelled leaves the keyboard on the control that opened it, and
+        // so does the keyboard walk; typing still searches, and Return pastes what it found. The control
+        // keeps its own keys: Space on More opens its menu.
+        QTest::newRow("More, Escape, typed") << "menu:more Escape type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("More, closed by a click beside it, typed")
+            << "menu:more click:brand type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("More, Clear History, cancelled, typed")
+            << "menu:more submenu Left Up Return question Return type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("Type menu, Escape, typed")
+            << "menu:type Escape type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("Source menu, Escape, typed")
+            << "menu:source Escape type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("Time menu, closed by a click beside it, typed")
+            << "menu:date click:brand type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("keyboard walk to the pinboard tabs, typed")
+            << "Tab type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("keyboard walk to New Pinboard, typed")
+            << "Tab Tab type:sec Return pasted:second_clip" << false << true;
+        QTest::newRow("keyboard walk to More, Space, Escape, typed")
+            << "shift+Tab keyMenu:space Escape type:sec Return pasted:second_clip" << false << true;
+    }
+    void typingAfterAControlReachesTheSearch() { runStep(); }
+
+    void cardsLeaveTheBarUsable_data() {
+        addStepColumns();
+        // The card menu: Paste, Paste in Sequence, Ask AI, Pin to Group, Copy, Preview, More, Delete; in
+        // More the disabled conversions are passed over: Paste as Plain Text, Edit, Rename…, Share.
+        // Copying makes the clip the newest, so the reopened bar's second clip is another one.
+        QTest::newRow("card menu, Copy") << "card:2 Down Down Down Down Down Return clipboard:second_clip changed"
+                                         << false << false;
+        QTest::newRow("card menu, Rename")
+            << "card:2 Down Down Down Down Down Down Down Right Down Down Return question ctrl+a type:Renamed Return "
+               "title:Renamed bar changed"
+            << true << true;
+        QTest::newRow("card menu, Escape") << "card:2 Escape bar" << true << true;
+        QTest::newRow("card menu, Share, Escape")
+            << "card:2 Down Down Down Down Down Down Down Right Down Down Down Return shareAt:2 Escape bar" << true
+            << true;
+        QTest::newRow("preview, arrows, Escape")
+            << "space active:Preview_—_first_clip Right active:Preview_—_second_clip Escape active:Quillfen_Paste_Bar"
+            << true << true;
+        // Space closes the preview on the clip last previewed, and the bar comes back on that clip.
+        QTest::newRow("preview, Right, Space, Return")
+            << "space active:Preview_—_first_clip Right active:Preview_—_second_clip space active:Quillfen_Paste_Bar "
+               "Return pasted:second_clip"
+            << false << true;
+        QTest::newRow("card menu, Paste in Sequence")
+            << "shift:3 card:2 Down Down Return queue queue:pasteNext pasted:first_clip queue:end" << false << true;
+        QTest::newRow("help, Escape") << "help active:Keyboard_Shortcuts_&_Tips bar Escape active:Quillfen_Paste_Bar"
+                                      << true << true;
+    }
+    void cardsLeaveTheBarUsable() { runStep(); }
+
+    void otherWindowsLeaveTheBarUsable_data() {
+        addStepColumns();
+        // Ask AI hides the bar; its window's toggle brings the bar back.
+        QTest::newRow("Ask AI, conversation closed") << "ctrl+Return conversation closeConversation" << false << true;
+        QTest::newRow("Ask AI, clipboard toggle") << "ctrl+Return conversation toggle" << true << true;
+        // Pressed while the bar is up: the bar counts as shown at the press, though losing the
+        // keyboard to the click already started its hiding, and stays hidden.
+        QTest::newRow("Ask AI, clipboard toggle twice") << "ctrl+Return conversation toggle toggle" << false << true;
+        // The Browser Links shortcut closes the bar and opens the panel; its shortcut closes it again.
+        QTest::newRow("Browser Links, Escape") << "panel Escape panelClosed" << false << true;
+        QTest::newRow("Browser Links, shortcut again") << "panel ctrl+super+alt+l panelClosed" << false << true;
+        QTest::newRow("Browser Links, search typed, Down, Up, Return")
+            << "panel type:docs Down Up Return ctrl+a BackSpace Escape panelClosed" << false << true;
+        // Launching the program again while the panel is up changes nothing.
+        QTest::newRow("Browser Links, program launched again")
+            << "panel launchAgain panelStays Escape panelClosed" << false << true;
+        QTest::newRow("Browser Links, Refresh and Cancel by keyboard")
+            << "panel Tab Tab space Tab space panelClosed" << false << true;
+    }
+    void otherWindowsLeaveTheBarUsable() { runStep(); }
+
+    void outsideTextLeavesTheBarUsable_data() {
+        addStepColumns();
+        // Another program offers its text among 30,000 targets. Pasted into the search field, the text finds its
+        // own copy and "third clip"; the owner is not asked for its list again, as the toolkit's own paste does on
+        // the interface thread, one round trip a target. The history grew, so the reopened bar's second clip is the
+        // first one.
+        // A middle click pastes another program's selection (PRIMARY). The bar answers at once while that program
+        // does not hand it over, or lists 100,000 targets; the toolkit's own read held it for 5 s and a minute.
+        QTest::newRow("search field, middle click, selection never handed over")
+            << "primarySilent middle:searchText responsive ownerWaiting responsive" << true << true;
+        QTest::newRow("search field, middle click from a program offering 100,000 targets")
+            << "primary:third:100000 middle:searchText responsive searchChanged Down Return pasted:third_clip" << false
+            << true;
+        // The clip editor (the card's More, Edit): another program's HTML pasted with Ctrl+V goes in only through
+        // the import's limits, and the plain text instead when they turn it away; the toolkit's own import held the
+        // program for minutes and took gigabytes.
+        QTest::newRow("editor, Ctrl+V of a colspan of 20,000 in character references")
+            << "htmlOwner:tests/Platform/data/colspan-in-references.html card:2 Down Down Down Down Down Down Down "
+               "Right "
+               "Down Return active:Edit_Text ctrl+End ctrl+v responsive ctrl+Return savedText:plain_words peak:400"
+            << true << false;
+        QTest::newRow("editor, Ctrl+V of a 57 KB rowspan staircase")
+            << "htmlOwner:fuzz/corpus/html/rowspan-staircase.html card:2 Down Down Down Down Down Down Down Right Down "
+               "Return active:Edit_Text ctrl+End ctrl+v responsive ctrl+Return savedText:plain_words peak:400"
+            << true << false;
+        QTest::newRow("search field, Ctrl+V from a program offering 30,000 targets")
+            << "owner:third:30000 click:searchText ctrl+v searchChanged Down Right Return pasted:third_clip "
+               "ownerNotAskedAgain"
+            << false << false;
+    }
+    void outsideTextLeavesTheBarUsable() { runStep(); }
 
     // Closing the shortcut guide leaves a check that closes the bar unless it has the keyboard back.
     // The bar closed and opened again before that check runs is a new showing: a window manager that
