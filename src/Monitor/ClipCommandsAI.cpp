@@ -2,6 +2,8 @@
 #include "Monitor/ClipCommands.h"
 
 #include "Language/Localization.h"
+#include "Platform/FileBookmarks.h"
+#include "Platform/LocalFiles.h"
 #include "Platform/UnwaitedPool.h"
 #include "Store/ClipPreviewProvider.h"
 #include "Store/ClipboardStore.h"
@@ -9,7 +11,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QtConcurrent>
@@ -28,7 +29,8 @@ void ClipCommands::openAIDraft(const QList<ClipItem>& items) {
         if (!path || !hooks.beginFileAccess) {
             continue;
         }
-        const FileAccessStore::LeaseResult access = hooks.beginFileAccess({QUrl::fromLocalFile(*path).toString()});
+        const FileAccessStore::LeaseResult access =
+            hooks.beginFileAccess({QUrl::fromLocalFile(*path).toString(QUrl::FullyEncoded)});
         if (access.lease && !access.lease->urls().isEmpty()) {
             pending.append({item.id, access.lease});
         } else if (access.lease) {
@@ -47,7 +49,8 @@ QCoro::Task<> ClipCommands::readImagesAndFinish(QPointer<ClipCommands> self, QLi
                                                 QList<PendingImage> pending) {
     QList<QPair<QUuid, QString>> files;
     for (const PendingImage& image : std::as_const(pending)) {
-        files.append({image.clipID, image.lease->urls().first().toLocalFile()});
+        // By the address's bytes: Qt's own decoding turns some names into others.
+        files.append({image.clipID, FileBookmarks::localPath(image.lease->urls().first()).value_or(QString())});
     }
     // A read can stall for good (a pipe, a stalled mount); quit must not wait for it.
     QFuture<QHash<QUuid, QByteArray>> future =
@@ -106,16 +109,13 @@ std::optional<QString> ClipCommands::imageFilePath(const ClipItem& item) const {
         return QDir(services.store->imagesDir()).filePath(*item.imageFileName);
     }
     const std::optional<QUrl> url = ClipPreviewProvider::imageFileURL(item);
-    return url ? std::optional(url->toLocalFile()) : std::nullopt;
+    return url ? FileBookmarks::localPath(*url) : std::nullopt;
 }
 
 std::optional<QByteArray> ClipCommands::readImageFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || QImage::fromData(bytes).isNull()) {
+    // A pipe or a device named like a picture would hold the reading thread for good.
+    std::optional<QByteArray> bytes = LocalFiles::readRegularFile(path).data;
+    if (!bytes || QImage::fromData(*bytes).isNull()) {
         return std::nullopt;
     }
     return bytes;

@@ -1,4 +1,5 @@
 #include "Platform/Pasteboard.h"
+#include "Platform/FileBookmarks.h"
 
 #include <QRgba64>
 #include <array>
@@ -86,7 +87,9 @@ QList<Pasteboard::Representation> Pasteboard::fileForms(const QList<QUrl>& urls)
     QStringList paths;
     for (const QUrl& url : urls) {
         gnome += '\n' + url.toEncoded();
-        paths.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        // The name's own bytes: Qt reads some percent-encoded names as replacement characters.
+        const std::optional<QString> local = FileBookmarks::localPath(url);
+        paths.append(local ? *local : url.isLocalFile() ? url.toLocalFile() : url.toString());
     }
     return {{uriListType, encodeURIList(urls)},
             {gnomeCopiedFilesType, gnome},

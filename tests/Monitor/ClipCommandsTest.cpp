@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -518,6 +517,8 @@ private Q_SLOTS:
             << "image broken" << true
             << "The original image for “broken.png” is missing. Copy the image again and retry." << 0;
         QTest::newRow("file clip of one picture") << "file png" << true << "image" << 1;
+        // Qt reads a stored address's percent-encoded noncharacters as replacement characters: another file.
+        QTest::newRow("picture whose name holds noncharacters") << "file odd png" << true << "image" << 1;
         QTest::newRow("file clip of a document")
             << "file pdf" << true
             << "“report.pdf” is a file path. This draft supports text and images. Copy the file contents and retry."
@@ -544,6 +545,8 @@ private Q_SLOTS:
         writeFile(images.filePath(brokenName), "not a picture");
         writeFile(f.dir.filePath(QStringLiteral("shot.png")), png);
         writeFile(f.dir.filePath(QStringLiteral("report.pdf")), "%PDF-1.4");
+        const QString oddName = QStringLiteral("shot\uFDD0\uFFFF.png");
+        writeFile(f.dir.filePath(oddName), png);
         const QString shotURL = QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("shot.png"))).toString();
 
         ClipItem item = textClip(QStringLiteral("   "));
@@ -560,6 +563,8 @@ private Q_SLOTS:
         } else if (clip.startsWith(QStringLiteral("file"))) {
             item = fileClip({clip.contains(QStringLiteral("pdf"))
                                  ? QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("report.pdf"))).toString()
+                             : clip.contains(QStringLiteral("odd"))
+                                 ? QUrl::fromLocalFile(f.dir.filePath(oddName)).toString(QUrl::FullyEncoded)
                                  : shotURL});
             if (clip.endsWith(QStringLiteral("refused"))) {
                 f.leaseErrors.insert(shotURL, FileAccessError::unavailable(FileAccessStatus::missing));
@@ -634,35 +639,44 @@ private Q_SLOTS:
         QCOMPARE(formats, QList<Qt::TextFormat>(2, Qt::PlainText));
     }
 
-    // An image whose file never gives its bytes (a pipe, a stalled mount) must not hold the pool the
-    // application waits for when it ends; once it fails, the draft says so.
-    void anImageReadThatNeverEndsDoesNotHoldQuit() {
+    // A pipe named like a picture, in the images folder or as a file clip, is never opened for reading: a reader
+    // would wait for a writer for good. The draft says the image cannot be used.
+    void anImageThatIsAPipeIsNotWaitedFor_data() {
+        QTest::addColumn<bool>("fileClip");
+        QTest::newRow("image clip") << false;
+        QTest::newRow("file clip") << true;
+    }
+    void anImageThatIsAPipeIsNotWaitedFor() {
+        QFETCH(bool, fileClip);
         CommandsFixture f;
         const QDir images(f.store->imagesDir());
         QVERIFY(images.mkpath(QStringLiteral(".")));
         const QString name = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000003.png");
-        const QByteArray pipe = QFile::encodeName(images.filePath(name));
+        const QString path = fileClip ? f.dir.filePath(QStringLiteral("stuck.png")) : images.filePath(name);
+        const QByteArray pipe = QFile::encodeName(path);
         QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
         ClipItem item = textClip(QString());
-        item.type = ClipType::image;
-        item.text.reset();
-        item.imageFileName = name;
-        item.customTitle = QStringLiteral("stuck.png");
-        f.commands->openAIDraft({item});
-
-        // The read is waiting for a writer of the pipe.
-        int writer = -1;
-        const QDeadlineTimer deadline(5000);
-        while ((writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK)) < 0 && !deadline.hasExpired()) {
-            QTest::qWait(20);
+        if (fileClip) {
+            item = ::fileClip({QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+        } else {
+            item.type = ClipType::image;
+            item.text.reset();
+            item.imageFileName = name;
+            item.customTitle = QStringLiteral("stuck.png");
         }
-        QVERIFY2(writer >= 0, "the image was never read");
-        const bool poolFree = QThreadPool::globalInstance()->waitForDone(500);
-        ::close(writer);
-        QVERIFY2(poolFree, "the image read runs on the pool that quit waits for");
-        QTRY_COMPARE(f.alerts.size(), 1);
+        f.commands->openAIDraft({textClip(QStringLiteral("context")), item});
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.alerts.size(), 1, 5000);
         QVERIFY(f.drafts.isEmpty());
         QCOMPARE(f.leasesEnded, f.leasesBegun);
+        // A writer opens only while someone reads: nobody does.
+        const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        const int error = errno;
+        if (writer >= 0) {
+            ::close(writer);
+        }
+        QCOMPARE(writer, -1);
+        QCOMPARE(error, ENXIO);
     }
 
     void selectionMenuOffersTheSelectedClips_data() {

@@ -165,6 +165,16 @@ private Q_SLOTS:
                      {Pasteboard::gnomeCopiedFilesType, "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/b.txt"},
                      {Pasteboard::plainTextType, "/tmp/a b.txt\n/tmp/b.txt"},
                      {PasteService::sourceType, own}};
+        // Qt reads a percent-encoded noncharacter as replacement characters: the text would name another file.
+        ClipItem oddFile = file;
+        oddFile.fileURLs =
+            QStringList{QStringLiteral("file:///tmp/a%EF%BF%BF.txt"), QStringLiteral("file:///tmp/b.txt")};
+        QTest::newRow("files whose names hold noncharacters")
+            << oddFile << asCopied << false
+            << Forms{{Pasteboard::uriListType, "file:///tmp/a%EF%BF%BF.txt\r\nfile:///tmp/b.txt\r\n"},
+                     {Pasteboard::gnomeCopiedFilesType, "copy\nfile:///tmp/a%EF%BF%BF.txt\nfile:///tmp/b.txt"},
+                     {Pasteboard::plainTextType, "/tmp/a\xef\xbf\xbf.txt\n/tmp/b.txt"},
+                     {PasteService::sourceType, own}};
         QTest::newRow("files as Markdown are their paths")
             << file << markdown << false
             << Forms{{Pasteboard::plainTextType, "/tmp/a b.txt\n/tmp/b.txt"}, {PasteService::sourceType, own}};

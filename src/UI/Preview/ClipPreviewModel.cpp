@@ -3,6 +3,7 @@
 #include "Language/Localization.h"
 #include "Models/HexColor.h"
 #include "Models/UuidText.h"
+#include "Platform/FileBookmarks.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipCardModel.h"
 #include "Util/ClipStyledText.h"
@@ -147,7 +148,8 @@ QString ClipPreviewModel::windowTitle(const ClipItem& item) {
 QString ClipPreviewModel::filePath(const QString& fileURLString) {
     const QUrl url(fileURLString, QUrl::StrictMode);
     if (url.isValid() && url.isLocalFile()) {
-        return url.toLocalFile();
+        // The name's own bytes: Qt reads some percent-encoded names as replacement characters.
+        return FileBookmarks::localPath(url).value_or(url.toLocalFile());
     }
     if (url.isValid() && !url.scheme().isEmpty() && !url.path().isEmpty()) {
         return url.path();

@@ -52,6 +52,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::newRow("file URL") << "file:///home/me/a%20b.txt"
                                   << "/home/me/a b.txt";
+        QTest::newRow("name with noncharacters") << "file:///home/me/a%EF%BF%BF%EF%B7%90.txt"
+                                                 << "/home/me/a\uFFFF\uFDD0.txt";
         QTest::newRow("plain path") << "/home/me/notes.txt"
                                     << "/home/me/notes.txt";
         QTest::newRow("not an address") << "notes: see%zz"
