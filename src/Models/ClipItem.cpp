@@ -56,9 +56,10 @@ std::optional<QUrl> parsedUrl(const QString& text) {
     return url;
 }
 
-// The path, percent escapes decoded, without a trailing slash except for the root.
+// The path, percent escapes decoded as the name's UTF-8 bytes (Qt's own decoding reads a noncharacter as
+// replacement characters), without a trailing slash except for the root.
 QString decodedPath(const QUrl& url) {
-    QString path = url.path(QUrl::FullyDecoded);
+    QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
         path.chop(1);
     }

@@ -1,9 +1,11 @@
 #include "Monitor/CaptureWork.h"
 
+#include "Platform/FileBookmarks.h"
 #include "Platform/Pasteboard.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -61,7 +63,9 @@ std::optional<ClipItem> fileClip(const QList<QUrl>& files) {
     names.reserve(files.size());
     item.fileURLs.reserve(files.size());
     for (const QUrl& url : std::as_const(files)) {
-        names.append(url.fileName());
+        // The name's own bytes: Qt reads some percent-encoded names as replacement characters.
+        const std::optional<QString> path = FileBookmarks::localPath(url);
+        names.append(path ? QFileInfo(*path).fileName() : url.fileName());
         item.fileURLs.append(url.toString(QUrl::FullyEncoded));
     }
     item.text = names.join(QStringLiteral(", "));

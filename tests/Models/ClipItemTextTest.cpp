@@ -77,6 +77,8 @@ private Q_SLOTS:
         QTest::newRow("two files") << fileClip({"file:///home/ana/My%20Notes.txt", "file:///home/ana/b.txt"})
                                    << "My Notes.txt";
         QTest::newRow("folder") << fileClip({"file:///home/ana/Photos/"}) << "Photos";
+        // Qt's own decoding reads a percent-encoded noncharacter as replacement characters.
+        QTest::newRow("name with a noncharacter") << fileClip({"file:///tmp/shot%EF%BF%BF.png"}) << "shot\uFFFF.png";
         QTest::newRow("unparsable reference") << fileClip({"not a url"}) << "File";
 
         ClipItem color = clip(ClipType::color);
@@ -102,6 +104,8 @@ private Q_SLOTS:
         QTest::newRow("two files") << fileClip({"file:///home/ana/My%20Notes.txt", "file:///tmp/b%C3%A9.txt"})
                                    << OptionalText(QString::fromUtf8("/home/ana/My Notes.txt\n/tmp/b\u00e9.txt"));
         QTest::newRow("unparsable kept") << fileClip({"not a url", "file:///x"}) << OptionalText("not a url\n/x");
+        QTest::newRow("name with a noncharacter")
+            << fileClip({"file:///tmp/shot%EF%BF%BF.png"}) << OptionalText("/tmp/shot\uFFFF.png");
         ClipItem color = clip(ClipType::color);
         color.colorHex = QStringLiteral("#00FF00");
         QTest::newRow("colour") << color << OptionalText("#00FF00");

@@ -66,6 +66,10 @@ private Q_SLOTS:
         QTest::newRow("two files, list ended by NUL")
             << Forms{{Pasteboard::uriListType, QByteArray("file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\0", 41)}}
             << t(ClipType::file) << "a.txt, b c.txt";
+        // As file managers write such a name; Qt's own decoding reads it as replacement characters.
+        QTest::newRow("name with a noncharacter")
+            << Forms{{Pasteboard::uriListType, "file:///tmp/shot%EF%BF%BF.png\r\n"}} << t(ClipType::file)
+            << "shot\uFFFF.png";
         QTest::newRow("only remote URLs in the list") << Forms{{Pasteboard::uriListType, "https://example.com/\r\n"},
                                                                {Pasteboard::plainTextType, "https://example.com/"}}
                                                       << t(ClipType::link) << "https://example.com/";
