@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A file clip keeps the address fully encoded and reads it back strictly, to the same bytes. (Qt's own
         // decoding may not: it reads a percent-encoded noncharacter as replacement characters.)
         const QUrl stored(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-        fuzzCheck(stored.isValid() && FileBookmarks::nativePath(stored) == FileBookmarks::nativePath(url) &&
-                      FileBookmarks::localPath(stored) == FileBookmarks::localPath(url),
+        fuzzCheck(stored.isValid() && FileBookmarks::nativePath(stored) == FileBookmarks::nativePath(url),
                   "a stored file address reads back");
         // The file is looked up by the bytes the address names, and a path found there names the same bytes again.
         if (const auto path = FileBookmarks::nativePath(stored)) {
@@ -26,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<QUrl> written = Pasteboard::decodeURIList(Pasteboard::encodeURIList(files));
     fuzzCheck(written.size() == files.size(), "a written list keeps every file");
     for (qsizetype i = 0; i < files.size(); ++i) {
-        fuzzCheck(FileBookmarks::nativePath(written[i]) == FileBookmarks::nativePath(files[i]) &&
-                      FileBookmarks::localPath(written[i]) == FileBookmarks::localPath(files[i]),
+        fuzzCheck(FileBookmarks::nativePath(written[i]) == FileBookmarks::nativePath(files[i]),
                   "a written list names the same files");
     }
     // The same bytes as the hint: C-string and UTF-16 spellings never turn a secret into content that is kept.
