@@ -4,10 +4,12 @@
 #include "Monitor/ClipCommands.h"
 #include "UI/Editor/ClipEditorFormat.h"
 #include "UI/Editor/ClipEditorStats.h"
+#include "Util/AttributedText.h"
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QQuickTextDocument>
 #include <QStringList>
 #include <QTextCharFormat>
@@ -21,7 +23,8 @@ class QTextDocument;
 
 // The clip editor's text: what it starts with, the statistics and whether it can be saved, the
 // state of the formatting toggles for the selection or the typing format, the toggles themselves
-// (one undoable step each), finding text, and what Save hands back.
+// (one undoable step each), finding text, and what Save hands back. A rich text is read on a
+// worker thread and put in with one edit once it is read; until then the editor is loading.
 class ClipEditorDocument : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,11 +38,14 @@ class ClipEditorDocument : public QObject {
     Q_PROPERTY(QString statsText READ statsText NOTIFY statsTextChanged)
     Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY saveEnabledChanged)
     Q_PROPERTY(bool grouped READ isGrouped NOTIFY groupedChanged)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
+    Q_PROPERTY(QString loadingTitle READ loadingTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString cancelTitle READ cancelTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString saveTooltip READ saveTooltip NOTIFY chromeChanged)
 public:
     explicit ClipEditorDocument(QObject* parent = nullptr);
+    ~ClipEditorDocument() override;
 
     QQuickTextDocument* textDocument() const { return m_textDocument; }
     void setTextDocument(QQuickTextDocument* document);
@@ -47,8 +53,11 @@ public:
     QTextDocument& document() const;
 
     // Rich-text clips open with their RTF, else their HTML; every other clip, and rich data that
-    // cannot be read, opens as plain text. The caret goes to the start.
+    // cannot be read, opens as plain text. The caret goes to the start. Rich data is read off the
+    // main thread: the document is loading, and empty, until it is in.
     void load(const ClipItem& clip);
+    // True while a rich text is being read: nothing can be edited, toggled or saved meanwhile.
+    bool isLoading() const { return m_loading; }
 
     // The view's selection; start == end is a caret at that position.
     Q_INVOKABLE void setSelection(int start, int end);
@@ -92,6 +101,7 @@ public:
     QStringList formatTooltips() const;
     QString cancelTitle() const;
     QString saveTitle() const;
+    QString loadingTitle() const;
     QString saveTooltip() const;
 
 Q_SIGNALS:
@@ -100,12 +110,27 @@ Q_SIGNALS:
     void statsTextChanged();
     void saveEnabledChanged();
     void groupedChanged();
+    void loadingChanged();
     void chromeChanged();
 
 private:
     // The length above which Qt's TextEdit draws only what is in view, when told through its text.
     static constexpr int largeTextCharacters = 10000;
 
+    // What a worker read of a rich text: none when it could not be read.
+    struct ReadText {
+        quint64 generation = 0;
+        std::optional<AttributedText> rich;
+        bool fromHTML = false;
+    };
+    static void readRich(QPromise<ReadText>& promise, quint64 generation, const std::optional<QByteArray>& rtf,
+                         const std::optional<QByteArray>& html);
+    void showRead(const ReadText& read);
+    void showPlain(const QString& plain);
+    void showRich(const AttributedText& rich);
+    // The text is in: its state starts over, the caret at the start.
+    void textIsIn();
+    void setLoading(bool loading);
     void contentsChanged(int position, int removed, int added);
     void attach(QTextDocument* document);
     void textReplaced();
@@ -129,6 +154,12 @@ private:
     bool m_grouped = false;
     bool fromHTML = false;
     bool m_appliedRichFormatting = false;
+    bool m_loading = false;
+    // Counts loads, so that a reading finished for an earlier one is dropped.
+    quint64 loadGeneration = 0;
+    QFutureWatcher<ReadText> reader;
+    // What a rich text that cannot be read opens as.
+    QString plainFallback;
     // A toggle at a caret: the format the characters typed there get.
     std::optional<QTextCharFormat> typingOverride;
     int typingOverridePosition = 0;

@@ -219,22 +219,40 @@ private Q_SLOTS:
 
     void aLongTextIsEditedWhole_data() {
         QTest::addColumn<QString>("text");
+        // For a rich-text clip: its RTF.
+        QTest::addColumn<QByteArray>("rtf");
         QString lines;
         for (int line = 0; line < 20000; ++line) {
             lines += QStringLiteral("line %1 of a long copied log\n").arg(line);
         }
-        QTest::newRow("many lines") << lines;
-        QTest::newRow("one long line") << QStringLiteral("minified ").repeated(20000);
+        QTest::newRow("many lines") << lines << QByteArray();
+        QTest::newRow("one long line") << QStringLiteral("minified ").repeated(20000) << QByteArray();
+        QTest::newRow("rich text of 20,000 empty paragraphs")
+            << QString(20000, u'\n') << "{\\rtf1 " + QByteArray("\\par ").repeated(20000) + "}";
     }
     // A long text is drawn only where it is seen (otherwise each key redraws all of it), and a line
-    // break typed at its end comes back with the rest of it whole.
+    // break typed at its end comes back with the rest of it whole. A rich text opens within the step's
+    // deadline and takes keys once it is in.
     void aLongTextIsEditedWhole() {
         QFETCH(QString, text);
-        const ClipItem clip = addClip(ClipType::text, text);
+        QFETCH(QByteArray, rtf);
+        ClipItem clip = addClip(rtf.isEmpty() ? ClipType::text : ClipType::richText, text);
+        if (!rtf.isEmpty()) {
+            clip.rtfData = rtf;
+            QList<ClipItem> history = ClipboardStore::shared().history();
+            history.last() = clip;
+            ClipboardStore::shared().setHistory(history);
+        }
         bool drove = false;
         bool observesViewport = false;
+        // Edit returns to the event loop at once, however long the text: the text is read meanwhile.
+        QElapsedTimer sinceEdit;
+        sinceEdit.start();
         edit(clip, [&] {
-            drove = waitForEditor();
+            drove = sinceEdit.elapsed() < stepDeadlineMs && waitForEditor() && waitFor([] {
+                        return AppController::shared().openEditor &&
+                               !AppController::shared().openEditor->document().isLoading();
+                    });
             QQuickItem* view = drove ? findItem(editorWindow()->contentItem(), QStringLiteral("editorText")) : nullptr;
             observesViewport = view && view->flags().testFlag(QQuickItem::ItemObservesViewport);
             drove = drove && pressKeys(QStringLiteral("ctrl+End")) && pressKeys(QStringLiteral("Return")) &&
