@@ -6,10 +6,12 @@
 #include "Util/BrandConfiguration.h"
 #include "Util/CappedHttp.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -109,11 +111,13 @@ QUrl PublicCloudClient::queryURL() const {
     return url;
 }
 
-QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* network) const {
+QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* network,
+                                                        std::chrono::milliseconds deadline) const {
     using Error = PublicConfigurationError;
+    const QDeadlineTimer whole(deadline);
     QList<QJsonObject> records;
     QJsonValue marker;
-    do {
+    for (int pages = 1;; ++pages) {
         QJsonObject body{
             {QStringLiteral("zoneID"), QJsonObject{{QStringLiteral("zoneName"), QStringLiteral("_defaultZone")}}},
             {QStringLiteral("resultsLimit"), recordsWanted - int(records.size())},
@@ -135,9 +139,12 @@ QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* net
         }
         QNetworkRequest request(queryURL());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        const auto left =
+            std::max(std::chrono::duration_cast<std::chrono::milliseconds>(whole.remainingTimeAsDuration()),
+                     std::chrono::milliseconds(1));
         const CappedHttp::Result answer =
             co_await CappedHttp::send(network, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                      maximumResponseBytes, std::chrono::seconds(30));
+                                      maximumResponseBytes, std::chrono::seconds(30), left);
         const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
         if (!answer.ok()) {
             co_return PublicFetchResult{std::nullopt, {std::nullopt, retryHint(reply, answer.retryAfter)}};
@@ -146,7 +153,8 @@ QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* net
         if (!list.isArray()) {
             co_return failed(Error::invalidData);
         }
-        for (const QJsonValue& entry : list.toArray()) {
+        const QJsonArray page = list.toArray();
+        for (const QJsonValue& entry : page) {
             const QJsonObject record = entry.toObject();
             if (record.contains(QLatin1StringView("serverErrorCode"))) {
                 co_return PublicFetchResult{std::nullopt, {std::nullopt, retryHint(record, {})}};
@@ -154,7 +162,15 @@ QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* net
             records.append(record);
         }
         marker = reply.value(QLatin1StringView("continuationMarker"));
-    } while (marker.isString() && records.size() < recordsWanted);
+        if (!marker.isString() || records.size() >= recordsWanted) {
+            break;
+        }
+        // A service that pages on without giving anything (an empty page, the same marker again)
+        // would otherwise be asked as fast as it answers, for as long as the program runs.
+        if (page.isEmpty() || pages >= recordsWanted) {
+            co_return failed(Error::invalidData);
+        }
+    }
     if (records.size() != 1) {
         co_return failed(Error::missingOrDuplicateRecord);
     }
