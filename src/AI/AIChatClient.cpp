@@ -73,6 +73,14 @@ AIChatResult AIChatClient::answerFrom(const QByteArray& body) {
 QCoro::Task<AIChatResult> AIChatClient::complete(ModelConfiguration configuration, QString key,
                                                  QList<ConversationMaterial> materials, QList<ChatTurn> history,
                                                  QString question, QPointer<AIRequestCancellation> cancellation) const {
+    return send(std::move(configuration), std::move(key), std::move(materials), std::move(history), std::move(question),
+                std::move(cancellation), std::nullopt);
+}
+
+QCoro::Task<AIChatResult> AIChatClient::send(ModelConfiguration configuration, QString key,
+                                             QList<ConversationMaterial> materials, QList<ChatTurn> history,
+                                             QString question, QPointer<AIRequestCancellation> cancellation,
+                                             std::optional<std::chrono::milliseconds> deadline) const {
     const std::shared_ptr<AIHttpSession> http = session;
     QFuture<ModelResult<AIChatRequest>> building = buildOffThread(configuration, key, materials, history, question);
     const ModelResult<AIChatRequest> built = co_await building;
@@ -82,8 +90,8 @@ QCoro::Task<AIChatResult> AIChatClient::complete(ModelConfiguration configuratio
     if (!built) {
         co_return AIChatFailure::of(*built.error());
     }
-    const AIHttpResponse response = co_await http->post(built->networkRequest(), built->body,
-                                                        std::chrono::seconds(built->timeoutSeconds), cancellation);
+    const AIHttpResponse response = co_await http->post(
+        built->networkRequest(), built->body, std::chrono::seconds(built->timeoutSeconds), cancellation, deadline);
     // A cancel wins even over an answer that has already arrived.
     if (cancellation && cancellation->isCancelled()) {
         co_return AIChatFailure::of(ChatTransportError::cancelled);
@@ -107,6 +115,8 @@ QCoro::Task<AIChatResult> AIChatClient::testConnection(ModelConfiguration config
                                                        QPointer<AIRequestCancellation> cancellation) const {
     configuration.systemPrompt.clear();
     configuration.historyTurns = 0;
-    AIChatResult result = co_await complete(configuration, key, {}, {}, testQuestion, cancellation);
-    co_return result;
+    // The user waits on the spinner: a service that keeps the exchange alive a byte at a time must
+    // not hold it for the session's quarter of an hour.
+    const std::chrono::seconds deadline(configuration.timeoutSeconds);
+    return send(std::move(configuration), std::move(key), {}, {}, testQuestion, std::move(cancellation), deadline);
 }
