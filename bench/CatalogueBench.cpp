@@ -3,6 +3,7 @@
 #include "Util/CappedHttp.h"
 
 #include <QCoro/QCoroTask>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -34,6 +35,61 @@ void BM_CatalogueEndlessPaging(benchmark::State& state) {
     state.counters["requests"] = double(requests);
 }
 
+// The loopback server on a thread of its own, so that its writing is not counted as the client's.
+class ServerThread {
+public:
+    explicit ServerThread(const QByteArray& json) {
+        thread.start();
+        context.moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            &context,
+            [this, json] {
+                server = new LoopbackHttpServer;
+                server->listen();
+                server->enqueue(LoopbackHttpServer::Response::json(200, json));
+                address = server->url(QStringLiteral("/ck"));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread() {
+        QMetaObject::invokeMethod(
+            &context, [this] { delete server; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    QUrl url() const { return address; }
+
+private:
+    QThread thread;
+    QObject context;
+    LoopbackHttpServer* server = nullptr;
+    QUrl address;
+};
+
+// One page of tiny records, as many as fit in the argument's KiB (up to the 1 MiB a page may
+// hold), without a marker: the time is the fetch, the CPU time the main thread's part of it.
+void BM_CatalogueLargePage(benchmark::State& state) {
+    const qsizetype size = qsizetype(state.range(0)) * 1024;
+    QByteArray page = "{\"records\":[";
+    const QByteArray record = R"({"a":[1,2,3,{"b":{}}]},)";
+    while (page.size() + record.size() + 2 <= size) {
+        page += record;
+    }
+    page.chop(1);
+    page += "]}";
+    for (auto _ : state) {
+        state.PauseTiming();
+        ServerThread server(page);
+        const std::unique_ptr<CappedHttp::Network> network(CappedHttp::makeNetwork(nullptr));
+        const PublicCloudClient client({QStringLiteral("iCloud.top.example.app"), QStringLiteral("Production"),
+                                        QStringLiteral("token"), server.url()});
+        state.ResumeTiming();
+        const PublicFetchResult result = QCoro::waitFor(client.fetch(network.get()));
+        benchmark::DoNotOptimize(result.value.has_value());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_CatalogueLargePage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CatalogueEndlessPaging)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
