@@ -1,9 +1,9 @@
 #include "Catalogue/PublicCloudClient.h"
+#include "LoopbackServerThread.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Util/CappedHttp.h"
 
 #include <QCoro/QCoroTask>
-#include <QThread>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -35,37 +35,6 @@ void BM_CatalogueEndlessPaging(benchmark::State& state) {
     state.counters["requests"] = double(requests);
 }
 
-// The loopback server on a thread of its own, so that its writing is not counted as the client's.
-class ServerThread {
-public:
-    explicit ServerThread(const QByteArray& json) {
-        thread.start();
-        context.moveToThread(&thread);
-        QMetaObject::invokeMethod(
-            &context,
-            [this, json] {
-                server = new LoopbackHttpServer;
-                server->listen();
-                server->enqueue(LoopbackHttpServer::Response::json(200, json));
-                address = server->url(QStringLiteral("/ck"));
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(
-            &context, [this] { delete server; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    QUrl url() const { return address; }
-
-private:
-    QThread thread;
-    QObject context;
-    LoopbackHttpServer* server = nullptr;
-    QUrl address;
-};
-
 // One page of tiny records, as many as fit in the argument's KiB (up to the 1 MiB a page may
 // hold), without a marker: the time is the fetch, the CPU time the main thread's part of it.
 void BM_CatalogueLargePage(benchmark::State& state) {
@@ -79,10 +48,10 @@ void BM_CatalogueLargePage(benchmark::State& state) {
     page += "]}";
     for (auto _ : state) {
         state.PauseTiming();
-        ServerThread server(page);
+        LoopbackServerThread server(LoopbackHttpServer::Response::json(200, page));
         const std::unique_ptr<CappedHttp::Network> network(CappedHttp::makeNetwork(nullptr));
         const PublicCloudClient client({QStringLiteral("iCloud.top.example.app"), QStringLiteral("Production"),
-                                        QStringLiteral("token"), server.url()});
+                                        QStringLiteral("token"), server.url(QStringLiteral("/ck"))});
         state.ResumeTiming();
         const PublicFetchResult result = QCoro::waitFor(client.fetch(network.get()));
         benchmark::DoNotOptimize(result.value.has_value());

@@ -21,6 +21,11 @@ QFuture<ModelResult<AIChatRequest>> buildOffThread(const ModelConfiguration& con
     return QtConcurrent::run([=] { return AIChatRequest::build(configuration, key, materials, history, question); });
 }
 
+// A service may answer with megabytes of JSON: it is read, and freed, off the interface thread.
+QFuture<AIChatResult> answerOffThread(const QByteArray& body) {
+    return QtConcurrent::run([body] { return AIChatClient::answerFrom(body); });
+}
+
 } // namespace
 
 AIChatClient::AIChatClient(std::shared_ptr<AIHttpSession> session) : session(std::move(session)) {}
@@ -108,7 +113,12 @@ QCoro::Task<AIChatResult> AIChatClient::send(ModelConfiguration configuration, Q
     if (response.bodyTooLarge) {
         co_return AIChatFailure::of(ModelError::invalidResponse);
     }
-    co_return answerFrom(response.body);
+    QFuture<AIChatResult> reading = answerOffThread(response.body);
+    AIChatResult answer = co_await reading;
+    if (cancellation && cancellation->isCancelled()) {
+        co_return AIChatFailure::of(ChatTransportError::cancelled);
+    }
+    co_return answer;
 }
 
 QCoro::Task<AIChatResult> AIChatClient::testConnection(ModelConfiguration configuration, QString key,
