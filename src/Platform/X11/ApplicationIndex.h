@@ -48,8 +48,8 @@ public:
     using Probe = std::function<Node(const QString& path)>;
     static Node probe(const QString& path);
 
-    // An id longer than this names no file (a file name holds 255 bytes); the lookup of one id
-    // looks at no more than `probeLimit` paths, whatever its dashes and the folders hold.
+    // An id longer than a file name may be is not looked up; the lookup of one id looks at no more
+    // than `probeLimit` paths, whatever its dashes and the folders hold.
     static constexpr qsizetype longestId = 255;
     static constexpr int probeLimit = 256;
 
