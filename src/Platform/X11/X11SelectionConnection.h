@@ -29,8 +29,8 @@ public:
     };
 
     static constexpr int answerTimeoutMs = 1000;
-    // What one request may take as a whole. A form of the size limit comes over in about a second on a busy machine;
-    // an owner that hands over its content slower than that is given up.
+    // What one request may take as a whole. A form of the size limit comes over in about a second, in about four
+    // with every core busy; an owner that hands over its content slower than that is given up.
     static constexpr int wholeReadMs = 5000;
     // A form larger than this is not read: it counts as not on offer, and the transfer is abandoned.
     static constexpr qsizetype maximumFormBytes = 64 * 1024 * 1024;
