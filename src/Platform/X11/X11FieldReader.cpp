@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 X11FieldReader::X11FieldReader() {
     qRegisterMetaType<X11FieldReader::Forms>();
