@@ -1,0 +1,498 @@
+#include "Util/HtmlStyleCost.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace HtmlStyleCost {
+
+namespace {
+
+// What the importer spends on each, in steps: measured on Qt 6.4 by bench/HtmlImportBench.cpp, rounded up.
+// Every visit of an ancestor goes over every sheet.
+constexpr double perSheetVisit = 1.25;
+// A rule that matches is copied into an ordered map, and its declarations into the element's; each declaration's
+// value is read the first time it is applied.
+constexpr double perMatch = 8;
+constexpr double perDeclaration = 0.25;
+constexpr double perDeclarationRead = 50;
+constexpr double perNameCharacter = 1.0 / 32;
+// Comparing two strings of different lengths, and one character of two.
+constexpr double perComparison = 0.05;
+constexpr double perCharacter = 0.005;
+// Stepping back to an earlier sibling first looks the element up in its parent's list of children.
+constexpr double perChildSearched = 0.01;
+constexpr double perParsedCharacter = 2;
+// Each escape in a sheet moves the rest of its text.
+constexpr double perEscapedCharacter = 1.0 / 2048;
+
+// White space as style sheets have it.
+bool isSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+double parseSteps(qint64 length, qint64 escapes) {
+    return perParsedCharacter * double(length) + perEscapedCharacter * double(escapes) * double(length);
+}
+
+} // namespace
+
+Step Step::of(qsizetype nameLength, qsizetype attributeCount, qsizetype attributeCharacters) {
+    return {1 + perNameCharacter * double(nameLength), perComparison * double(1 + 2 * attributeCount),
+            perCharacter * double(attributeCharacters)};
+}
+
+Step Step::selector(qint64 parts, qint64 nameCharacters, qint64 valueCharacters, qint64 soughtCharacters) {
+    return {1 + perCharacter * double(valueCharacters),
+            double(parts) + perCharacter / perComparison * double(nameCharacters), double(parts + soughtCharacters)};
+}
+
+Step Step::siblingSearch(qint64 earlierSiblings) {
+    return {perChildSearched * double(earlierSiblings) * double(earlierSiblings + 1) / 2, 0, 0};
+}
+
+Work::Selectors& Work::Selectors::operator+=(const Selectors& other) {
+    tried += other.tried;
+    climbing += other.climbing;
+    stepping += other.stepping;
+    matches += other.matches;
+    declarations += other.declarations;
+    return *this;
+}
+
+Work::Selectors Work::Selectors::operator*(double times) const {
+    return {tried * times, climbing * times, stepping * times, matches * times, declarations * times};
+}
+
+double Work::Selectors::on(const Elements& elements) const {
+    return tried * elements.self + climbing * elements.above + stepping * elements.siblings +
+           (perMatch * matches + perDeclaration * declarations) * elements.elements;
+}
+
+void Work::styleTextBegins() {
+    styleTextEnds();
+    reading = true;
+    parses = 0;
+    length = 0;
+    escapes = 0;
+    inComment = false;
+    quote = QChar();
+    escaped = false;
+    previous = QChar();
+    blocks.clear();
+    unusedMediaDepth = 0;
+    resetSegment();
+}
+
+void Work::styleText(QStringView text) {
+    for (const QChar c : text) {
+        ++length;
+        if (c == u'\\') {
+            ++escapes;
+        }
+        character(c);
+    }
+}
+
+void Work::sheetParsed() {
+    ++parses;
+    ++sheets;
+    parsing += parseSteps(length, escapes);
+}
+
+void Work::styleTextEnds() {
+    if (!reading) {
+        return;
+    }
+    while (!blocks.isEmpty()) {
+        blockCloses();
+    }
+    const auto fold = [this](auto& pending, auto& filed) {
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            Selectors folded = it->total * double(parses);
+            folded += it->done * -1.0;
+            filed[it.key()] += folded;
+        }
+        pending.clear();
+    };
+    fold(pendingTried, filedTried);
+    fold(pendingMatching, filedMatching);
+    reading = false;
+}
+
+void Work::styleAttribute(QStringView value) {
+    parsing += parseSteps(value.size(), value.count(u'\\'));
+}
+
+void Work::element(const Element& element) {
+    const double times = double(element.elements);
+    const auto add = [&](Elements& sum) {
+        sum.self += element.self * times;
+        sum.above += element.above * times;
+        sum.siblings += element.siblings * times;
+        sum.elements += times;
+    };
+    add(all);
+    for (const Key& key : element.keys) {
+        add(elementsByKey[key]);
+    }
+}
+
+void Work::finish() {
+    if (reading) {
+        sheetParsed();
+        styleTextEnds();
+    }
+}
+
+double Work::steps() const {
+    double total = parsing + perSheetVisit * double(sheets + 1) * all.elements;
+    for (auto it = filedTried.cbegin(); it != filedTried.cend(); ++it) {
+        if (it.key().kind == Key::Kind::every) {
+            total += it->on(all);
+        } else if (const auto found = elementsByKey.constFind(it.key()); found != elementsByKey.cend()) {
+            total += it->on(*found);
+        }
+    }
+    for (auto it = filedMatching.cbegin(); it != filedMatching.cend(); ++it) {
+        total += perDeclarationRead * it->declarations + matching(it.key(), *it);
+    }
+    return total;
+}
+
+// Each key of the filter bounds where the selectors may match: the one found on the fewest elements bounds it best.
+double Work::matching(const Filter& filter, const Selectors& selectors) const {
+    if (filter.keys.isEmpty()) {
+        return selectors.on(all);
+    }
+    double least = std::numeric_limits<double>::infinity();
+    for (const Key& key : filter.keys) {
+        const auto found = elementsByKey.constFind(key);
+        least = std::min(least, found == elementsByKey.cend() ? 0.0 : selectors.on(*found));
+    }
+    return least;
+}
+
+void Work::character(QChar c) {
+    if (inComment) {
+        if (c == u'/' && previous == u'*') {
+            inComment = false;
+            // A comment reads as white space between the parts of a selector.
+            previous = QChar();
+            if (!atRule) {
+                selectorCharacter(u' ');
+            }
+            return;
+        }
+        previous = c;
+        return;
+    }
+    if (!quote.isNull()) {
+        if (escaped) {
+            escaped = false;
+        } else if (c == u'\\') {
+            escaped = true;
+        } else if (c == quote) {
+            quote = QChar();
+        }
+        if (brackets > 0) {
+            ++selector.valueCharacters;
+            selector.soughtCharacters += selector.searched ? 1 : 0;
+        }
+        previous = c;
+        return;
+    }
+    if (c == u'*' && previous == u'/') {
+        inComment = true;
+        previous = QChar();
+        return;
+    }
+    if (c == u'{') {
+        blockOpens();
+    } else if (c == u'}') {
+        blockCloses();
+    } else if (c == u';') {
+        segmentEnds();
+    } else {
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+        }
+        if (!isSpace(c)) {
+            if (segmentEmpty && c == u'@') {
+                atRule = true;
+            }
+            segmentEmpty = false;
+        }
+        if (atRule) {
+            atRuleText += c;
+        } else {
+            selectorCharacter(c);
+        }
+    }
+    previous = c;
+}
+
+void Work::endCompound() {
+    Selector& s = selector;
+    const Step compound = Step::selector(s.parts, s.nameCharacters, s.valueCharacters, s.soughtCharacters);
+    s.widest = {std::max(s.widest.base, compound.base), std::max(s.widest.lookups, compound.lookups),
+                std::max(s.widest.characters, compound.characters)};
+    s.parts = 0;
+    s.nameCharacters = 0;
+    s.valueCharacters = 0;
+    s.soughtCharacters = 0;
+}
+
+void Work::startCompound() {
+    endCompound();
+    selector.name.clear();
+    selector.id.clear();
+    selector.className.clear();
+    selector.attribute.clear();
+    selector.anyElement = false;
+    selector.escapes = false;
+    selector.atCompoundStart = true;
+    selector.part = Selector::Part::none;
+}
+
+void Work::selectorCharacter(QChar c) {
+    Selector& s = selector;
+    using Part = Selector::Part;
+    if (c == u'\\') {
+        s.escapes = true;
+    }
+    if (brackets > 0) {
+        if (c == u'[') {
+            ++brackets;
+        } else if (c == u']') {
+            --brackets;
+            s.part = Part::none;
+            s.inValue = false;
+        } else if (s.inValue) {
+            ++s.valueCharacters;
+            s.soughtCharacters += s.searched ? 1 : 0;
+        } else if (QStringView(u"=~|^$*").contains(c)) {
+            // The operator; anything but one the scan knows leaves the name unread.
+            s.part = Part::none;
+            s.searched = s.searched || c == u'*';
+            s.inValue = c == u'=';
+            s.escapes = s.escapes || c == u'|';
+        } else if (isSpace(c)) {
+            s.part = s.part == Part::attribute && s.attribute.isEmpty() ? Part::attribute : Part::none;
+        } else {
+            ++s.nameCharacters;
+            if (s.part == Part::attribute) {
+                s.attribute += c;
+            }
+        }
+        return;
+    }
+    if (parentheses > 0) {
+        if (c == u'(') {
+            ++parentheses;
+        } else if (c == u')') {
+            --parentheses;
+        }
+        return;
+    }
+    if (c == u',') {
+        endSelector();
+        return;
+    }
+    if (isSpace(c)) {
+        if (!s.empty) {
+            s.pendingSpace = true;
+        }
+        s.part = Part::none;
+        return;
+    }
+    if (c == u'>' || c == u'+' || c == u'~') {
+        s.climbs = true;
+        s.stepsBack = s.stepsBack || c != u'>';
+        s.pendingSpace = false;
+        startCompound();
+        return;
+    }
+    if (s.pendingSpace) {
+        s.climbs = true;
+        s.pendingSpace = false;
+        startCompound();
+    }
+    s.empty = false;
+    const bool compoundStart = s.atCompoundStart;
+    s.atCompoundStart = false;
+    switch (c.unicode()) {
+    case u'[':
+        ++brackets;
+        ++s.parts;
+        s.searched = false;
+        s.inValue = false;
+        // The first attribute named is the one looked for.
+        s.part = s.attribute.isEmpty() ? Part::attribute : Part::none;
+        return;
+    case u'(':
+        ++parentheses;
+        return;
+    case u'.':
+        // A class is a word of the attribute "class", an id the value of "id".
+        ++s.parts;
+        s.nameCharacters += 5;
+        s.part = s.className.isEmpty() ? Part::className : Part::value;
+        return;
+    case u'#':
+        ++s.parts;
+        s.nameCharacters += 2;
+        s.part = s.id.isEmpty() ? Part::id : Part::value;
+        return;
+    case u':':
+        s.part = Part::pseudo;
+        return;
+    default:
+        break;
+    }
+    // What the scan does not read as part of a name leaves the element name unknown.
+    if (c == u'*' || c == u'|' || c == u'\\' || c == u'"' || c == u'\'' || c == u'/' || c == u')' || c == u']') {
+        s.anyElement = true;
+        if (s.part == Part::name) {
+            s.part = Part::none;
+        }
+        return;
+    }
+    if (compoundStart && s.part == Part::none && !s.anyElement) {
+        s.part = Part::name;
+    }
+    switch (s.part) {
+    case Part::name:
+        s.name += c;
+        break;
+    case Part::className:
+        ++s.valueCharacters;
+        s.className += c;
+        break;
+    case Part::id:
+        ++s.valueCharacters;
+        s.id += c;
+        break;
+    case Part::value:
+        ++s.valueCharacters;
+        break;
+    case Part::attribute:
+    case Part::pseudo:
+        break;
+    case Part::none:
+        s.anyElement = true;
+        break;
+    }
+}
+
+void Work::endSelector() {
+    endCompound();
+    const Selector& s = selector;
+    if (!s.empty) {
+        // Where the importer tries it: under its id, else its element name, else everywhere.
+        Key tried;
+        if (!s.escapes && !s.id.isEmpty()) {
+            tried = {Key::Kind::id, s.id};
+        } else if (!s.escapes && !s.anyElement && !s.name.isEmpty()) {
+            tried = {Key::Kind::name, s.name.toLower()};
+        }
+        // Where it may match: on elements that have all of these.
+        Filter matched;
+        if (!s.escapes) {
+            if (!s.anyElement && !s.name.isEmpty()) {
+                matched.keys.append({Key::Kind::name, s.name.toLower()});
+            }
+            if (!s.id.isEmpty()) {
+                matched.keys.append({Key::Kind::id, s.id});
+            }
+            if (!s.className.isEmpty()) {
+                matched.keys.append({Key::Kind::className, s.className});
+            }
+            if (!s.attribute.isEmpty()) {
+                matched.keys.append({Key::Kind::attribute, s.attribute.toLower()});
+            }
+        }
+        segmentSelectors.append({std::move(tried), std::move(matched), s.widest, s.climbs, s.stepsBack});
+    }
+    selector = Selector{};
+    brackets = 0;
+    parentheses = 0;
+}
+
+template <typename Where>
+void Work::file(QHash<Where, Deferred>& pending, const Where& where, const Selectors& selectors, qint64 parses) {
+    Deferred& sum = pending[where];
+    sum.total += selectors;
+    sum.done += selectors * double(parses);
+}
+
+void Work::blockOpens() {
+    if (atRule || segmentEmpty) {
+        const bool unused = unusedMediaDepth > 0 || (atRuleText.startsWith(u"@media", Qt::CaseInsensitive) &&
+                                                     !atRuleText.contains(u"screen", Qt::CaseInsensitive));
+        blocks.append({std::nullopt, unused});
+        unusedMediaDepth += unused ? 1 : 0;
+        resetSegment();
+        return;
+    }
+    endSelector();
+    OpenRule rule;
+    // Rules in another block (a media rule's, or a misplaced one) are tried on every element.
+    const bool nested = !blocks.isEmpty();
+    if (unusedMediaDepth == 0) {
+        for (const Read& read : std::as_const(segmentSelectors)) {
+            Selectors tried;
+            tried.tried = read.weight;
+            file(pendingTried, nested ? Key{} : read.tried, tried, parses);
+            Selectors matching;
+            if (read.climbs) {
+                matching.climbing = read.weight;
+            }
+            if (read.stepsBack) {
+                matching.stepping = read.weight;
+            }
+            matching.matches = 1;
+            file(pendingMatching, read.matched, matching, parses);
+            ++rule.filters[read.matched];
+        }
+    }
+    blocks.append({std::move(rule), unusedMediaDepth > 0});
+    unusedMediaDepth += unusedMediaDepth > 0 ? 1 : 0;
+    resetSegment();
+}
+
+void Work::segmentEnds() {
+    if (!segmentEmpty && !blocks.isEmpty() && blocks.last().rule) {
+        blocks.last().rule->declarations += 1;
+        blocks.last().rule->declarationsDone += double(parses);
+    }
+    resetSegment();
+}
+
+void Work::blockCloses() {
+    segmentEnds();
+    if (!blocks.isEmpty()) {
+        const Block& block = blocks.last();
+        if (const std::optional<OpenRule>& rule = block.rule) {
+            for (auto it = rule->filters.cbegin(); it != rule->filters.cend(); ++it) {
+                Deferred& sum = pendingMatching[it.key()];
+                sum.total.declarations += double(it.value()) * rule->declarations;
+                sum.done.declarations += double(it.value()) * rule->declarationsDone;
+            }
+        }
+        unusedMediaDepth -= block.unusedMedia ? 1 : 0;
+        blocks.removeLast();
+    }
+    resetSegment();
+}
+
+void Work::resetSegment() {
+    segmentEmpty = true;
+    atRule = false;
+    atRuleText.clear();
+    selector = Selector{};
+    segmentSelectors.clear();
+    brackets = 0;
+    parentheses = 0;
+}
+
+} // namespace HtmlStyleCost
