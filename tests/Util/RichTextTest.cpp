@@ -172,6 +172,28 @@ private Q_SLOTS:
         QCOMPARE(text->string().count(u'\n'), 29999);
     }
 
+    // Documents that cannot be imported in time must not keep the imports from others: right after two of them (as
+    // many as run at once), an ordinary document still imports.
+    void importAfterOthers_data() {
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("imports that ran out of time") << QByteArray("<p>paragraph</p>").repeated(200000) << 300;
+        QTest::newRow("style sheets past the budget")
+            << QByteArray("<style>") + QByteArray("p{color:red}</x>").repeated(1000) + QByteArray("</style><p>x")
+            << 2000;
+    }
+
+    void importAfterOthers() {
+        QFETCH(QByteArray, other);
+        QFETCH(int, timeout);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(RichText::fromHTML(other, std::chrono::milliseconds(timeout)), std::nullopt);
+        }
+        const std::optional<AttributedText> text = RichText::fromHTML("<p>a <b>b</b></p>", patience);
+        QVERIFY(text);
+        QCOMPARE(describe(*text), (QStringList{QStringLiteral("a ||"), QStringLiteral("b|b|")}));
+    }
+
     // Each row sits at a limit or just past it; the shapes past a limit are those that keep Qt's importer busy.
     void importLimits_data() {
         QTest::addColumn<QString>("html");
