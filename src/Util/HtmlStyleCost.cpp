@@ -12,7 +12,7 @@ namespace {
 constexpr double perSheetVisit = 1.25;
 // A rule that matches is copied into an ordered map, and its declarations into the element's; each declaration's
 // value is read the first time it is applied.
-constexpr double perMatch = 8;
+constexpr double perMatch = 12;
 constexpr double perDeclaration = 0.25;
 constexpr double perDeclarationRead = 50;
 constexpr double perNameCharacter = 1.0 / 32;
