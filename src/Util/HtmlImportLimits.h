@@ -22,7 +22,7 @@ inline constexpr qint64 maximumTableCells = 200'000;
 // the importer merges each such cell on its own, and every merge goes over the whole grid.
 inline constexpr qint64 maximumMergeWork = 8'000'000;
 // The work of style sheets, in steps of about a tenth of a microsecond (HtmlStyleCost).
-inline constexpr double maximumStyleWork = 10'000'000;
+inline constexpr double maximumStyleWork = 8'000'000;
 
 bool withinLimits(QStringView html);
 
