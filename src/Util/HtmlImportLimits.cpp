@@ -248,7 +248,10 @@ private:
             listItems.removeLast();
         }
         // Like the importer, an end tag closes the innermost open element of its name and those inside it; one that
-        // matches nothing is ignored.
+        // matches nothing is ignored. Looked up first, so that a run of such end tags costs no walk down the tree.
+        if (openNames.value(name) == 0) {
+            return false;
+        }
         qsizetype found = open.size() - 1;
         while (found >= 0 && open.at(found).name != name) {
             --found;
@@ -292,8 +295,12 @@ private:
                 keys.append({Key::Kind::id, value});
             } else if (attribute == u"class") {
                 // Classes are words between spaces, other white space included.
+                QSet<QStringView> words;
                 for (const QStringView word : QStringView(value).split(u' ', Qt::SkipEmptyParts)) {
-                    keys.append({Key::Kind::className, word.toString()});
+                    if (!words.contains(word)) {
+                        words.insert(word);
+                        keys.append({Key::Kind::className, word.toString()});
+                    }
                 }
             }
         }
@@ -325,20 +332,19 @@ private:
                 close();
             }
         };
-        const auto isOpen = [&](QStringView element) {
-            return std::any_of(open.cbegin(), open.cend(), [&](const Open& o) { return o.name == element; });
-        };
+        const auto isOpen = [&](const QString& element) { return openNames.value(element) > 0; };
         const auto implied = [&](const QString& element) {
             return openElement(element, {{HtmlStyleCost::Key::Kind::name, element}},
                                HtmlStyleCost::Step::of(element.size(), 0, 0));
         };
         if (name == u"td" || name == u"th") {
-            if (!isOpen(u"tr") && (!implied(QStringLiteral("table")) || !implied(QStringLiteral("tr")))) {
+            if (!isOpen(QStringLiteral("tr")) &&
+                (!implied(QStringLiteral("table")) || !implied(QStringLiteral("tr")))) {
                 return false;
             }
             closeTo({u"tr"});
         } else if (name == u"tr") {
-            if (!isOpen(u"table") && !implied(QStringLiteral("table"))) {
+            if (!isOpen(QStringLiteral("table")) && !implied(QStringLiteral("table"))) {
                 return false;
             }
             closeTo({u"table", u"thead", u"tbody", u"tfoot"});
@@ -386,12 +392,14 @@ private:
             ++parent.children;
             parent.childSteps += self;
         }
+        ++openNames[element.name];
         open.append(std::move(element));
         return open.size() <= HtmlImportLimits::maximumDepth;
     }
 
     void close() {
         const Open closed = open.takeLast();
+        --openNames[closed.name];
         style.element({closed.keys, closed.elements, closed.self, closed.above, closed.siblings});
         if (!open.isEmpty()) {
             open.last().elements += closed.elements;
@@ -493,6 +501,8 @@ private:
 
     MarkupReader reader;
     QList<Open> open;
+    // How many elements of each name are open.
+    QHash<QString, int> openNames;
     HtmlStyleCost::Work style;
     QList<Table> tables;
     Table whole;

@@ -103,7 +103,7 @@ void Work::styleTextEnds() {
     if (!reading) {
         return;
     }
-    while (!blocks.isEmpty()) {
+    while (!blocks.empty()) {
         blockCloses();
     }
     const auto fold = [this](auto& pending, auto& filed) {
@@ -411,7 +411,15 @@ void Work::endSelector() {
                 matched.keys.append({Key::Kind::attribute, s.attribute.toLower()});
             }
         }
-        segmentSelectors.append({std::move(tried), std::move(matched), s.widest, s.climbs, s.stepsBack});
+        segmentTried[tried] += s.widest;
+        Selectors& matching = segmentMatching[matched];
+        if (s.climbs) {
+            matching.climbing += s.widest;
+        }
+        if (s.stepsBack) {
+            matching.stepping += s.widest;
+        }
+        matching.matches += 1;
     }
     selector = Selector{};
     brackets = 0;
@@ -429,7 +437,7 @@ void Work::blockOpens() {
     if (atRule || segmentEmpty) {
         const bool unused = unusedMediaDepth > 0 || (atRuleText.startsWith(u"@media", Qt::CaseInsensitive) &&
                                                      !atRuleText.contains(u"screen", Qt::CaseInsensitive));
-        blocks.append({std::nullopt, unused});
+        blocks.push_back({std::nullopt, unused});
         unusedMediaDepth += unused ? 1 : 0;
         resetSegment();
         return;
@@ -437,41 +445,35 @@ void Work::blockOpens() {
     endSelector();
     OpenRule rule;
     // Rules in another block (a media rule's, or a misplaced one) are tried on every element.
-    const bool nested = !blocks.isEmpty();
+    const bool nested = !blocks.empty();
     if (unusedMediaDepth == 0) {
-        for (const Read& read : std::as_const(segmentSelectors)) {
+        for (auto it = segmentTried.cbegin(); it != segmentTried.cend(); ++it) {
             Selectors tried;
-            tried.tried = read.weight;
-            file(pendingTried, nested ? Key{} : read.tried, tried, parses);
-            Selectors matching;
-            if (read.climbs) {
-                matching.climbing = read.weight;
-            }
-            if (read.stepsBack) {
-                matching.stepping = read.weight;
-            }
-            matching.matches = 1;
-            file(pendingMatching, read.matched, matching, parses);
-            ++rule.filters[read.matched];
+            tried.tried = it.value();
+            file(pendingTried, nested ? Key{} : it.key(), tried, parses);
+        }
+        for (auto it = segmentMatching.cbegin(); it != segmentMatching.cend(); ++it) {
+            file(pendingMatching, it.key(), it.value(), parses);
+            rule.filters[it.key()] += qint64(it->matches);
         }
     }
-    blocks.append({std::move(rule), unusedMediaDepth > 0});
+    blocks.push_back({std::move(rule), unusedMediaDepth > 0});
     unusedMediaDepth += unusedMediaDepth > 0 ? 1 : 0;
     resetSegment();
 }
 
 void Work::segmentEnds() {
-    if (!segmentEmpty && !blocks.isEmpty() && blocks.last().rule) {
-        blocks.last().rule->declarations += 1;
-        blocks.last().rule->declarationsDone += double(parses);
+    if (!segmentEmpty && !blocks.empty() && blocks.back().rule) {
+        blocks.back().rule->declarations += 1;
+        blocks.back().rule->declarationsDone += double(parses);
     }
     resetSegment();
 }
 
 void Work::blockCloses() {
     segmentEnds();
-    if (!blocks.isEmpty()) {
-        const Block& block = blocks.last();
+    if (!blocks.empty()) {
+        const Block& block = blocks.back();
         if (const std::optional<OpenRule>& rule = block.rule) {
             for (auto it = rule->filters.cbegin(); it != rule->filters.cend(); ++it) {
                 Deferred& sum = pendingMatching[it.key()];
@@ -480,7 +482,7 @@ void Work::blockCloses() {
             }
         }
         unusedMediaDepth -= block.unusedMedia ? 1 : 0;
-        blocks.removeLast();
+        blocks.pop_back();
     }
     resetSegment();
 }
@@ -490,7 +492,8 @@ void Work::resetSegment() {
     atRule = false;
     atRuleText.clear();
     selector = Selector{};
-    segmentSelectors.clear();
+    segmentTried.clear();
+    segmentMatching.clear();
     brackets = 0;
     parentheses = 0;
 }

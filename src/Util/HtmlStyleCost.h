@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
 
 // What Qt's HTML import spends on style sheets, counted in one pass over the document.
 //
@@ -62,6 +63,12 @@ struct Key {
 inline size_t qHash(const Key& key, size_t seed = 0) {
     return qHashMulti(seed, int(key.kind), key.text);
 }
+
+} // namespace HtmlStyleCost
+
+Q_DECLARE_TYPEINFO(HtmlStyleCost::Key, Q_RELOCATABLE_TYPE);
+
+namespace HtmlStyleCost {
 
 // What an element must have for a selector to match it: each of these keys (every element when there are none).
 struct Filter {
@@ -200,22 +207,16 @@ private:
     bool segmentEmpty = true;
     bool atRule = false;
     Selector selector;
-    // The selectors of the segment read so far, by where they are tried and where they may match.
-    struct Read {
-        Key tried;
-        Filter matched;
-        Step weight;
-        bool climbs = false;
-        bool stepsBack = false;
-    };
-    QList<Read> segmentSelectors;
+    // The selectors of the segment read so far: their steps by where they are tried, and by where they may match.
+    QHash<Key, Step> segmentTried;
+    QHash<Filter, Selectors> segmentMatching;
     // The open blocks: a rule's, or an at-rule's.
     struct Block {
         std::optional<OpenRule> rule;
         // A media rule the importer never applies: it only reads those for the screen.
         bool unusedMedia = false;
     };
-    QList<Block> blocks;
+    std::vector<Block> blocks;
     // Blocks open inside an unused media rule, itself included.
     int unusedMediaDepth = 0;
     QString atRuleText;
