@@ -324,6 +324,10 @@ private Q_SLOTS:
                    (QStringLiteral("i i i ") + longName + QStringLiteral("{color:red}\n")).repeated(20) +
                    QStringLiteral("</style>") + (u'<' + longName + u'>').repeated(40) + repeat("<b>x</b>", 20)
             << false;
+        QTest::newRow("style text spelled in character references")
+            << QStringLiteral("<style>") + repeat("p&#123;color:red&#125;</x>", 1000) + QStringLiteral("</style>") +
+                   repeat("<p>x", 10)
+            << false;
         QTest::newRow("escapes in a style attribute")
             << QStringLiteral("<p style=\"") + repeat("\\41", 300000) + QStringLiteral("\">x</p>") << false;
         // HTML has no content in these, but the importer nests what follows inside them.
@@ -340,6 +344,11 @@ private Q_SLOTS:
                    QStringLiteral("</style>") + repeat("<div>", 60) + repeat("<span>x</span>", 400)
             << true;
         QTest::newRow("an e-mail's style sheet") << emailWithStyleSheet() << true;
+        // Word writes its style sheet inside a comment, which the importer skips.
+        QTest::newRow("a style sheet inside a comment")
+            << QStringLiteral("<style><!--") + repeat("p.MsoNormal, li.MsoNormal {margin:0cm; font-size:11pt}\n", 300) +
+                   QStringLiteral("--></style>") + repeat("<p class=MsoNormal>x</p>", 7000)
+            << true;
         // Tags cut off by the end of the text.
         QTest::newRow("bare <style") << QStringLiteral("<style") << true;
         QTest::newRow("bare <script") << QStringLiteral("<script") << true;
