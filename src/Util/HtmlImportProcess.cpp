@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -45,6 +46,8 @@ constexpr quint32 refused = 1;
 constexpr qint64 answerBytesPerCharacter = 32;
 constexpr qint64 answerAllowance = qint64(1) << 20;
 constexpr qint64 requestLimit = qint64(64) << 20;
+// The helper's heap: far above what the largest document the checks admit needs.
+constexpr rlim_t dataLimit = rlim_t(2) << 30;
 
 struct RequestHeader {
     quint32 magic = 0;
@@ -435,6 +438,9 @@ int HtmlImportProcess::serve(int socket, qint64 parent, const std::function<Attr
     if (parent > 0 && qint64(::getppid()) != parent) {
         return 0;
     }
+    // A document that makes the importer allocate without end ends the helper, not the desktop's memory.
+    const rlimit memory{dataLimit, dataLimit};
+    ::setrlimit(RLIMIT_DATA, &memory);
     for (;;) {
         RequestHeader request;
         if (!readAll(socket, &request, sizeof request)) {
