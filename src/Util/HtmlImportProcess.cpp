@@ -1,11 +1,11 @@
 #include "Util/HtmlImportProcess.h"
 
+#include "Util/HtmlImportWire.h"
+
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QList>
 
 #include <cerrno>
@@ -17,10 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,65 +33,14 @@ constexpr int helpers = 2;
 constexpr auto idleLimit = std::chrono::seconds(30);
 // A helper ends itself this long after its import's deadline, should nothing have ended it.
 constexpr auto selfLimitMargin = std::chrono::seconds(1);
-constexpr quint32 magic = 0x51464849;
-// The form of requests and answers; a helper of another version answers none.
-constexpr quint32 protocol = 1;
-constexpr quint32 answered = 0;
-constexpr quint32 refused = 1;
 // An answer larger than this is not read: no text imported from the request is that large, and reading it would cost
 // what the helper spent making it.
 constexpr qint64 answerBytesPerCharacter = 32;
 constexpr qint64 answerAllowance = qint64(1) << 20;
-constexpr qint64 requestLimit = qint64(64) << 20;
-// The helper's heap: far above what the largest document the checks admit needs.
-constexpr rlim_t dataLimit = rlim_t(2) << 30;
 
-struct RequestHeader {
-    quint32 magic = 0;
-    quint32 protocol = 0;
-    qint64 budgetMilliseconds = 0;
-    qint64 bytes = 0;
-};
-
-struct AnswerHeader {
-    quint32 magic = 0;
-    quint32 status = 0;
-    qint64 bytes = 0;
-};
-
-// Moves `size` bytes with `move` (a read or a write), piece by piece, once `ready` says the next piece can move;
-// false when either gives up or the other side is gone.
-template <typename Ready, typename Move> bool moveAll(char* data, qint64 size, Ready ready, Move move) {
-    while (size > 0) {
-        if (!ready()) {
-            return false;
-        }
-        const ssize_t moved = move(data, size_t(size));
-        if (moved < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (moved <= 0) {
-            return false;
-        }
-        data += moved;
-        size -= moved;
-    }
-    return true;
-}
-
-bool always() {
-    return true;
-}
-
-bool readAll(int fd, void* data, qint64 size) {
-    return moveAll(static_cast<char*>(data), size, always,
-                   [fd](char* at, size_t left) { return ::read(fd, at, left); });
-}
-
-bool writeAll(int fd, const void* data, qint64 size) {
-    return moveAll(const_cast<char*>(static_cast<const char*>(data)), size, always,
-                   [fd](const char* at, size_t left) { return ::write(fd, at, left); });
-}
+using HtmlImportWire::AnswerHeader;
+using HtmlImportWire::moveAll;
+using HtmlImportWire::RequestHeader;
 
 class Imports;
 
@@ -259,8 +205,8 @@ private:
             }
         }
         RequestHeader header;
-        header.magic = magic;
-        header.protocol = protocol;
+        header.magic = HtmlImportWire::magic;
+        header.protocol = HtmlImportWire::protocol;
         header.budgetMilliseconds =
             std::chrono::ceil<std::chrono::milliseconds>(job.deadline - Clock::now() + selfLimitMargin).count();
         header.bytes = source->size() * qint64(sizeof(QChar));
@@ -352,8 +298,8 @@ QString Helper::start(const QString& program) {
 std::optional<QByteArray> Helper::exchange(const QByteArray& request, Clock::time_point deadline, qint64 answerLimit) {
     AnswerHeader header;
     if (!send(request.constData(), request.size(), deadline) ||
-        !receive(reinterpret_cast<char*>(&header), sizeof header, deadline) || header.magic != magic ||
-        header.status != answered || header.bytes < 0 || header.bytes > answerLimit) {
+        !receive(reinterpret_cast<char*>(&header), sizeof header, deadline) || header.magic != HtmlImportWire::magic ||
+        header.status != HtmlImportWire::answered || header.bytes < 0 || header.bytes > answerLimit) {
         stop();
         return std::nullopt;
     }
@@ -429,126 +375,4 @@ int HtmlImportProcess::running() {
 
 QList<qint64> HtmlImportProcess::helpers() {
     return Imports::shared().helperProcesses();
-}
-
-int HtmlImportProcess::serve(int socket, qint64 parent, const std::function<AttributedText(const QString&)>& import) {
-    // Ended with the thread that started it, even in the middle of an import: that thread lives as long as the
-    // program.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (parent > 0 && qint64(::getppid()) != parent) {
-        return 0;
-    }
-    // A document that makes the importer allocate without end ends the helper, not the desktop's memory.
-    const rlimit memory{dataLimit, dataLimit};
-    ::setrlimit(RLIMIT_DATA, &memory);
-    for (;;) {
-        RequestHeader request;
-        if (!readAll(socket, &request, sizeof request)) {
-            return 0;
-        }
-        if (request.magic != magic || request.protocol != protocol || request.bytes < 0 ||
-            request.bytes > requestLimit || request.bytes % qint64(sizeof(QChar)) != 0) {
-            const AnswerHeader refusal{magic, refused, 0};
-            writeAll(socket, &refusal, sizeof refusal);
-            return 2;
-        }
-        QString source(qsizetype(request.bytes / qint64(sizeof(QChar))), Qt::Uninitialized);
-        if (!readAll(socket, source.data(), request.bytes)) {
-            return 0;
-        }
-        // Should the program fail to end an import that runs late, the helper ends itself (SIGALRM).
-        const qint64 budget = std::max<qint64>(request.budgetMilliseconds, 1);
-        itimerval limit{};
-        limit.it_value.tv_sec = time_t(budget / 1000);
-        limit.it_value.tv_usec = suseconds_t(budget % 1000 * 1000);
-        ::setitimer(ITIMER_REAL, &limit, nullptr);
-        const QByteArray answer = encode(import(source));
-        const itimerval stopped{};
-        ::setitimer(ITIMER_REAL, &stopped, nullptr);
-        const AnswerHeader header{magic, answered, answer.size()};
-        if (!writeAll(socket, &header, sizeof header) || !writeAll(socket, answer.constData(), answer.size())) {
-            return 0;
-        }
-    }
-}
-
-QByteArray HtmlImportProcess::encode(const AttributedText& text) {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << qint64(text.runs.size());
-    for (const TextRun& run : text.runs) {
-        const TextAttributes& a = run.attributes;
-        out << run.text << a.bold << a.italic << qint32(a.underline) << qint32(a.strikethrough) << a.link.has_value()
-            << a.link.value_or(QString()) << a.fontFamily.has_value() << a.fontFamily.value_or(QString())
-            << a.pointSize.has_value() << a.pointSize.value_or(0.0);
-    }
-    out << qint64(text.paragraphs.size());
-    for (const ParagraphAttributes& paragraph : text.paragraphs) {
-        out << qint32(paragraph.headingLevel) << qint32(paragraph.list) << qint32(paragraph.listLevel);
-    }
-    return bytes;
-}
-
-std::optional<AttributedText> HtmlImportProcess::decode(QByteArrayView bytes) {
-    QByteArray copy = bytes.toByteArray();
-    QDataStream in(&copy, QIODevice::ReadOnly);
-    in.setVersion(QDataStream::Qt_6_4);
-    AttributedText text;
-    // Each run and each paragraph takes some bytes: a count larger than the bytes is a damaged answer.
-    qint64 runs = -1;
-    in >> runs;
-    if (runs < 0 || runs > bytes.size()) {
-        return std::nullopt;
-    }
-    for (qint64 i = 0; i < runs && in.status() == QDataStream::Ok; ++i) {
-        QString piece;
-        TextAttributes a;
-        qint32 underline = 0;
-        qint32 strikethrough = 0;
-        bool hasLink = false;
-        QString link;
-        bool hasFamily = false;
-        QString family;
-        bool hasSize = false;
-        double size = 0;
-        in >> piece >> a.bold >> a.italic >> underline >> strikethrough >> hasLink >> link >> hasFamily >> family >>
-            hasSize >> size;
-        if (underline < int(UnderlineStyle::none) || underline > int(UnderlineStyle::byWord) ||
-            strikethrough < int(StrikethroughStyle::none) || strikethrough > int(StrikethroughStyle::doubled)) {
-            return std::nullopt;
-        }
-        a.underline = UnderlineStyle(underline);
-        a.strikethrough = StrikethroughStyle(strikethrough);
-        if (hasLink) {
-            a.link = link;
-        }
-        if (hasFamily) {
-            a.fontFamily = family;
-        }
-        if (hasSize) {
-            a.pointSize = size;
-        }
-        text.append(piece, a);
-    }
-    qint64 paragraphs = -1;
-    in >> paragraphs;
-    if (paragraphs < 0 || paragraphs > bytes.size()) {
-        return std::nullopt;
-    }
-    for (qint64 i = 0; i < paragraphs && in.status() == QDataStream::Ok; ++i) {
-        qint32 heading = 0;
-        qint32 list = 0;
-        qint32 level = 0;
-        in >> heading >> list >> level;
-        if (heading < 0 || heading > 6 || list < int(ListStyle::none) || list > int(ListStyle::upperRoman) ||
-            level < 0) {
-            return std::nullopt;
-        }
-        text.setParagraph(i, {heading, ListStyle(list), level});
-    }
-    if (in.status() != QDataStream::Ok || !in.atEnd()) {
-        return std::nullopt;
-    }
-    return text;
 }
