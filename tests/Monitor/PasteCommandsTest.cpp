@@ -56,7 +56,6 @@ struct CommandsFixture : StoreFixture {
         make();
         trust.trusted = false;
         PasteService::Environment environment = pasteEnvironment(poster, trust, sounds);
-        environment.loadImage = [](const ClipItem&) { return std::optional<QImage>(); };
         environment.beginFileAccess = [this](const QStringList& urls) { return lease(urls); };
         service = std::make_unique<PasteService>(environment);
 
@@ -198,7 +197,7 @@ private Q_SLOTS:
         QFETCH(int, prompts);
         CommandsFixture f;
         f.commands->pasteItem(clip, PasteFormat(format));
-        QCOMPARE(f.pasteboard.types(), types);
+        QTRY_COMPARE(f.pasteboard.types(), types);
         QCOMPARE(f.suppressionDuringPrompt.size(), prompts);
         QCOMPARE(f.hides, 1);
     }
@@ -226,8 +225,8 @@ private Q_SLOTS:
         f.commands->pasteItem(fileClip({QStringLiteral("file:///tmp/a.txt")}), PasteFormat::asCopied);
         QCOMPARE(f.suppressionDuringPrompt, QList<bool>{true});
         QCOMPARE(f.manualSuppression, suppressedAfter);
+        QTRY_COMPARE(f.hides, usable ? 1 : 0);
         QCOMPARE(f.pasteboard.changeCount() != before, usable);
-        QCOMPARE(f.hides, usable ? 1 : 0);
     }
 
     void pasteTarget_data() {
@@ -326,6 +325,7 @@ private Q_SLOTS:
         f.leaseRefused = leaseRefused;
         const int before = f.pasteboard.changeCount();
         f.commands->copyItem(clip);
+        QTRY_COMPARE(f.hides, 1);
 
         QCOMPARE(f.pasteboard.changeCount() != before, writes);
         QCOMPARE(f.toasts, writes ? QStringList{toastCopied} : QStringList());
@@ -334,7 +334,6 @@ private Q_SLOTS:
         QCOMPARE(f.store->history().size(), writes ? 1 : 0);
         // The monitor skips the copy it made; with nothing written it skips nothing.
         QCOMPARE(f.monitor->suppressUntilChangeCount(), writes ? f.pasteboard.changeCount() : -1);
-        QCOMPARE(f.hides, 1);
     }
 
     void copySelectedTakesTheFocusedClipOnly() {

@@ -9,6 +9,7 @@
 #include "Support/TestRegistry.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -34,16 +35,33 @@ struct PasteFixture : MonitorFixture {
     RecordingSoundPlayer sounds;
     QStringList toasts;
     int blockedNotices = 0;
-    std::optional<QImage> image;
+    // The stored picture's bytes, as its file holds them.
+    std::optional<QByteArray> image;
     bool leaseRefused = false;
     QList<bool> results;
+    QList<bool> writes;
+    // The threads that read pictures and converted rich text.
+    QList<QThread*> workThreads;
+    QMutex workMutex;
+    // When set, each picture read waits for it on its worker.
+    QSemaphore* readGate = nullptr;
+    qint64 clock = 100000;
     std::unique_ptr<PasteService> service;
     const RunningApplication target = application(QStringLiteral("org.gnome.TextEditor"), 30);
 
     PasteFixture() {
         make();
         PasteService::Environment environment = pasteEnvironment(poster, trust, sounds);
-        environment.loadImage = [this](const ClipItem&) { return image; };
+        environment.imageReader = [this](const ClipItem&) -> std::function<std::optional<QByteArray>()> {
+            return [this, bytes = image] {
+                if (readGate) {
+                    readGate->acquire();
+                }
+                noteWorkThread();
+                return bytes;
+            };
+        };
+        environment.clockMs = [this] { return clock; };
         environment.beginFileAccess = [this](const QStringList& urls) { return fakeFileLease(urls, leaseRefused); };
         environment.showToast = [this](const QString& message, const QString&, double) { toasts.append(message); };
         environment.noteBlockedDirectPaste = [this] { ++blockedNotices; };
@@ -53,7 +71,14 @@ struct PasteFixture : MonitorFixture {
 
     void paste(const ClipItem& clip, PasteFormat format = PasteFormat::asCopied,
                std::optional<RunningApplication> into = std::nullopt) {
-        service->paste(clip, into, *monitor, format, [this](bool ok) { results.append(ok); });
+        service->paste(
+            clip, into, *monitor, format, [this](bool ok) { results.append(ok); },
+            [this](bool written) { writes.append(written); });
+    }
+
+    void noteWorkThread() {
+        QMutexLocker locked(&workMutex);
+        workThreads.append(QThread::currentThread());
     }
 
     std::optional<QByteArray> written(const QString& type) const { return pasteboard.data(type); }
@@ -190,7 +215,7 @@ private Q_SLOTS:
         QFETCH(bool, withConverters);
         QFETCH(Forms, expected);
         if (withConverters) {
-            PasteService::converters().cleanedRTF = [](const ClipItem&) {
+            PasteService::converters().cleanedRTF = [](const ClipItem&, const QString&) {
                 return std::optional<QByteArray>("{\\rtf1 clean}");
             };
             PasteService::converters().markdown = [](const ClipItem&) {
@@ -219,7 +244,7 @@ private Q_SLOTS:
         ClipItem clip;
         clip.type = ClipType::image;
         clip.imageFileName = QStringLiteral("x.png");
-        f.image = QImage::fromData(pngOf());
+        f.image = pngOf();
         f.service->copyPrepared(clip, PasteFormat::markdown, f.pasteboard);
         QVERIFY(f.written(Pasteboard::pngType).has_value());
         QVERIFY(!f.written(Pasteboard::plainTextType).has_value());
