@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -220,16 +221,21 @@ void PasteService::prepare(PasteForms forms, quint64 preparedFor, std::function<
         land(forms.make());
         return;
     }
-    QtConcurrent::run(&preparationPool(), [forms = std::move(forms), preparedFor]() -> std::optional<Forms> {
+    auto* watcher = new QFutureWatcher<std::optional<Forms>>(this);
+    // The watcher hands the result back on a later turn, never inside this call, however fast the worker is.
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [watcher, preparedFor, land = std::move(land), dropped = std::move(dropped)] {
+                watcher->deleteLater();
+                if (preparedFor == generation && watcher->future().resultCount() > 0) {
+                    land(watcher->result());
+                } else {
+                    dropped();
+                }
+            });
+    watcher->setFuture(QtConcurrent::run(&preparationPool(), [forms = std::move(forms), preparedFor] {
         // One queued behind a newer paste is never begun.
         return preparedFor == generation ? forms.make() : std::nullopt;
-    }).then(this, [preparedFor, land = std::move(land), dropped = std::move(dropped)](std::optional<Forms> made) {
-        if (preparedFor == generation) {
-            land(made);
-        } else {
-            dropped();
-        }
-    });
+    }));
 }
 
 PasteForms PasteService::formsOf(const ClipItem& item, PasteFormat format,

@@ -51,11 +51,18 @@ struct CommandsFixture : StoreFixture {
     QStringList analytics;
     bool accessibilityGranted = false;
     int guides = 0;
+    // The stored pictures by file name; the others are missing.
+    QHash<QString, QByteArray> pictures;
 
     CommandsFixture() : StoreFixture(true) {
         make();
         trust.trusted = false;
         PasteService::Environment environment = pasteEnvironment(poster, trust, sounds);
+        environment.imageReader = [this](const ClipItem& clip) {
+            return [bytes = pictures.value(clip.imageFileName.value_or(QString()))]() -> std::optional<QByteArray> {
+                return bytes.isEmpty() ? std::nullopt : std::optional(bytes);
+            };
+        };
         environment.beginFileAccess = [this](const QStringList& urls) { return lease(urls); };
         service = std::make_unique<PasteService>(environment);
 
@@ -334,6 +341,34 @@ private Q_SLOTS:
         QCOMPARE(f.store->history().size(), writes ? 1 : 0);
         // The monitor skips the copy it made; with nothing written it skips nothing.
         QCOMPARE(f.monitor->suppressUntilChangeCount(), writes ? f.pasteboard.changeCount() : -1);
+    }
+
+    // The bar stays up while a picture is prepared and goes once the clipboard holds it; a copy's toast waits for
+    // the write too.
+    void barHidesOnceTheClipboardHoldsTheClip_data() {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("paste") << false;
+        QTest::newRow("copy") << true;
+    }
+    void barHidesOnceTheClipboardHoldsTheClip() {
+        QFETCH(bool, copy);
+        CommandsFixture f;
+        ClipItem picture = imageClip();
+        picture.imageFileName = QStringLiteral("held.png");
+        f.pictures.insert(*picture.imageFileName, pngOf());
+        f.holdClips({textClip(QStringLiteral("newer")), picture});
+        if (copy) {
+            f.commands->copyItem(picture);
+        } else {
+            f.commands->pasteItem(picture, PasteFormat::asCopied);
+        }
+        QCOMPARE(f.hides, 0);
+        QVERIFY(f.toasts.isEmpty());
+        QTRY_COMPARE(f.hides, 1);
+        QCOMPARE(f.pasteboard.data(Pasteboard::pngType), std::optional<QByteArray>(pngOf()));
+        QCOMPARE(f.toasts, copy ? QStringList{toastCopied} : QStringList());
+        // Only a write that landed promotes the clip.
+        QCOMPARE(f.store->history().first().type, copy ? ClipType::image : ClipType::text);
     }
 
     void copySelectedTakesTheFocusedClipOnly() {
