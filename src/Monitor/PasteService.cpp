@@ -54,6 +54,8 @@ struct PasteService::PendingPaste {
     Written written;
     KeyEventPoster::Chord chord = KeyEventPoster::Chord::ControlV;
     int changeCount = 0;
+    // When the clipboard last changed before this paste wrote it, on the service's clock.
+    std::optional<qint64> changeBefore;
     std::shared_ptr<FileAccessLease> lease;
     std::function<void(bool)> completion;
     bool finished = false;
@@ -116,7 +118,11 @@ PasteService::Converters& PasteService::converters() {
     return set;
 }
 
-PasteService::PasteService(Environment environment, QObject* parent) : QObject(parent), env(std::move(environment)) {}
+PasteService::PasteService(Environment environment, QObject* parent) : QObject(parent), env(std::move(environment)) {
+    if (env.pasteboard) {
+        connect(env.pasteboard, &Pasteboard::changed, this, [this] { lastClipboardChange = now(); });
+    }
+}
 
 quint64 PasteService::pasteGeneration() {
     return generation;
@@ -267,6 +273,7 @@ void PasteService::writeAndPaste(const std::shared_ptr<PendingPaste>& pending, c
         return;
     }
     Pasteboard& pasteboard = *env.pasteboard;
+    pending->changeBefore = lastClipboardChange;
     const int oldCount = pasteboard.changeCount();
     if (forms) {
         pasteboard.write(*forms);
@@ -350,11 +357,13 @@ void PasteService::waitOutTypeList(std::shared_ptr<PendingPaste> pending) {
         pending->finish(false);
         return;
     }
-    // A target that still goes by the types of what it pasted last would ask this clip for one of those; the key
-    // waits until it reads them again. The checks go on meanwhile, so a newer paste, a copy elsewhere or another
-    // window in front ends the wait.
+    // A target that goes on using the types it read before this clip was written would ask this clip for one of
+    // those; the key waits until it reads them again. It last read them at the latest when the clipboard changed
+    // before this write, or when the last key went to it. The checks go on meanwhile, so a newer paste, a copy
+    // elsewhere or another window in front ends the wait.
     const qint64 reuse = KeyEventPoster::typeListReuse(*pending->target).count();
-    if (reuse > 0 && lastKeyIntoTypeListReuser && now() - *lastKeyIntoTypeListReuser < reuse) {
+    const std::optional<qint64> lastRead = std::max(pending->changeBefore, lastKeyIntoTypeListReuser);
+    if (reuse > 0 && lastRead && now() - *lastRead < reuse) {
         QTimer::singleShot(frontmostCheckIntervalMs, Qt::PreciseTimer, this,
                            [this, pending] { waitOutTypeList(pending); });
         return;

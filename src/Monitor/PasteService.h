@@ -119,6 +119,8 @@ private:
     QString sourceMarker(const ClipItem& item) const;
 
     Environment env;
-    // When a paste key last went to a program that reuses the clipboard's list of types, on the clock.
+    // When a paste key last went to a program that reuses the clipboard's list of types, and when the
+    // clipboard's owner or content last changed, on the clock.
     std::optional<qint64> lastKeyIntoTypeListReuser;
+    std::optional<qint64> lastClipboardChange;
 };

@@ -391,45 +391,54 @@ private Q_SLOTS:
         QCOMPARE(f.poster.posts.size(), copy ? 0 : 1);
     }
 
-    // LibreOffice goes on using the list of types it read from the clipboard at its last paste for about two
-    // seconds: a paste key posted sooner makes it ask this clip for a type of the one before. The key into it waits
-    // until then, without holding anything; other programs get theirs at once.
+    // LibreOffice goes on using the list of types it read from the clipboard for about two seconds: a paste key
+    // posted sooner after it read them (at a paste, or as another program copied) makes it ask this clip for a type
+    // of the one before. The key into it waits until then, without holding anything; other programs get theirs at
+    // once.
     void waitsOutAReusedTypeList_data() {
         QTest::addColumn<QString>("windowClass");
         QTest::addColumn<QString>("desktopID");
+        QTest::addColumn<bool>("afterPaste");
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<bool>("waits");
-        QTest::newRow("Writer a second later") << "libreoffice-writer"
-                                               << "libreoffice-writer" << 1000 << true;
+        QTest::newRow("Writer a second after a paste into it") << "libreoffice-writer"
+                                                               << "libreoffice-writer" << true << 1000 << true;
+        QTest::newRow("Writer a second after a copy elsewhere") << "libreoffice-writer"
+                                                                << "libreoffice-writer" << false << 1000 << true;
         QTest::newRow("Calc, known by its desktop id") << ""
-                                                       << "libreoffice-calc" << 1000 << true;
+                                                       << "libreoffice-calc" << true << 1000 << true;
         QTest::newRow("Writer long enough after") << "libreoffice-writer"
-                                                  << "libreoffice-writer" << 2500 << false;
+                                                  << "libreoffice-writer" << true << 2500 << false;
         QTest::newRow("a text editor") << "Gnome-text-editor"
-                                       << "org.gnome.TextEditor" << 1000 << false;
+                                       << "org.gnome.TextEditor" << true << 1000 << false;
     }
     void waitsOutAReusedTypeList() {
         QFETCH(QString, windowClass);
         QFETCH(QString, desktopID);
+        QFETCH(bool, afterPaste);
         QFETCH(int, gapMs);
         QFETCH(bool, waits);
         PasteFixture f;
         RunningApplication target = f.target;
         target.windowClass = windowClass;
         target.bundleID = desktopID;
-        f.paste(clipOf(ClipType::text, QStringLiteral("first")), PasteFormat::asCopied, target);
-        QTRY_COMPARE(f.poster.posts.size(), 1);
+        if (afterPaste) {
+            f.paste(clipOf(ClipType::text, QStringLiteral("first")), PasteFormat::asCopied, target);
+            QTRY_COMPARE(f.poster.posts.size(), 1);
+        } else {
+            f.pasteboard.copyFromElsewhere(plain(QStringLiteral("theirs")));
+        }
+        const QList<bool> before = f.results;
         f.clock += gapMs;
         f.paste(clipOf(ClipType::text, QStringLiteral("second")), PasteFormat::asCopied, target);
         if (waits) {
             // The clock stands still: the key is held however long the checks go on.
             QTest::qWait(20 * PasteService::frontmostCheckIntervalMs);
-            QCOMPARE(f.poster.posts.size(), 1);
-            QCOMPARE(f.results, QList<bool>{true});
+            QCOMPARE(f.results, before);
             f.clock += 2500 - gapMs;
         }
-        QTRY_COMPARE(f.results, (QList<bool>{true, true}));
-        QCOMPARE(f.poster.posts.size(), 2);
+        QTRY_COMPARE(f.results, before + QList<bool>{true});
+        QCOMPARE(f.poster.posts.size(), before.size() + 1);
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(QStringLiteral("second")));
     }
 
