@@ -121,6 +121,34 @@ private Q_SLOTS:
         QCOMPARE(html->contains("DejaVu Serif"), namesFonts);
     }
 
+    // A paragraph with a hyperlink, as Writer offers it, goes back as a link in every rich form a paste offers, so
+    // that whichever Writer asks for (it reuses an older list of types for a while) the link arrives.
+    void writerLinkGoesBackAsALink_data() {
+        QTest::addColumn<bool>("withHtml");
+        QTest::addColumn<int>("format");
+        QTest::newRow("RTF as captured, as copied") << false << int(PasteFormat::asCopied);
+        QTest::newRow("RTF and HTML, as copied") << true << int(PasteFormat::asCopied);
+        QTest::newRow("clean formatting") << false << int(PasteFormat::cleanFormatting);
+    }
+    void writerLinkGoesBackAsALink() {
+        QFETCH(bool, withHtml);
+        QFETCH(int, format);
+        PasteService::converters() = defaultConverters;
+        ClipItem clip = clipOf(ClipType::richText, QStringLiteral("See the manual for more."));
+        clip.rtfData = monitorFixture(QStringLiteral("libreoffice-link.rtf"));
+        if (withHtml) {
+            clip.htmlData = monitorFixture(QStringLiteral("libreoffice-link.html"));
+        }
+        PasteFixture f;
+        f.paste(clip, PasteFormat(format), f.target);
+        QTRY_COMPARE(f.writes, QList<bool>{true});
+        const QByteArray rtf = f.written(Pasteboard::rtfType).value_or(QByteArray());
+        const QByteArray html = f.written(Pasteboard::htmlType).value_or(QByteArray());
+        QVERIFY2(rtf.contains("HYPERLINK \"https://example.com/docs\""), rtf.constData());
+        QVERIFY2(html.contains("<a href=\"https://example.com/docs\">"), html.constData());
+        QVERIFY2(!html.contains("<a href=\"https://example.com/docs\"></a>"), html.constData());
+    }
+
     void writesFormats_data() {
         QTest::addColumn<ClipItem>("clip");
         QTest::addColumn<int>("format");
