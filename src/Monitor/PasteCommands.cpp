@@ -150,8 +150,10 @@ void PasteCommands::copyItem(const ClipItem& item) {
     }
     std::shared_ptr<FileAccessLease> lease;
     if (item.type == ClipType::file) {
+        // Only the first files are opened here; the paste service's worker reads the others' addresses.
         const FileAccessStore::LeaseResult access =
-            hooks.beginFileAccess ? hooks.beginFileAccess(item.fileURLs) : FileAccessStore::LeaseResult{};
+            hooks.beginFileAccess ? hooks.beginFileAccess(FileAccessStore::checkedPart(item.fileURLs))
+                                  : FileAccessStore::LeaseResult{};
         if (!access.lease) {
             finishCopy(item, false);
             return;

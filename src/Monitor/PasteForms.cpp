@@ -2,6 +2,7 @@
 
 #include "Models/HexColor.h"
 #include "Monitor/CaptureWork.h"
+#include "Platform/FileBookmarks.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -55,7 +56,7 @@ bool PasteForms::canWrite(const std::optional<QString>& text) const {
         return true;
     case ClipType::file:
         if (format == PasteFormat::asCopied) {
-            return fileURLs && !fileURLs->isEmpty() && fileURLs->size() == item.fileURLs.size();
+            return fileURLs && !fileURLs->isEmpty() && fileURLs->size() <= item.fileURLs.size();
         }
         return present(text);
     case ClipType::color:
@@ -131,9 +132,14 @@ std::optional<PasteForms::Forms> PasteForms::asCopied() const {
             forms.append({Pasteboard::plainTextType, item.text->toUtf8()});
         }
         break;
-    case ClipType::file:
-        forms.append(Pasteboard::fileForms(fileURLs.value_or(QList<QUrl>())));
+    case ClipType::file: {
+        const std::optional<QList<QUrl>> urls = allFileURLs();
+        if (!urls) {
+            return std::nullopt;
+        }
+        forms.append(Pasteboard::fileForms(*urls));
         break;
+    }
     case ClipType::color: {
         const std::optional<QColor> color = item.colorHex ? colorFromHex(*item.colorHex) : std::nullopt;
         if (!color) {
@@ -146,4 +152,17 @@ std::optional<PasteForms::Forms> PasteForms::asCopied() const {
     }
     forms.append({Pasteboard::sourceType, marker});
     return forms;
+}
+
+std::optional<QList<QUrl>> PasteForms::allFileURLs() const {
+    QList<QUrl> urls = fileURLs.value_or(QList<QUrl>());
+    urls.reserve(item.fileURLs.size());
+    for (qsizetype i = urls.size(); i < item.fileURLs.size(); ++i) {
+        const QUrl url(item.fileURLs.at(i));
+        if (!FileBookmarks::localPath(url)) {
+            return std::nullopt;
+        }
+        urls.append(url);
+    }
+    return urls;
 }

@@ -30,7 +30,8 @@ struct PasteForms {
 
     ClipItem item;
     PasteFormat format = PasteFormat::asCopied;
-    // The lease's resolved addresses, needed for a file clip as copied.
+    // The resolved addresses of a file clip's lease, needed for it as copied: of its first files, or of all of
+    // them. The files past them go as they are named, read as file addresses here.
     std::optional<QList<QUrl>> fileURLs;
     // The source marker's bytes.
     QByteArray marker;
@@ -55,5 +56,7 @@ private:
     // `text` is the clip's plain text, made only for the formats other than as copied.
     bool canWrite(const std::optional<QString>& text) const;
     std::optional<Forms> asCopied() const;
+    // The lease's addresses and the clip's files past them; none when one of those is no file address.
+    std::optional<QList<QUrl>> allFileURLs() const;
     Forms textForms(const QString& text) const;
 };

@@ -172,8 +172,10 @@ void PasteService::paste(const ClipItem& item, const std::optional<RunningApplic
 
     std::optional<QList<QUrl>> fileURLs;
     if (item.type == ClipType::file && format == PasteFormat::asCopied) {
-        FileAccessStore::LeaseResult result =
-            env.beginFileAccess ? env.beginFileAccess(item.fileURLs) : FileAccessStore::LeaseResult{};
+        // Only the first files are opened here; the worker reads the others' addresses.
+        FileAccessStore::LeaseResult result = env.beginFileAccess
+                                                  ? env.beginFileAccess(FileAccessStore::checkedPart(item.fileURLs))
+                                                  : FileAccessStore::LeaseResult{};
         if (!result.lease) {
             showMissingContent();
             pending->finish(false);
