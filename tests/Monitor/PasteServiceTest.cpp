@@ -40,6 +40,8 @@ struct PasteFixture : MonitorFixture {
     // The stored picture's bytes, as its file holds them.
     std::optional<QByteArray> image;
     bool leaseRefused = false;
+    // How many files each lease was asked for.
+    QList<qsizetype> leaseSizes;
     QList<bool> results;
     QList<bool> writes;
     // The threads that read pictures and converted rich text.
@@ -64,7 +66,10 @@ struct PasteFixture : MonitorFixture {
             };
         };
         environment.clockMs = [this] { return clock; };
-        environment.beginFileAccess = [this](const QStringList& urls) { return fakeFileLease(urls, leaseRefused); };
+        environment.beginFileAccess = [this](const QStringList& urls) {
+            leaseSizes.append(urls.size());
+            return fakeFileLease(urls, leaseRefused);
+        };
         environment.showToast = [this](const QString& message, const QString&, double) { toasts.append(message); };
         environment.noteBlockedDirectPaste = [this] { ++blockedNotices; };
         service = std::make_unique<PasteService>(environment);
@@ -340,6 +345,39 @@ private Q_SLOTS:
         QCOMPARE(f.workThreads.isEmpty(), !onWorker || clip.type == ClipType::file);
         QVERIFY(!f.workThreads.contains(QThread::currentThread()));
         QTRY_COMPARE(f.results, QList<bool>{true});
+    }
+
+    // Only a long file list's first files are opened on the interface thread; the others go as they are named,
+    // their addresses read on the worker, and one that is no file address writes nothing.
+    void longFileListOpensItsFirstFiles_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("odd");
+        QTest::newRow("1,500 files") << 1500 << QString();
+        QTest::newRow("a web address past the first files") << 1500 << QStringLiteral("https://example.com/a.txt");
+        QTest::newRow("as many as are checked") << int(FileAccessStore::checkedFiles) << QString();
+    }
+    void longFileListOpensItsFirstFiles() {
+        QFETCH(int, count);
+        QFETCH(QString, odd);
+        QStringList urls;
+        for (int i = 0; i < count; ++i) {
+            urls.append(QStringLiteral("file:///tmp/f%1.txt").arg(i));
+        }
+        if (!odd.isEmpty()) {
+            urls.last() = odd;
+        }
+        PasteFixture f;
+        f.paste(fileClip(urls), PasteFormat::asCopied, f.target);
+        QCOMPARE(f.leaseSizes, QList<qsizetype>{std::min<qsizetype>(count, FileAccessStore::checkedFiles)});
+        QTRY_COMPARE(f.writes.size(), 1);
+        QCOMPARE(f.writes.first(), odd.isEmpty());
+        if (!odd.isEmpty()) {
+            QCOMPARE(f.toasts.size(), 1);
+            return;
+        }
+        const QList<QUrl> offered = Pasteboard::decodeURIList(f.written(Pasteboard::uriListType).value_or(""));
+        QCOMPARE(offered.size(), count);
+        QCOMPARE(offered.last(), QUrl(urls.last()));
     }
 
     // Pictures are stored as PNG and go out byte for byte, an 8192 × 4096 one without being decoded; a picture
