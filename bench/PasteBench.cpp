@@ -103,7 +103,16 @@ struct PasteRig {
     }
 };
 
-void report(benchmark::State& state, double mainThread, double toClipboard) {
+// Pastes the clip once an iteration; the iteration's time is the main thread's.
+void measurePastes(benchmark::State& state, PasteRig& rig, const ClipItem& clip, PasteFormat format) {
+    double mainThread = 0;
+    double toClipboard = 0;
+    for (auto _ : state) {
+        const auto [spent, wall] = rig.paste(clip, format);
+        mainThread += spent;
+        toClipboard += wall;
+        state.SetIterationTime(spent);
+    }
     state.counters["main_ms"] = mainThread * 1e3 / double(state.iterations());
     state.counters["to_clipboard_ms"] = toClipboard * 1e3 / double(state.iterations());
 }
@@ -116,15 +125,7 @@ void BM_PastePicture(benchmark::State& state) {
     ClipItem clip;
     clip.type = ClipType::image;
     clip.imageFileName = QStringLiteral("picture.png");
-    double mainThread = 0;
-    double toClipboard = 0;
-    for (auto _ : state) {
-        const auto [spent, wall] = rig.paste(clip, PasteFormat::asCopied);
-        mainThread += spent;
-        toClipboard += wall;
-        state.SetIterationTime(spent);
-    }
-    report(state, mainThread, toClipboard);
+    measurePastes(state, rig, clip, PasteFormat::asCopied);
     state.counters["MB"] = double(QFile(path).size()) / 1e6;
 }
 
@@ -152,15 +153,7 @@ void BM_PasteFileList(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         clip.fileURLs.append(QStringLiteral("file:///home/user/Pictures/holiday/IMG_%1.jpg").arg(i));
     }
-    double mainThread = 0;
-    double toClipboard = 0;
-    for (auto _ : state) {
-        const auto [spent, wall] = rig.paste(clip, PasteFormat::asCopied);
-        mainThread += spent;
-        toClipboard += wall;
-        state.SetIterationTime(spent);
-    }
-    report(state, mainThread, toClipboard);
+    measurePastes(state, rig, clip, PasteFormat::asCopied);
 }
 
 // An HTML clip of 0.6, 6 and 60 KB (the capture keeps up to 64 KiB) pasted as Markdown: its import and conversion.
@@ -177,35 +170,23 @@ void BM_PasteMarkdown(benchmark::State& state) {
     }
     clip.htmlData = html + "</body></html>";
     clip.text = text;
-    double mainThread = 0;
-    double toClipboard = 0;
-    for (auto _ : state) {
-        const auto [spent, wall] = rig.paste(clip, PasteFormat::markdown);
-        mainThread += spent;
-        toClipboard += wall;
-        state.SetIterationTime(spent);
-    }
-    report(state, mainThread, toClipboard);
+    measurePastes(state, rig, clip, PasteFormat::markdown);
+}
+
+// 0.5, 5 and 32 megapixels.
+void pictureSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(5)
+        ->Arg(50)
+        ->Arg(320)
+        ->ArgName("tenths_of_megapixels")
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
-BENCHMARK(BM_PastePicture)
-    ->Arg(5)
-    ->Arg(50)
-    ->Arg(320)
-    ->ArgName("tenths_of_megapixels")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_PastePictureDecoded)
-    ->Arg(5)
-    ->Arg(50)
-    ->Arg(320)
-    ->ArgName("tenths_of_megapixels")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_PastePicture)->Apply(pictureSizes)->Iterations(3);
+BENCHMARK(BM_PastePictureDecoded)->Apply(pictureSizes)->Iterations(2);
 BENCHMARK(BM_PasteFileList)
     ->Arg(1000)
     ->Arg(10000)
