@@ -69,7 +69,9 @@ bool ensure(const ClipItem& item, FileAccessStore& store, FileAccessPrompter& pr
             return false;
         }
     }
-    const FileAccessStore::LeaseResult result = store.beginAccess(files);
+    // The files past the checked part are only named: their addresses are read where the clip is used, off the
+    // interface thread for a paste, not all again here.
+    const FileAccessStore::LeaseResult result = store.beginAccess(FileAccessStore::checkedPart(files));
     if (result.lease) {
         result.lease->end();
         return true;
