@@ -55,7 +55,9 @@ QWindow* WindowsAboveBar::barWhileUp() const {
 bool WindowsAboveBar::mayHold(QWindow* window, QWindow* barWindow) const {
     // A window the program made transient for one of its own (a sheet, the shortcut guide) follows
     // that one.
-    return window != barWindow && window->isTopLevel() && isManagedKind(*window) && !window->transientParent();
+    // One that bypasses the window manager (a tray icon embedded in a panel) is stacked by none.
+    return window != barWindow && window->isTopLevel() && isManagedKind(*window) &&
+           !window->flags().testFlag(Qt::BypassWindowManagerHint) && !window->transientParent();
 }
 
 bool WindowsAboveBar::eventFilter(QObject* watched, QEvent* event) {
