@@ -54,8 +54,7 @@ QWindow* WindowsAboveBar::barWhileUp() const {
 
 bool WindowsAboveBar::mayHold(QWindow* window, QWindow* barWindow) const {
     // A window the program made transient for one of its own (a sheet, the shortcut guide) follows
-    // that one.
-    // One that bypasses the window manager (a tray icon embedded in a panel) is stacked by none.
+    // that one; one that bypasses the window manager (a tray icon in a panel) is stacked by none.
     return window != barWindow && window->isTopLevel() && isManagedKind(*window) &&
            !window->flags().testFlag(Qt::BypassWindowManagerHint) && !window->transientParent();
 }
@@ -79,7 +78,7 @@ bool WindowsAboveBar::eventFilter(QObject* watched, QEvent* event) {
     }
     if (QWindow* up = barWhileUp(); up && mayHold(window, up)) {
         hold(window, up);
-        // The toolkit is about to map it and tells the window manager its own parent as it does.
+        // The toolkit maps it next and names its own parent, or none, as it does.
         tellWhenMapped(window);
     }
     return false;
@@ -110,10 +109,12 @@ void WindowsAboveBar::hold(QWindow* window, QWindow* barWindow) {
     // A question asked from a modal window above the bar (the editor's "Save your edit?") stays
     // above that window, which cannot close before it; any other window could outlive it.
     QWindow* parent = barWindow;
-    for (auto it = held.crbegin(); window->isModal() && it != held.crend(); ++it) {
-        if (it->window && it->window->isVisible() && it->window->isModal()) {
-            parent = it->window;
-            break;
+    if (window->isModal()) {
+        for (auto it = held.crbegin(); it != held.crend(); ++it) {
+            if (it->window && it->window->isVisible() && it->window->isModal()) {
+                parent = it->window;
+                break;
+            }
         }
     }
     held.append(Held{window, parent});

@@ -36,7 +36,8 @@ public:
     // before the bar opened, so under it) is kept above the bar too.
     void bringAbove(QWindow* window);
 
-    // The window the bar's window manager link names for `window`; null when it has none.
+    // The window `window` is held above: the bar, or the modal window over the bar it was asked from;
+    // null when it is not held.
     QWindow* heldUnder(QWindow* window) const;
 
 protected:
