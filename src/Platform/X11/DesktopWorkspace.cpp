@@ -220,6 +220,28 @@ void DesktopWorkspace::showOnAllDesktops(QWindow* window) {
     }
 }
 
+void DesktopWorkspace::setTransientFor(QWindow* window, QWindow* parent) {
+    if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    const auto id = xcb_window_t(window->winId());
+    if (parent) {
+        EwmhWindows::setTransientFor(id, xcb_window_t(parent->winId()));
+        return;
+    }
+    // As the toolkit leaves a dialog or tool window of no window: one of the program's group.
+    switch (window->type()) {
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        EwmhWindows::setTransientFor(id, EwmhWindows::clientLeader(id));
+        break;
+    default:
+        EwmhWindows::setTransientFor(id, XCB_WINDOW_NONE);
+    }
+}
+
 void DesktopWorkspace::activeWindowChanged() {
     // No active window is no application: window managers pass through none while focus moves,
     // and coming back from the bare desktop to the same application is no change of application.
