@@ -6,7 +6,6 @@
 #include "Util/RichText.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickTextDocument>
@@ -14,7 +13,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -123,23 +121,6 @@ std::optional<qsizetype> firstVisibleIn(QStringView text, qsizetype from) {
     return std::nullopt;
 }
 
-// Rich texts are read here rather than in Qt's global pool, which is drained only after the application's fonts are
-// gone: this one is drained when the event loop ends. Readings not yet begun are dropped then.
-QThreadPool* readers() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(2);
-        if (QCoreApplication* application = QCoreApplication::instance()) {
-            QObject::connect(application, &QCoreApplication::aboutToQuit, made, [made] {
-                made->clear();
-                made->waitForDone();
-            });
-        }
-        return made;
-    }();
-    return pool;
-}
-
 } // namespace
 
 ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(new QTextDocument(this)) {
@@ -164,17 +145,7 @@ ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(n
     countAfterEdits.setSingleShot(true);
     countAfterEdits.setInterval(300);
     connect(&countAfterEdits, &QTimer::timeout, this, &ClipEditorDocument::countStats);
-    connect(&reader, &QFutureWatcher<ReadText>::finished, this, [this] {
-        const QFuture<ReadText> future = reader.future();
-        if (!future.isCanceled() && future.resultCount() > 0) {
-            showRead(future.result());
-        }
-    });
-}
-
-ClipEditorDocument::~ClipEditorDocument() {
-    // A reading still running stops before it builds anything.
-    reader.cancel();
+    connect(&reader, &QFutureWatcher<ReadText>::finished, this, &ClipEditorDocument::readDone);
 }
 
 void ClipEditorDocument::setTextDocument(QQuickTextDocument* document) {
@@ -205,7 +176,7 @@ void ClipEditorDocument::attach(QTextDocument* document) {
 
 void ClipEditorDocument::load(const ClipItem& clip) {
     ++loadGeneration;
-    reader.cancel();
+    unreadHTML.reset();
     richKind = clip.type == ClipType::richText;
     fromHTML = false;
     const QString plain = clip.text.value_or(QString());
@@ -227,28 +198,37 @@ void ClipEditorDocument::load(const ClipItem& clip) {
     if (!document().isEmpty()) {
         document().setPlainText(QString());
     }
-    reader.setFuture(QtConcurrent::run(readers(), &ClipEditorDocument::readRich, loadGeneration, rtf, html));
-}
-
-void ClipEditorDocument::readRich(QPromise<ReadText>& promise, quint64 generation, const std::optional<QByteArray>& rtf,
-                                  const std::optional<QByteArray>& html) {
-    ReadText read{generation, rtf ? RichText::fromRTF(*rtf) : std::nullopt, false};
-    // A clip that came with HTML alone keeps its formatting too.
-    if (!read.rich && html && !promise.isCanceled()) {
-        read.rich = RichText::fromHTML(*html, FormatConverter::htmlLoadTimeout);
-        // Saved as HTML again: that is what the programs it came from and goes back to read.
-        read.fromHTML = read.rich.has_value();
+    // A clip that came with HTML alone, or with RTF that cannot be read, keeps its formatting too.
+    unreadHTML = rtf ? html : std::nullopt;
+    if (rtf) {
+        read(QtConcurrent::run([rtf = *rtf] { return RichText::fromRTF(rtf); }), false);
+    } else {
+        read(RichText::fromHTMLAsync(*html, FormatConverter::htmlLoadTimeout), true);
     }
-    promise.addResult(std::move(read));
 }
 
-void ClipEditorDocument::showRead(const ReadText& read) {
-    if (read.generation != loadGeneration) {
+void ClipEditorDocument::read(QFuture<std::optional<AttributedText>> reading, bool html) {
+    // The watcher hands the result over from the event loop, also when the reading is already done.
+    reader.setFuture(reading.then([generation = loadGeneration, html](std::optional<AttributedText> rich) {
+        return ReadText{generation, std::move(rich), html};
+    }));
+}
+
+void ClipEditorDocument::readDone() {
+    QFuture<ReadText> done = reader.future();
+    // A reading that gave nothing could not read the text.
+    const ReadText got = done.resultCount() > 0 ? done.takeResult() : ReadText{loadGeneration, std::nullopt, false};
+    if (got.generation != loadGeneration) {
         return;
     }
-    fromHTML = read.fromHTML;
-    if (read.rich) {
-        showRich(*read.rich);
+    if (!got.rich && unreadHTML) {
+        read(RichText::fromHTMLAsync(*std::exchange(unreadHTML, std::nullopt), FormatConverter::htmlLoadTimeout), true);
+        return;
+    }
+    // Saved as HTML again: that is what the programs it came from and goes back to read.
+    fromHTML = got.html && got.rich;
+    if (got.rich) {
+        showRich(*got.rich);
     } else {
         showPlain(plainFallback);
     }

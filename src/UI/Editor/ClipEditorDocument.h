@@ -9,7 +9,6 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
-#include <QPromise>
 #include <QQuickTextDocument>
 #include <QStringList>
 #include <QTextCharFormat>
@@ -45,7 +44,6 @@ class ClipEditorDocument : public QObject {
     Q_PROPERTY(QString saveTooltip READ saveTooltip NOTIFY chromeChanged)
 public:
     explicit ClipEditorDocument(QObject* parent = nullptr);
-    ~ClipEditorDocument() override;
 
     QQuickTextDocument* textDocument() const { return m_textDocument; }
     void setTextDocument(QQuickTextDocument* document);
@@ -117,15 +115,15 @@ private:
     // The length above which Qt's TextEdit draws only what is in view, when told through its text.
     static constexpr int largeTextCharacters = 10000;
 
-    // What a worker read of a rich text: none when it could not be read.
+    // What a reading of a rich text gave: none when it could not be read.
     struct ReadText {
         quint64 generation = 0;
         std::optional<AttributedText> rich;
-        bool fromHTML = false;
+        bool html = false;
     };
-    static void readRich(QPromise<ReadText>& promise, quint64 generation, const std::optional<QByteArray>& rtf,
-                         const std::optional<QByteArray>& html);
-    void showRead(const ReadText& read);
+    // Hands what `reading` gives to readDone, unless another load came since.
+    void read(QFuture<std::optional<AttributedText>> reading, bool html);
+    void readDone();
     void showPlain(const QString& plain);
     void showRich(const AttributedText& rich);
     // The text is in: its state starts over, the caret at the start.
@@ -157,9 +155,11 @@ private:
     bool m_loading = false;
     // Counts loads, so that a reading finished for an earlier one is dropped.
     quint64 loadGeneration = 0;
-    QFutureWatcher<ReadText> reader;
     // What a rich text that cannot be read opens as.
     QString plainFallback;
+    // The HTML to read when the RTF read first cannot be.
+    std::optional<QByteArray> unreadHTML;
+    QFutureWatcher<ReadText> reader;
     // A toggle at a caret: the format the characters typed there get.
     std::optional<QTextCharFormat> typingOverride;
     int typingOverridePosition = 0;

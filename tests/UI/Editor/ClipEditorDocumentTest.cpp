@@ -377,6 +377,9 @@ private Q_SLOTS:
         QTest::newRow("rich text from RTF") << rtf << QString() << true << "rtf" << true;
         QTest::newRow("rich text from HTML alone") << html << QString() << true << "html" << true;
         QTest::newRow("unreadable RTF opens plain") << unreadable << QString() << true << "rtf" << false;
+        ClipItem htmlBeside = unreadable;
+        htmlBeside.htmlData = html.htmlData;
+        QTest::newRow("unreadable RTF, HTML beside it") << htmlBeside << QString() << true << "html" << true;
     }
     void saveOutcomes() {
         QFETCH(ClipItem, clip);
@@ -577,6 +580,16 @@ private Q_SLOTS:
         QVERIFY(!editor.isLoading());
         QCOMPARE(editor.plainText(), QStringLiteral("plain words"));
         QVERIFY(!editor.saveResult()->richTextData);
+
+        // Another rich text opened before the first is read: the second is what comes in.
+        ClipItem longText = textClip(QString(20000, u'\n'), ClipType::richText);
+        longText.rtfData = "{\\rtf1 " + QByteArray("\\par ").repeated(20000) + "}";
+        editor.load(longText);
+        ClipItem other = textClip(QStringLiteral("other"), ClipType::richText);
+        other.htmlData = QByteArray("<p><i>other</i></p>");
+        editor.load(other);
+        QTRY_VERIFY(!editor.isLoading());
+        QCOMPARE(editor.plainText(), QStringLiteral("other"));
     }
 
     void findWrapsAround() {
