@@ -57,17 +57,24 @@ QPoint centreOf(QWidget* widget) {
 class ClipEditorX11Test : public QObject {
     Q_OBJECT
 private:
-    ClipItem addClip(ClipType type, const std::optional<QString>& text, const std::optional<QString>& color = {}) {
+    ClipItem addClip(ClipType type, const std::optional<QString>& text, const std::optional<QString>& color = {},
+                     const std::optional<QByteArray>& rtf = {}) {
         ClipItem clip;
         clip.type = type;
         clip.text = text;
         clip.colorHex = color;
+        clip.rtfData = rtf;
         clip.createdAt = TimePoint::now();
         ClipboardStore& store = ClipboardStore::shared();
         QList<ClipItem> history = store.history();
         history.append(clip);
         store.setHistory(history);
         return clip;
+    }
+
+    // A text clip, or a rich-text one when there is RTF.
+    ClipItem addTextClip(const QString& text, const QByteArray& rtf) {
+        return rtf.isEmpty() ? addClip(ClipType::text, text) : addClip(ClipType::richText, text, std::nullopt, rtf);
     }
 
     // Runs "Edit" on the clip while `steps` drives the editor; whatever the steps leave open is
@@ -197,6 +204,9 @@ private Q_SLOTS:
         file.write(R"({"history":[],"pinboards":[]})");
     }
 
+    // A long clip left in the history would keep the program busy with it in the tests that follow.
+    void cleanup() { ClipboardStore::shared().setHistory({}); }
+
     void typedTextIsSavedWithCtrlReturn() {
         const double before = storeNow();
         const ClipItem clip = addClip(ClipType::text, QStringLiteral("old words"));
@@ -236,13 +246,7 @@ private Q_SLOTS:
     void aLongTextIsEditedWhole() {
         QFETCH(QString, text);
         QFETCH(QByteArray, rtf);
-        ClipItem clip = addClip(rtf.isEmpty() ? ClipType::text : ClipType::richText, text);
-        if (!rtf.isEmpty()) {
-            clip.rtfData = rtf;
-            QList<ClipItem> history = ClipboardStore::shared().history();
-            history.last() = clip;
-            ClipboardStore::shared().setHistory(history);
-        }
+        const ClipItem clip = addTextClip(text, rtf);
         bool drove = false;
         bool observesViewport = false;
         // Edit returns to the event loop at once, however long the text: the text is read meanwhile.
@@ -266,8 +270,16 @@ private Q_SLOTS:
         QCOMPARE(savedClip(clip.id).value(QStringLiteral("text")).toString(), text + QStringLiteral("\ntail"));
     }
 
+    void escapeLeavesTheClipUnchanged_data() {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::newRow("text") << QByteArray();
+        // Escape is taken while the text is read: the editor takes no keys for it meanwhile.
+        QTest::newRow("rich text of 150,000 paragraphs, still being read")
+            << "{\\rtf1 " + QByteArray("\\par ").repeated(150000) + "}";
+    }
     void escapeLeavesTheClipUnchanged() {
-        const ClipItem clip = addClip(ClipType::text, QStringLiteral("keep me"));
+        QFETCH(QByteArray, rtf);
+        const ClipItem clip = addTextClip(QStringLiteral("keep me"), rtf);
         bool drove = false;
         edit(clip, [&] {
             drove = waitForEditor() && pressKeys(QStringLiteral("ctrl+a")) &&
