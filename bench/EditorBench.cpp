@@ -153,16 +153,17 @@ void BM_EditorOpenRichText(benchmark::State& state) {
     state.counters["blocks"] = blocks;
 }
 
-// Save of a rich text whose paragraphs each name their own font, as a document may: reading the editor's text and
-// writing its RTF. The argument is the number of paragraphs.
+// Save of a rich text whose paragraphs name a thousand fonts between them: reading the editor's text and writing its
+// RTF. The argument is the number of paragraphs. (More fonts than that slow Qt's own font cache as the text is laid
+// out, before any of this is measured.)
 void BM_EditorSaveRichText(benchmark::State& state) {
     Platform::setServices(Platform::makeOfflineServices());
     const int paragraphs = int(state.range(0));
     AttributedText text;
     for (int i = 0; i < paragraphs; ++i) {
         TextAttributes attributes;
-        attributes.fontFamily = QStringLiteral("Family %1").arg(i);
-        text.append(QStringLiteral("Paragraph %1 in its own font\n").arg(i), attributes);
+        attributes.fontFamily = QStringLiteral("Family %1").arg(i % 1000);
+        text.append(QStringLiteral("Paragraph %1 in one of many fonts\n").arg(i), attributes);
     }
     ClipEditorDocument editor;
     ClipItem clip;
