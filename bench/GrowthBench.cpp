@@ -1,9 +1,16 @@
 #include "Analytics/DeviceAnalyticsRequests.h"
+#include "BenchStore.h"
+#include "Store/ClipboardStore.h"
 #include "UI/Strip/ClipCardModel.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QImageWriter>
 #include <QThreadPool>
+#include <QUuid>
 #include <benchmark/benchmark.h>
+#include <cmath>
 
 // Work that grows with what comes from outside, at 1×, 10× and 100× its size (the last the bound).
 namespace {
@@ -50,13 +57,50 @@ void CardPreviewText(benchmark::State& state) {
     }
 }
 
+// A PNG of about `tenths` tenths of a megapixel, rows varying so that it compresses like a photo's screenshot.
+QByteArray picture(int tenths) {
+    const int width = int(std::sqrt(double(tenths) * 1e5 * 2));
+    QImage image(width, width / 2, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width * 3; ++x) {
+            row[x] = uchar((x * 13 + y * 7) & 0xFF);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(1);
+    writer.write(image);
+    return bytes;
+}
+
+// Pinning a picture clip of `tenths` tenths of a megapixel: its own image file is made on the interface thread.
+void PinPicture(benchmark::State& state) {
+    const auto store = BenchStore::open(1);
+    const QByteArray bytes = picture(int(state.range(0)));
+    ClipItem item;
+    item.id = QUuid::createUuid();
+    item.type = ClipType::image;
+    item.imageFileName = store->storeImageData(bytes);
+    const QUuid board = store->addPinboard(QStringLiteral("Bench"), QStringLiteral("#FF0000")).id;
+    for (auto _ : state) {
+        item.imageHash = QUuid::createUuid().toString();
+        store->saveToPinboard(item, board);
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+
 } // namespace
 
+BENCHMARK(PinPicture)->Arg(3)->Arg(33)->Arg(335)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(AnalyticsAnswer_Judge)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AnalyticsAnswer_InterfaceThread)
     ->Arg(40)
     ->Arg(400)
     ->Arg(4000)
     ->UseManualTime()
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(CardPreviewText)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
