@@ -479,22 +479,44 @@ private:
         return tray.waitForStarted(5000) && waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     }
 
-    // Drags the grabber at the top edge of the bar until the bar is `height` high, as a user grows it.
+    // Drags the grabber at the top edge of the bar until the bar is `height` high, as a user grows it. A loaded
+    // machine can drop pointer motion or take the press while the bar still moves, so each drag starts from where
+    // the bar stands still and a drag that lands elsewhere is made again from there.
     void resizeBar(const QString& bar, int height) {
-        const QRect frame = windowGeometry(bar);
-        const QPoint grab(frame.center().x(), frame.top() + 7);
-        const int to = grab.y() - (height - frame.height());
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())}));
-        QTest::qWait(200);
-        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-        for (int step = 1; step <= 8; ++step) {
-            const int y = grab.y() + (to - grab.y()) * step / 8;
-            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(y)}));
-            QTest::qWait(30);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QRect frame = standingGeometry(bar);
+            if (frame.height() == height) {
+                return;
+            }
+            const QPoint grab(frame.center().x(), frame.top() + 7);
+            const int to = grab.y() - (height - frame.height());
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())}));
+            QTest::qWait(200);
+            QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+            for (int step = 1; step <= 8; ++step) {
+                const int y = grab.y() + (to - grab.y()) * step / 8;
+                QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(y)}));
+                QTest::qWait(30);
+            }
+            QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+            if (waitFor([&] { return windowGeometry(bar).height() == height; })) {
+                return;
+            }
         }
-        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-        QVERIFY2(waitFor([&] { return windowGeometry(bar).height() == height; }),
-                 qPrintable(QStringLiteral("the bar is %1 px high").arg(windowGeometry(bar).height())));
+        QFAIL(qPrintable(QStringLiteral("the bar is %1 px high").arg(windowGeometry(bar).height())));
+    }
+
+    // The window's frame once it has kept one place and size for a few polls.
+    static QRect standingGeometry(const QString& window) {
+        QRect last = windowGeometry(window);
+        int same = 0;
+        waitFor([&] {
+            const QRect now = windowGeometry(window);
+            same = now == last ? same + 1 : 0;
+            last = now;
+            return same >= 3;
+        });
+        return last;
     }
 
     QStringList appWindows() const { return visibleWindowsOfProcess(app->processId()); }
