@@ -157,7 +157,8 @@ void BM_EditorOpenRichText(benchmark::State& state) {
 
 // The two steps of putting a read rich text into the editor, apart: the blocks built in a document with no layout, or
 // with the layout a view keeps, which lays the whole text out as the edit closes. The arguments are those of
-// BM_EditorOpenRichText, and a third: 1 with the layout.
+// BM_EditorOpenRichText, and a third: 1 with the layout. Both run on the interface thread, on the text area's own
+// document; the text area asks for the whole text's size as the edit closes, so its layout is never left for later.
 void BM_EditorRichTextSteps(benchmark::State& state) {
     const bool html = state.range(0) == 1;
     const ClipItem clip = richClip(html, int(state.range(1)));
