@@ -5,6 +5,7 @@
 #include "UI/Windows/SecondaryWindowController.h"
 #include "Util/RichText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -153,6 +155,36 @@ void BM_EditorOpenRichText(benchmark::State& state) {
     state.counters["blocks"] = blocks;
 }
 
+// The two steps of putting a read rich text into the editor, apart: the blocks built in a document with no layout, or
+// with the layout a view keeps, which lays the whole text out as the edit closes. The arguments are those of
+// BM_EditorOpenRichText, and a third: 1 with the layout. Both run on the interface thread, on the text area's own
+// document; the text area asks for the whole text's size as the edit closes, so its layout is never left for later.
+void BM_EditorRichTextSteps(benchmark::State& state) {
+    const bool html = state.range(0) == 1;
+    const ClipItem clip = richClip(html, int(state.range(1)));
+    const std::optional<AttributedText> text =
+        html ? RichText::fromHTML(*clip.htmlData, std::chrono::minutes(10)) : RichText::fromRTF(*clip.rtfData);
+    if (!text) {
+        state.SkipWithError("the clip was not read");
+        return;
+    }
+    int blocks = 0;
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setUndoRedoEnabled(false);
+        if (state.range(2) == 1) {
+            document.documentLayout();
+        }
+        RichText::toDocument(*text, document);
+        blocks = document.blockCount();
+        state.PauseTiming();
+        // Freeing the blocks is not part of either step.
+        document.clear();
+        state.ResumeTiming();
+    }
+    state.counters["blocks"] = blocks;
+}
+
 // Save of a rich text whose paragraphs name a thousand fonts between them: reading the editor's text and writing its
 // RTF. The argument is the number of paragraphs. (More fonts than that slow Qt's own font cache as the text is laid
 // out, before any of this is measured.)
@@ -193,6 +225,11 @@ BENCHMARK(BM_EditorOpenRichText)
     ->ArgsProduct({{0, 1}, {1500, 15000, 150000}})
     ->ArgNames({"html", "paragraphs"})
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_EditorRichTextSteps)
+    ->ArgsProduct({{0, 1}, {1500, 15000, 150000}, {0, 1}})
+    ->ArgNames({"html", "paragraphs", "layout"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_EditorKeystroke)->Arg(80)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
