@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QSurfaceFormat>
 
@@ -108,6 +109,10 @@ bool isModifierKey(int key) {
 } // namespace
 
 bool BarPanel::event(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+        event->type() == QEvent::MouseButtonRelease) {
+        pointer = static_cast<QMouseEvent*>(event)->globalPosition();
+    }
     if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
         const bool blocked = event->type() == QEvent::WindowBlocked;
         if (blocked != blockedByModal) {
@@ -116,6 +121,30 @@ bool BarPanel::event(QEvent* event) {
         }
     }
     return QQuickWindow::event(event);
+}
+
+void BarPanel::resizeEvent(QResizeEvent* event) {
+    QQuickWindow::resizeEvent(event);
+    reportGeometry();
+}
+
+void BarPanel::moveEvent(QMoveEvent* event) {
+    QQuickWindow::moveEvent(event);
+    reportGeometry();
+}
+
+void BarPanel::reportGeometry() {
+    // A move and a resize reported together make one report.
+    if (geometryReportQueued)
+        return;
+    geometryReportQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            geometryReportQueued = false;
+            Q_EMIT geometryReported();
+        },
+        Qt::QueuedConnection);
 }
 
 void BarPanel::keyPressEvent(QKeyEvent* event) {

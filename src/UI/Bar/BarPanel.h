@@ -33,19 +33,32 @@ public:
     // below the edge): the window shows nothing until a frame has drawn it.
     void forgetDrawnContent();
 
+    // Where the last mouse event over the window put the pointer on the screen, as the window system
+    // reported it: mapping an item's point to the screen reads the window's position, which a resize
+    // drag keeps changing before the window system has moved the window.
+    Q_INVOKABLE QPointF pointerPosition() const { return pointer; }
+
 Q_SIGNALS:
     void blockedByModalChanged();
+    // The window system has moved or resized the window (once per change it reports).
+    void geometryReported();
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void contentSynchronizing();
     void contentDrawn(double top, int generation);
     void updateShape();
 
+    void reportGeometry();
+
     bool blockedByModal = false;
+    bool geometryReportQueued = false;
+    QPointF pointer;
     QPointer<QQuickItem> content;
     // The top of the content in the frame on the screen; infinity: none drawn since it was forgotten.
     double drawnTop = std::numeric_limits<double>::infinity();

@@ -4,6 +4,8 @@
 #include "Store/ClipboardStore.h"
 #include "UI/Bar/BarPanel.h"
 #include "UI/Bar/BarPlacement.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Theme/WindowCompositing.h"
 #include "UI/Toolbar/BarFilterButton.h"
 #include "UI/Toolbar/BarFirstResponder.h"
 #include "UI/Windows/QmlEngineSetup.h"
@@ -69,6 +71,15 @@ BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* 
     connect(panel.get(), &QWindow::activeChanged, this, &BarWindowController::activeChanged);
     connect(panel.get(), &QQuickWindow::activeFocusItemChanged, this, &BarWindowController::firstResponderChanged);
     connect(panel.get(), &BarPanel::blockedByModalChanged, this, &BarWindowController::blockedByModalChanged);
+    connect(panel.get(), &BarPanel::geometryReported, this, &BarWindowController::panelGeometryReported);
+    // The view takes the window's size as the window system reports it, within the same event, so
+    // no frame is drawn for a size the window does not have (yet, or any longer).
+    connect(panel->contentItem(), &QQuickItem::widthChanged, this, &BarWindowController::followWindowSize);
+    connect(panel->contentItem(), &QQuickItem::heightChanged, this, &BarWindowController::followWindowSize);
+    // A window manager that never answers a request must not stop the resizing.
+    panelFrameFallback.setSingleShot(true);
+    panelFrameFallback.setInterval(250);
+    connect(&panelFrameFallback, &QTimer::timeout, this, &BarWindowController::panelGeometryReported);
     loadContent(contentUrl);
     installFocusRegistrations();
 }
@@ -214,14 +225,20 @@ void BarWindowController::show() {
     // The content starts one full height below the window's bottom edge and slides up; the window
     // shows none of it until it has been drawn there.
     panel->forgetDrawnContent();
+    panelFrameFallback.stop();
+    panelFramePending = false;
     panel->setGeometry(frame);
-    panelFrame = frame;
+    panelFrame = askedFrame = frame;
     if (!root)
         return;
     placeContent(frame, frame.height());
 
     const int epoch = ++m_epoch;
     setPhase(BarPhase::showing(epoch));
+    // Resized later with its grabber, the bar stays put against the bottom edge, and the rows it
+    // gains show its own colour until they are drawn.
+    panel->create();
+    WindowCompositing::shared().keepDrawingAtBottomEdge(*panel, Theme::shared().window());
     panel->show();
     panel->raise();
     panel->requestActivate();
@@ -419,9 +436,29 @@ bool BarWindowController::applyResizeFrame(const QRectF& frame) {
     // A screen too small for any bar gives an empty frame: leave the window as it is.
     if (!root || !(frame.width() > 0) || !(frame.height() > 0))
         return false;
-    const QRect pixels = BarPlacement::pixelFrame(frame);
-    panel->setGeometry(pixels);
-    panelFrame = pixels;
-    placeContent(pixels, 0);
+    panelFrame = BarPlacement::pixelFrame(frame);
+    requestPanelFrame();
     return true;
+}
+
+void BarWindowController::requestPanelFrame() {
+    // One frame at a time: a window manager that answers late would otherwise report frames the
+    // program has already left, and each would be drawn.
+    if (panelFramePending || panelFrame == askedFrame)
+        return;
+    panelFramePending = true;
+    askedFrame = panelFrame;
+    panel->setGeometry(panelFrame);
+    panelFrameFallback.start();
+}
+
+void BarWindowController::panelGeometryReported() {
+    panelFrameFallback.stop();
+    panelFramePending = false;
+    requestPanelFrame();
+}
+
+void BarWindowController::followWindowSize() {
+    if (root)
+        root->setSize(panel->contentItem()->size());
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QRect>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -134,6 +135,9 @@ private:
     void hideIfKeyboardStaysAway();
     void applyAutoHideRule();
     bool applyResizeFrame(const QRectF& frame);
+    void requestPanelFrame();
+    void panelGeometryReported();
+    void followWindowSize();
     void placeContent(const QRect& frame, double y);
 
     Hooks hooks;
@@ -145,8 +149,13 @@ private:
     std::optional<QRect> m_targetVisibleFrame;
     std::optional<BarResizeSession> m_resizeSession;
     std::optional<std::chrono::steady_clock::time_point> m_focusLossHideStartedAt;
-    // The frame last given to the window; a window manager may report its own later.
+    // The frame the window is to have; a window manager may report its own later.
     QRect panelFrame;
+    // The frame last asked of the window system, and whether it has not answered yet: the next
+    // waits for the answer.
+    QRect askedFrame;
+    bool panelFramePending = false;
+    QTimer panelFrameFallback;
     // Window managers may refuse or delay the keyboard: a loss of it means a click elsewhere only
     // once the bar has actually had it since it was last shown.
     bool activeSinceShow = false;
