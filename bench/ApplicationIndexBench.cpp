@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 // The installed applications with N entries in one applications folder. A window switch after the
 // folder changed makes one lookup on the interface thread, which must stay under a millisecond at
 // 20,000 entries: the folder is read again on another thread (BM_ReadApplicationFolder, its cost there).
@@ -100,6 +102,35 @@ void BM_ReadApplicationFolder(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A copy's source marker of N dashed parts ("a-a-…-a.x") looked up while the applications folder holds the links
+// a → . and a-a → ., before the folders have been read (the lookup looks at the folder itself, on the
+// interface thread) and after (it answers from what was read). Linear in the parts up to the longest id (120
+// parts); 300 parts are refused by their length alone.
+void BM_LookUpDashedId(benchmark::State& state) {
+    const int parts = int(state.range(0));
+    const bool read = state.range(1) != 0;
+    QTemporaryDir dir;
+    const QString apps = makeFolder(dir, 100);
+    QFile::link(QStringLiteral("."), apps + QStringLiteral("/a"));
+    QFile::link(QStringLiteral("."), apps + QStringLiteral("/a-a"));
+    const QString id = QStringList(parts, QStringLiteral("a")).join(QLatin1Char('-')) + QStringLiteral(".x");
+    std::optional<ApplicationIndex> index;
+    if (read) {
+        index.emplace(QStringList{apps});
+        if (!spinUntil([&index] { return index->isComplete(); })) {
+            state.SkipWithError("the folder was not read within a minute");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (index) {
+            benchmark::DoNotOptimize(index->find(id));
+        } else {
+            benchmark::DoNotOptimize(ApplicationIndex::locate({apps}, id));
+        }
+    }
+}
+
 // A value after N blanks, and N lines of one blank each.
 void BM_ParseDesktopEntry(benchmark::State& state) {
     const int count = int(state.range(1));
@@ -117,6 +148,10 @@ void BM_ParseDesktopEntry(benchmark::State& state) {
 BENCHMARK(BM_WindowSwitchAfterChange)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSwitch)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadApplicationFolder)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookUpDashedId)
+    ->ArgNames({"parts", "read"})
+    ->ArgsProduct({{3, 30, 120, 300}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseDesktopEntry)
     ->ArgNames({"lines", "blanks"})
     ->ArgsProduct({{0, 1}, {100000, 1000000}})

@@ -1,5 +1,6 @@
 #include "AI/AIChatClient.h"
 #include "AI/AIHttpSession.h"
+#include "LoopbackServerThread.h"
 #include "Support/LoopbackHttpEndlessWriter.h"
 
 #include <QCoro/QCoroTask>
@@ -77,6 +78,33 @@ void BM_ChatEndlessAnswer(benchmark::State& state) {
     state.counters["failed"] = failed ? 1 : 0;
 }
 
+// An answer that fits the 4 MiB cap, a short reply padded with as many empty lists as fit in the
+// argument's KiB: the time is the exchange, the CPU time the main thread's part of it.
+void BM_ChatLargeAnswer(benchmark::State& state) {
+    const qsizetype size = qsizetype(state.range(0)) * 1024;
+    QByteArray body = R"({"choices":[{"message":{"role":"assistant","content":"ok"}}],"pad":[)";
+    while (body.size() + 5 <= size) {
+        body += "[],";
+    }
+    body.chop(1);
+    body += "]}";
+    bool failed = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoopbackServerThread server(LoopbackHttpServer::Response::json(200, body));
+        ModelConfiguration configuration;
+        configuration.baseURL = server.url(QStringLiteral("/v1")).toString();
+        configuration.model = QStringLiteral("local-model");
+        const auto session = std::make_shared<AIHttpSession>();
+        state.ResumeTiming();
+        const AIChatResult result =
+            QCoro::waitFor(AIChatClient(session).complete(configuration, {}, {}, {}, QStringLiteral("q")));
+        failed = std::holds_alternative<AIChatFailure>(result);
+    }
+    state.counters["failed"] = failed ? 1 : 0;
+}
+
 } // namespace
 
+BENCHMARK(BM_ChatLargeAnswer)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ChatEndlessAnswer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,7 +1,7 @@
 #include "Platform/FileBookmarks.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/X11/X11Pasteboard.h"
-#include "Platform/X11/X11SelectionReader.h"
+#include "Platform/X11/X11SelectionConnection.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -46,7 +46,7 @@ void BM_TargetAtoms(benchmark::State& state) {
         std::memcpy(list.data() + list.size() - qsizetype(sizeof(last)), &last, sizeof(last));
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(X11SelectionReader::distinctAtoms(list, markers));
+        benchmark::DoNotOptimize(X11SelectionConnection::distinctAtoms(list, markers));
     }
     state.SetComplexityN(state.range(0));
 }

@@ -1,10 +1,14 @@
 // Holds the PRIMARY selection as another program does and watches a window answer the window manager's ping.
-//     selection-probe WINDOW TARGETS [silent]
-// Takes PRIMARY listing the text first and TARGETS more made-up targets after it (silent: never hands anything
-// over), prints "owned", then pings WINDOW every 20 ms; prints "served" once it hands the text over. Ends on end of
-// input, printing "longest NS": the longest wait for an answer to a ping, in nanoseconds.
+//     selection-probe WINDOW TARGETS [silent|drip]
+// Takes PRIMARY listing the text first and TARGETS more made-up targets after it, prints "owned", then pings WINDOW
+// every 20 ms; prints "served" once it hands the text over. silent: never hands anything over. drip: hands the text
+// over incrementally (INCR), one byte every 0.5 s, and never ends it. Each request for the text prints "asked NS",
+// each piece taken "taken NS". Ends on end of input, printing "longest NS": the longest wait for an answer to a ping.
+// NS is CLOCK_MONOTONIC in nanoseconds.
 #include <poll.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,13 +22,28 @@ static long long now(void) {
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
+#define DRIP_NS 500000000LL
+#define MAX_DRIPS 256
+
+// One incremental transfer: the next byte goes on the requestor's property once it deleted the last and the drip
+// interval has passed.
+struct drip {
+    xcb_window_t requestor;
+    xcb_atom_t property;
+    int taken;
+    long long due;
+};
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         return 2;
     }
     const xcb_window_t pinged = (xcb_window_t)strtoul(argv[1], NULL, 0);
     const int count = atoi(argv[2]);
-    const int silent = argc > 3;
+    const int silent = argc > 3 && strcmp(argv[3], "silent") == 0;
+    const int dripping = argc > 3 && strcmp(argv[3], "drip") == 0;
+    struct drip drips[MAX_DRIPS];
+    int dripCount = 0;
     xcb_window_t window;
     xcb_connection_t* c = connect_with_window(&window);
     xcb_connection_t* p = xcb_connect(NULL, NULL);
@@ -33,6 +52,7 @@ int main(int argc, char** argv) {
     }
     const xcb_atom_t targets = intern_atom(c, "TARGETS");
     const xcb_atom_t text = intern_atom(c, "UTF8_STRING");
+    const xcb_atom_t incr = intern_atom(c, "INCR");
     xcb_atom_t* offered = malloc(sizeof(xcb_atom_t) * (size_t)(count + 2));
     offered[0] = targets;
     offered[1] = text;
@@ -83,6 +103,13 @@ int main(int argc, char** argv) {
                                 {xcb_get_file_descriptor(p), POLLIN, 0},
                                 {STDIN_FILENO, POLLIN, 0}};
         poll(fds, 3, 5);
+        for (int i = 0; i < dripCount; ++i) {
+            if (drips[i].due != 0 && now() >= drips[i].due) {
+                drips[i].due = 0;
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, drips[i].requestor, drips[i].property, text, 8, 1, "x");
+                xcb_flush(c);
+            }
+        }
         if (fds[2].revents) {
             char line[64];
             if (!fgets(line, sizeof line, stdin)) {
@@ -97,7 +124,22 @@ int main(int argc, char** argv) {
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
                                         (uint32_t)(count + 2), offered);
                     notify_requestor(c, request, property);
-                } else if (request->target == text && !silent) {
+                } else if (request->target == text && dripping) {
+                    printf("asked %lld\n", now());
+                    fflush(stdout);
+                    // Announces far more than it will ever send; the requestor takes the property away for each piece.
+                    const uint32_t announced = 1000000;
+                    const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &watch);
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, incr, 32, 1, &announced);
+                    notify_requestor(c, request, property);
+                    if (dripCount < MAX_DRIPS) {
+                        drips[dripCount++] = (struct drip){request->requestor, property, 0, 0};
+                    }
+                } else if (request->target == text && silent) {
+                    printf("asked %lld\n", now());
+                    fflush(stdout);
+                } else if (request->target == text) {
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, text, 8, 5, "probe");
                     notify_requestor(c, request, property);
                     if (!served) {
@@ -107,6 +149,18 @@ int main(int argc, char** argv) {
                     }
                 } else if (!silent) {
                     notify_requestor(c, request, XCB_NONE);
+                }
+            } else if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const xcb_property_notify_event_t* change = (const xcb_property_notify_event_t*)e;
+                for (int i = 0; i < dripCount; ++i) {
+                    if (change->state == XCB_PROPERTY_DELETE && change->window == drips[i].requestor &&
+                        change->atom == drips[i].property && drips[i].due == 0) {
+                        if (drips[i].taken++ > 0) {
+                            printf("taken %lld\n", now());
+                            fflush(stdout);
+                        }
+                        drips[i].due = now() + DRIP_NS;
+                    }
                 }
             }
             free(e);

@@ -21,6 +21,11 @@ QFuture<ModelResult<AIChatRequest>> buildOffThread(const ModelConfiguration& con
     return QtConcurrent::run([=] { return AIChatRequest::build(configuration, key, materials, history, question); });
 }
 
+// A service may answer with megabytes of JSON: it is read, and freed, off the interface thread.
+QFuture<AIChatResult> answerOffThread(const QByteArray& body) {
+    return QtConcurrent::run([body] { return AIChatClient::answerFrom(body); });
+}
+
 } // namespace
 
 AIChatClient::AIChatClient(std::shared_ptr<AIHttpSession> session) : session(std::move(session)) {}
@@ -73,6 +78,14 @@ AIChatResult AIChatClient::answerFrom(const QByteArray& body) {
 QCoro::Task<AIChatResult> AIChatClient::complete(ModelConfiguration configuration, QString key,
                                                  QList<ConversationMaterial> materials, QList<ChatTurn> history,
                                                  QString question, QPointer<AIRequestCancellation> cancellation) const {
+    return send(std::move(configuration), std::move(key), std::move(materials), std::move(history), std::move(question),
+                std::move(cancellation), std::nullopt);
+}
+
+QCoro::Task<AIChatResult> AIChatClient::send(ModelConfiguration configuration, QString key,
+                                             QList<ConversationMaterial> materials, QList<ChatTurn> history,
+                                             QString question, QPointer<AIRequestCancellation> cancellation,
+                                             std::optional<std::chrono::milliseconds> deadline) const {
     const std::shared_ptr<AIHttpSession> http = session;
     QFuture<ModelResult<AIChatRequest>> building = buildOffThread(configuration, key, materials, history, question);
     const ModelResult<AIChatRequest> built = co_await building;
@@ -82,8 +95,8 @@ QCoro::Task<AIChatResult> AIChatClient::complete(ModelConfiguration configuratio
     if (!built) {
         co_return AIChatFailure::of(*built.error());
     }
-    const AIHttpResponse response = co_await http->post(built->networkRequest(), built->body,
-                                                        std::chrono::seconds(built->timeoutSeconds), cancellation);
+    const AIHttpResponse response = co_await http->post(
+        built->networkRequest(), built->body, std::chrono::seconds(built->timeoutSeconds), cancellation, deadline);
     // A cancel wins even over an answer that has already arrived.
     if (cancellation && cancellation->isCancelled()) {
         co_return AIChatFailure::of(ChatTransportError::cancelled);
@@ -100,13 +113,20 @@ QCoro::Task<AIChatResult> AIChatClient::complete(ModelConfiguration configuratio
     if (response.bodyTooLarge) {
         co_return AIChatFailure::of(ModelError::invalidResponse);
     }
-    co_return answerFrom(response.body);
+    QFuture<AIChatResult> reading = answerOffThread(response.body);
+    AIChatResult answer = co_await reading;
+    if (cancellation && cancellation->isCancelled()) {
+        co_return AIChatFailure::of(ChatTransportError::cancelled);
+    }
+    co_return answer;
 }
 
 QCoro::Task<AIChatResult> AIChatClient::testConnection(ModelConfiguration configuration, QString key,
                                                        QPointer<AIRequestCancellation> cancellation) const {
     configuration.systemPrompt.clear();
     configuration.historyTurns = 0;
-    AIChatResult result = co_await complete(configuration, key, {}, {}, testQuestion, cancellation);
-    co_return result;
+    // The user waits on the spinner: a service that keeps the exchange alive a byte at a time must
+    // not hold it for the session's quarter of an hour.
+    const std::chrono::seconds deadline(configuration.timeoutSeconds);
+    return send(std::move(configuration), std::move(key), {}, {}, testQuestion, std::move(cancellation), deadline);
 }

@@ -5,7 +5,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <variant>
 
 class AIHttpSession;
@@ -27,6 +29,7 @@ public:
                                        QList<ConversationMaterial> materials, QList<ChatTurn> history, QString question,
                                        QPointer<AIRequestCancellation> cancellation = {}) const;
     // The fixed test question with the configuration's checks, no response instructions and no history.
+    // It ends within the configuration's time-out as a whole, however the service keeps it alive.
     QCoro::Task<AIChatResult> testConnection(ModelConfiguration configuration, QString key,
                                              QPointer<AIRequestCancellation> cancellation = {}) const;
 
@@ -36,5 +39,10 @@ public:
     static AIChatResult answerFrom(const QByteArray& body);
 
 private:
+    QCoro::Task<AIChatResult> send(ModelConfiguration configuration, QString key, QList<ConversationMaterial> materials,
+                                   QList<ChatTurn> history, QString question,
+                                   QPointer<AIRequestCancellation> cancellation,
+                                   std::optional<std::chrono::milliseconds> deadline) const;
+
     std::shared_ptr<AIHttpSession> session;
 };

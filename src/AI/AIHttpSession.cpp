@@ -4,6 +4,7 @@
 #include "Util/CappedHttp.h"
 
 #include <QNetworkReply>
+#include <algorithm>
 
 namespace {
 
@@ -39,9 +40,11 @@ AIHttpSession::~AIHttpSession() = default;
 
 QCoro::Task<AIHttpResponse> AIHttpSession::post(QNetworkRequest request, QByteArray body,
                                                 std::chrono::milliseconds requestIdleTimeout,
-                                                QPointer<AIRequestCancellation> cancellation) {
-    QCoro::Task<CappedHttp::Result> sending = exchange(network, request, body, idleTimeout.value_or(requestIdleTimeout),
-                                                       resourceTimeout, cancellation.data());
+                                                QPointer<AIRequestCancellation> cancellation,
+                                                std::optional<std::chrono::milliseconds> requestDeadline) {
+    const std::chrono::milliseconds whole = std::min(resourceTimeout, requestDeadline.value_or(resourceTimeout));
+    QCoro::Task<CappedHttp::Result> sending =
+        exchange(network, request, body, idleTimeout.value_or(requestIdleTimeout), whole, cancellation.data());
     const CappedHttp::Result result = co_await std::move(sending);
     if (result.cancelled) {
         co_return AIHttpResponse{{}, {}, false, ChatTransportError::cancelled};

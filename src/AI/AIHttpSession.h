@@ -42,9 +42,11 @@ public:
     // When set, replaces every request's own idle time-out.
     std::optional<std::chrono::milliseconds> idleTimeout;
 
+    // `requestDeadline`, when set, ends this exchange by then if the session's cap would not.
     QCoro::Task<AIHttpResponse> post(QNetworkRequest request, QByteArray body,
                                      std::chrono::milliseconds requestIdleTimeout,
-                                     QPointer<AIRequestCancellation> cancellation);
+                                     QPointer<AIRequestCancellation> cancellation,
+                                     std::optional<std::chrono::milliseconds> requestDeadline = std::nullopt);
 
 private:
     CappedHttp::Network* network;

@@ -28,6 +28,7 @@
 #include "UI/Theme/QuillfenAppearance.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Windows/PinboardTextPrompt.h"
+#include "UI/Windows/WindowsAboveBar.h"
 #include "Util/LaunchAtLogin.h"
 
 #include "Monitor/ClipCommands.h"
@@ -109,6 +110,7 @@ void AppController::start(const QStringList& arguments) {
             [this](const RunningApplication& application) { appActivated(application); });
     connect(&workspace, &Workspace::didWake, this, [this] { systemDidWake(); });
     listenForScreenChanges();
+    keepWindowsAboveBar();
     connect(Platform::services().instanceChannel.get(), &InstanceChannel::reopenRequested, this, [this] { reopen(); });
 
     PasteService::Environment pasteEnvironment = PasteService::defaultEnvironment();

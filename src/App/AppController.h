@@ -41,6 +41,7 @@ class PasteQueue;
 class QQuickItem;
 class StatusItemMenu;
 class TextClipEditorController;
+class WindowsAboveBar;
 class BarKeyHandler;
 class BarWindowController;
 class ClipboardMonitor;
@@ -261,6 +262,9 @@ private:
     std::unique_ptr<ClipPreviewController> m_preview;
     std::unique_ptr<PasteQueueWindowController> m_queueWindow;
     std::unique_ptr<ShortcutHelpController> m_help;
+    // Every window shown while the bar is up stays above it.
+    void keepWindowsAboveBar();
+    std::unique_ptr<WindowsAboveBar> windowsAboveBar;
     // Ask AI
     void setUpConversations();
     void removeClosedConversations();

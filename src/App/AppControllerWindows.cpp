@@ -3,6 +3,8 @@
 #include "Monitor/ClipCommands.h"
 #include "Monitor/PasteCommands.h"
 #include "Monitor/PasteQueue.h"
+#include "Platform/PlatformServices.h"
+#include "Platform/Workspace.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "UI/Bar/BarWindowController.h"
@@ -10,6 +12,7 @@
 #include "UI/Menus/ClipCardMenu.h"
 #include "UI/PasteQueue/PasteQueueWindowController.h"
 #include "UI/Preview/ClipPreviewController.h"
+#include "UI/Windows/WindowsAboveBar.h"
 #include "Util/FileAccessStore.h"
 
 #include <QPointer>
@@ -160,6 +163,17 @@ void AppController::setBarHelpPresented(bool presented) {
             }
         },
         grace);
+}
+
+void AppController::keepWindowsAboveBar() {
+    QPointer<AppController> weak(this);
+    windowsAboveBar = std::make_unique<WindowsAboveBar>(
+        [weak]() -> QWindow* { return weak && weak->m_barController ? weak->m_barController->window() : nullptr; },
+        [](QWindow* window, QWindow* parent) {
+            if (Workspace* workspace = Platform::services().workspace.get()) {
+                workspace->setTransientFor(window, parent);
+            }
+        });
 }
 
 void AppController::presentPasteQueueWindow() {

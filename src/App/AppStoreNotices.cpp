@@ -3,6 +3,7 @@
 #include "Language/Localization.h"
 #include "Platform/SystemLog.h"
 #include "Store/ClipboardStore.h"
+#include "UI/Windows/WindowsAboveBar.h"
 #include "Util/PlainTextAlert.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,11 @@ void AppStoreNotices::show(QPointer<QMessageBox>& box, QMessageBox::Icon icon, c
     }
     box->setIcon(icon);
     PlainTextAlert::setTexts(*box, text, informative);
+    const bool shown = box->isVisible();
     box->show();
+    if (WindowsAboveBar* above = WindowsAboveBar::installed(); above && shown) {
+        // Told again while it was open: the bar may have come up over it meanwhile.
+        above->bringAbove(box->windowHandle());
+    }
     box->raise();
 }

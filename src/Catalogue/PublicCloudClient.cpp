@@ -6,10 +6,14 @@
 #include "Util/BrandConfiguration.h"
 #include "Util/CappedHttp.h"
 
+#include <QCoro/QCoroFuture>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <QtConcurrent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,11 +34,10 @@ PublicFetchResult failed(PublicConfigurationError error) {
     return {std::nullopt, {error, std::nullopt}};
 }
 
-// The service's retry hint: a number in its error object, else the Retry-After header in seconds.
-// A negative or non-finite number asks for nothing.
-std::optional<double> retryHint(const QJsonObject& error, const QByteArray& header) {
+// The service's retry hint: the number its error object gives as "retryAfter", else the
+// Retry-After header in seconds. A negative or non-finite number asks for nothing.
+std::optional<double> retryHint(const QJsonValue& value, const QByteArray& header) {
     const auto usable = [](double seconds) { return std::isfinite(seconds) && seconds >= 0; };
-    const QJsonValue value = error.value(QLatin1StringView("retryAfter"));
     if (value.isDouble() && usable(value.toDouble())) {
         return value.toDouble();
     }
@@ -63,6 +66,48 @@ std::optional<qint64> integerField(const QJsonObject& fields, const char* name) 
         return std::nullopt;
     }
     return qint64(number);
+}
+
+// One answer of the query endpoint, read off the interface thread, where the document is also
+// freed: a service may send a megabyte of tiny records. Only the first record is kept, the one a
+// fetch can use; the rest are counted.
+struct Page {
+    bool hasRecords = false;
+    qsizetype count = 0;
+    std::optional<QJsonObject> first;
+    // A record that is the service's error ends the fetch.
+    bool serverError = false;
+    // That record's retry hint, else the answer's.
+    QJsonValue retryAfter;
+    QJsonValue marker;
+};
+
+Page readPage(const QByteArray& body) {
+    const QJsonObject reply = QJsonDocument::fromJson(body).object();
+    const QJsonValue list = reply.value(QLatin1StringView("records"));
+    Page page{list.isArray(),
+              0,
+              std::nullopt,
+              false,
+              reply.value(QLatin1StringView("retryAfter")),
+              reply.value(QLatin1StringView("continuationMarker"))};
+    for (const QJsonValue& entry : list.toArray()) {
+        QJsonObject record = entry.toObject();
+        if (record.contains(QLatin1StringView("serverErrorCode"))) {
+            page.serverError = true;
+            page.retryAfter = record.value(QLatin1StringView("retryAfter"));
+            break;
+        }
+        if (page.count++ == 0) {
+            page.first = std::move(record);
+        }
+    }
+    return page;
+}
+
+// Made outside the coroutine: GCC 12 destroys temporaries inside a co_await expression twice.
+QFuture<Page> readOffThread(const QByteArray& body) {
+    return QtConcurrent::run([body] { return readPage(body); });
 }
 
 } // namespace
@@ -109,14 +154,17 @@ QUrl PublicCloudClient::queryURL() const {
     return url;
 }
 
-QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* network) const {
+QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* network,
+                                                        std::chrono::milliseconds deadline) const {
     using Error = PublicConfigurationError;
-    QList<QJsonObject> records;
+    const QDeadlineTimer whole(deadline);
+    std::optional<QJsonObject> record;
+    qsizetype found = 0;
     QJsonValue marker;
-    do {
+    for (int pages = 1;; ++pages) {
         QJsonObject body{
             {QStringLiteral("zoneID"), QJsonObject{{QStringLiteral("zoneName"), QStringLiteral("_defaultZone")}}},
-            {QStringLiteral("resultsLimit"), recordsWanted - int(records.size())},
+            {QStringLiteral("resultsLimit"), recordsWanted - int(found)},
             {QStringLiteral("desiredKeys"),
              QJsonArray{QStringLiteral("configKey"), QStringLiteral("schemaVersion"), QStringLiteral("revision"),
                         QStringLiteral("authorName"), QStringLiteral("authorBioZh"), QStringLiteral("authorBioEn"),
@@ -135,30 +183,41 @@ QCoro::Task<PublicFetchResult> PublicCloudClient::fetch(CappedHttp::Network* net
         }
         QNetworkRequest request(queryURL());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        const auto left =
+            std::max(std::chrono::duration_cast<std::chrono::milliseconds>(whole.remainingTimeAsDuration()),
+                     std::chrono::milliseconds(1));
         const CappedHttp::Result answer =
             co_await CappedHttp::send(network, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                      maximumResponseBytes, std::chrono::seconds(30));
-        const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
+                                      maximumResponseBytes, std::chrono::seconds(30), left);
+        QFuture<Page> reading = readOffThread(answer.body);
+        const Page page = co_await reading;
         if (!answer.ok()) {
-            co_return PublicFetchResult{std::nullopt, {std::nullopt, retryHint(reply, answer.retryAfter)}};
+            co_return PublicFetchResult{std::nullopt, {std::nullopt, retryHint(page.retryAfter, answer.retryAfter)}};
         }
-        const QJsonValue list = reply.value(QLatin1StringView("records"));
-        if (!list.isArray()) {
+        if (!page.hasRecords) {
             co_return failed(Error::invalidData);
         }
-        for (const QJsonValue& entry : list.toArray()) {
-            const QJsonObject record = entry.toObject();
-            if (record.contains(QLatin1StringView("serverErrorCode"))) {
-                co_return PublicFetchResult{std::nullopt, {std::nullopt, retryHint(record, {})}};
-            }
-            records.append(record);
+        if (page.serverError) {
+            co_return PublicFetchResult{std::nullopt, {std::nullopt, retryHint(page.retryAfter, {})}};
         }
-        marker = reply.value(QLatin1StringView("continuationMarker"));
-    } while (marker.isString() && records.size() < recordsWanted);
-    if (records.size() != 1) {
+        found += page.count;
+        if (!record) {
+            record = page.first;
+        }
+        marker = page.marker;
+        if (!marker.isString() || found >= recordsWanted) {
+            break;
+        }
+        // A service that pages on without giving anything (an empty page, the same marker again)
+        // would otherwise be asked as fast as it answers, for as long as the program runs.
+        if (page.count == 0 || pages >= recordsWanted) {
+            co_return failed(Error::invalidData);
+        }
+    }
+    if (found != 1 || !record) {
         co_return failed(Error::missingOrDuplicateRecord);
     }
-    co_return fromRecord(records.constFirst());
+    co_return fromRecord(*record);
 }
 
 PublicFetchResult PublicCloudClient::fromRecord(const QJsonObject& record) {

@@ -50,10 +50,15 @@ class PublicCloudClient {
 public:
     static constexpr qint64 maximumResponseBytes = 1'048'576;
     static constexpr qint64 maximumProductsBytes = 65'536;
+    // However slowly the service answers, over all its pages.
+    static constexpr std::chrono::milliseconds fetchDeadline = std::chrono::minutes(1);
 
     explicit PublicCloudClient(PublicCloudSettings settings) : settings(std::move(settings)) {}
 
-    QCoro::Task<PublicFetchResult> fetch(CappedHttp::Network* network) const;
+    // Every page must bring a record: one that brings none while it names a next page fails the
+    // fetch, and two records, so two pages, are all it ever asks for.
+    QCoro::Task<PublicFetchResult> fetch(CappedHttp::Network* network,
+                                         std::chrono::milliseconds deadline = fetchDeadline) const;
 
     // A record of the service's JSON form ("recordType", "fields" of {"value", "type"}).
     static PublicFetchResult fromRecord(const QJsonObject& record);

@@ -61,14 +61,18 @@ void PasteCommands::pasteItem(const ClipItem& item, PasteFormat format) {
         return;
     }
     const std::optional<RunningApplication> target = pasteTarget();
-    hideBar();
-    Pasteboard& pasteboard = *services.pasteboard;
-    const int before = pasteboard.changeCount();
-    // Without a target the service still writes the clip, so it ends up copied.
-    services.pasteService->paste(item, target, *services.monitor, format);
-    if (services.settings->promoteOnPaste() && pasteboard.changeCount() != before) {
-        services.store->promoteCopiedItem(item, now());
-    }
+    // Without a target the service still writes the clip, so it ends up copied. The bar stays up while a
+    // picture or a long list is prepared, and goes once the clipboard holds it.
+    QPointer<PasteCommands> weak(this);
+    services.pasteService->paste(item, target, *services.monitor, format, {}, [weak, item](bool written) {
+        if (!weak) {
+            return;
+        }
+        weak->hideBar();
+        if (written && weak->services.settings->promoteOnPaste()) {
+            weak->services.store->promoteCopiedItem(item, weak->now());
+        }
+    });
 }
 
 std::optional<RunningApplication> PasteCommands::pasteTarget() const {
@@ -96,7 +100,10 @@ bool PasteCommands::canPasteItems(const QList<ClipItem>& items) {
     if (items.size() == 1) {
         return true;
     }
-    return std::all_of(items.cbegin(), items.cend(), [](const ClipItem& item) { return pasteText(item).has_value(); });
+    // Without making the texts: a file clip's is every one of its paths.
+    return std::all_of(items.cbegin(), items.cend(), [](const ClipItem& item) {
+        return item.type == ClipType::file ? !item.fileURLs.isEmpty() : pasteText(item).has_value();
+    });
 }
 
 std::optional<QString> PasteCommands::pasteText(const ClipItem& item) {
@@ -141,23 +148,31 @@ void PasteCommands::copyItem(const ClipItem& item) {
     if (!ensureFileAccess(item, PasteFormat::asCopied)) {
         return;
     }
-    Pasteboard& pasteboard = *services.pasteboard;
-    const int before = pasteboard.changeCount();
-    int after = before;
+    std::shared_ptr<FileAccessLease> lease;
     if (item.type == ClipType::file) {
+        // Only the first files are opened here; the paste service's worker reads the others' addresses.
         const FileAccessStore::LeaseResult access =
-            hooks.beginFileAccess ? hooks.beginFileAccess(item.fileURLs) : FileAccessStore::LeaseResult{};
-        if (access.lease) {
-            after = services.pasteService->copyPrepared(item, PasteFormat::asCopied, pasteboard, access.lease->urls());
-            access.lease->end();
+            hooks.beginFileAccess ? hooks.beginFileAccess(FileAccessStore::checkedPart(item.fileURLs))
+                                  : FileAccessStore::LeaseResult{};
+        if (!access.lease) {
+            finishCopy(item, false);
+            return;
         }
-    } else {
-        after = services.pasteService->copyPrepared(item, PasteFormat::asCopied, pasteboard);
+        lease = access.lease;
     }
-    // Only a write that moved the count is ours; an unchanged count may be another program's copy
-    // that the monitor has not seen yet.
-    services.monitor->noteOwnWrite(before, after);
-    if (after != before) {
+    QPointer<PasteCommands> weak(this);
+    services.pasteService->copy(
+        item, PasteFormat::asCopied, *services.monitor,
+        [weak, item](bool written) {
+            if (weak) {
+                weak->finishCopy(item, written);
+            }
+        },
+        lease);
+}
+
+void PasteCommands::finishCopy(const ClipItem& item, bool written) {
+    if (written) {
         if (hooks.recordActiveDay) {
             hooks.recordActiveDay();
         }

@@ -89,7 +89,8 @@ public:
 
     PasteCommands(Services services, Hooks hooks, QObject* parent = nullptr);
 
-    // Return in the bar: the selected clip, or the multi-selection joined into one text.
+    // Return in the bar: the selected clip, or the multi-selection joined into one text. A paste returns
+    // at once; the bar hides once the clipboard holds the clip.
     void pasteSelected();
     // One clip as copied, or several joined into one text; nothing when one has no paste text.
     void pasteItems(const QList<ClipItem>& items);
@@ -99,6 +100,7 @@ public:
     // Whether the clips can be pasted together: one clip always, several when each has paste text.
     static bool canPasteItems(const QList<ClipItem>& items);
 
+    // Returns at once; the toast, the sound and the bar's hiding follow the write.
     void copyItem(const ClipItem& item);
     // Command-C in the bar: only the clip with the selection focus, also in a multi-selection.
     void copySelected();
@@ -127,6 +129,7 @@ private:
                                           std::optional<QString> operationID);
     void finishImageText(const ClipItem& image, const std::optional<QString>& text,
                          const std::optional<QString>& operationID);
+    void finishCopy(const ClipItem& item, bool written);
     bool ensureFileAccess(const ClipItem& item, PasteFormat format);
     bool canReceive(const RunningApplication& application) const;
     void hideBar();

@@ -5,20 +5,40 @@
 #include "Platform/AccessibilityTrust.h"
 #include "Platform/InfoDictionary.h"
 #include "Platform/KeyEventPoster.h"
+#include "Platform/LocalFiles.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/SystemSettings.h"
+#include "Platform/UnwaitedPool.h"
 #include "Platform/Workspace.h"
 #include "Settings/Model/Settings.h"
 #include "Store/ClipboardStore.h"
 #include "Util/FormatConverter.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 
 namespace {
 
-quint64 generation = 0;
+// Read by the workers, which skip a preparation that a newer paste or copy made pointless.
+std::atomic<quint64> generation = 0;
+
+// Two threads: a paste that waits for an HTML import does not hold up the next one. Not the global pool: a
+// picture's read can hang on a stalled mount, and quitting must not wait for it.
+QThreadPool& preparationPool() {
+    static QThreadPool* const pool = [] {
+        QThreadPool* made = &UnwaitedPool::named(QStringLiteral("Paste preparation"));
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
 
 std::unique_ptr<PasteService>& sharedInstance() {
     static std::unique_ptr<PasteService> instance;
@@ -29,9 +49,13 @@ std::unique_ptr<PasteService>& sharedInstance() {
 
 struct PasteService::PendingPaste {
     quint64 generation = 0;
-    RunningApplication target;
+    QPointer<ClipboardMonitor> monitor;
+    std::optional<RunningApplication> target;
+    Written written;
     KeyEventPoster::Chord chord = KeyEventPoster::Chord::ControlV;
     int changeCount = 0;
+    // When the clipboard last changed before this paste wrote it, on the service's clock.
+    std::optional<qint64> changeBefore;
     std::shared_ptr<FileAccessLease> lease;
     std::function<void(bool)> completion;
     bool finished = false;
@@ -71,7 +95,15 @@ PasteService::Environment PasteService::defaultEnvironment() {
     environment.trust = services.accessibilityTrust.get();
     environment.settings = &Settings::shared();
     environment.sounds = &SoundPlayer::shared();
-    environment.loadImage = [](const ClipItem& item) { return ClipboardStore::shared().loadImage(item); };
+    // The folder is taken on the main thread; the worker only reads from it.
+    environment.imageReader = [](const ClipItem& item) -> std::function<std::optional<QByteArray>()> {
+        if (!item.imageFileName || !ClipItem::isValidImageFileName(*item.imageFileName)) {
+            return {};
+        }
+        return [path = QDir(ClipboardStore::shared().imagesDir()).filePath(*item.imageFileName)] {
+            return LocalFiles::readRegularFile(path).data;
+        };
+    };
     environment.beginFileAccess = [](const QStringList& urls) { return FileAccessStore::shared().beginAccess(urls); };
     const QString ownID = services.infoDictionary->value(QStringLiteral("CFBundleIdentifier")).toString();
     if (!ownID.isEmpty()) {
@@ -81,12 +113,16 @@ PasteService::Environment PasteService::defaultEnvironment() {
 }
 
 PasteService::Converters& PasteService::converters() {
-    static Converters set{&FormatConverter::cleanedRTF, &FormatConverter::markdown, &FormatConverter::cleanedHTML,
-                          &FormatConverter::htmlOfRTF};
+    static Converters set{qOverload<const ClipItem&, const QString&>(&FormatConverter::cleanedRTF),
+                          &FormatConverter::markdown, &FormatConverter::cleanedHTML, &FormatConverter::htmlOfRTF};
     return set;
 }
 
-PasteService::PasteService(Environment environment, QObject* parent) : QObject(parent), env(std::move(environment)) {}
+PasteService::PasteService(Environment environment, QObject* parent) : QObject(parent), env(std::move(environment)) {
+    if (env.pasteboard) {
+        connect(env.pasteboard, &Pasteboard::changed, this, [this] { lastClipboardChange = now(); });
+    }
+}
 
 quint64 PasteService::pasteGeneration() {
     return generation;
@@ -94,6 +130,18 @@ quint64 PasteService::pasteGeneration() {
 
 void PasteService::advancePasteGeneration() {
     ++generation;
+}
+
+qint64 PasteService::now() const {
+    if (env.clockMs) {
+        return env.clockMs();
+    }
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
 }
 
 void PasteService::showMissingContent() const {
@@ -104,10 +152,14 @@ void PasteService::showMissingContent() const {
 }
 
 void PasteService::paste(const ClipItem& item, const std::optional<RunningApplication>& target,
-                         ClipboardMonitor& monitor, PasteFormat format, std::function<void(bool)> completion) {
+                         ClipboardMonitor& monitor, PasteFormat format, std::function<void(bool)> completion,
+                         Written written) {
     advancePasteGeneration();
     auto pending = std::make_shared<PendingPaste>();
     pending->generation = generation;
+    pending->monitor = &monitor;
+    pending->target = target;
+    pending->written = std::move(written);
     pending->completion = std::move(completion);
     if (env.trackPaste) {
         pending->completion = [outcome = env.trackPaste(), done = std::move(pending->completion)](bool success) {
@@ -120,8 +172,10 @@ void PasteService::paste(const ClipItem& item, const std::optional<RunningApplic
 
     std::optional<QList<QUrl>> fileURLs;
     if (item.type == ClipType::file && format == PasteFormat::asCopied) {
-        FileAccessStore::LeaseResult result =
-            env.beginFileAccess ? env.beginFileAccess(item.fileURLs) : FileAccessStore::LeaseResult{};
+        // Only the first files are opened here; the worker reads the others' addresses.
+        FileAccessStore::LeaseResult result = env.beginFileAccess
+                                                  ? env.beginFileAccess(FileAccessStore::checkedPart(item.fileURLs))
+                                                  : FileAccessStore::LeaseResult{};
         if (!result.lease) {
             showMissingContent();
             pending->finish(false);
@@ -130,32 +184,123 @@ void PasteService::paste(const ClipItem& item, const std::optional<RunningApplic
         pending->lease = result.lease;
         fileURLs = result.lease->urls();
     }
+    prepare(
+        formsOf(item, format, fileURLs), pending->generation,
+        [this, pending](const std::optional<Forms>& forms) { writeAndPaste(pending, forms); },
+        [pending] { pending->finish(false); });
+}
 
+void PasteService::copy(const ClipItem& item, PasteFormat format, ClipboardMonitor& monitor, Written written,
+                        std::shared_ptr<FileAccessLease> lease) {
+    // A paste still waiting for its target would find the clipboard changed and give up all the same.
+    advancePasteGeneration();
+    const auto end = [lease] {
+        if (lease) {
+            lease->end();
+        }
+    };
+    const std::optional<QList<QUrl>> fileURLs = lease ? std::optional(lease->urls()) : std::nullopt;
+    prepare(
+        formsOf(item, format, fileURLs), generation,
+        [this, monitor = QPointer<ClipboardMonitor>(&monitor), written = std::move(written),
+         end](const std::optional<Forms>& forms) {
+            Pasteboard& pasteboard = *env.pasteboard;
+            const int before = pasteboard.changeCount();
+            if (forms) {
+                pasteboard.write(*forms);
+            }
+            const int after = pasteboard.changeCount();
+            end();
+            // Only a write that moved the count is ours; an unchanged count may be another program's copy
+            // that the monitor has not seen yet.
+            if (monitor) {
+                monitor->noteOwnWrite(before, after);
+            }
+            if (written) {
+                written(after != before);
+            }
+        },
+        end);
+}
+
+void PasteService::prepare(PasteForms forms, quint64 preparedFor, std::function<void(std::optional<Forms>)> land,
+                           std::function<void()> dropped) {
+    if (!PasteForms::takesWork(forms.item, forms.format)) {
+        land(forms.make());
+        return;
+    }
+    auto* watcher = new QFutureWatcher<std::optional<Forms>>(this);
+    // The watcher hands the result back on a later turn, never inside this call, however fast the worker is.
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [watcher, preparedFor, land = std::move(land), dropped = std::move(dropped)] {
+                watcher->deleteLater();
+                if (preparedFor == generation && watcher->future().resultCount() > 0) {
+                    land(watcher->result());
+                } else {
+                    dropped();
+                }
+            });
+    watcher->setFuture(QtConcurrent::run(&preparationPool(), [forms = std::move(forms), preparedFor] {
+        // One queued behind a newer paste is never begun.
+        return preparedFor == generation ? forms.make() : std::nullopt;
+    }));
+}
+
+PasteForms PasteService::formsOf(const ClipItem& item, PasteFormat format,
+                                 const std::optional<QList<QUrl>>& fileURLs) const {
+    PasteForms forms;
+    forms.item = item;
+    forms.format = format;
+    forms.fileURLs = fileURLs;
+    forms.marker = sourceMarker(item).toUtf8();
+    forms.converters = converters();
+    if (format == PasteFormat::cleanFormatting) {
+        forms.fontFamily = FormatConverter::systemFamily();
+    }
+    if (item.type == ClipType::image && env.imageReader) {
+        forms.readImage = env.imageReader(item);
+    }
+    return forms;
+}
+
+void PasteService::writeAndPaste(const std::shared_ptr<PendingPaste>& pending, const std::optional<Forms>& forms) {
+    const auto written = [&pending](bool done) {
+        if (pending->written) {
+            pending->written(done);
+        }
+    };
+    // Quitting: nothing is written any more.
+    if (!pending->monitor) {
+        pending->finish(false);
+        return;
+    }
     Pasteboard& pasteboard = *env.pasteboard;
+    pending->changeBefore = lastClipboardChange;
     const int oldCount = pasteboard.changeCount();
-    const std::optional<QList<Pasteboard::Representation>> forms = preparedForms(item, format, fileURLs);
     if (forms) {
         pasteboard.write(*forms);
     }
     const int newCount = pasteboard.changeCount();
     if (newCount == oldCount) {
         showMissingContent();
+        written(false);
         pending->finish(false);
         return;
     }
-    monitor.noteOwnWrite(oldCount, newCount);
+    pending->monitor->noteOwnWrite(oldCount, newCount);
     pending->changeCount = newCount;
+    written(true);
     if (env.settings && env.settings->playSound() && env.sounds) {
         env.sounds->play(QStringLiteral("Pop"));
     }
-    if (!target) {
+    if (!pending->target) {
         pending->finish(false);
         return;
     }
-    pending->target = *target;
-    pending->chord = KeyEventPoster::pasteChord(*target);
+    const RunningApplication& target = *pending->target;
+    pending->chord = KeyEventPoster::pasteChord(target);
     // These terminals paste PRIMARY with their key; CLIPBOARD stays the clip all the same.
-    if (forms && KeyEventPoster::pastesPrimarySelection(pending->chord)) {
+    if (KeyEventPoster::pastesPrimarySelection(pending->chord)) {
         pasteboard.writePrimarySelection(*forms);
     }
     if (targetGone(*pending)) {
@@ -163,20 +308,20 @@ void PasteService::paste(const ClipItem& item, const std::optional<RunningApplic
         return;
     }
     if (!env.trust || !env.trust->isTrusted(false)) {
-        env.workspace->activate(*target);
+        env.workspace->activate(target);
         if (env.noteBlockedDirectPaste) {
             env.noteBlockedDirectPaste();
         }
         pending->finish(false);
         return;
     }
-    env.workspace->activate(*target);
+    env.workspace->activate(target);
     waitForFrontmost(pending, frontmostAttempts);
 }
 
 bool PasteService::targetGone(const PendingPaste& pending) const {
     // A window that does not tell its process cannot be watched for its end.
-    return pending.target.pid != 0 && !env.workspace->isRunning(pending.target.pid);
+    return pending.target->pid != 0 && !env.workspace->isRunning(pending.target->pid);
 }
 
 bool PasteService::stillCurrent(const PendingPaste& pending) const {
@@ -189,10 +334,10 @@ bool PasteService::targetIsFrontmost(const PendingPaste& pending) const {
     if (!front) {
         return false;
     }
-    if (pending.target.pid != 0) {
-        return front->pid == pending.target.pid;
+    if (pending.target->pid != 0) {
+        return front->pid == pending.target->pid;
     }
-    return pending.target.windowId != 0 && front->windowId == pending.target.windowId;
+    return pending.target->windowId != 0 && front->windowId == pending.target->windowId;
 }
 
 void PasteService::waitForFrontmost(std::shared_ptr<PendingPaste> pending, int attempts) {
@@ -201,17 +346,39 @@ void PasteService::waitForFrontmost(std::shared_ptr<PendingPaste> pending, int a
         return;
     }
     if (targetIsFrontmost(*pending)) {
-        QTimer::singleShot(frontmostCheckIntervalMs, Qt::PreciseTimer, this, [this, pending] {
-            if (!targetIsFrontmost(*pending) || !stillCurrent(*pending)) {
-                pending->finish(false);
-                return;
-            }
-            pending->finish(env.keyEventPoster && env.keyEventPoster->postPaste(pending->chord));
-        });
+        QTimer::singleShot(frontmostCheckIntervalMs, Qt::PreciseTimer, this,
+                           [this, pending] { waitOutTypeList(pending); });
         return;
     }
     QTimer::singleShot(frontmostCheckIntervalMs, Qt::PreciseTimer, this,
                        [this, pending, attempts] { waitForFrontmost(pending, attempts - 1); });
+}
+
+void PasteService::waitOutTypeList(std::shared_ptr<PendingPaste> pending) {
+    if (!targetIsFrontmost(*pending) || !stillCurrent(*pending)) {
+        pending->finish(false);
+        return;
+    }
+    // A target that goes on using the types it read before this clip was written would ask this clip for one of
+    // those; the key waits until it reads them again. It last read them at the latest when the clipboard changed
+    // before this write, or when the last key went to it. The checks go on meanwhile, so a newer paste, a copy
+    // elsewhere or another window in front ends the wait.
+    const qint64 reuse = KeyEventPoster::typeListReuse(*pending->target).count();
+    const std::optional<qint64> lastRead = std::max(pending->changeBefore, lastKeyIntoTypeListReuser);
+    if (reuse > 0 && lastRead && now() - *lastRead < reuse) {
+        QTimer::singleShot(frontmostCheckIntervalMs, Qt::PreciseTimer, this,
+                           [this, pending] { waitOutTypeList(pending); });
+        return;
+    }
+    postPaste(*pending);
+}
+
+void PasteService::postPaste(PendingPaste& pending) {
+    const bool posted = env.keyEventPoster && env.keyEventPoster->postPaste(pending.chord);
+    if (posted && KeyEventPoster::typeListReuse(*pending.target).count() > 0) {
+        lastKeyIntoTypeListReuser = now();
+    }
+    pending.finish(posted);
 }
 
 bool PasteService::openAccessibilitySettings() {

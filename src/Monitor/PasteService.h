@@ -2,11 +2,11 @@
 
 #include "Models/ClipItem.h"
 #include "Monitor/PasteFormat.h"
+#include "Monitor/PasteForms.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/RunningApplication.h"
 #include "Util/FileAccessStore.h"
 
-#include <QImage>
 #include <QObject>
 #include <QUrl>
 #include <functional>
@@ -23,7 +23,8 @@ class Workspace;
 // Writes a clip to a pasteboard in one of the paste formats and pastes it into another
 // application: writes the general pasteboard, tells the monitor to ignore that write, brings the
 // target to the front and, when trusted, posts the paste keystroke once the target is frontmost.
-// Main thread only.
+// Forms that take work (a picture, a file list, a rich-text conversion) are made on a worker first;
+// a newer paste or copy makes an older one still being prepared write nothing. Main thread only.
 class PasteService : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,9 @@ public:
     static constexpr int frontmostAttempts = 20;
     static constexpr int frontmostCheckIntervalMs = 30;
 
+    // Told once, on the main thread, whether the clipboard took the clip; false when there was nothing to write.
+    using Written = std::function<void(bool)>;
+
     struct Environment {
         Pasteboard* pasteboard = nullptr;
         Workspace* workspace = nullptr;
@@ -40,7 +44,8 @@ public:
         AccessibilityTrust* trust = nullptr;
         Settings* settings = nullptr;
         SoundPlayer* sounds = nullptr;
-        std::function<std::optional<QImage>(const ClipItem&)> loadImage;
+        // Where the clip's stored picture is read: taken on the main thread, the reader it gives runs on the worker.
+        std::function<std::function<std::optional<QByteArray>()>(const ClipItem&)> imageReader;
         std::function<FileAccessStore::LeaseResult(const QStringList&)> beginFileAccess;
         // This program's identifier from its information dictionary.
         std::optional<QString> ownBundleID;
@@ -50,17 +55,11 @@ public:
         std::function<void()> noteBlockedDirectPaste;
         // Called as each paste starts; the function it returns is told whether the paste was carried out.
         std::function<std::function<void(bool)>()> trackPaste;
+        // Milliseconds on a steady clock; unset: the process's own.
+        std::function<qint64()> clockMs;
     };
 
-    // The format conversions of rich text; a converter that is unset or gives nothing makes the
-    // paste fall back to plain text.
-    struct Converters {
-        std::function<std::optional<QByteArray>(const ClipItem&)> cleanedRTF;
-        std::function<std::optional<QString>(const ClipItem&)> markdown;
-        // HTML beside the cleaned RTF, and of a rich clip that holds RTF alone: most Linux programs read only HTML.
-        std::function<std::optional<QByteArray>(const ClipItem&)> cleanedHTML;
-        std::function<std::optional<QByteArray>(const ClipItem&)> htmlOfRTF;
-    };
+    using Converters = PasteForms::Converters;
 
     // Over the platform services, the shared settings, store and file access; made on first use.
     static PasteService& shared();
@@ -75,15 +74,23 @@ public:
     static quint64 pasteGeneration();
     static void advancePasteGeneration();
 
-    // Writes and pastes. The completion runs exactly once, on the main thread, with true only when
-    // the paste keystroke was posted to the target.
+    // Writes and pastes. `written` runs once the clipboard holds the clip, or nothing could be written;
+    // not at all when a newer paste or copy took over while the clip was being prepared. The completion
+    // runs exactly once, on the main thread, with true only when the paste keystroke was posted to the target.
     void paste(const ClipItem& item, const std::optional<RunningApplication>& target, ClipboardMonitor& monitor,
-               PasteFormat format, std::function<void(bool)> completion = {});
+               PasteFormat format, std::function<void(bool)> completion = {}, Written written = {});
 
-    // Writes the clip and returns the change count afterwards; the count before means nothing was
-    // written. `fileURLs` are the lease's resolved URLs, needed for a file clip as copied.
+    // Writes the clip without pasting it, made as for a paste, and has the monitor skip that write;
+    // `written` runs as for paste(). The lease (a file clip's, whose addresses are written) ends once
+    // the write is done or dropped.
+    void copy(const ClipItem& item, PasteFormat format, ClipboardMonitor& monitor, Written written,
+              std::shared_ptr<FileAccessLease> lease = {});
+
+    // Writes the clip at once, on this turn, and returns the change count afterwards; the count before
+    // means nothing was written. For clips whose forms take no work; `fileURLs` are the lease's
+    // resolved URLs, needed for a file clip as copied.
     int copyPrepared(const ClipItem& item, PasteFormat format, Pasteboard& pasteboard,
-                     const std::optional<QList<QUrl>>& fileURLs = std::nullopt) const;
+                     const std::optional<QList<QUrl>>& fileURLs = std::nullopt);
 
     // Asks for permission to post keys; opens the desktop's settings only when not yet trusted.
     // True when a settings pane opened; otherwise the caller shows its own guidance.
@@ -91,21 +98,29 @@ public:
 
 private:
     struct PendingPaste;
+    using Forms = PasteForms::Forms;
 
+    void writeAndPaste(const std::shared_ptr<PendingPaste>& pending, const std::optional<Forms>& forms);
     void waitForFrontmost(std::shared_ptr<PendingPaste> pending, int attempts);
+    void waitOutTypeList(std::shared_ptr<PendingPaste> pending);
+    void postPaste(PendingPaste& pending);
     bool targetGone(const PendingPaste& pending) const;
     bool stillCurrent(const PendingPaste& pending) const;
     bool targetIsFrontmost(const PendingPaste& pending) const;
     void showMissingContent() const;
+    qint64 now() const;
 
-    bool canWrite(const ClipItem& item, PasteFormat format, const std::optional<QList<QUrl>>& fileURLs) const;
-    // What copyPrepared writes; none when there is nothing to write.
-    std::optional<QList<Pasteboard::Representation>> preparedForms(const ClipItem& item, PasteFormat format,
-                                                                   const std::optional<QList<QUrl>>& fileURLs) const;
-    std::optional<QList<Pasteboard::Representation>> asCopiedForms(const ClipItem& item,
-                                                                   const std::optional<QList<QUrl>>& fileURLs) const;
-    std::optional<QList<Pasteboard::Representation>> plainTextForms(const ClipItem& item) const;
+    // What the main thread takes for making the clip's forms.
+    PasteForms formsOf(const ClipItem& item, PasteFormat format, const std::optional<QList<QUrl>>& fileURLs) const;
+    // Makes the forms, on a worker where that takes work, and hands them to `land` on the main thread;
+    // drops them when a newer paste or copy began meanwhile.
+    void prepare(PasteForms forms, quint64 preparedFor, std::function<void(std::optional<Forms>)> land,
+                 std::function<void()> dropped);
     QString sourceMarker(const ClipItem& item) const;
 
     Environment env;
+    // When a paste key last went to a program that reuses the clipboard's list of types, and when the
+    // clipboard's owner or content last changed, on the clock.
+    std::optional<qint64> lastKeyIntoTypeListReuser;
+    std::optional<qint64> lastClipboardChange;
 };

@@ -1,6 +1,7 @@
 #include "Platform/KeyEventPoster.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -61,7 +62,35 @@ const QHash<QString, Chord>& terminalChords() {
     return chords;
 }
 
+// Programs that keep the clipboard's list of types they read for a while, by window class and desktop-file id,
+// lower-cased. LibreOffice reads it again only once the whole seconds since its last read differ by two.
+const QSet<QString>& typeListReusers() {
+    static const QSet<QString> programs{
+        QStringLiteral("libreoffice"),
+        QStringLiteral("soffice"),
+        QStringLiteral("libreoffice-writer"),
+        QStringLiteral("libreoffice-calc"),
+        QStringLiteral("libreoffice-impress"),
+        QStringLiteral("libreoffice-draw"),
+        QStringLiteral("libreoffice-math"),
+        QStringLiteral("libreoffice-base"),
+        QStringLiteral("libreoffice-startcenter"),
+        QStringLiteral("org.libreoffice.libreoffice"),
+        QStringLiteral("libreoffice-xsltfilter"),
+    };
+    return programs;
+}
+
+constexpr std::chrono::milliseconds typeListReuseTime{2200};
+
 } // namespace
+
+std::chrono::milliseconds KeyEventPoster::typeListReuse(const RunningApplication& target) {
+    const QSet<QString>& programs = typeListReusers();
+    const bool reuses = programs.contains(target.windowClass.toLower()) ||
+                        programs.contains(target.bundleID.value_or(QString()).toLower());
+    return reuses ? typeListReuseTime : std::chrono::milliseconds(0);
+}
 
 KeyEventPoster::Chord KeyEventPoster::pasteChord(const QString& identifier) {
     return terminalChords().value(identifier.toLower(), Chord::ControlV);

@@ -3,6 +3,7 @@
 #include "Platform/RunningApplication.h"
 
 #include <QString>
+#include <chrono>
 
 // Synthetic keystrokes into the focused window of the frontmost application.
 class KeyEventPoster {
@@ -24,4 +25,8 @@ public:
     static Chord pasteChord(const QString& identifier);
     // What the chord pastes is the primary selection, not the clipboard.
     static bool pastesPrimarySelection(Chord chord) { return chord == Chord::ShiftInsert; }
+    // How long after a paste the target goes on using the list of types it read from the clipboard then: a
+    // paste key posted sooner makes it ask the new content for a type of the old. Zero for most programs;
+    // looked up as the chord is.
+    static std::chrono::milliseconds typeListReuse(const RunningApplication& target);
 };

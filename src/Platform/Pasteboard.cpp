@@ -1,6 +1,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/FileBookmarks.h"
 
+#include <QPointer>
 #include <QRgba64>
 #include <array>
 #include <cstring>
@@ -11,6 +12,25 @@ std::optional<QString> Pasteboard::string(const QString& mimeType) const {
         return std::nullopt;
     }
     return QString::fromUtf8(*bytes);
+}
+
+void Pasteboard::loadForPaste(Selection selection, const QStringList& mimeTypes,
+                              std::function<void(const QList<Representation>&)> ready) {
+    if (selection == Selection::primary) {
+        ready({});
+        return;
+    }
+    const int count = changeCount();
+    const QPointer<Pasteboard> self(this);
+    load(mimeTypes, [self, count, mimeTypes, ready = std::move(ready)] {
+        QList<Representation> forms;
+        for (const QString& type : mimeTypes) {
+            if (const auto bytes = self && self->changeCount() == count ? self->data(type) : std::nullopt) {
+                forms.append({type, *bytes});
+            }
+        }
+        ready(forms);
+    });
 }
 
 QList<QUrl> Pasteboard::fileURLs() const {

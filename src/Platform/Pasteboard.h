@@ -79,15 +79,16 @@ public:
     // Puts the forms on the primary selection as well, for the X terminals that paste it with
     // Shift+Insert. It has no change count. False when not supported.
     virtual bool writePrimarySelection(const QList<Representation>& forms) = 0;
-    // Reads those of the types that another program's primary selection (the text selected last, which a middle click
-    // pastes) offers, without waiting on this thread, and calls `ready` once on this thread with the forms read, plain
-    // text under plainTextType: none when nobody holds the selection, its owner does not answer in time, or the
-    // platform has no primary selection.
-    virtual void loadPrimarySelection(const QStringList& mimeTypes,
-                                      std::function<void(const QList<Representation>&)> ready) {
-        Q_UNUSED(mimeTypes);
-        ready({});
-    }
+    // What a paste into one of the program's own text fields reads: the clipboard, or the primary selection (the text
+    // selected last, which a middle click pastes).
+    enum class Selection { clipboard, primary };
+    // Reads for a paste into one of the program's own fields those of the types that another program's content on
+    // `selection` offers, without waiting on this thread and without holding up the capture of copies, and calls
+    // `ready` once on this thread with the forms read, plain text under plainTextType: none when nobody holds the
+    // selection, its owner does not answer in time, the clipboard changed meanwhile, or the platform has no primary
+    // selection. Here: the clipboard's forms as load() makes them readable; no primary selection.
+    virtual void loadForPaste(Selection selection, const QStringList& mimeTypes,
+                              std::function<void(const QList<Representation>&)> ready);
 
     bool hasType(const QString& mimeType) const { return types().contains(mimeType); }
     // The type's bytes as UTF-8 text; absent when the type is not on offer.

@@ -56,6 +56,10 @@ public:
     // Asks the window manager to show one of the program's own windows on every desktop, before
     // or after it is shown.
     virtual void showOnAllDesktops(QWindow* window) = 0;
+    // Tells the window manager that one of the program's own windows, on the screen now, is transient
+    // for `parent`, which it then keeps it above; null: for none, as the toolkit left it. The toolkit
+    // itself tells it only as it maps a dialog.
+    virtual void setTransientFor(QWindow* window, QWindow* parent) = 0;
 
 Q_SIGNALS:
     // Another application's window became the active one (not for a second window of the same

@@ -16,6 +16,9 @@ std::shared_ptr<FileAccessPrompter>& current() {
     return shared;
 }
 
+// Longer than reading the largest file-access.json takes; past it the files are checked as they are named.
+constexpr std::chrono::seconds loadWait{10};
+
 QString title() {
     return localized(QStringLiteral("File Access Needed"));
 }
@@ -49,7 +52,11 @@ bool ensure(const ClipItem& item, FileAccessStore& store, FileAccessPrompter& pr
     if (item.type != ClipType::file) {
         return true;
     }
-    for (const QString& string : FileAccessStore::checkedPart(item.fileURLs)) {
+    // The wait runs the event loop, which may change whatever the item belongs to.
+    const QStringList files = item.fileURLs;
+    // Just after the start a large file-access.json may still be read: the saved access it holds decides.
+    store.waitUntilLoaded(loadWait);
+    for (const QString& string : FileAccessStore::checkedPart(files)) {
         if (store.status(string) == FileAccessStatus::accessible) {
             continue;
         }
@@ -62,7 +69,9 @@ bool ensure(const ClipItem& item, FileAccessStore& store, FileAccessPrompter& pr
             return false;
         }
     }
-    const FileAccessStore::LeaseResult result = store.beginAccess(item.fileURLs);
+    // The files past the checked part are only named: their addresses are read where the clip is used, off the
+    // interface thread for a paste, not all again here.
+    const FileAccessStore::LeaseResult result = store.beginAccess(FileAccessStore::checkedPart(files));
     if (result.lease) {
         result.lease->end();
         return true;
@@ -72,6 +81,8 @@ bool ensure(const ClipItem& item, FileAccessStore& store, FileAccessPrompter& pr
 }
 
 bool reselect(const QString& fileURLString, FileAccessStore& store, FileAccessPrompter& prompter) {
+    // What the user chooses is saved over the access read from the file.
+    store.waitUntilLoaded(loadWait);
     const QUrl url(fileURLString);
     const std::optional<QString> path = FileBookmarks::localPath(url);
     if (!url.isValid() || !path) {

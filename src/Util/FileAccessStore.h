@@ -1,19 +1,23 @@
 #pragma once
 
+#include "Platform/LocalFiles.h"
 #include "Util/FileAccessError.h"
 #include "Util/FileAccessLease.h"
 #include "Util/FileBookmarkOperations.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 // Keeps a bookmark for every file the user copied, so the files of file clips stay usable later,
-// and hands out leases while they are read. The bookmarks persist in "file-access.json".
+// and hands out leases while they are read. The bookmarks persist in "file-access.json", which is
+// read off the main thread; until it has been read, changes are held and nothing is written.
 // Main thread only.
 class FileAccessStore {
 public:
@@ -34,16 +38,44 @@ public:
     // The store over file-access.json in the local data folder, made on first use.
     static FileAccessStore& shared();
 
-    // Told once, as the store loads, that file-access.json is there but could not be read: where it
-    // now is (moved aside, `moved`) or that it was left in its place, which saves then never replace.
-    using Tell = std::function<void(const QString& path, bool moved)>;
+    // A bookmark takes a few hundred bytes: this holds about 300,000 of them, far more than the files of
+    // any history. A larger file is left as it is, unread.
+    static constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
 
-    // Loads the bookmarks from "file-access.json" in the folder; the folder is made on the first save.
+    // What became of a file-access.json that is there but could not be read.
+    enum class Kept {
+        // Moved aside to the path told; saves go to a fresh file.
+        movedAside,
+        // Left in its place (not a regular file, or it could not be moved); saves never replace it.
+        leftInPlace,
+        // Larger than largestFileBytes: left in its place, unread; saves never replace it.
+        tooLarge,
+    };
+    // Told once, when the store has read its file (or found it cannot).
+    using Tell = std::function<void(const QString& path, Kept kept)>;
+    // Reads the file with a size limit. Runs on a worker thread.
+    using Reader = std::function<LocalFiles::ReadResult(const QString& path, qint64 limit)>;
+
+    // Starts reading "file-access.json" in the folder on a worker; a missing file is known at once. The folder
+    // is made on the first save.
     explicit FileAccessStore(const QString& folder,
-                             FileBookmarkOperations operations = FileBookmarkOperations::defaults(), Tell tell = {});
+                             FileBookmarkOperations operations = FileBookmarkOperations::defaults(), Tell tell = {},
+                             Reader reader = &LocalFiles::readRegularFile);
+    ~FileAccessStore();
+    FileAccessStore(const FileAccessStore&) = delete;
+    FileAccessStore& operator=(const FileAccessStore&) = delete;
+
+    // Whether file-access.json has been read, or found missing or unusable.
+    bool isLoaded() const { return loaded; }
+    // Runs `then` on the main thread once the store is loaded (at once when it is), unless `context` has gone.
+    void whenLoaded(QObject* context, std::function<void()> then);
+    // Runs the event loop, without user input, until the store is loaded or `longest` has passed: modal, as
+    // a prompt is. True when loaded.
+    bool waitUntilLoaded(std::chrono::milliseconds longest);
 
     // Fails with invalidURL or unavailable(status); every access it started is stopped again then. The
-    // entries past the checked part are only read as file URLs and handed on as they are.
+    // entries past the checked part are only read as file URLs and handed on as they are. Before the load,
+    // without the saved bookmarks.
     LeaseResult beginAccess(const QStringList& fileURLStrings);
     FileAccessStatus status(const QString& fileURLString);
     void remember(const QList<QUrl>& urls);
@@ -72,13 +104,26 @@ public:
     static QByteArray encode(const Bookmarks& bookmarks);
 
 private:
-    void load();
+    // Returns whether it changed anything.
+    using Edit = std::function<bool(Bookmarks&)>;
+    static bool insert(Bookmarks& working, const Bookmarks& made);
+
+    void load(const Reader& reader);
+    void adopt(const LocalFiles::ReadResult& read, std::optional<Bookmarks> decoded);
+    // Applies the edit and saves; before the load, holds it to apply over what the file holds.
+    std::optional<FileAccessError> change(const Edit& edit);
     std::optional<FileAccessError> save(const Bookmarks& replacement);
 
     const QString m_storagePath;
     const FileBookmarkOperations operations;
     const Tell tell;
     Bookmarks bookmarks;
+    bool loaded = false;
+    // Changes made before the load, in their order.
+    QList<Edit> heldEdits;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    // Receives the load's result; it dies with the store, and the result with it.
+    std::unique_ptr<QObject> receiver;
     // An unreadable file that could not be moved aside stays where saves would go.
     bool savesRefused = false;
 };

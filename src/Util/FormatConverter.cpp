@@ -97,14 +97,21 @@ AttributedText cleaned(const AttributedText& source, const QString& family, doub
 
 } // namespace
 
+QString FormatConverter::systemFamily() {
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
 std::optional<QByteArray> FormatConverter::cleanedRTF(const ClipItem& clip) {
+    return cleanedRTF(clip, systemFamily());
+}
+
+std::optional<QByteArray> FormatConverter::cleanedRTF(const ClipItem& clip, const QString& family) {
     const std::optional<AttributedText> source = attributed(clip);
     if (!source) {
         return std::nullopt;
     }
     // The desktop's own font family, but no size: the toolkit's default size (often 9 pt) is a screen
     // size, and a word processor should set the text at its own default size, as it does for the HTML.
-    const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QByteArray rtf = RichText::toRTF(cleaned(*source, family, 0), family);
     if (rtf.isEmpty()) {
         return std::nullopt;

@@ -13,10 +13,14 @@
 // without rich data, or whose data cannot be read, converts to nothing and the caller pastes plain text instead.
 namespace FormatConverter {
 
-// Rich data larger than this is never parsed: the imports run on the main thread during a paste.
+// Rich data larger than this is never parsed. The conversions may run on any thread; a paste runs them on its worker.
 inline constexpr qsizetype sizeLimit = 1'000'000;
 inline constexpr std::chrono::milliseconds htmlLoadTimeout{2000};
 
+// The desktop's font family, which cleaned RTF is set in. Main thread.
+QString systemFamily();
+std::optional<QByteArray> cleanedRTF(const ClipItem& clip, const QString& family);
+// In the desktop's font family. Main thread.
 std::optional<QByteArray> cleanedRTF(const ClipItem& clip);
 // The same cleaned text as HTML, with no font named, so that it takes the size and face of where it goes.
 std::optional<QByteArray> cleanedHTML(const ClipItem& clip);

@@ -1,25 +1,14 @@
 #include "Util/HtmlImportLimits.h"
 
+#include "Util/HtmlStyleCost.h"
+
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <algorithm>
 
 namespace {
-
-// Elements without content, and elements the importer closes by itself when the next one starts: neither deepens.
-bool nests(const QString& name) {
-    static const QSet<QString> flat = {
-        QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("br"),    QStringLiteral("col"),
-        QStringLiteral("embed"), QStringLiteral("hr"),     QStringLiteral("img"),   QStringLiteral("input"),
-        QStringLiteral("link"),  QStringLiteral("meta"),   QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),    QStringLiteral("p"),     QStringLiteral("li"),
-        QStringLiteral("dt"),    QStringLiteral("dd"),     QStringLiteral("tr"),    QStringLiteral("td"),
-        QStringLiteral("th"),    QStringLiteral("option"), QStringLiteral("thead"), QStringLiteral("tbody"),
-        QStringLiteral("tfoot"),
-    };
-    return !flat.contains(name);
-}
 
 // Reads markup the way Qt's importer does, so that no spelling of a tag, a name or a value means one thing to the
 // importer and another to the scan: white space after "<", names and values quoted or bare, character references
@@ -116,13 +105,29 @@ public:
         return read;
     }
 
+    // Text up to `end`, references decoded.
+    QString text(qsizetype end) {
+        QString text;
+        while (pos < end) {
+            const qsizetype amp = html.indexOf(u'&', pos);
+            const qsizetype stop = amp < 0 || amp > end ? end : amp;
+            text += html.sliced(pos, stop - pos);
+            pos = stop;
+            if (pos < end) {
+                ++pos;
+                text += reference();
+            }
+        }
+        return text;
+    }
+
     QStringView html;
     qsizetype pos = 0;
 
 private:
-    // After "&": a numeric reference ("&#53;", "&#x35;") is the character it names, anything else a plain "&".
-    // Named references decode to no digit, sign, ASCII letter or ASCII white space, so reading them as plain text
-    // changes no name or number the scan compares.
+    // After "&": a numeric reference ("&#53;", "&#x35;") is the character it names, and so is a named one of ASCII
+    // punctuation, which a style sheet may read as syntax; anything else is a plain "&". The other named references
+    // decode to no ASCII character, so reading them as plain text changes no name, number or syntax the scan reads.
     QString reference() {
         const qsizetype start = pos;
         qsizetype length = 0;
@@ -140,6 +145,15 @@ private:
             ++length;
         }
         QStringView reference = html.sliced(start, length);
+        static const QHash<QString, QChar> punctuation = {
+            {QStringLiteral("amp"), u'&'},    {QStringLiteral("AMP"), u'&'},  {QStringLiteral("lt"), u'<'},
+            {QStringLiteral("LT"), u'<'},     {QStringLiteral("gt"), u'>'},   {QStringLiteral("GT"), u'>'},
+            {QStringLiteral("quot"), u'"'},   {QStringLiteral("QUOT"), u'"'}, {QStringLiteral("apos"), u'\''},
+            {QStringLiteral("percnt"), u'%'},
+        };
+        if (const auto named = punctuation.constFind(reference.toString()); named != punctuation.cend()) {
+            return QString(*named);
+        }
         if (reference.size() > 1 && reference.front() == u'#') {
             reference = reference.sliced(1);
             int base = 10;
@@ -171,6 +185,11 @@ qint64 spanOf(const QString& value) {
     return ok ? std::clamp<qint64>(span, 1, HtmlImportLimits::maximumTableCells + 1) : 1;
 }
 
+// Elements the importer never makes a parent.
+bool isVoid(const QString& name) {
+    return name == u"img" || name == u"hr" || name == u"br" || name == u"meta";
+}
+
 class Scanner {
 public:
     explicit Scanner(QStringView html) : reader(html) {}
@@ -179,8 +198,15 @@ public:
         const QStringView html = reader.html;
         qsizetype& pos = reader.pos;
         // Text between tags makes no markup, references in it included: every "<" starts a tag for the importer.
+        // Only the text of a style element is read, as the sheet the importer may make of it.
         while (pos < html.size()) {
-            if (html[pos++] != u'<') {
+            if (style.inStyleText()) {
+                const qsizetype next = html.indexOf(u'<', pos);
+                style.styleText(reader.text(next < 0 ? html.size() : next));
+                if (pos++ >= html.size()) {
+                    break;
+                }
+            } else if (html[pos++] != u'<') {
                 continue;
             }
             reader.skipSpace();
@@ -194,64 +220,190 @@ public:
                 }
             } else if (reader.at(u'/')) {
                 ++pos;
-                endTag(reader.word().toLower().trimmed());
+                // The importer parses the style text at any end tag while it is the last thing read.
+                if (style.inStyleText()) {
+                    style.sheetParsed();
+                }
+                if (endTag(reader.word().toLower().trimmed())) {
+                    style.styleTextEnds();
+                }
                 reader.skipPast(u'>');
             } else if (!startTag()) {
                 return false;
             }
         }
-        return rules * elements <= HtmlImportLimits::maximumStyleWork;
+        style.finish();
+        while (!open.isEmpty()) {
+            close();
+        }
+        return style.steps() <= HtmlImportLimits::maximumStyleWork;
     }
 
 private:
-    void endTag(const QString& name) {
+    // Whether an element of that name was open and is closed now.
+    bool endTag(const QString& name) {
         if (name == u"table" && !tables.isEmpty()) {
             tables.removeLast();
         } else if ((name == u"ul" || name == u"ol") && !listItems.isEmpty()) {
             listItems.removeLast();
         }
         // Like the importer, an end tag closes the innermost open element of its name and those inside it; one that
-        // matches nothing is ignored.
-        if (const qsizetype found = open.lastIndexOf(name); found >= 0) {
-            open.resize(found);
+        // matches nothing is ignored. Looked up first, so that a run of such end tags costs no walk down the tree.
+        if (openNames.value(name) == 0) {
+            return false;
         }
+        qsizetype found = open.size() - 1;
+        while (found >= 0 && open.at(found).name != name) {
+            --found;
+        }
+        if (found < 0) {
+            return false;
+        }
+        while (open.size() > found) {
+            close();
+        }
+        return true;
     }
 
     // A self-closing slash is not trusted: Qt may keep the element open, so only void elements count as flat.
     bool startTag() {
         const QString name = reader.word().toLower();
-        ++elements;
+        style.styleTextEnds();
         Span span;
+        // What style sheets may find the element by: the importer looks up the first attribute of a name.
+        using HtmlStyleCost::Key;
+        QList<Key> keys{{Key::Kind::name, name}};
+        QSet<QString> named;
+        qsizetype attributeCount = 0;
+        qsizetype attributeCharacters = 0;
         for (const auto& [attribute, value] : reader.attributes()) {
+            ++attributeCount;
+            attributeCharacters += attribute.size() + value.size();
             if (attribute == u"colspan") {
                 span.columns = spanOf(value);
             } else if (attribute == u"rowspan") {
                 span.rows = spanOf(value);
+            } else if (attribute == u"style") {
+                style.styleAttribute(value);
+            }
+            if (named.contains(attribute)) {
+                continue;
+            }
+            named.insert(attribute);
+            keys.append({Key::Kind::attribute, attribute});
+            if (attribute == u"id") {
+                keys.append({Key::Kind::id, value});
+            } else if (attribute == u"class") {
+                // Classes are words between spaces, other white space included.
+                QSet<QStringView> words;
+                for (const QStringView word : QStringView(value).split(u' ', Qt::SkipEmptyParts)) {
+                    if (!words.contains(word)) {
+                        words.insert(word);
+                        keys.append({Key::Kind::className, word.toString()});
+                    }
+                }
             }
         }
         reader.skipPast(u'>');
-        // The content of a style element is read as markup too, as the importer reads it, and its rules count
-        // against the budget; so does a script's content. A style inside one already counted adds nothing.
-        if (name == u"style") {
-            const QStringView html = reader.html;
-            const qsizetype from = std::max(reader.pos, styleEnd);
-            if (from == reader.pos) {
-                const qsizetype end = html.indexOf(u"</style", from, Qt::CaseInsensitive);
-                styleEnd = end < 0 ? html.size() : end;
-                const QStringView sheet = html.sliced(from, styleEnd - from);
-                rules += sheet.count(u'{') + sheet.count(u',');
-            }
-        }
         if (name == u"img" && ++images > HtmlImportLimits::maximumImages) {
             return false;
         }
         if (!table(name, span) || !list(name)) {
             return false;
         }
-        if (nests(name)) {
-            open.append(name);
+        if (!place(name) || !openElement(name, std::move(keys),
+                                         HtmlStyleCost::Step::of(name.size(), attributeCount, attributeCharacters))) {
+            return false;
         }
+        if (isVoid(name)) {
+            close();
+        } else if (name == u"style") {
+            style.styleTextBegins();
+        }
+        return true;
+    }
+
+    // Where the importer puts an element, as far as the name tells: some close the elements they cannot sit in, and
+    // cells and rows outside a table get the table and row they need. Where the importer reads further (a paragraph
+    // inside text inside a paragraph, say), the scan keeps the deeper tree.
+    bool place(const QString& name) {
+        const auto closeTo = [&](std::initializer_list<QStringView> parents) {
+            while (!open.isEmpty() && std::find(parents.begin(), parents.end(), open.last().name) == parents.end()) {
+                close();
+            }
+        };
+        const auto isOpen = [&](const QString& element) { return openNames.value(element) > 0; };
+        const auto implied = [&](const QString& element) {
+            return openElement(element, {{HtmlStyleCost::Key::Kind::name, element}},
+                               HtmlStyleCost::Step::of(element.size(), 0, 0));
+        };
+        if (name == u"td" || name == u"th") {
+            if (!isOpen(QStringLiteral("tr")) &&
+                (!implied(QStringLiteral("table")) || !implied(QStringLiteral("tr")))) {
+                return false;
+            }
+            closeTo({u"tr"});
+        } else if (name == u"tr") {
+            if (!isOpen(QStringLiteral("table")) && !implied(QStringLiteral("table"))) {
+                return false;
+            }
+            closeTo({u"table", u"thead", u"tbody", u"tfoot"});
+        } else if (name == u"thead" || name == u"tbody" || name == u"tfoot" || name == u"caption") {
+            closeTo({u"table"});
+        } else if (name == u"dd") {
+            closeTo({u"dt", u"dl"});
+        } else if (name == u"dt") {
+            closeTo({u"dl"});
+        } else if (name == u"body") {
+            while (!open.isEmpty() && open.last().name == u"head") {
+                close();
+            }
+        } else if ((name == u"p" || name == u"li") && !open.isEmpty() && open.last().name == name) {
+            close();
+        }
+        return true;
+    }
+
+    // An element of the importer's tree, open while its descendants are read.
+    struct Open {
+        QString name;
+        QList<HtmlStyleCost::Key> keys;
+        qint64 elements = 1;
+        HtmlStyleCost::Step self;
+        HtmlStyleCost::Step above;
+        HtmlStyleCost::Step siblings;
+        qint64 children = 0;
+        HtmlStyleCost::Step childSteps;
+    };
+
+    bool openElement(QString name, QList<HtmlStyleCost::Key> keys, HtmlStyleCost::Step self) {
+        Open element;
+        element.name = std::move(name);
+        element.keys = std::move(keys);
+        element.self = self;
+        // Elements at the top have no siblings for style sheets.
+        if (!open.isEmpty()) {
+            Open& parent = open.last();
+            element.above = parent.above;
+            element.above += parent.self;
+            element.siblings = parent.siblings;
+            element.siblings += parent.childSteps;
+            element.siblings += HtmlStyleCost::Step::siblingSearch(parent.children);
+            ++parent.children;
+            parent.childSteps += self;
+        }
+        ++openNames[element.name];
+        open.append(std::move(element));
         return open.size() <= HtmlImportLimits::maximumDepth;
+    }
+
+    void close() {
+        const Open closed = open.takeLast();
+        --openNames[closed.name];
+        style.element({closed.keys, closed.elements, closed.self, closed.above, closed.siblings});
+        if (!open.isEmpty()) {
+            open.last().elements += closed.elements;
+        }
     }
 
     // Where a cell sits and what it covers: the importer lays a table out on a grid of rows times columns, and a
@@ -348,11 +500,10 @@ private:
     }
 
     MarkupReader reader;
-    // Where the style sheet last counted ends.
-    qsizetype styleEnd = 0;
-    QList<QString> open;
-    qint64 elements = 0;
-    qint64 rules = 0;
+    QList<Open> open;
+    // How many elements of each name are open.
+    QHash<QString, int> openNames;
+    HtmlStyleCost::Work style;
     QList<Table> tables;
     Table whole;
     qint64 cells = 0;

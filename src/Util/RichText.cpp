@@ -1,21 +1,20 @@
 #include "Util/RichText.h"
 
 #include "Util/HtmlImportLimits.h"
+#include "Util/HtmlImportProcess.h"
 #include "Util/RtfReader.h"
 #include "Util/RtfWriter.h"
 
-#include <QCoreApplication>
+#include <QPromise>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextList>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -42,22 +41,6 @@ QStringDecoder htmlDecoder(QByteArrayView html) {
         decoder = QStringDecoder(html[0] == '\0' ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
     }
     return decoder;
-}
-
-// Imports run here rather than in the global pool so that other work never delays them into a time-out. The pool is
-// drained when the event loop ends, so no import is left running while Qt's text system is torn down.
-constexpr int importThreads = 2;
-
-QThreadPool* importPool() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(importThreads);
-        if (QCoreApplication* application = QCoreApplication::instance()) {
-            QObject::connect(application, &QCoreApplication::aboutToQuit, made, [made] { made->waitForDone(); });
-        }
-        return made;
-    }();
-    return pool;
 }
 
 UnderlineStyle underlineOf(QTextCharFormat::UnderlineStyle style) {
@@ -389,44 +372,61 @@ QByteArray RichText::toRTF(const AttributedText& text, const QString& defaultFam
     return RtfWriter::write(text, defaultFamily);
 }
 
+namespace {
+
+// How long a waiting caller gives the import past its time-out, for the helper to be ended and the answer handed over.
+constexpr std::chrono::milliseconds handOver{250};
+
+// The decoding and the checks, run off the caller's thread with the import.
+void importHTML(QByteArray html, HtmlImportProcess::Clock::time_point deadline,
+                std::function<void(std::optional<AttributedText>)> done) {
+    const auto prepare = [html = std::move(html)]() -> std::optional<QString> {
+        if (html.isEmpty()) {
+            return std::nullopt;
+        }
+        QStringDecoder decoder = htmlDecoder(html);
+        QString source = decoder.decode(html);
+        if (decoder.hasError() || source.contains(QChar(u'\0')) || !HtmlImportLimits::withinLimits(source)) {
+            return std::nullopt;
+        }
+        return source;
+    };
+    HtmlImportProcess::start(prepare, deadline, std::move(done));
+}
+
+} // namespace
+
 std::optional<AttributedText> RichText::fromHTML(QByteArrayView html, std::chrono::milliseconds timeout) {
     if (html.isEmpty()) {
         return std::nullopt;
     }
-    QStringDecoder decoder = htmlDecoder(html);
-    QString source = decoder.decode(html);
-    if (decoder.hasError() || source.contains(QChar(u'\0')) || !HtmlImportLimits::withinLimits(source)) {
-        return std::nullopt;
-    }
-    // Qt's import cannot be stopped once begun: the limits above are what keep each one short. One that still outlives
-    // its caller's wait finishes on its thread and its result is dropped. An import is only begun on a free thread,
-    // never queued behind another: with both taken, the call is turned away at once rather than left waiting.
-    static std::atomic<int> running{0};
-    int taken = running.load();
-    do {
-        if (taken >= importThreads) {
-            return std::nullopt;
-        }
-    } while (!running.compare_exchange_weak(taken, taken + 1));
-    // Shared with the worker, which may outlive this call.
-    auto result = std::make_shared<std::promise<AttributedText>>();
-    std::future<AttributedText> imported = result->get_future();
-    auto import = [result, source = std::move(source)] {
-        AttributedText text;
-        {
-            ResourcelessDocument document;
-            document.setHtml(source);
-            text = fromDocument(document);
-        }
-        // Counted down before the caller can see the result, so a call right after never finds it taken.
-        --running;
-        result->set_value(std::move(text));
-    };
-    importPool()->start(std::move(import));
-    if (imported.wait_for(timeout) != std::future_status::ready) {
+    const auto deadline = HtmlImportProcess::Clock::now() + timeout;
+    auto result = std::make_shared<std::promise<std::optional<AttributedText>>>();
+    std::future<std::optional<AttributedText>> imported = result->get_future();
+    importHTML(html.toByteArray(), deadline,
+               [result](std::optional<AttributedText> text) { result->set_value(std::move(text)); });
+    if (imported.wait_until(deadline + handOver) != std::future_status::ready) {
         return std::nullopt;
     }
     return imported.get();
+}
+
+QFuture<std::optional<AttributedText>> RichText::fromHTMLAsync(QByteArray html, std::chrono::milliseconds timeout) {
+    auto result = std::make_shared<QPromise<std::optional<AttributedText>>>();
+    QFuture<std::optional<AttributedText>> imported = result->future();
+    result->start();
+    importHTML(std::move(html), HtmlImportProcess::Clock::now() + timeout,
+               [result](std::optional<AttributedText> text) {
+                   result->addResult(std::move(text));
+                   result->finish();
+               });
+    return imported;
+}
+
+AttributedText RichText::fromCheckedHTML(const QString& source) {
+    ResourcelessDocument document;
+    document.setHtml(source);
+    return fromDocument(document);
 }
 
 AttributedText RichText::fromDocument(const QTextDocument& document, DocumentLines lines) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFuture>
 #include <QTextFormat>
 #include <chrono>
 #include <optional>
@@ -35,10 +36,19 @@ QString toStyledMarkup(const AttributedText& text, bool compactHeadings = false)
 
 // The text of an HTML document, its encoding taken from a byte-order mark or a <meta> charset, else UTF-8. None
 // when the data is empty or is not text in that encoding, when it is beyond what the import can read in bounded
-// time (HtmlImportLimits), or when the import has not finished within `timeout`. The import runs on a worker
-// thread while the caller waits; one that times out finishes there and its result is dropped. Imports never queue:
-// while the workers are all busy, a call returns none at once.
+// time (HtmlImportLimits), or when the import has not finished within `timeout`. The import runs in a helper process
+// (HtmlImportProcess), which is ended at the time-out. The calling thread waits: never call it on the interface
+// thread, use fromHTMLAsync there.
 std::optional<AttributedText> fromHTML(QByteArrayView html, std::chrono::milliseconds timeout);
+
+// fromHTML without waiting: the checks, the decoding and the import all run off the calling thread. The future holds
+// the result once the import is done or `timeout` has passed; attach a continuation with a context object
+// (QFuture::then(context, ...)) to receive it on that object's thread.
+QFuture<std::optional<AttributedText>> fromHTMLAsync(QByteArray html, std::chrono::milliseconds timeout);
+
+// Qt's import of `source` in this thread, with no limit and no time-out: for the import helper, once the checks
+// have let `source` through.
+AttributedText fromCheckedHTML(const QString& source);
 
 // How a document's blocks map to lines. A long plain text may be laid out in blocks that each hold
 // several lines, joined by U+2028, and a long line may be cut into several blocks, each piece after

@@ -171,14 +171,57 @@ private Q_SLOTS:
         QCOMPARE(fetch().failure.error, std::optional(Error::missingOrDuplicateRecord));
         QCOMPARE(server->requests.size(), 1);
 
-        server->enqueue(Response::json(200, answer({}, QStringLiteral("m1"))));
-        server->enqueue(Response::json(200, answer({record()}, QStringLiteral("m2"))));
+        server->enqueue(Response::json(200, answer({record()}, QStringLiteral("m1"))));
         server->enqueue(Response::json(200, answer({record()})));
         QCOMPARE(fetch().failure.error, std::optional(Error::missingOrDuplicateRecord));
-        QCOMPARE(server->requests.size(), 4);
-        QCOMPARE(requestBody(2).value(QStringLiteral("resultsLimit")).toInt(), 2);
+        QCOMPARE(server->requests.size(), 3);
+        QCOMPARE(requestBody(2).value(QStringLiteral("resultsLimit")).toInt(), 1);
         QCOMPARE(requestBody(2).value(QStringLiteral("continuationMarker")).toString(), QStringLiteral("m1"));
-        QCOMPARE(requestBody(3).value(QStringLiteral("resultsLimit")).toInt(), 1);
+    }
+
+    // A service that pages on without giving anything is asked for no more than the two pages two
+    // records can take; the fetch fails, so the store backs off. Each service here would answer
+    // hundreds of pages.
+    void pagingWithoutEndFails_data() {
+        QTest::addColumn<bool>("recordFirst");
+        QTest::addColumn<bool>("newMarkers");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("no record, the same marker each time") << false << false << 1;
+        QTest::newRow("no record, a new marker each time") << false << true << 1;
+        QTest::newRow("a record, then its marker again") << true << false << 2;
+        QTest::newRow("a record, then pages past the two it can take") << true << true << 2;
+    }
+    void pagingWithoutEndFails() {
+        QFETCH(bool, recordFirst);
+        QFETCH(bool, newMarkers);
+        if (recordFirst) {
+            server->enqueue(Response::json(200, answer({record()}, QStringLiteral("m0"))));
+        }
+        for (int i = 1; i <= 300; ++i) {
+            server->enqueue(Response::json(200, answer({}, newMarkers ? QStringLiteral("m%1").arg(i) : "m0")));
+        }
+        const PublicFetchResult result = fetch();
+        QTEST(int(server->requests.size()), "requests");
+        QVERIFY(!result.value);
+        QCOMPARE(result.failure.error, std::optional(Error::invalidData));
+    }
+
+    // However slowly a service answers, a fetch ends by its deadline over all its pages: the second
+    // page's head is still dripping when the connection is closed.
+    void aDrippingServiceEndsTheFetchByItsDeadline() {
+        const QByteArray first = answer({record()}, QStringLiteral("m0"));
+        const QByteArray dripped = "HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(3000, 'x');
+        server->enqueue(Response::json(200, first));
+        server->enqueue(Response::drip(dripped, 10));
+        auto settings = PublicCloudSettings::fromInfo(
+            info({{QStringLiteral("QuillfenPublicConfigServiceURL"), server->url(QStringLiteral("/ck")).toString()}}));
+        const PublicFetchResult result =
+            QCoro::waitFor(PublicCloudClient(*settings).fetch(network, std::chrono::milliseconds(1500)));
+        QVERIFY(!result.value);
+        QCOMPARE(server->requests.size(), 2);
+        QVERIFY(QTest::qWaitFor([this] { return server->openConnections() == 0; }, 5000));
+        QVERIFY2(server->bodyBytesSent < first.size() + dripped.size(),
+                 qPrintable(QStringLiteral("%1 bytes sent").arg(server->bodyBytesSent)));
     }
 
     void serviceErrorsCarryTheirRetryHint() {

@@ -1,4 +1,5 @@
 #include "Catalogue/PublicConfigurationStore.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Support/TestRegistry.h"
 
 #include <QCoro/QCoroTask>
@@ -188,6 +189,30 @@ private Q_SLOTS:
         const int loads = h.loads;
         refresh(*store, true);
         QCOMPARE(h.loads, loads + 1);
+    }
+
+    // Through the cloud client, a service that answers every query with an empty page and a marker
+    // is asked once: the refresh fails, and nothing more is asked before the back-off ends.
+    void aServicePagingWithoutEndIsAskedOnceAndBacksOff() {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        for (int i = 0; i < 300; ++i) {
+            server.enqueue(LoopbackHttpServer::Response::json(200, R"({"records":[],"continuationMarker":"m"})"));
+        }
+        PublicCloudSettings settings = production;
+        settings.serviceURL = server.url(QStringLiteral("/ck"));
+        Harness h;
+        PublicConfigurationStore store(settings, h.cacheFile(), [&h] { return h.now; });
+        refresh(store, false);
+        QCOMPARE(store.status(), std::optional(PublicConfigurationStore::Status::failed));
+        QVERIFY(!store.isRefreshing());
+        QCOMPARE(server.requests.size(), 1);
+        h.now = start.addSecs(59);
+        refresh(store, true);
+        QCOMPARE(server.requests.size(), 1);
+        h.now = start.addSecs(60);
+        refresh(store, false);
+        QCOMPARE(server.requests.size(), 2);
     }
 
     void theServiceRetryHintLengthensTheWait() {

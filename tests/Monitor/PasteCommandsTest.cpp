@@ -51,12 +51,18 @@ struct CommandsFixture : StoreFixture {
     QStringList analytics;
     bool accessibilityGranted = false;
     int guides = 0;
+    // The stored pictures by file name; the others are missing.
+    QHash<QString, QByteArray> pictures;
 
     CommandsFixture() : StoreFixture(true) {
         make();
         trust.trusted = false;
         PasteService::Environment environment = pasteEnvironment(poster, trust, sounds);
-        environment.loadImage = [](const ClipItem&) { return std::optional<QImage>(); };
+        environment.imageReader = [this](const ClipItem& clip) {
+            return [bytes = pictures.value(clip.imageFileName.value_or(QString()))]() -> std::optional<QByteArray> {
+                return bytes.isEmpty() ? std::nullopt : std::optional(bytes);
+            };
+        };
         environment.beginFileAccess = [this](const QStringList& urls) { return lease(urls); };
         service = std::make_unique<PasteService>(environment);
 
@@ -198,7 +204,7 @@ private Q_SLOTS:
         QFETCH(int, prompts);
         CommandsFixture f;
         f.commands->pasteItem(clip, PasteFormat(format));
-        QCOMPARE(f.pasteboard.types(), types);
+        QTRY_COMPARE(f.pasteboard.types(), types);
         QCOMPARE(f.suppressionDuringPrompt.size(), prompts);
         QCOMPARE(f.hides, 1);
     }
@@ -226,8 +232,8 @@ private Q_SLOTS:
         f.commands->pasteItem(fileClip({QStringLiteral("file:///tmp/a.txt")}), PasteFormat::asCopied);
         QCOMPARE(f.suppressionDuringPrompt, QList<bool>{true});
         QCOMPARE(f.manualSuppression, suppressedAfter);
+        QTRY_COMPARE(f.hides, usable ? 1 : 0);
         QCOMPARE(f.pasteboard.changeCount() != before, usable);
-        QCOMPARE(f.hides, usable ? 1 : 0);
     }
 
     void pasteTarget_data() {
@@ -326,6 +332,7 @@ private Q_SLOTS:
         f.leaseRefused = leaseRefused;
         const int before = f.pasteboard.changeCount();
         f.commands->copyItem(clip);
+        QTRY_COMPARE(f.hides, 1);
 
         QCOMPARE(f.pasteboard.changeCount() != before, writes);
         QCOMPARE(f.toasts, writes ? QStringList{toastCopied} : QStringList());
@@ -334,7 +341,34 @@ private Q_SLOTS:
         QCOMPARE(f.store->history().size(), writes ? 1 : 0);
         // The monitor skips the copy it made; with nothing written it skips nothing.
         QCOMPARE(f.monitor->suppressUntilChangeCount(), writes ? f.pasteboard.changeCount() : -1);
-        QCOMPARE(f.hides, 1);
+    }
+
+    // The bar stays up while a picture is prepared and goes once the clipboard holds it; a copy's toast waits for
+    // the write too.
+    void barHidesOnceTheClipboardHoldsTheClip_data() {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("paste") << false;
+        QTest::newRow("copy") << true;
+    }
+    void barHidesOnceTheClipboardHoldsTheClip() {
+        QFETCH(bool, copy);
+        CommandsFixture f;
+        ClipItem picture = imageClip();
+        picture.imageFileName = QStringLiteral("held.png");
+        f.pictures.insert(*picture.imageFileName, pngOf());
+        f.holdClips({textClip(QStringLiteral("newer")), picture});
+        if (copy) {
+            f.commands->copyItem(picture);
+        } else {
+            f.commands->pasteItem(picture, PasteFormat::asCopied);
+        }
+        QCOMPARE(f.hides, 0);
+        QVERIFY(f.toasts.isEmpty());
+        QTRY_COMPARE(f.hides, 1);
+        QCOMPARE(f.pasteboard.data(Pasteboard::pngType), std::optional<QByteArray>(pngOf()));
+        QCOMPARE(f.toasts, copy ? QStringList{toastCopied} : QStringList());
+        // Only a write that landed promotes the clip.
+        QCOMPARE(f.store->history().first().type, copy ? ClipType::image : ClipType::text);
     }
 
     void copySelectedTakesTheFocusedClipOnly() {

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +59,24 @@ struct RecordingReader {
         elsewhere.clear();
     }
 };
+
+// Looks as the index would and counts the looks; past `most` it finds nothing, so that a search without a bound
+// ends all the same.
+struct CountingProbe {
+    std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0);
+    int most = 100000;
+
+    ApplicationIndex::Probe probe() const {
+        return [count = count, most = most](const QString& path) {
+            return ++*count > most ? ApplicationIndex::Node() : ApplicationIndex::probe(path);
+        };
+    }
+    int looks() const { return count->load(); }
+};
+
+QString dashed(int parts) {
+    return QStringList(parts, QStringLiteral("a")).join(QLatin1Char('-')) + QStringLiteral(".x");
+}
 
 } // namespace
 
@@ -197,6 +218,86 @@ private Q_SLOTS:
         QTRY_VERIFY(index.match(QString(), QStringLiteral("ArrivedWindow"), {}));
         QCOMPARE(files.readOnInterfaceThread(), QStringList());
         QVERIFY(files.readElsewhere().contains(QStringLiteral("org.example.Arrived.desktop")));
+    }
+
+    // An id comes from any program (a copy's source marker, a window's class). Desktop-file ids turn dashes into
+    // subfolders, so an id can be looked for in many places; links back to the folder itself would make them
+    // endless. A lookup looks at each dash once per folder it enters, enters no folder twice and no linked one
+    // (the reading of the folders enters none either), and stops at a fixed number of looks.
+    void lookupsByIdAreBounded_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("mostLooks");
+        const QString none;
+        QTest::newRow("28 dashed parts") << dashed(28) << none << false << 28;
+        QTest::newRow("120 dashed parts") << dashed(120) << none << false << 120;
+        QTest::newRow("longer than a file name") << dashed(150) << none << false << 0;
+        QTest::newRow("entry past a linked folder")
+            << QStringLiteral("a-tool") << QStringLiteral("tool.desktop") << false << 2;
+        QTest::newRow("entry in subfolders")
+            << QStringLiteral("a-vendor-sub-tool") << QStringLiteral("a-vendor/sub/tool.desktop") << true << 8;
+        QTest::newRow("parent folder named in the id")
+            << QStringLiteral("sub-..-..-tool") << QStringLiteral("../tool.desktop") << false << 4;
+    }
+    void lookupsByIdAreBounded() {
+        QFETCH(QString, id);
+        QFETCH(QString, entry);
+        QFETCH(bool, found);
+        QFETCH(int, mostLooks);
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(QStringLiteral("applications"));
+        QVERIFY(QDir().mkpath(apps + QStringLiteral("/sub")));
+        QVERIFY(QFile::link(QStringLiteral("."), apps + QStringLiteral("/a")));
+        QVERIFY(QFile::link(QStringLiteral("."), apps + QStringLiteral("/a-a")));
+        if (!entry.isEmpty()) {
+            writeFile(QDir::cleanPath(apps + QLatin1Char('/') + entry), app("Tool"));
+        }
+        const CountingProbe counting;
+        const auto located = ApplicationIndex::locate({apps}, id, &DesktopEntry::readFile, counting.probe());
+        QVERIFY2(counting.looks() <= mostLooks, qPrintable(QStringLiteral("%1 looks").arg(counting.looks())));
+        QCOMPARE(located.has_value(), found);
+        if (found) {
+            QCOMPARE(located->path, QDir::cleanPath(apps + QLatin1Char('/') + entry));
+        }
+    }
+
+    // However many folders and dashes, one lookup stops at the fixed number of looks.
+    void lookupsStopAtTheirLimit() {
+        QTemporaryDir dir;
+        QStringList apps;
+        for (int i = 0; i < 5; ++i) {
+            apps.append(dir.filePath(QStringLiteral("applications%1").arg(i)));
+            QVERIFY(QDir().mkpath(apps.last()));
+        }
+        const CountingProbe counting;
+        QVERIFY(!ApplicationIndex::locate(apps, dashed(120), &DesktopEntry::readFile, counting.probe()));
+        QCOMPARE(counting.looks(), ApplicationIndex::probeLimit);
+    }
+
+    // Once the folders are read, ids are looked up in what was read: the interface thread neither looks at
+    // the folders nor reads a file, whatever the id.
+    void lookupsByIdAfterTheReadingTouchNoFolder() {
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(QStringLiteral("applications"));
+        writeFile(apps + "/vendor/viewer.desktop", app("Viewer"));
+        writeFile(apps + "/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.org\n");
+        writeFile(apps + "/gone.desktop", app("Gone", "Hidden=true\n"));
+        QVERIFY(QFile::link(QStringLiteral("."), apps + QStringLiteral("/a")));
+        QVERIFY(QFile::link(QStringLiteral("."), apps + QStringLiteral("/a-a")));
+        RecordingReader files;
+        const CountingProbe counting;
+        ApplicationIndex index({apps}, files.reader(), counting.probe());
+        QTRY_VERIFY(index.isComplete());
+        files.forget();
+        const int before = counting.looks();
+        QCOMPARE(index.find(QStringLiteral("vendor-viewer")).value_or(ApplicationIndex::Entry()).name,
+                 QStringLiteral("Viewer"));
+        QCOMPARE(index.find(QStringLiteral("link")).value_or(ApplicationIndex::Entry()).name, QStringLiteral("Link"));
+        QVERIFY(!index.find(QStringLiteral("gone")));
+        QVERIFY(!index.find(dashed(28)));
+        QCOMPARE(counting.looks(), before);
+        QCOMPARE(files.readOnInterfaceThread(), QStringList());
     }
 
     // Entries lie in folders that other programs fill: a named pipe among them is neither read nor waited on, by the

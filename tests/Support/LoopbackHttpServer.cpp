@@ -129,6 +129,12 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::verbatim(const QByteA
     return response;
 }
 
+LoopbackHttpServer::Response LoopbackHttpServer::Response::drip(const QByteArray& bytes, int intervalMs) {
+    Response response = verbatim(bytes, Ending::stall);
+    response.trickleIntervalMs = intervalMs;
+    return response;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent) {}
 
 LoopbackHttpServer::~LoopbackHttpServer() {
@@ -215,6 +221,11 @@ void LoopbackHttpServer::answer(Connection* connection, Response response) {
     connection->response = std::move(response);
     const Response& r = connection->response;
     connection->sent = 0;
+    if (!r.raw.isNull() && r.trickleIntervalMs > 0) {
+        connection->bodySize = connection->limit = r.raw.size();
+        trickleMore(connection);
+        return;
+    }
     if (!r.raw.isNull()) {
         connection->socket->write(r.raw);
         connection->limit = 0;
@@ -278,7 +289,8 @@ void LoopbackHttpServer::trickleMore(Connection* connection) {
         return;
     }
     const Response& r = connection->response;
-    const QByteArray byte = r.generatedSize >= 0 ? QByteArray(1, 'x') : r.body.mid(connection->sent, 1);
+    const QByteArray& source = r.raw.isNull() ? r.body : r.raw;
+    const QByteArray byte = r.generatedSize >= 0 ? QByteArray(1, 'x') : source.mid(connection->sent, 1);
     connection->socket->write(r.chunked ? "1\r\n" + byte + "\r\n" : byte);
     ++connection->sent;
     ++bodyBytesSent;

@@ -54,7 +54,7 @@ public:
         Ending ending = Ending::complete;
         // For a stall or a close: the body bytes sent first; -1 stops before the status line.
         qint64 bytesBeforeEnding = -1;
-        // When positive, the body goes out one byte at a time, this long apart.
+        // When positive, the body (or `raw`) goes out one byte at a time, this long apart.
         int trickleIntervalMs = 0;
         // When not null, sent as it is in place of the status line, headers and body.
         QByteArray raw;
@@ -70,6 +70,8 @@ public:
         static Response trickle(const QByteArray& body, int intervalMs);
         // `bytes` as they are, then the connection closed, kept open or left to the client.
         static Response verbatim(const QByteArray& bytes, Ending ending = Ending::close);
+        // `bytes` as they are, head and all, a byte every `intervalMs`, then the connection kept open.
+        static Response drip(const QByteArray& bytes, int intervalMs);
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
@@ -93,7 +95,7 @@ public:
 
     // Every request received, in order.
     QList<Request> requests;
-    // Body bytes written to clients so far, over all answers.
+    // Body bytes written to clients so far, over all answers; every byte of a dripped answer.
     qint64 bodyBytesSent = 0;
     // Connections the clients have not closed yet.
     int openConnections() const { return int(connections.size()); }

@@ -1,5 +1,6 @@
 #include "Support/TestRegistry.h"
 #include "UI/Theme/ControlsStyle.h"
+#include "Util/HtmlImportProcess.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("Quillfen"));
     QStandardPaths::setTestModeEnabled(true);
     ControlsStyle::use();
+    // The test lives apart from the program, whose helper is found beside it.
+    HtmlImportProcess::setProgram(QStringLiteral(QUILLFEN_HTML_IMPORT_PROGRAM));
 
     QStringList args = app.arguments();
     QString only;

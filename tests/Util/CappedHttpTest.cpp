@@ -24,6 +24,9 @@ constexpr qint64 writerLimit = cap + 256 * 1024 * 1024;
 
 using Framing = LoopbackHttpEndlessWriter::Framing;
 
+// How a server keeps a transfer waiting: silent, or sending a byte now and then in its body or head.
+enum class Slow { stall, trickleBody, dripHead };
+
 // A capped fetch: the body goes into the result, or with `sunk` to a sink that counts it; with an
 // `upload` it is a POST of that.
 CappedHttp::Result fetch(CappedHttp::Network* network, const QUrl& url, qint64* sunk, const QByteArray& upload = {}) {
@@ -67,6 +70,7 @@ QSslConfiguration serving(const QString& name) {
 
 Q_DECLARE_METATYPE(LoopbackHttpEndlessWriter::Framing)
 Q_DECLARE_METATYPE(LoopbackHttpServer::Response::Ending)
+Q_DECLARE_METATYPE(Slow)
 
 // One capped exchange against a server on this machine.
 class CappedHttpTest : public QObject {
@@ -360,22 +364,24 @@ private Q_SLOTS:
     // Why a transfer ended is told apart: a time-out of either kind is a time-out, and only the
     // owner's stop is a cancel, also when it comes before anything was sent; the connection is closed.
     void aTransferTellsWhyItEnded_data() {
-        QTest::addColumn<bool>("stalls");
+        QTest::addColumn<Slow>("slow");
         QTest::addColumn<int>("idleMs");
         QTest::addColumn<int>("deadlineMs");
         QTest::addColumn<int>("stopAfterMs");
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<int>("error");
-        QTest::newRow("idle") << true << 300 << 60000 << -1 << false << int(QNetworkReply::TimeoutError);
+        QTest::newRow("idle") << Slow::stall << 300 << 60000 << -1 << false << int(QNetworkReply::TimeoutError);
         QTest::newRow("trickling past the deadline")
-            << false << 30000 << 500 << -1 << false << int(QNetworkReply::TimeoutError);
+            << Slow::trickleBody << 30000 << 500 << -1 << false << int(QNetworkReply::TimeoutError);
+        QTest::newRow("a head dripping past the deadline")
+            << Slow::dripHead << 30000 << 500 << -1 << false << int(QNetworkReply::TimeoutError);
         QTest::newRow("stopped while waiting")
-            << true << 30000 << 60000 << 100 << true << int(QNetworkReply::OperationCanceledError);
+            << Slow::stall << 30000 << 60000 << 100 << true << int(QNetworkReply::OperationCanceledError);
         QTest::newRow("stopped before sending")
-            << true << 30000 << 60000 << 0 << true << int(QNetworkReply::OperationCanceledError);
+            << Slow::stall << 30000 << 60000 << 0 << true << int(QNetworkReply::OperationCanceledError);
     }
     void aTransferTellsWhyItEnded() {
-        QFETCH(bool, stalls);
+        QFETCH(Slow, slow);
         QFETCH(int, idleMs);
         QFETCH(int, deadlineMs);
         QFETCH(int, stopAfterMs);
@@ -383,8 +389,17 @@ private Q_SLOTS:
         QFETCH(int, error);
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        server.enqueue(stalls ? Response::cutOff(Response::Ending::stall, 10)
-                              : Response::trickle(QByteArray(1000, 'x'), 100));
+        switch (slow) {
+        case Slow::stall:
+            server.enqueue(Response::cutOff(Response::Ending::stall, 10));
+            break;
+        case Slow::trickleBody:
+            server.enqueue(Response::trickle(QByteArray(1000, 'x'), 100));
+            break;
+        case Slow::dripHead:
+            server.enqueue(Response::drip("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(1000, 'x'), 100));
+            break;
+        }
         const std::unique_ptr<CappedHttp::Network> network(CappedHttp::makeNetwork(nullptr));
         CappedHttp::Stop stop;
         if (stopAfterMs == 0) {

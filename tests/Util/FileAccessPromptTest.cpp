@@ -234,6 +234,30 @@ private Q_SLOTS:
         QCOMPARE(FileAccessPresentationState::shared().revision(), revision);
     }
 
+    // Just after the start a large file-access.json may still be being read. A paste started meanwhile waits for it
+    // and goes on with the access it holds, rather than as if none had been saved.
+    void ensureWaitsForTheSavedAccess() {
+        const QString gone = path(QStringLiteral("gone.txt"));
+        FileBookmarkOperations operations = FileBookmarkOperations::defaults();
+        // Here a bookmark is the path its file is found at now.
+        operations.resolve = [](const QByteArray& bookmark) {
+            return std::optional(FileBookmarks::Resolution{QUrl::fromLocalFile(QString::fromUtf8(bookmark)), false});
+        };
+        const QString folder = path(QStringLiteral("saved"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/file-access.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(FileAccessStore::encode({{FileAccessStore::standardizedPath(QUrl::fromLocalFile(gone)),
+                                             path(QStringLiteral("other.txt")).toUtf8()}}));
+        file.close();
+
+        FileAccessStore saved(folder, operations);
+        QVERIFY(!saved.isLoaded());
+        QVERIFY(FileAccessPrompt::ensure(fileClip({fileURL(gone)}), saved, prompter));
+        QVERIFY(saved.isLoaded());
+        QVERIFY(prompter.alerts.isEmpty());
+    }
+
     void folderOfAFolderPathWithTrailingSlash() {
         QVERIFY(QDir().mkpath(path(QStringLiteral("Folder"))));
         QVERIFY(

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -483,6 +484,7 @@ private Q_SLOTS:
         QCOMPARE(storedObject(store).keys(), QStringList{FileAccessStore::standardizedPath(clipURL)});
         // The clip keeps its string; its leases now reach the chosen file.
         FileAccessStore reloaded(tmp.filePath(QStringLiteral("data")));
+        QTRY_VERIFY(reloaded.isLoaded());
         const FileAccessStore::LeaseResult lease = reloaded.beginAccess({clipURL.toString(QUrl::FullyEncoded)});
         QVERIFY(lease.lease);
         QCOMPARE(lease.lease->urls(), QList<QUrl>{chosenURL});
@@ -521,12 +523,14 @@ private Q_SLOTS:
         const QString file = tmp.filePath(QStringLiteral("a.txt"));
         writeFile(file, "a");
         writeFile(tmp.filePath(QStringLiteral("file-access.json")), contents);
-        QList<QPair<QString, bool>> told;
-        FileAccessStore store(tmp.path(), FileBookmarkOperations::defaults(), [&told](const QString& path, bool moved) {
-            told.append({path, moved});
-        });
+        QList<QPair<QString, FileAccessStore::Kept>> told;
+        FileAccessStore store(tmp.path(), FileBookmarkOperations::defaults(),
+                              [&told](const QString& path, FileAccessStore::Kept kept) {
+                                  told.append({path, kept});
+                              });
+        QTRY_VERIFY(store.isLoaded());
         QCOMPARE(told.size(), 1);
-        QVERIFY(told.first().second);
+        QCOMPARE(told.first().second, FileAccessStore::Kept::movedAside);
         const QString aside = told.first().first;
         QCOMPARE(QFileInfo(aside).path(), tmp.path());
         QVERIFY(QFileInfo(aside).fileName().startsWith(QLatin1String("file-access.unreadable-")));
@@ -540,9 +544,11 @@ private Q_SLOTS:
         QCOMPARE(readFile(aside), contents);
 
         // The next start finds a good file and tells nothing; what was set aside stays.
-        FileAccessStore again(tmp.path(), FileBookmarkOperations::defaults(), [&told](const QString& path, bool moved) {
-            told.append({path, moved});
-        });
+        FileAccessStore again(tmp.path(), FileBookmarkOperations::defaults(),
+                              [&told](const QString& path, FileAccessStore::Kept kept) {
+                                  told.append({path, kept});
+                              });
+        QTRY_VERIFY(again.isLoaded());
         QCOMPARE(told.size(), 1);
         QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("file-access.unreadable-*")}, QDir::Files).size(), 1);
     }
@@ -566,12 +572,13 @@ private Q_SLOTS:
         }
         const QString file = tmp.filePath(QStringLiteral("a.txt"));
         writeFile(file, "a");
-        QList<QPair<QString, bool>> told;
+        QList<QPair<QString, FileAccessStore::Kept>> told;
         FileAccessStore store(tmp.path(), FileBookmarkOperations::defaults(),
-                              [&told](const QString& where, bool moved) {
-                                  told.append({where, moved});
+                              [&told](const QString& where, FileAccessStore::Kept kept) {
+                                  told.append({where, kept});
                               });
-        QCOMPARE(told, (QList<QPair<QString, bool>>{{path, false}}));
+        QTRY_VERIFY(store.isLoaded());
+        QCOMPARE(told, (QList<QPair<QString, FileAccessStore::Kept>>{{path, FileAccessStore::Kept::leftInPlace}}));
         QCOMPARE(store.removeAll(), FileAccessError::persistence());
         QCOMPARE(QFileInfo(path).isDir(), folder);
         QCOMPARE(QFileInfo(path).isFile(), false);
@@ -588,15 +595,39 @@ private Q_SLOTS:
         const QString path = tmp.filePath(QStringLiteral("file-access.json"));
         writeFile(path, "{damaged");
         QVERIFY(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner));
-        QList<QPair<QString, bool>> told;
+        QList<QPair<QString, FileAccessStore::Kept>> told;
         FileAccessStore store(tmp.path(), FileBookmarkOperations::defaults(),
-                              [&told](const QString& where, bool moved) {
-                                  told.append({where, moved});
+                              [&told](const QString& where, FileAccessStore::Kept kept) {
+                                  told.append({where, kept});
                               });
+        QTRY_VERIFY(store.isLoaded());
         QVERIFY(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QCOMPARE(told, (QList<QPair<QString, bool>>{{path, false}}));
+        QCOMPARE(told, (QList<QPair<QString, FileAccessStore::Kept>>{{path, FileAccessStore::Kept::leftInPlace}}));
         QCOMPARE(store.removeAll(), FileAccessError::persistence());
         QCOMPARE(readFile(path), QByteArray("{damaged"));
+    }
+
+    // The file is written without a JSON object (which grows in time with the square of its keys); whatever a
+    // path holds reads back as itself.
+    void writtenKeysReadBack_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("/a \"b\" \\c\\");
+        QTest::newRow("control characters") << QString::fromUtf16(u"/a\b\f\n\r\t\u0001\u001f\u007f");
+        QTest::newRow("two and three bytes") << QString::fromUtf16(u"/caf\u00e9/\u65e5\u672c");
+        QTest::newRow("four bytes") << QString::fromUtf16(u"/\U0001F600.txt");
+        QTest::newRow("surrogate without its pair") << QString::fromUtf16(u"/a\xd800"
+                                                                          u"b\xdc00");
+        QTest::newRow("surrogates the wrong way round") << QString::fromUtf16(u"/\xdc00\xd800");
+        QTest::newRow("empty") << QString();
+    }
+    void writtenKeysReadBack() {
+        QFETCH(QString, key);
+        const FileAccessStore::Bookmarks bookmarks{{key, QByteArray("\x00\xff bookmark", 11)},
+                                                   {QStringLiteral("/b"), "b"}};
+        const QByteArray json = FileAccessStore::encode(bookmarks);
+        QCOMPARE(FileAccessStore::decode(json), std::optional(bookmarks));
+        QCOMPARE(QJsonDocument::fromJson(json).object().value(key).toString(),
+                 QString::fromLatin1(QByteArray("\x00\xff bookmark", 11).toBase64()));
     }
 
     // Slashes escaped by other JSON writers read back the same.
@@ -604,10 +635,111 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         writeFile(tmp.filePath(QStringLiteral("file-access.json")), R"({"\/a\/b.txt":"YQ=="})");
         FileAccessStore store(tmp.path());
+        QTRY_VERIFY(store.isLoaded());
         store.retainOnly({QStringLiteral("file:///a/b.txt")});
         QCOMPARE(readFile(store.storagePath()), QByteArray(R"({"\/a\/b.txt":"YQ=="})"));
         store.retainOnly({});
         QCOMPARE(readFile(store.storagePath()), QByteArray("{}"));
+    }
+
+    // The file is read on a worker, so a large one never holds the interface; until it has been read nothing is
+    // written over it, and what changed meanwhile applies over what it holds.
+    void changesDuringTheLoadApplyOverTheFile_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing") << QStringList() << QStringList{"a"} << false;
+        QTest::newRow("remember") << QStringList{"remember b"} << QStringList{"a", "b"} << true;
+        QTest::newRow("remember what it holds") << QStringList{"remember a", "retain a"} << QStringList{"a"} << false;
+        QTest::newRow("retain only a later copy") << QStringList{"remember b", "retain b"} << QStringList{"b"} << true;
+        QTest::newRow("remove all") << QStringList{"remove all"} << QStringList() << true;
+        QTest::newRow("remove all, then remember")
+            << QStringList{"remove all", "remember b"} << QStringList{"b"} << true;
+    }
+    void changesDuringTheLoadApplyOverTheFile() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, kept);
+        QFETCH(bool, written);
+        QTemporaryDir tmp;
+        const auto pathOf = [&tmp](const QString& name) { return tmp.filePath(name + QStringLiteral(".txt")); };
+        writeFile(pathOf(QStringLiteral("a")), "a");
+        writeFile(pathOf(QStringLiteral("b")), "b");
+        const QString data = tmp.filePath(QStringLiteral("data"));
+        {
+            FileAccessStore first(data);
+            first.remember({QUrl::fromLocalFile(pathOf(QStringLiteral("a")))});
+        }
+        const QByteArray stored = readFile(data + QStringLiteral("/file-access.json"));
+        QVERIFY(!stored.isEmpty());
+
+        QThread* readOn = nullptr;
+        FileAccessStore store(data, FileBookmarkOperations::defaults(), {},
+                              [&readOn](const QString& path, qint64 limit) {
+                                  readOn = QThread::currentThread();
+                                  return LocalFiles::readRegularFile(path, limit);
+                              });
+        QVERIFY(!store.isLoaded());
+        for (const QString& step : std::as_const(steps)) {
+            const QString name = step.section(QLatin1Char(' '), -1);
+            if (step.startsWith(QLatin1String("remember"))) {
+                store.remember({QUrl::fromLocalFile(pathOf(name))});
+            } else if (step.startsWith(QLatin1String("retain"))) {
+                store.retainOnly({fileURL(pathOf(name))});
+            } else {
+                QCOMPARE(store.removeAll(), std::nullopt);
+            }
+        }
+        QCOMPARE(readFile(store.storagePath()), stored);
+        QTRY_VERIFY(store.isLoaded());
+        QVERIFY(readOn);
+        QVERIFY(readOn != QThread::currentThread());
+
+        QStringList keys;
+        for (const QString& name : std::as_const(kept)) {
+            keys.append(key(pathOf(name)));
+        }
+        QStringList saved = storedObject(store).keys();
+        saved.sort();
+        keys.sort();
+        QCOMPARE(saved, keys);
+        QCOMPARE(readFile(store.storagePath()) != stored, written);
+    }
+
+    // A file past the size limit is never read: it stays byte for byte, no save replaces it, and it is told.
+    void fileOverTheLimitIsKeptUnreadAndTold() {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("file-access.json"));
+        const QString file = tmp.filePath(QStringLiteral("a.txt"));
+        writeFile(file, "a");
+        writeFile(path, R"({"\/a":"YQ==")");
+        {
+            // Sparse: the test writes no 64 MiB.
+            QFile grown(path);
+            QVERIFY(grown.resize(FileAccessStore::largestFileBytes + 1));
+        }
+        const QByteArray before = readFile(path);
+        QList<QPair<QString, FileAccessStore::Kept>> told;
+        qint64 readBytes = 0;
+        FileAccessStore store(
+            tmp.path(), FileBookmarkOperations::defaults(),
+            [&told](const QString& where, FileAccessStore::Kept kept) {
+                told.append({where, kept});
+            },
+            [&readBytes](const QString& where, qint64 limit) {
+                LocalFiles::ReadResult read = LocalFiles::readRegularFile(where, limit);
+                readBytes = read.data ? read.data->size() : 0;
+                return read;
+            });
+        QTRY_VERIFY(store.isLoaded());
+        QCOMPARE(told, (QList<QPair<QString, FileAccessStore::Kept>>{{path, FileAccessStore::Kept::tooLarge}}));
+        QCOMPARE(readBytes, 0);
+
+        QCOMPARE(store.status(fileURL(file)), FileAccessStatus::accessible);
+        store.remember({QUrl::fromLocalFile(file)});
+        QCOMPARE(store.removeAll(), FileAccessError::persistence());
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("file-access*")}, QDir::AllEntries | QDir::System),
+                 QStringList{QStringLiteral("file-access.json")});
     }
 };
 

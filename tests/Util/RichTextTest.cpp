@@ -32,6 +32,32 @@ struct SampleStyles {
     TextAttributes struck;
 };
 
+// A newsletter as mail programs send it: a style sheet of classes and element names, including media rules, over
+// tables nested inside tables.
+QString emailWithStyleSheet() {
+    QString sheet;
+    for (int i = 0; i < 60; ++i) {
+        sheet +=
+            QStringLiteral(".c%1 td, .c%1 p { margin: 0; color: #333; font-size: 14px } a.c%1:hover { color: red }\n"
+                           "table.c%1 .c%2 span { font-weight: bold }\n")
+                .arg(i)
+                .arg((i + 7) % 60);
+    }
+    sheet += QStringLiteral("@media only screen and (max-width: 600px) { .c1 td { width: 100% !important } }\n");
+    QString cell = QStringLiteral("<p class=\"c3\" style=\"margin:0;color:#333\">Text <a class=\"c4\" "
+                                  "href=\"https://example.org/item\">link</a> and <span class=\"c5\">more</span></p>");
+    for (int level = 0; level < 4; ++level) {
+        cell = QStringLiteral("<table class=\"c%1\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\"><tr>"
+                              "<td class=\"c%2\" valign=\"top\">%3</td><td class=\"c%4\">%3</td></tr></table>")
+                   .arg(level)
+                   .arg(level + 10)
+                   .arg(cell)
+                   .arg(level + 20);
+    }
+    return QStringLiteral("<html><head><style>") + sheet + QStringLiteral("</style></head><body>") + cell.repeated(4) +
+           QStringLiteral("</body></html>");
+}
+
 SampleStyles sampleStyles(const QString& fontFamily, double pointSize, const QString& link) {
     SampleStyles styles;
     styles.bold.bold = true;
@@ -146,6 +172,28 @@ private Q_SLOTS:
         QCOMPARE(text->string().count(u'\n'), 29999);
     }
 
+    // Documents that cannot be imported in time must not keep the imports from others: right after two of them (as
+    // many as run at once), an ordinary document still imports.
+    void importAfterOthers_data() {
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("imports that ran out of time") << QByteArray("<p>paragraph</p>").repeated(200000) << 300;
+        QTest::newRow("style sheets past the budget")
+            << QByteArray("<style>") + QByteArray("p{color:red}</x>").repeated(1000) + QByteArray("</style><p>x")
+            << 2000;
+    }
+
+    void importAfterOthers() {
+        QFETCH(QByteArray, other);
+        QFETCH(int, timeout);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(RichText::fromHTML(other, std::chrono::milliseconds(timeout)), std::nullopt);
+        }
+        const std::optional<AttributedText> text = RichText::fromHTML("<p>a <b>b</b></p>", patience);
+        QVERIFY(text);
+        QCOMPARE(describe(*text), (QStringList{QStringLiteral("a ||"), QStringLiteral("b|b|")}));
+    }
+
     // Each row sits at a limit or just past it; the shapes past a limit are those that keep Qt's importer busy.
     void importLimits_data() {
         QTest::addColumn<QString>("html");
@@ -233,12 +281,74 @@ private Q_SLOTS:
             << QStringLiteral("<b>q</b<i title=\"><table><tr><td colspan=1000>x") + repeat("<tr><td>y", 200) +
                    QStringLiteral("\">")
             << false;
-        QTest::newRow("style work at the limit")
-            << QStringLiteral("<style>") + repeat("p{}", 1000) + QStringLiteral("</style>") + repeat("<p>x", 1999)
-            << true;
-        QTest::newRow("style work past the limit")
+        QTest::newRow("style work within the budget") << QStringLiteral("<style>") + repeat("p{margin:0}", 100) +
+                                                             QStringLiteral("</style>") + repeat("<p>x", 1000)
+                                                      << true;
+        QTest::newRow("style work past the budget")
             << QStringLiteral("<style>") + repeat("p{}", 1000) + QStringLiteral("</style>") + repeat("<p>x", 2000)
             << false;
+        // Style sheets the importer spends far more on than rules times elements: each shape below keeps it busy for
+        // seconds to minutes.
+        const QString twentyAttributes = repeat(" a=v", 19) + QStringLiteral(" b=v");
+        QTest::newRow("selector chains over nested elements with many attributes")
+            << QStringLiteral("<style>") + repeat("[zz] [zz] [zz] [zz] [zz] [zz] [zz] [zz] span[b]{color:red}\n", 150) +
+                   QStringLiteral("</style>") + (QStringLiteral("<div") + twentyAttributes + u'>').repeated(30) +
+                   (QStringLiteral("<span") + twentyAttributes + u'>').repeated(100) + repeat("<b>x</b>", 40)
+            << false;
+        QTest::newRow("attribute parts over elements with many attributes")
+            << QStringLiteral("<style>") + repeat("[b][b][b][b][b][b][b][b][b][b][zz] span{color:red}\n", 20) +
+                   QStringLiteral("</style>") + (QStringLiteral("<span") + twentyAttributes + u'>').repeated(40) +
+                   repeat("<b>x</b>", 40)
+            << false;
+        QTest::newRow("one style text parsed at every unmatched end tag")
+            << QStringLiteral("<style>") + repeat("p{color:red}</x>", 1000) + QStringLiteral("</style>") +
+                   repeat("<p>x", 10)
+            << false;
+        QTest::newRow("sibling selectors over many siblings")
+            << QStringLiteral("<style>") + repeat("i ~ b{color:red}\n", 10) + QStringLiteral("</style><div>") +
+                   repeat("<b>x</b>", 2000)
+            << false;
+        QTest::newRow("many style elements over nested elements")
+            << repeat("<style>p{}</style>", 4000) + repeat("<span>", 100) + repeat("<b>x</b>", 200) << false;
+        QTest::newRow("a long value searched for a long needle")
+            << QStringLiteral("<style>") +
+                   (QStringLiteral("[x*=\"b") + QString(200, u'a') + QStringLiteral("\"] span{color:red}\n"))
+                       .repeated(5) +
+                   QStringLiteral("</style>") +
+                   (QStringLiteral("<span x=\"") + QString(2000, u'a') + u'"' + u'>').repeated(20) +
+                   repeat("<b>x</b>", 20)
+            << false;
+        const QString longName(4000, u'q');
+        QTest::newRow("long element names in selector chains")
+            << QStringLiteral("<style>") +
+                   (QStringLiteral("i i i ") + longName + QStringLiteral("{color:red}\n")).repeated(20) +
+                   QStringLiteral("</style>") + (u'<' + longName + u'>').repeated(40) + repeat("<b>x</b>", 20)
+            << false;
+        QTest::newRow("style text spelled in character references")
+            << QStringLiteral("<style>") + repeat("p&#123;color:red&#125;</x>", 1000) + QStringLiteral("</style>") +
+                   repeat("<p>x", 10)
+            << false;
+        QTest::newRow("escapes in a style attribute")
+            << QStringLiteral("<p style=\"") + repeat("\\41", 300000) + QStringLiteral("\">x</p>") << false;
+        // HTML has no content in these, but the importer nests what follows inside them.
+        QTest::newRow("empty elements the importer nests") << repeat("<wbr>", depth + 1) << false;
+        QTest::newRow("options the importer nests") << repeat("<option>x", depth + 1) << false;
+        // What the importer never reads, or reads cheaply, costs nothing.
+        QTest::newRow("media rules for another device")
+            << QStringLiteral("<style>") + repeat("@media (max-width: 600px) { .a > .b {color:red} }\n", 50) +
+                   QStringLiteral("</style>") + repeat("<div class=\"a b\" x=1 y=2>", 10) +
+                   repeat("<span class=b>x</span>", 2000)
+            << true;
+        QTest::newRow("selectors whose last part no element has")
+            << QStringLiteral("<style>") + repeat("q q q q q q q q span.missing{color:red}\n", 150) +
+                   QStringLiteral("</style>") + repeat("<div>", 60) + repeat("<span>x</span>", 400)
+            << true;
+        QTest::newRow("an e-mail's style sheet") << emailWithStyleSheet() << true;
+        // Word writes its style sheet inside a comment, which the importer skips.
+        QTest::newRow("a style sheet inside a comment")
+            << QStringLiteral("<style><!--") + repeat("p.MsoNormal, li.MsoNormal {margin:0cm; font-size:11pt}\n", 300) +
+                   QStringLiteral("--></style>") + repeat("<p class=MsoNormal>x</p>", 7000)
+            << true;
         // Tags cut off by the end of the text.
         QTest::newRow("bare <style") << QStringLiteral("<style") << true;
         QTest::newRow("bare <script") << QStringLiteral("<script") << true;

@@ -75,8 +75,12 @@ void MemoryPasteboard::load(const QStringList& mimeTypes, std::function<void()> 
     }
 }
 
-void MemoryPasteboard::loadPrimarySelection(const QStringList& mimeTypes,
-                                            std::function<void(const QList<Representation>&)> ready) {
+void MemoryPasteboard::loadForPaste(Selection selection, const QStringList& mimeTypes,
+                                    std::function<void(const QList<Representation>&)> ready) {
+    if (selection == Selection::clipboard) {
+        Pasteboard::loadForPaste(selection, mimeTypes, std::move(ready));
+        return;
+    }
     auto answer = [this, mimeTypes, ready = std::move(ready)] {
         QList<Representation> read;
         for (const Representation& form : std::as_const(primaryForms)) {

@@ -38,9 +38,9 @@ public:
     bool deferLoads = false;
     QList<std::function<void()>> pendingLoads;
     void load(const QStringList& mimeTypes, std::function<void()> ready) override;
-    // Answers with primaryForms as they stand when the answer is given.
-    void loadPrimarySelection(const QStringList& mimeTypes,
-                              std::function<void(const QList<Representation>&)> ready) override;
+    // The primary selection answers with primaryForms as they stand when the answer is given.
+    void loadForPaste(Selection selection, const QStringList& mimeTypes,
+                      std::function<void(const QList<Representation>&)> ready) override;
     void finishLoads();
 
 private:

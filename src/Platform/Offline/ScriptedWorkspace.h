@@ -36,6 +36,7 @@ public:
     bool activate(const RunningApplication& application) override;
     // No window manager to ask.
     void showOnAllDesktops(QWindow*) override {}
+    void setTransientFor(QWindow*, QWindow*) override {}
 
     // Makes the application frontmost and running; announces it when another process was frontmost.
     void bringToFront(const RunningApplication& application);

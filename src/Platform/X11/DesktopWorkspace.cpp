@@ -89,21 +89,16 @@ QStringList DesktopWorkspace::defaultApplicationDirs() {
     return dirs;
 }
 
+// Ids come from other programs (a copy's source marker): answered from the index, which reads the folders off
+// this thread; only before its first reading does a lookup look at the folders, a bounded number of times.
 std::optional<QString> DesktopWorkspace::applicationPath(const QString& bundleID) const {
-    const auto found = ApplicationIndex::locate(applicationDirs, bundleID);
+    const auto found = index->find(bundleID);
     return found ? std::optional(found->path) : std::nullopt;
 }
 
 std::optional<QString> DesktopWorkspace::applicationName(const QString& bundleID) const {
-    const auto found = ApplicationIndex::locate(applicationDirs, bundleID);
-    if (!found) {
-        return std::nullopt;
-    }
-    auto name = found->entry.localizedValue(QStringLiteral("Name"), QLocale());
-    if (!name || name->trimmed().isEmpty()) {
-        return std::nullopt;
-    }
-    return name;
+    const auto found = index->find(bundleID);
+    return found && !found->name.isEmpty() ? std::optional(found->name) : std::nullopt;
 }
 
 QIcon DesktopWorkspace::iconForFile(const QString& path) const {
@@ -125,7 +120,7 @@ QList<InstalledApplication> DesktopWorkspace::installedApplications(const QLocal
     // A fresh read rather than the index, which belongs to the main thread.
     QList<InstalledApplication> listed;
     for (const ApplicationIndex::Entry& entry : ApplicationIndex::scan(applicationDirs, locale)) {
-        if (!entry.hiddenFromMenus) {
+        if (entry.isApplication && !entry.hiddenFromMenus) {
             listed.append({entry.id, entry.name, entry.path});
         }
     }
@@ -222,6 +217,28 @@ void DesktopWorkspace::showOnAllDesktops(QWindow* window) {
     // The window's id names an X window only on the xcb platform.
     if (window && QGuiApplication::platformName() == QLatin1String("xcb")) {
         EwmhWindows::showOnAllDesktops(xcb_window_t(window->winId()));
+    }
+}
+
+void DesktopWorkspace::setTransientFor(QWindow* window, QWindow* parent) {
+    if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    const auto id = xcb_window_t(window->winId());
+    if (parent) {
+        EwmhWindows::setTransientFor(id, xcb_window_t(parent->winId()));
+        return;
+    }
+    // As the toolkit leaves a dialog or tool window of no window: one of the program's group.
+    switch (window->type()) {
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        EwmhWindows::setTransientFor(id, EwmhWindows::clientLeader(id));
+        break;
+    default:
+        EwmhWindows::setTransientFor(id, XCB_WINDOW_NONE);
     }
 }
 

@@ -34,6 +34,7 @@ public:
     bool isRunning(qint64 pid) const override;
     bool activate(const RunningApplication& application) override;
     void showOnAllDesktops(QWindow* window) override;
+    void setTransientFor(QWindow* window, QWindow* parent) override;
 
     // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS with /applications.
     static QStringList defaultApplicationDirs();

@@ -126,4 +126,23 @@ void showOnAllDesktops(xcb_window_t window) {
     xcb_flush(c);
 }
 
+void setTransientFor(xcb_window_t window, xcb_window_t parent) {
+    xcb_connection_t* c = X11Connection::connection();
+    if (!c || window == XCB_WINDOW_NONE) {
+        return;
+    }
+    if (parent == XCB_WINDOW_NONE) {
+        xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    } else {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &parent);
+    }
+    xcb_flush(c);
+}
+
+xcb_window_t clientLeader(xcb_window_t window) {
+    return X11Connection::property32(window, X11Connection::atom("WM_CLIENT_LEADER"), XCB_ATOM_WINDOW)
+        .value_or(XCB_WINDOW_NONE);
+}
+
 } // namespace EwmhWindows

@@ -32,5 +32,10 @@ bool requestActivation(xcb_window_t window);
 // Puts the window on every desktop: the property for a window not mapped yet, and the request the
 // window manager follows for a mapped one.
 void showOnAllDesktops(xcb_window_t window);
+// Makes the window transient for `parent` (ICCCM WM_TRANSIENT_FOR), which window managers follow
+// also for a mapped window; XCB_WINDOW_NONE: for none.
+void setTransientFor(xcb_window_t window, xcb_window_t parent);
+// The window's client leader (WM_CLIENT_LEADER); XCB_WINDOW_NONE when it names none.
+xcb_window_t clientLeader(xcb_window_t window);
 
 } // namespace EwmhWindows

@@ -1,5 +1,6 @@
 #include "Platform/X11/X11Pasteboard.h"
 
+#include "Platform/X11/X11FieldReader.h"
 #include "Platform/X11/X11SelectionReader.h"
 #include "Platform/X11/X11TextPaste.h"
 
@@ -74,6 +75,15 @@ QMimeData* mimeData(const QList<Pasteboard::Representation>& forms) {
     return mime;
 }
 
+// Moves a reader to `thread` and starts it there; it stops as the thread ends.
+template <typename Reader> void runOn(QThread& thread, Reader* reader, const QString& name) {
+    reader->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, reader, &Reader::start);
+    QObject::connect(&thread, &QThread::finished, reader, &Reader::stop, Qt::DirectConnection);
+    thread.setObjectName(name);
+    thread.start();
+}
+
 } // namespace
 
 QStringList X11Pasteboard::typesOffered(const QStringList& offered) {
@@ -123,9 +133,6 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
         return;
     }
     reader = selectionReader.release();
-    reader->moveToThread(&readerThread);
-    connect(&readerThread, &QThread::started, reader, &X11SelectionReader::start);
-    connect(&readerThread, &QThread::finished, reader, &X11SelectionReader::stop, Qt::DirectConnection);
     connect(reader, &X11SelectionReader::offered, this, [this](const X11SelectionReader::Offer& offer) {
         if (offer.own) {
             ownContentChanged();
@@ -133,6 +140,9 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
         }
         ownContent = false;
         ownership = offer.ownership;
+        ownerWindow = offer.window;
+        ownedSince = offer.since;
+        ownerSilent = offer.silent;
         targets = offer.targets;
         forms = offer.forms;
         currentOwner = offer.owner;
@@ -146,35 +156,20 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
         Q_EMIT changed();
     });
     connect(reader, &X11SelectionReader::formsRead, this,
-            [this](quint64 readOwnership, const X11SelectionReader::Forms& read) {
+            [this](quint64 readOwnership, const X11SelectionReader::Forms& read, bool silent) {
                 if (readOwnership == ownership) {
                     forms.insert(read);
+                    ownerSilent = ownerSilent || silent;
                 }
                 if (!pendingLoads.isEmpty()) {
                     const std::function<void()> ready = pendingLoads.takeFirst().second;
                     ready();
                 }
             });
-    connect(reader, &X11SelectionReader::primaryRead, this,
-            [this](quint64 request, const X11SelectionReader::Forms& read) {
-                const auto [types, ready] = pendingPrimaryReads.take(request);
-                QList<Representation> forms;
-                for (const QString& type : types) {
-                    for (const QByteArray& target : targetChoices(type)) {
-                        if (const auto form = read.constFind(target); form != read.cend()) {
-                            forms.append({isPlainText(type) ? plainTextType : type, formBytes(target, *form)});
-                            break;
-                        }
-                    }
-                }
-                if (ready) {
-                    ready(forms);
-                }
-            });
     connect(application, &QCoreApplication::aboutToQuit, this, &X11Pasteboard::stopReader);
-    readerThread.setObjectName(QStringLiteral("clipboard reader"));
-    readerThread.start();
-    // The program's own text fields paste another client's content through the reader as well.
+    runOn(readerThread, reader, QStringLiteral("clipboard reader"));
+    startFieldReader();
+    // The program's own text fields paste another client's content through loadForPaste().
     new X11TextPaste(*this, this);
 }
 
@@ -212,19 +207,40 @@ void X11Pasteboard::ownContentChanged() {
     Q_EMIT changed();
 }
 
+// Pastes into the program's fields read on a connection and a thread of their own, so that capture never waits behind
+// one.
+void X11Pasteboard::startFieldReader() {
+    auto pasteReader = std::make_unique<X11FieldReader>();
+    if (!pasteReader->connectToDisplay()) {
+        return;
+    }
+    fieldReader = pasteReader.release();
+    connect(fieldReader, &X11FieldReader::formsRead, this, [this](quint64 request, const X11FieldReader::Forms& read) {
+        PasteRead pending = pendingPasteReads.take(request);
+        // Still the same copy: what was read is at hand for the next paste and for capture.
+        if (pending.clipboard && pending.count == count && !ownContent) {
+            forms.insert(read);
+        }
+        pending.known.insert(read);
+        answerPaste(pending);
+    });
+    runOn(fieldReaderThread, fieldReader, QStringLiteral("paste reader"));
+}
+
 X11Pasteboard::~X11Pasteboard() {
     stopReader();
 }
 
 void X11Pasteboard::stopReader() {
-    if (!reader) {
-        return;
+    for (QThread* thread : {&readerThread, &fieldReaderThread}) {
+        thread->requestInterruption();
+        thread->quit();
+        thread->wait();
     }
-    readerThread.requestInterruption();
-    readerThread.quit();
-    readerThread.wait();
     delete reader;
     reader = nullptr;
+    delete fieldReader;
+    fieldReader = nullptr;
 }
 
 QByteArray X11Pasteboard::targetFor(const QString& mimeType) const {
@@ -296,20 +312,67 @@ bool X11Pasteboard::write(const QList<Representation>& written) {
     return true;
 }
 
-void X11Pasteboard::loadPrimarySelection(const QStringList& mimeTypes,
-                                         std::function<void(const QList<Representation>&)> ready) {
-    if (!reader) {
-        ready({});
+void X11Pasteboard::loadForPaste(Selection selection, const QStringList& mimeTypes,
+                                 std::function<void(const QList<Representation>&)> ready) {
+    const bool primary = selection == Selection::primary;
+    if (!primary && ownContent) {
+        QList<Representation> own;
+        for (const QString& type : mimeTypes) {
+            if (const auto bytes = data(type)) {
+                own.append({type, *bytes});
+            }
+        }
+        ready(own);
         return;
     }
+    PasteRead read{mimeTypes, {}, std::move(ready), !primary, count};
     QList<QList<QByteArray>> wanted;
     for (const QString& type : mimeTypes) {
-        wanted.append(targetChoices(type));
+        if (primary) {
+            wanted.append(targetChoices(type));
+            continue;
+        }
+        // The clipboard's forms that capture read already come from memory; an owner that failed capture is not
+        // asked again.
+        const QByteArray target = targetFor(type);
+        if (const auto form = forms.constFind(target); form != forms.cend()) {
+            read.known.insert(target, *form);
+        } else if (!target.isEmpty() && !ownerSilent) {
+            wanted.append({target});
+        }
     }
-    const quint64 request = ++primaryRequests;
-    pendingPrimaryReads.insert(request, {mimeTypes, std::move(ready)});
+    if (!fieldReader || wanted.isEmpty()) {
+        answerPaste(read);
+        return;
+    }
+    const quint64 request = ++pasteRequests;
+    const std::optional<X11FieldReader::Ownership> whose =
+        primary ? std::nullopt : std::optional(X11FieldReader::Ownership{ownerWindow, ownedSince});
+    pendingPasteReads.insert(request, std::move(read));
     QMetaObject::invokeMethod(
-        reader, [target = reader, request, wanted] { target->readPrimary(request, wanted); }, Qt::QueuedConnection);
+        fieldReader,
+        [target = fieldReader, request, name = QByteArray(primary ? "PRIMARY" : "CLIPBOARD"), whose, wanted] {
+            target->read(request, name, whose, wanted);
+        },
+        Qt::QueuedConnection);
+}
+
+void X11Pasteboard::answerPaste(const PasteRead& read) {
+    QList<Representation> answer;
+    // The clipboard changed meanwhile: what was read belongs to an earlier copy.
+    if (!read.clipboard || read.count == count) {
+        for (const QString& type : read.types) {
+            for (const QByteArray& target : targetChoices(type)) {
+                if (const auto form = read.known.constFind(target); form != read.known.cend()) {
+                    answer.append({isPlainText(type) ? plainTextType : type, formBytes(target, *form)});
+                    break;
+                }
+            }
+        }
+    }
+    if (read.ready) {
+        read.ready(answer);
+    }
 }
 
 bool X11Pasteboard::writePrimarySelection(const QList<Representation>& written) {

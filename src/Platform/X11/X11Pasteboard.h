@@ -8,16 +8,18 @@
 #include <QThread>
 
 struct xcb_connection_t;
+class X11FieldReader;
 class X11SelectionReader;
 
-// The CLIPBOARD selection, and PRIMARY for writing and for reads on request. The program's own writes go through
-// QClipboard and are counted before write() returns. Other clients' copies are read by an X11SelectionReader on a
-// thread of its own, so an owner that never answers cannot hold up the caller: the count moves only once the new
-// owner's types and markers are in, and its other forms are read on request (load(), loadPrimarySelection()). Plain
-// text offered as "text/plain", "UTF8_STRING" and the like is listed and read as plainTextType; the selection
-// protocol's own targets (TARGETS, TIMESTAMP, …) are left out. Without a GUI application the pasteboard is empty and
-// refuses writes. The program's own text fields paste another client's content through the same reader (X11TextPaste),
-// never through Qt's own read on the interface thread.
+// The CLIPBOARD selection, and PRIMARY for writing and for pastes into the program's fields. The program's own writes
+// go through QClipboard and are counted before write() returns. Other clients' copies are read by an
+// X11SelectionReader on a thread of its own, so an owner that never answers cannot hold up the caller: the count moves
+// only once the new owner's types and markers are in, and its other forms are read on request (load()). Plain text
+// offered as "text/plain", "UTF8_STRING" and the like is listed and read as plainTextType; the selection protocol's
+// own targets (TARGETS, TIMESTAMP, …) are left out. Without a GUI application the pasteboard is empty and refuses
+// writes. The program's own text fields paste another client's content (X11TextPaste) through an X11FieldReader on a
+// thread of its own (loadForPaste()), never through Qt's own read on the interface thread, and never in the capture
+// reader's queue: a paste from a frozen owner holds up no copy.
 class X11Pasteboard : public Pasteboard {
     Q_OBJECT
 public:
@@ -31,8 +33,8 @@ public:
     void load(const QStringList& mimeTypes, std::function<void()> ready) override;
     bool write(const QList<Representation>& forms) override;
     bool writePrimarySelection(const QList<Representation>& forms) override;
-    void loadPrimarySelection(const QStringList& mimeTypes,
-                              std::function<void(const QList<Representation>&)> ready) override;
+    void loadForPaste(Selection selection, const QStringList& mimeTypes,
+                      std::function<void(const QList<Representation>&)> ready) override;
     PasteboardOwner owner() const override { return ownContent ? PasteboardOwner() : currentOwner; }
 
     // The types of the forms or targets on offer, each once, plain text under its one name, in their order; the
@@ -41,6 +43,7 @@ public:
 
 private:
     void listOwnTypes();
+    void startFieldReader();
     void stopReader();
     void ownContentChanged();
     bool claim(QClipboard::Mode mode, const QList<Representation>& forms);
@@ -56,11 +59,18 @@ private:
     quint32 ownIdMask = 0;
     X11SelectionReader* reader = nullptr;
     QThread readerThread;
+    X11FieldReader* fieldReader = nullptr;
+    QThread fieldReaderThread;
     int count = 0;
     // Whose content the selection holds: the program's own last write, or another client's ownership.
     bool ownContent = false;
     QList<Representation> ownForms;
     quint64 ownership = 0;
+    // The owner window of that ownership and the time it took the selection; a paste reads no other.
+    quint32 ownerWindow = 0;
+    quint32 ownedSince = 0;
+    // That owner failed to answer in time: it is asked nothing more.
+    bool ownerSilent = false;
     QList<QByteArray> targets;
     // types() of the other client's targets and of the program's own forms, listed once per change: callers ask for
     // them several times a copy.
@@ -70,7 +80,16 @@ private:
     PasteboardOwner currentOwner;
     // Waiting loads by ownership, answered in order.
     QList<std::pair<quint64, std::function<void()>>> pendingLoads;
-    // Waiting reads of the primary selection by request, each with the types asked for.
-    quint64 primaryRequests = 0;
-    QHash<quint64, std::pair<QStringList, std::function<void(const QList<Representation>&)>>> pendingPrimaryReads;
+    // Waiting reads for pastes by request: the types asked for, the forms already at hand, and whom to answer.
+    struct PasteRead {
+        QStringList types;
+        QHash<QByteArray, QByteArray> known;
+        std::function<void(const QList<Representation>&)> ready;
+        // A read of the clipboard, asked at this change count.
+        bool clipboard = false;
+        int count = 0;
+    };
+    void answerPaste(const PasteRead& read);
+    quint64 pasteRequests = 0;
+    QHash<quint64, PasteRead> pendingPasteReads;
 };

@@ -283,26 +283,19 @@ void X11TextPaste::read(quint64 asked, QClipboard::Mode mode, bool rich) {
         types.append(Pasteboard::htmlType);
     }
     const QPointer<X11TextPaste> self(this);
-    if (mode == QClipboard::Selection) {
-        pasteboard.loadPrimarySelection(types, [self, asked](const QList<Pasteboard::Representation>& forms) {
-            Answer answer;
-            for (const Pasteboard::Representation& form : forms) {
-                if (form.mimeType == Pasteboard::plainTextType) {
-                    answer.text = QString::fromUtf8(form.data);
-                } else if (form.mimeType == Pasteboard::htmlType) {
-                    answer.html = form.data;
-                }
+    const Pasteboard::Selection selection =
+        mode == QClipboard::Selection ? Pasteboard::Selection::primary : Pasteboard::Selection::clipboard;
+    pasteboard.loadForPaste(selection, types, [self, asked](const QList<Pasteboard::Representation>& forms) {
+        Answer answer;
+        for (const Pasteboard::Representation& form : forms) {
+            if (form.mimeType == Pasteboard::plainTextType) {
+                answer.text = QString::fromUtf8(form.data);
+            } else if (form.mimeType == Pasteboard::htmlType) {
+                answer.html = form.data;
             }
-            if (self) {
-                self->import(asked, answer);
-            }
-        });
-        return;
-    }
-    pasteboard.load(types, [self, asked, rich] {
-        if (self && asked == self->generation && self->pasteboard.changeCount() == self->changeCountAsked) {
-            self->import(
-                asked, {self->pasteboard.string(), rich ? self->pasteboard.data(Pasteboard::htmlType) : std::nullopt});
+        }
+        if (self) {
+            self->import(asked, answer);
         }
     });
 }

@@ -18,7 +18,7 @@ class QKeyEvent;
 // interface thread: it names every target the owner lists, one round trip each, and waits seconds for an owner that
 // does not answer, so an owner listing tens of thousands of targets froze the window for as long; a rich-text item
 // then imports the owner's HTML there too, which can take minutes. So every way in goes through the pasteboard's
-// reader, off the interface thread:
+// read for pastes (Pasteboard::loadForPaste), off the interface thread and apart from capture:
 // - the paste keys: Ctrl+V and Shift+Insert paste the clipboard, Ctrl+Shift+Insert the primary selection (as Qt does);
 // - a middle click pastes the primary selection where it was made;
 // - a line edit's context menu, whose Paste is the same paste (Qt's own menu reads the clipboard to set itself up);

@@ -5,6 +5,7 @@
 #include "Models/UuidText.h"
 #include "Platform/FileBookmarks.h"
 #include "Platform/LocalFiles.h"
+#include "Platform/UnwaitedPool.h"
 #include "Store/ClipboardStore.h"
 #include "Util/FileAccessStore.h"
 
@@ -12,8 +13,11 @@
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -48,8 +52,8 @@ std::optional<QByteArray> readImage(const ClipItem& item, const QString& imagesD
 
 // Writes the image under its suggested name, owner-only, in a folder of the clip's own inside the
 // private folder; a file a drop target is still reading keeps its content when it is replaced.
-std::optional<QUrl> writeImageFile(const ClipItem& item, const QString& name, const QByteArray& bytes) {
-    const QString root = temporaryFolder();
+std::optional<QUrl> writeImageFile(const ClipItem& item, const QString& root, const QString& name,
+                                   const QByteArray& bytes) {
     if (root.isEmpty() || name.contains(QLatin1Char('/'))) {
         return std::nullopt;
     }
@@ -64,18 +68,39 @@ std::optional<QUrl> writeImageFile(const ClipItem& item, const QString& name, co
     return QUrl::fromLocalFile(path);
 }
 
-void addImage(const ClipItem& item, const QString& imagesDir, ClipDragMimeData& data) {
-    const std::optional<QByteArray> bytes = readImage(item, imagesDir);
+// A picture's part of a drag: its bytes, and the file offered beside them to file managers.
+struct PreparedImage {
+    QByteArray bytes;
+    QString name;
+    std::optional<QUrl> file;
+};
+
+QString imageName(const ClipItem& item) {
+    const QString prefix = UuidText::format(item.id).left(8);
+    return localized(QStringLiteral("Quillfen Image %@.png")).replace(QStringLiteral("%@"), prefix);
+}
+
+// Reads the picture and writes its file: tens of megabytes each way for a photo. Any thread; the name and the
+// private folder are taken on the main thread.
+std::optional<PreparedImage> prepareImage(const ClipItem& item, const QString& imagesDir, const QString& name,
+                                          const QString& root) {
+    std::optional<QByteArray> bytes = readImage(item, imagesDir);
     if (!bytes) {
+        return std::nullopt;
+    }
+    std::optional<QUrl> file = writeImageFile(item, root, name, *bytes);
+    return PreparedImage{std::move(*bytes), name, std::move(file)};
+}
+
+void addImage(const std::optional<PreparedImage>& image, ClipDragMimeData& data) {
+    if (!image) {
         return;
     }
-    data.setData(QString::fromLatin1(pngType), *bytes);
-    const QString prefix = UuidText::format(item.id).left(8);
-    const QString name = localized(QStringLiteral("Quillfen Image %@.png")).replace(QStringLiteral("%@"), prefix);
-    data.setSuggestedName(name);
+    data.setData(QString::fromLatin1(pngType), image->bytes);
+    data.setSuggestedName(image->name);
     // File managers take a dropped image as a file.
-    if (const std::optional<QUrl> url = writeImageFile(item, name, *bytes)) {
-        data.setData(QString::fromLatin1(uriListType), uriList(*url));
+    if (image->file) {
+        data.setData(QString::fromLatin1(uriListType), uriList(*image->file));
     }
 }
 
@@ -105,15 +130,20 @@ void addColor(const ClipItem& item, ClipDragMimeData& data) {
     registerText(item.colorHex.value_or(QString()), data);
 }
 
-} // namespace
-
-std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const ClipboardStore* imageStore) {
-    // The images folder of the shared store is asked for only when an image is dragged.
-    const QString imagesDir = item.type != ClipType::image ? QString()
-                              : imageStore                 ? imageStore->imagesDir()
-                                                           : ClipboardStore::shared().imagesDir();
-    return make(item, imagesDir, FileAccessStore::shared());
+void nameIfUnnamed(const ClipItem& item, ClipDragMimeData& data) {
+    if (data.suggestedName().isEmpty()) {
+        data.setSuggestedName(item.displayTitle());
+    }
 }
+
+// Qt deletes the drag, and with it the data and any lease, once the drop is over.
+void exec(std::unique_ptr<ClipDragMimeData> data, QObject* source) {
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+} // namespace
 
 std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const QString& imagesDir, FileAccessStore& files) {
     auto data = std::make_unique<ClipDragMimeData>();
@@ -137,7 +167,7 @@ std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const QString& imag
         registerText(item.text.value_or(QString()), *data);
         break;
     case ClipType::image:
-        addImage(item, imagesDir, *data);
+        addImage(prepareImage(item, imagesDir, imageName(item), temporaryFolder()), *data);
         break;
     case ClipType::file:
         addFile(item, files, *data);
@@ -146,9 +176,7 @@ std::unique_ptr<ClipDragMimeData> make(const ClipItem& item, const QString& imag
         addColor(item, *data);
         break;
     }
-    if (data->suggestedName().isEmpty()) {
-        data->setSuggestedName(item.displayTitle());
-    }
+    nameIfUnnamed(item, *data);
     return data;
 }
 
@@ -157,14 +185,36 @@ QString temporaryFolder() {
     return folder.isValid() ? folder.path() : QString();
 }
 
-Qt::DropAction startDrag(const ClipItem& item, QObject* source) {
+void startDrag(const ClipItem& item, QObject* source) {
+    // The images folder of the shared store is asked for only when an image is dragged.
+    startDrag(item, source, item.type == ClipType::image ? ClipboardStore::shared().imagesDir() : QString(),
+              &UnwaitedPool::named(QStringLiteral("Picture drags")));
+}
+
+void startDrag(const ClipItem& item, QObject* source, const QString& imagesDir, QThreadPool* pool) {
     if (!source) {
-        return Qt::IgnoreAction;
+        return;
     }
-    // Qt deletes the drag, and with it the data and any lease, once the drop is over.
-    auto* drag = new QDrag(source);
-    drag->setMimeData(make(item).release());
-    return drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (item.type != ClipType::image) {
+        exec(make(item, imagesDir, FileAccessStore::shared()), source);
+        return;
+    }
+    // A picture's bytes are read and its file written on a worker; the drag begins once they are ready, while the
+    // button is still held, unless a newer drag began meanwhile.
+    static quint64 generation = 0;
+    const quint64 mine = ++generation;
+    auto* watcher = new QFutureWatcher<std::optional<PreparedImage>>(source);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, source, [watcher, source, item, mine] {
+        watcher->deleteLater();
+        if (mine != generation || QGuiApplication::mouseButtons() == Qt::NoButton) {
+            return;
+        }
+        auto data = std::make_unique<ClipDragMimeData>();
+        addImage(watcher->result(), *data);
+        nameIfUnnamed(item, *data);
+        exec(std::move(data), source);
+    });
+    watcher->setFuture(QtConcurrent::run(pool, prepareImage, item, imagesDir, imageName(item), temporaryFolder()));
 }
 
 } // namespace ClipDragProvider

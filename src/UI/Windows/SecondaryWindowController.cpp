@@ -4,6 +4,7 @@
 #include "Platform/RunningApplication.h"
 #include "Platform/Workspace.h"
 #include "UI/Windows/QmlEngineSetup.h"
+#include "UI/Windows/WindowsAboveBar.h"
 
 #include <QCloseEvent>
 #include <QQmlComponent>
@@ -73,7 +74,12 @@ void SecondaryWindowController::present() {
     if (!m_window) {
         return;
     }
+    const bool shown = m_window->isVisible();
     m_window->show();
+    if (WindowsAboveBar* above = WindowsAboveBar::installed(); above && shown) {
+        // Shown before the bar came up, so under it.
+        above->bringAbove(m_window);
+    }
     m_window->raise();
     m_window->requestActivate();
     // Many window managers refuse focus to a program in the background; a request as a pager

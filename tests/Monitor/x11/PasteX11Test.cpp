@@ -14,6 +14,7 @@
 #include "Platform/x11/X11TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -55,6 +56,12 @@ struct DesktopPaste {
             FileAccessStore::LeaseResult result;
             result.lease = std::make_shared<FileAccessLease>(QUrl::fromStringList(urls), [] {});
             return result;
+        };
+        environment.imageReader = [](const ClipItem& clip) {
+            return [path = QStringLiteral(QUILLFEN_TEST_DATA "/") + clip.imageFileName.value_or(QString())] {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt;
+            };
         };
         service = std::make_unique<PasteService>(environment);
     }
@@ -100,6 +107,26 @@ private Q_SLOTS:
         QTest::qWait(100);
         desktop.monitor->poll();
         QVERIFY(desktop.captured.isEmpty());
+    }
+
+    // A stored picture reaches other programs through the real clipboard as the PNG it is, byte for byte: it is
+    // not decoded and encoded again, however many pixels it has.
+    void offersAStoredPictureAsItIs() {
+        DesktopPaste desktop;
+        ClipItem picture;
+        picture.type = ClipType::image;
+        picture.imageFileName = QStringLiteral("at-pixel-limit.png");
+        std::optional<bool> written;
+        desktop.service->paste(picture, std::nullopt, *desktop.monitor, PasteFormat::asCopied, {},
+                               [&written](bool done) { written = done; });
+        QVERIFY(waitFor([&written] { return written.has_value(); }));
+        QCOMPARE(written, std::optional<bool>(true));
+        QFile stored(QStringLiteral(QUILLFEN_TEST_DATA "/at-pixel-limit.png"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray offered =
+            runTool(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("image/png")});
+        QCOMPARE(offered, stored.readAll());
     }
 
     // xterm has no Ctrl+Shift+V: it takes Shift+Insert and pastes PRIMARY, so the clip must be there. Copied files

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,8 @@
 
 // Another client that takes CLIPBOARD (or the selection `selection` names) on a connection of its own and lists
 // `forms` as its targets. It hands over the forms that have bytes and refuses those that have none; a silent owner, as
-// a program that froze right after copying, answers the request for its targets but no request for content.
+// a program that froze right after copying, answers the request for its targets but no request for content. With
+// `dripMs`, content goes over in pieces (INCR) of one byte, each `dripMs` after the last was taken.
 class ScriptedOwner {
 public:
     using Forms = QList<std::pair<QByteArray, std::optional<QByteArray>>>;
@@ -57,13 +59,26 @@ public:
         return owns;
     }
 
-    // Handles the requests that came in.
+    // Handles the requests that came in, and hands over the pieces that are due.
     void serve() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
                 answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+            } else if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                taken(*reinterpret_cast<xcb_property_notify_event_t*>(event));
             }
             std::free(event);
+        }
+        for (Drip& drip : drips) {
+            if (drip.due && drip.due->hasExpired()) {
+                drip.due.reset();
+                const qsizetype size = drip.sent < drip.bytes.size() ? 1 : 0;
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, drip.requestor, drip.property, drip.type, 8,
+                                    uint32_t(size), drip.bytes.constData() + drip.sent);
+                drip.sent += size;
+                drip.ended = size == 0;
+                xcb_flush(c);
+            }
         }
     }
 
@@ -83,8 +98,11 @@ public:
     QByteArray selection = "CLIPBOARD";
     // How many requests for content went unanswered.
     std::atomic<int> unanswered = 0;
-    // How often a client asked for the target list.
+    // How often a client asked for the target list, and for content.
     std::atomic<int> targetsAsked = 0;
+    std::atomic<int> contentAsked = 0;
+    // Set before take(): content goes over one byte at a time, this long apart.
+    int dripMs = 0;
 
 private:
     void answer(const xcb_selection_request_event_t& request) {
@@ -105,12 +123,19 @@ private:
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                                 uint32_t(offered.size()), offered.constData());
         } else if (silent) {
+            ++contentAsked;
             ++unanswered;
             return;
+        } else if (const auto form = find(request.target); dripMs > 0 && form != forms.cend() && form->second) {
+            ++contentAsked;
+            // The announced size is a lower bound; the requestor takes the property away for each piece.
+            const uint32_t announced = uint32_t(form->second->size());
+            const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &watch);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, atom("INCR"), 32, 1, &announced);
+            drips.append({request.requestor, property, request.target, *form->second});
         } else {
-            const auto form = std::find_if(forms.cbegin(), forms.cend(), [&](const auto& candidate) {
-                return atom(candidate.first.constData()) == request.target;
-            });
+            ++contentAsked;
             if (form != forms.cend() && form->second) {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
                                     uint32_t(form->second->size()), form->second->constData());
@@ -127,6 +152,21 @@ private:
         notify.property = property;
         xcb_send_event(c, false, request.requestor, 0, reinterpret_cast<const char*>(&notify));
         xcb_flush(c);
+    }
+
+    Forms::const_iterator find(xcb_atom_t target) {
+        return std::find_if(forms.cbegin(), forms.cend(),
+                            [&](const auto& candidate) { return atom(candidate.first.constData()) == target; });
+    }
+
+    // The requestor deleted a property: the next piece of a transfer on it is due.
+    void taken(const xcb_property_notify_event_t& change) {
+        for (Drip& drip : drips) {
+            if (change.state == XCB_PROPERTY_DELETE && change.window == drip.requestor &&
+                change.atom == drip.property && !drip.due && !drip.ended) {
+                drip.due = QDeadlineTimer(dripMs);
+            }
+        }
     }
 
     // Interned together: one round trip for the lot.
@@ -162,6 +202,17 @@ private:
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targets = XCB_ATOM_NONE;
+    // One incremental transfer: where it goes and how far it got.
+    struct Drip {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        QByteArray bytes;
+        qsizetype sent = 0;
+        bool ended = false;
+        std::optional<QDeadlineTimer> due;
+    };
+    QList<Drip> drips;
     std::thread server;
     std::atomic<bool> stopping = false;
 };

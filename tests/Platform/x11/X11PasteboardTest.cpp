@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSet>
 #include <QSignalSpy>
@@ -31,6 +32,31 @@ bool loadForms(Pasteboard& pasteboard, const QStringList& types, const std::func
             return done;
         },
         10000);
+}
+
+// What a paste into a field read (Pasteboard::loadForPaste), as "type=text" lines; "(no answer)" when none came in
+// time.
+struct PasteRead {
+    QStringList forms;
+    // The answer came before loadForPaste() returned.
+    bool atOnce = false;
+};
+PasteRead readForPaste(Pasteboard& pasteboard, Pasteboard::Selection selection,
+                       const QStringList& types = {Pasteboard::plainTextType, Pasteboard::htmlType}) {
+    // Shared with the answer, which may come after a failed wait.
+    const auto answer = std::make_shared<std::optional<QStringList>>();
+    pasteboard.loadForPaste(selection, types, [answer](const QList<Pasteboard::Representation>& forms) {
+        QStringList lines;
+        for (const Pasteboard::Representation& form : forms) {
+            lines << form.mimeType + QLatin1Char('=') + QString::fromUtf8(form.data);
+        }
+        *answer = lines;
+    });
+    PasteRead read;
+    read.atOnce = answer->has_value();
+    const bool answered = QTest::qWaitFor([&] { return answer->has_value(); }, stepDeadlineMs);
+    read.forms = answered ? **answer : QStringList{QStringLiteral("(no answer)")};
+    return read;
 }
 
 // An owner that froze right after copying plain text.
@@ -205,21 +231,94 @@ private Q_SLOTS:
             QVERIFY(owner->take());
             owner->serveInBackground();
         }
-        bool answered = false;
-        QStringList got;
-        pasteboard.loadPrimarySelection({Pasteboard::plainTextType, Pasteboard::htmlType},
-                                        [&](const QList<Pasteboard::Representation>& forms) {
-                                            for (const Pasteboard::Representation& form : forms) {
-                                                got << form.mimeType + QLatin1Char('=') + QString::fromUtf8(form.data);
-                                            }
-                                            answered = true;
-                                        });
-        QVERIFY(!answered);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, stepDeadlineMs);
-        QCOMPARE(got, read);
+        const PasteRead got = readForPaste(pasteboard, Pasteboard::Selection::primary);
+        QVERIFY(!got.atOnce);
+        QCOMPARE(got.forms, read);
         if (silent) {
             QCOMPARE(owner->unanswered.load(), 1);
         }
+    }
+
+    // A paste into one of the program's fields reads on a reader of its own: every copy made while pastes wait on an
+    // owner of the primary selection that never answers, or that hands its text over a byte every half second (100 s
+    // for all of it), is kept. The owner is asked once whatever the pastes, its transfer ends at the whole deadline,
+    // none of it goes in, and a paste after the copies is answered.
+    void copiesAreKeptWhileFieldPastesWait_data() {
+        // "middle" clicks, or "ctrl+shift+insert".
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("pastes");
+        // 0: the owner never hands its text over.
+        QTest::addColumn<int>("dripMs");
+        QTest::newRow("100 middle clicks, owner never answers") << "middle" << 100 << 0;
+        QTest::newRow("30 middle clicks, owner drips its text") << "middle" << 30 << 500;
+        QTest::newRow("Ctrl+Shift+Insert, owner drips its text") << "ctrl+shift+insert" << 1 << 500;
+    }
+    void copiesAreKeptWhileFieldPastesWait() {
+        QFETCH(QString, way);
+        QFETCH(int, pastes);
+        QFETCH(int, dripMs);
+        X11Pasteboard pasteboard;
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        ScriptedOwner owner({{"UTF8_STRING", QByteArray(200, 'd')}}, dripMs == 0);
+        owner.dripMs = dripMs;
+        owner.selection = "PRIMARY";
+        QVERIFY(owner.take());
+        owner.serveInBackground();
+        QLineEdit field;
+        field.show();
+        QVERIFY(QTest::qWaitForWindowActive(&field));
+        for (int i = 0; i < pastes; ++i) {
+            if (way == QLatin1String("middle")) {
+                QTest::mouseClick(&field, Qt::MiddleButton, {}, QPoint(field.width() - 5, field.height() / 2));
+            } else {
+                QTest::keyClick(&field, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+            }
+        }
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray copied = "copied meanwhile " + QByteArray::number(i);
+            const int before = pasteboard.changeCount();
+            QVERIFY(copyWithXclip(copied));
+            QVERIFY2(QTest::qWaitFor([&] { return pasteboard.changeCount() > before; }, stepDeadlineMs),
+                     qPrintable(QStringLiteral("copy %1 was not seen").arg(i)));
+            QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
+            QCOMPARE(pasteboard.string(), QString::fromLatin1(copied));
+        }
+        QCOMPARE(readForPaste(pasteboard, Pasteboard::Selection::primary).forms, QStringList());
+        QCOMPARE(owner.contentAsked.load(), 1);
+        QCOMPARE(field.text(), QString());
+    }
+
+    // A paste of another client's clipboard into a field reads that very copy on the paste reader: what capture read
+    // comes from memory, what the paste read serves the next paste, and an owner that never answered either reader is
+    // not asked again.
+    void clipboardIsReadForAPaste_data() {
+        QTest::addColumn<bool>("silent");
+        // Capture read the text before the pastes.
+        QTest::addColumn<bool>("capturedFirst");
+        QTest::addColumn<QStringList>("read");
+        const QStringList text{Pasteboard::plainTextType + QStringLiteral("=copied words")};
+        QTest::newRow("plain text") << false << false << text;
+        QTest::newRow("plain text, read by capture first") << false << true << text;
+        QTest::newRow("an owner that never answers") << true << false << QStringList();
+        QTest::newRow("an owner that never answered capture") << true << true << QStringList();
+    }
+    void clipboardIsReadForAPaste() {
+        QFETCH(bool, silent);
+        QFETCH(bool, capturedFirst);
+        QFETCH(QStringList, read);
+        X11Pasteboard pasteboard;
+        ScriptedOwner owner({{"UTF8_STRING", QByteArray("copied words")}}, silent);
+        const int before = pasteboard.changeCount();
+        QVERIFY(owner.take());
+        owner.serveInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, stepDeadlineMs);
+        if (capturedFirst) {
+            QVERIFY(loadForms(pasteboard, {Pasteboard::plainTextType}));
+        }
+        for (int paste = 0; paste < 2; ++paste) {
+            QCOMPARE(readForPaste(pasteboard, Pasteboard::Selection::clipboard).forms, read);
+        }
+        QCOMPARE(owner.contentAsked.load(), 1);
     }
 
     void ownWriteIsCountedAndServedToOthers() {

@@ -308,6 +308,14 @@ inline QPoint cardCentre(const QPoint& barOrigin, int card) {
     return barOrigin + QPoint(20 + 232 / 2 + (card - 1) * (232 + 12), 61 + 16 + 208 / 2);
 }
 
+// The same in a bar of any height: a strip taller than a card (between the top bar and the 42 px footer,
+// 16 px in from its top and 24 from its bottom) holds its cards in its middle.
+inline QPoint cardCentre(const QRect& barFrame, int card) {
+    const int strip = barFrame.height() - 61 - 42;
+    const int below = std::max(0, (strip - 16 - 24 - 208) / 2);
+    return cardCentre(barFrame.topLeft(), card) + QPoint(0, below);
+}
+
 // The folder the application keeps store.json in.
 inline QString storeFolder(const QTemporaryDir& home) {
     return home.filePath(QStringLiteral("data/Norvash"));
@@ -509,13 +517,14 @@ inline xcb_atom_t atom(const char* name, bool onlyIfExists = false) {
     return found;
 }
 
-inline QList<long> cardinals(xcb_window_t window, const char* name) {
+// The 32-bit items of a property of `type` (CARDINAL numbers, WINDOW ids), at most 1024.
+inline QList<long> cardinals(xcb_window_t window, const char* name, xcb_atom_t type = XCB_ATOM_CARDINAL) {
     xcb_connection_t* c = connection();
     const xcb_atom_t named = atom(name, true);
     QList<long> values;
     if (named != XCB_ATOM_NONE) {
         xcb_get_property_reply_t* property =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, named, XCB_ATOM_CARDINAL, 0, 64), nullptr);
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, named, type, 0, 1024), nullptr);
         if (property && property->format == 32) {
             const auto* data = static_cast<const quint32*>(xcb_get_property_value(property));
             for (int i = 0; i < xcb_get_property_value_length(property) / 4; ++i) {
@@ -525,6 +534,11 @@ inline QList<long> cardinals(xcb_window_t window, const char* name) {
         std::free(property);
     }
     return values;
+}
+
+// The windows the window manager manages, from the bottom of its stacking order to the top.
+inline QList<long> stackingOrder() {
+    return cardinals(rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
 }
 
 } // namespace ScreenCapture

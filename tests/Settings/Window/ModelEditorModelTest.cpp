@@ -27,7 +27,8 @@ private:
     static bool runTest(ModelEditorModel& editor) {
         QSignalSpy dismissed(&editor, &ModelEditorModel::dismissed);
         editor.test();
-        if (!QTest::qWaitFor([&editor] { return !editor.testing(); }, 10000)) {
+        // Past the shortest time-out a model can have, with room for a loaded machine.
+        if (!QTest::qWaitFor([&editor] { return !editor.testing(); }, 60000)) {
             return false;
         }
         return dismissed.size() == 1;
@@ -187,24 +188,34 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("requests");
-        QTest::newRow("rejected key") << "" << 401 << englishMessage(ModelError::unauthorized) << 1;
+        QTest::addColumn<bool>("dripping");
+        const QString connectionFailed =
+            QStringLiteral("Connection failed. Check the service address and network, then retry.");
+        QTest::newRow("rejected key") << "" << 401 << englishMessage(ModelError::unauthorized) << 1 << false;
         QTest::newRow("plain http off this machine")
-            << "http://example.com/v1" << 0 << englishMessage(ModelError::invalidConfiguration) << 0;
-        QTest::newRow("nothing listening")
-            << "http://127.0.0.1:9/v1" << 0 << "Connection failed. Check the service address and network, then retry."
-            << 0;
+            << "http://example.com/v1" << 0 << englishMessage(ModelError::invalidConfiguration) << 0 << false;
+        QTest::newRow("nothing listening") << "http://127.0.0.1:9/v1" << 0 << connectionFailed << 0 << false;
+        // Its head a byte a second, for an hour: the test ends by the model's own time-out.
+        QTest::newRow("a service dripping its head") << "" << 0 << connectionFailed << 1 << true;
     }
     void aFailingTestKeepsTheSheetAndTheKeyring() {
         QFETCH(QString, address);
         QFETCH(int, status);
         QFETCH(int, requests);
+        QFETCH(bool, dripping);
         const auto e = editor(f->model(QStringLiteral("m"), address));
         e->setTypedKey(QStringLiteral("sk-wrong"));
         if (status) {
             f->answer(status);
         }
+        if (dripping) {
+            e->setTimeoutSeconds(ModelEditorModel::minimumTimeout);
+            f->server.enqueue(
+                LoopbackHttpServer::Response::drip("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(3600, 'x'), 1000));
+        }
         QVERIFY(!runTest(*e));
         QTEST(e->status(), "message");
+        QVERIFY(QTest::qWaitFor([this] { return f->server.openConnections() == 0; }, 5000));
         QCOMPARE(f->server.requests.size(), requests);
         QVERIFY(f->secrets->items.isEmpty());
         QVERIFY(f->settings->library().models.isEmpty());

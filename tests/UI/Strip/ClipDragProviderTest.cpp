@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -155,6 +158,35 @@ private Q_SLOTS:
         // The file of a second drag of the same clip replaces the first.
         const auto again = ClipDragProvider::make(clip, imagesDir(), *files);
         QCOMPARE(again->data(uris), data->data(uris));
+    }
+
+    // A picture's drag reads its bytes and writes its file on a worker: the interface thread returns before either
+    // is done. With no button held once they are ready, no drag begins.
+    void pictureDragPreparesItsFileOnAWorker() {
+        ClipItem clip = clipOf(ClipType::image, std::nullopt);
+        clip.id = QUuid(QStringLiteral("3F2A9C1D-0000-4000-8000-000000000002"));
+        clip.imageFileName = QStringLiteral("0B5E7F52-1C1E-4F21-9D2E-5F0A7E9B6C13.png");
+        QFile stored(QDir(imagesDir()).filePath(*clip.imageFileName));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write("\x89PNG picture bytes");
+        stored.close();
+
+        // The pool's one thread is busy, so the drag's work waits its turn.
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore busy;
+        pool.start([&busy] { busy.acquire(); });
+        auto release = qScopeGuard([&busy] { busy.release(); });
+        QObject source;
+        ClipDragProvider::startDrag(clip, &source, imagesDir(), &pool);
+        const QString offered = QDir(ClipDragProvider::temporaryFolder())
+                                    .filePath(QStringLiteral("3F2A9C1D-0000-4000-8000-000000000002/Quillfen Image "
+                                                             "3F2A9C1D.png"));
+        QVERIFY(!QFile::exists(offered));
+        release.dismiss();
+        busy.release();
+        QTRY_VERIFY(QFile::exists(offered));
+        pool.waitForDone();
     }
 
     void imageWithoutItsFileOffersOnlyAName_data() {

@@ -1,4 +1,5 @@
 #include "Language/Localization.h"
+#include "Platform/X11/X11Compositor.h"
 #include "Platform/x11/ScriptedOwner.h"
 #include "Platform/x11/X11TestSupport.h"
 #include "Support/TestFiles.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
@@ -18,6 +20,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -130,6 +133,16 @@ private:
         if (!writeStore(*home, history, pinboards)) {
             return false;
         }
+        appShowsResizeHandle = resizeHandleWanted;
+        if (appShowsResizeHandle) {
+            // As Settings, General, "Show resize handle on the Paste Bar" leaves it.
+            const QString conf = home->filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
+            QFile file(conf);
+            if (!QDir().mkpath(QFileInfo(conf).path()) || !file.open(QIODevice::WriteOnly) ||
+                file.write("[General]\nshowBarResizeHandle=true\n") <= 0) {
+                return false;
+            }
+        }
         app = std::make_unique<QProcess>();
         if (!startApp(*app, *home)) {
             return false;
@@ -147,6 +160,11 @@ private:
     }
 
     bool isRunning() const { return app && app->state() == QProcess::Running; }
+
+    // The grabber at the bar's top edge is off unless a user switches it on; the steps that resize the
+    // bar run in a program that shows it.
+    bool resizeHandleWanted = false;
+    bool appShowsResizeHandle = false;
 
     // A step changed the history (its order or a title) or left a filter in force; the next one starts
     // afresh.
@@ -205,6 +223,10 @@ private:
     //   responsive      the window in front answers the window manager's ping in time
     //   savedText:<t>   waits until a saved clip's text ends with t
     //   peak:<n>        the program never held more than n MiB
+    //   onScreen        a window of the program other than the bar, and other than the one the last onScreen
+    //                   saw, has the keyboard, lies above the bar in the window manager's stacking order, and
+    //                   the screen shows it as it drew itself: no other window covers it
+    //   trayQuit        chooses Quit from the program's menu in a tray (started on first use)
     // In texts, "_" stands for a space.
     bool performWindowStep(const QString& token, const QRect& frame) {
         const QString kind = token.section(QLatin1Char(':'), 0, 0);
@@ -214,8 +236,8 @@ private:
         if (kind == QLatin1String("card") || kind == QLatin1String("shift")) {
             const bool menu = kind == QLatin1String("card");
             [&] {
-                QVERIFY(clickAt(cardCentre(frame.topLeft(), text.toInt()),
-                                menu ? QStringLiteral("3") : QStringLiteral("1"), !menu));
+                QVERIFY(
+                    clickAt(cardCentre(frame, text.toInt()), menu ? QStringLiteral("3") : QStringLiteral("1"), !menu));
             }();
             if (menu) {
                 [&] { QVERIFY2(waitForNewWindow(before), "the card menu did not open"); }();
@@ -248,7 +270,7 @@ private:
             }();
             QTest::qWait(300);
         } else if (kind == QLatin1String("shareAt")) {
-            const QPoint centre = cardCentre(frame.topLeft(), text.toInt());
+            const QPoint centre = cardCentre(frame, text.toInt());
             const QRect card(centre - QPoint(232 / 2, 208 / 2), QSize(232, 208));
             [&] {
                 QRect seen;
@@ -388,6 +410,48 @@ private:
                 const int peak = peakMemoryMiB(app->processId());
                 QVERIFY2(peak > 0 && peak <= text.toInt(), qPrintable(QStringLiteral("%1 MiB held").arg(peak)));
             }();
+        } else if (token == QLatin1String("onScreen")) {
+            [&] {
+                const QString bar = visibleBar();
+                QString keyed;
+                QVERIFY2(waitFor([&] {
+                             keyed = activeWindow();
+                             return !keyed.isEmpty() && keyed != bar && keyed != lastOnScreen &&
+                                    appWindows().contains(keyed);
+                         }),
+                         qPrintable(QStringLiteral("no window of the program but the bar has the keyboard (\"%1\" has)")
+                                        .arg(windowName(activeWindow()))));
+                lastOnScreen = keyed;
+                QVERIFY2(bar.isEmpty() || waitFor([&] {
+                             const QList<long> stacking = ScreenCapture::stackingOrder();
+                             return stacking.indexOf(keyed.toLong()) > stacking.indexOf(bar.toLong());
+                         }),
+                         qPrintable(QStringLiteral("\"%1\" lies under the bar").arg(windowName(keyed))));
+                const ScreenComparison seen = waitUntilScreenShows(keyed.toUInt());
+                QVERIFY2(seen.shows(),
+                         qPrintable(QStringLiteral("\"%1\": %2").arg(windowName(keyed), seen.describe())));
+            }();
+        } else if (token == QLatin1String("trayQuit")) {
+            [&] {
+                QVERIFY2(startTray(), "trayer did not start (scripts/setup installs it)");
+                // The program's icon: the small window of its own that the tray embeds.
+                QString icon;
+                QVERIFY2(waitFor([&] {
+                             for (const QString& window : appWindows()) {
+                                 if (windowGeometry(window).height() <= 64) {
+                                     icon = window;
+                                 }
+                             }
+                             return !icon.isEmpty();
+                         }),
+                         "the program's icon did not show in the tray");
+                const QStringList shown = appWindows();
+                QVERIFY(clickAt(windowGeometry(icon).center()));
+                QVERIFY2(waitForNewWindow(shown), "the tray's menu did not open");
+                // Quit is its last entry.
+                QTest::qWait(300);
+                QVERIFY(pressKeys(QStringLiteral("Up")) && pressKeys(QStringLiteral("Return")));
+            }();
         } else if (token == QLatin1String("ownerNotAskedAgain")) {
             [&] {
                 QVERIFY(owner);
@@ -400,6 +464,38 @@ private:
     }
 
     static QString queueWindow() { return visibleWindowNamed(QStringLiteral("Quillfen Paste Queue")); }
+
+    // The window the last onScreen step of the row saw.
+    QString lastOnScreen;
+
+    // A tray for the steps that use the program's menu there; it stays until the end.
+    QProcess tray;
+
+    bool startTray() {
+        if (tray.state() == QProcess::NotRunning) {
+            tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                                                  QStringLiteral("--align"), QStringLiteral("right")});
+        }
+        return tray.waitForStarted(5000) && waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    }
+
+    // Drags the grabber at the top edge of the bar until the bar is `height` high, as a user grows it.
+    void resizeBar(const QString& bar, int height) {
+        const QRect frame = windowGeometry(bar);
+        const QPoint grab(frame.center().x(), frame.top() + 7);
+        const int to = grab.y() - (height - frame.height());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        for (int step = 1; step <= 8; ++step) {
+            const int y = grab.y() + (to - grab.y()) * step / 8;
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(y)}));
+            QTest::qWait(30);
+        }
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY2(waitFor([&] { return windowGeometry(bar).height() == height; }),
+                 qPrintable(QStringLiteral("the bar is %1 px high").arg(windowGeometry(bar).height())));
+    }
 
     QStringList appWindows() const { return visibleWindowsOfProcess(app->processId()); }
 
@@ -462,15 +558,25 @@ private:
     //   panelClosed          waits until the Browser Links panel is gone
     //   launchAgain          starts the program a second time and waits until that copy hands over and ends
     //   panelStays           the Browser Links panel is still up with the keyboard, and the bar is not
+    //   height:<px>          drags the grabber at the bar's top edge until the bar is that high
     // and anything else is a key for xdotool.
     void perform(const QString& action, const QString& bar) {
-        const QRect frame = windowGeometry(bar);
+        QRect frame = windowGeometry(bar);
         const QHash<QString, QRect> controls = controlRects(frame.width());
         // Every opening shows the history.
         const QRgb shownColour = pillColour(frame.topLeft(), controls.value(QStringLiteral("history")));
         const QImage searchBefore = controlImage(frame.topLeft(), controls.value(QStringLiteral("search")));
         const QImage searchTextBefore = controlImage(frame.topLeft(), controls.value(QStringLiteral("searchText")));
         for (const QString& token : action.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (token.startsWith(QLatin1String("height:"))) {
+                resizeBar(bar, token.section(QLatin1Char(':'), 1).toInt());
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+                // The controls keep their places along the top edge, which moved.
+                frame = windowGeometry(bar);
+                continue;
+            }
             if (performWindowStep(token, frame)) {
                 if (QTest::currentTestFailed()) {
                     return;
@@ -597,6 +703,7 @@ private:
 
         const QString bar = openBar();
         QVERIFY2(!bar.isEmpty(), "the bar did not open with the keyboard");
+        lastOnScreen.clear();
         perform(action, bar);
         if (QTest::currentTestFailed()) {
             return;
@@ -636,6 +743,10 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         QVERIFY(QFile::exists(QStringLiteral(QUILLFEN_APP_PATH)));
+        // A run that asks for a compositing manager drives the program while it composites.
+        if (!qEnvironmentVariableIsEmpty("QUILLFEN_TEST_COMPOSITOR")) {
+            QVERIFY2(waitFor([] { return X11Compositor().isActive(); }), "no compositing manager on the display");
+        }
         target.setWindowTitle(QStringLiteral("paste target"));
         // A copied page pasted into it stays text: its HTML would be imported on the test's own interface thread.
         target.setAcceptRichText(false);
@@ -652,7 +763,8 @@ private Q_SLOTS:
             QVERIFY(setPointerFocus(false));
             target.setGeometry(std::exchange(targetPlace, QRect()));
         }
-        if (!isRunning() || !appWindows().isEmpty() || startAfresh) {
+        resizeHandleWanted = QByteArrayView(QTest::currentTestFunction()) == "windowsOverATallBarShow";
+        if (!isRunning() || !appWindows().isEmpty() || startAfresh || appShowsResizeHandle != resizeHandleWanted) {
             startAfresh = false;
             QVERIFY(startFreshApp());
         }
@@ -661,6 +773,10 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() {
+        if (tray.state() != QProcess::NotRunning) {
+            tray.terminate();
+            tray.waitForFinished(5000);
+        }
         if (isRunning()) {
             app->terminate();
             QVERIFY(app->waitForFinished(stepDeadlineMs));
@@ -839,6 +955,33 @@ private Q_SLOTS:
             << false << false;
     }
     void outsideTextLeavesTheBarUsable() { runStep(); }
+
+    void windowsOverATallBarShow_data() {
+        addStepColumns();
+        // The bar stands above other windows. Grown past the screen's middle, where questions open, it
+        // stays under every window the program opens from it: the window has the keyboard and the screen
+        // shows it, and once answered the keyboard is back where it came from. Each row leaves the bar
+        // grown, so the next one starts afresh.
+        QTest::newRow("More, Clear History, bar 648 px high, Return")
+            << "changed height:648 menu:more submenu Left Up Return question onScreen Return "
+               "active:Quillfen_Paste_Bar"
+            << true << true;
+        QTest::newRow("More, Clear History, default height, Escape")
+            << "menu:more submenu Left Up Return question onScreen Escape active:Quillfen_Paste_Bar" << true << true;
+        QTest::newRow("pinboard renamed, bar 648 px high")
+            << "changed height:648 prompt:pinboard onScreen ctrl+a type:Ideas Return active:Quillfen_Paste_Bar" << true
+            << true;
+        QTest::newRow("pinboard menu, Delete Pinboard, bar 720 px high, Escape")
+            << "changed height:720 context:pinboard Down Down Return question onScreen Escape active:Quillfen_Paste_Bar"
+            << true << true;
+        // The editor (the card's More, Edit) over the bar, and the question the tray's Quit asks over the
+        // editor: Escape cancels the quitting and the editor has the keyboard again.
+        QTest::newRow("editor, quit from the tray, bar 648 px high, Escape")
+            << "changed height:648 card:2 Down Down Down Down Down Down Down Right Down Return active:Edit_Text "
+               "onScreen type:more trayQuit question onScreen Escape active:Edit_Text Escape active:Quillfen_Paste_Bar"
+            << true << true;
+    }
+    void windowsOverATallBarShow() { runStep(); }
 
     // Closing the shortcut guide leaves a check that closes the bar unless it has the keyboard back.
     // The bar closed and opened again before that check runs is a new showing: a window manager that
