@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QSurfaceFormat>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +22,21 @@ BarPanel::BarPanel(QWindow* parent) : QQuickWindow(parent) {
     // Not shown anywhere (the panel has no frame), but names the window to the window manager and tools.
     setTitle(QStringLiteral("Quillfen Paste Bar"));
     connect(this, &QQuickWindow::beforeSynchronizing, this, &BarPanel::contentSynchronizing, Qt::DirectConnection);
+    // Rendered on the interface thread (the software renderer), the frame is drawn but not yet sent
+    // to the screen: the shape sent now goes with it, so the part of the window the frame fills
+    // shows with that very frame. Rendered on a thread of its own, the shape follows the swap.
+    connect(
+        this, &QQuickWindow::afterRendering, this,
+        [this] {
+            if (QThread::currentThread() == thread())
+                contentDrawn(syncedTop, syncedGeneration);
+        },
+        Qt::DirectConnection);
     connect(
         this, &QQuickWindow::frameSwapped, this,
         [this] {
+            if (QThread::currentThread() == thread())
+                return;
             const double top = syncedTop;
             const int generation = syncedGeneration;
             QMetaObject::invokeMethod(
@@ -69,11 +82,11 @@ void BarPanel::updateShape() {
     if (!content) {
         return;
     }
-    // Sliding in, the window grows only once a frame has drawn the content there; sliding out, it
-    // shrinks before the next frame is drawn.
+    // Sliding in, the window grows with the frame that draws the content there (after it, when the
+    // frame is drawn on a thread of its own); sliding out, it shrinks before the next frame is drawn.
     const double top = std::max(drawnTop, content->y());
     QRegion wanted;
-    if (top >= height()) {
+    if (std::ceil(top) >= height()) {
         // An empty region would mean no shape at all: one outside the window leaves none of it.
         wanted = QRegion(-1, -1, 1, 1);
     } else if (top > 0) {

@@ -12,7 +12,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPropertyAnimation>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -76,6 +75,16 @@ BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* 
     // no frame is drawn for a size the window does not have (yet, or any longer).
     connect(panel->contentItem(), &QQuickItem::widthChanged, this, &BarWindowController::followWindowSize);
     connect(panel->contentItem(), &QQuickItem::heightChanged, this, &BarWindowController::followWindowSize);
+    // The slide is drawn where the time has brought it when each frame is made, so the first frame
+    // of an opening shows the bar already on its way instead of a frame with nothing of it yet. The
+    // ticks ask for the frames between, and move the bar on when no frame is drawn.
+    connect(panel.get(), &QQuickWindow::afterAnimating, this, &BarWindowController::advanceSlide);
+    slideTicks.setTimerType(Qt::PreciseTimer);
+    slideTicks.setInterval(16);
+    connect(&slideTicks, &QTimer::timeout, this, [this] {
+        advanceSlide();
+        panel->update();
+    });
     // A window manager that never answers a request must not stop the resizing.
     panelFrameFallback.setSingleShot(true);
     panelFrameFallback.setInterval(250);
@@ -87,7 +96,6 @@ BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* 
 BarWindowController::~BarWindowController() {
     // Tearing the window down must not run the auto-hide rule or a slide's end.
     QObject::disconnect(panel.get(), nullptr, this, nullptr);
-    delete animation.data();
     delete root.data();
     panel.reset();
     --liveControllers;
@@ -264,8 +272,7 @@ void BarWindowController::hide() {
 void BarWindowController::forceHide() {
     clearKeyboardFocus();
     m_resizeSession.reset();
-    if (animation)
-        animation->stop();
+    stopSlide();
     ++m_epoch;
     setPhase(BarPhase::hidden());
     panel->hide();
@@ -273,19 +280,31 @@ void BarWindowController::forceHide() {
 
 void BarWindowController::slide(double toY, int milliseconds, QEasingCurve::Type curve, int epoch,
                                 void (BarWindowController::*finish)(int)) {
-    if (animation)
-        animation->stop();
-    auto* slide = new QPropertyAnimation(root, "y", this);
-    slide->setDuration(milliseconds);
-    slide->setEndValue(toY);
-    slide->setEasingCurve(curve);
-    // The end of the animation and a fallback both deliver the finishing step; the epoch makes the
+    sliding = Slide{root->y(), toY, QEasingCurve(curve), milliseconds, {}, epoch, finish};
+    sliding->clock.start();
+    slideTicks.start();
+    panel->update();
+    // The end of the slide and a fallback both deliver the finishing step; the epoch makes the
     // later of the two, and any step of an older slide, a no-op.
-    connect(slide, &QAbstractAnimation::finished, this,
-            [this, epoch, finish] { QTimer::singleShot(0, this, [this, epoch, finish] { (this->*finish)(epoch); }); });
-    animation = slide;
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(milliseconds + finishGraceMilliseconds, this, [this, epoch, finish] { (this->*finish)(epoch); });
+}
+
+void BarWindowController::advanceSlide() {
+    if (!sliding || !root)
+        return;
+    const double progress = std::min(1.0, double(sliding->clock.elapsed()) / sliding->milliseconds);
+    root->setY(sliding->from + (sliding->to - sliding->from) * sliding->curve.valueForProgress(progress));
+    if (progress < 1)
+        return;
+    const int epoch = sliding->epoch;
+    const auto finish = sliding->finish;
+    stopSlide();
+    QTimer::singleShot(0, this, [this, epoch, finish] { (this->*finish)(epoch); });
+}
+
+void BarWindowController::stopSlide() {
+    sliding.reset();
+    slideTicks.stop();
 }
 
 void BarWindowController::finishShow(int epoch) {

@@ -8,6 +8,7 @@
 #include "Util/KeyboardLossGrace.h"
 
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -24,7 +25,6 @@
 class BarPanel;
 class ClipboardStore;
 class QKeyEvent;
-class QPropertyAnimation;
 class QQmlEngine;
 class QQuickWindow;
 class Settings;
@@ -55,7 +55,7 @@ public:
 
     static constexpr int showMilliseconds = 220;
     static constexpr int hideMilliseconds = 160;
-    // The fallback for an animation end that never arrives.
+    // The fallback for a slide's end that never arrives.
     static constexpr int finishGraceMilliseconds = 50;
 
     explicit BarWindowController(Hooks hooks,
@@ -129,6 +129,8 @@ private:
     void showCards();
     void slide(double toY, int milliseconds, QEasingCurve::Type curve, int epoch,
                void (BarWindowController::*finish)(int));
+    void advanceSlide();
+    void stopSlide();
     void finishShow(int epoch);
     void finishHide(int epoch);
     void activeChanged();
@@ -164,5 +166,17 @@ private:
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<BarPanel> panel;
     QPointer<QQuickItem> root;
-    QPointer<QPropertyAnimation> animation;
+    // The slide under way: where the view's top goes from and to, along which curve, and how long it
+    // has run.
+    struct Slide {
+        double from = 0;
+        double to = 0;
+        QEasingCurve curve;
+        int milliseconds = 0;
+        QElapsedTimer clock;
+        int epoch = 0;
+        void (BarWindowController::*finish)(int) = nullptr;
+    };
+    std::optional<Slide> sliding;
+    QTimer slideTicks;
 };
