@@ -61,6 +61,7 @@ void BarPanel::setSlidingContent(QQuickItem* item) {
 void BarPanel::forgetDrawnContent() {
     drawnTop = std::numeric_limits<double>::infinity();
     ++drawnGeneration;
+    edgeRowShown = true;
     updateShape();
 }
 
@@ -75,6 +76,8 @@ void BarPanel::contentDrawn(double top, int generation) {
         return;
     }
     drawnTop = top;
+    if (std::ceil(top) < height())
+        edgeRowShown = false;
     updateShape();
 }
 
@@ -86,7 +89,11 @@ void BarPanel::updateShape() {
     // frame is drawn on a thread of its own); sliding out, it shrinks before the next frame is drawn.
     const double top = std::max(drawnTop, content->y());
     QRegion wanted;
-    if (std::ceil(top) >= height()) {
+    if (std::ceil(top) >= height() && edgeRowShown) {
+        // The server fills the row with the bar's colour as the window maps, without waiting for the
+        // first frame (the bar's first frame after it starts takes tens of milliseconds).
+        wanted = QRegion(0, height() - 1, width(), 1);
+    } else if (std::ceil(top) >= height()) {
         // An empty region would mean no shape at all: one outside the window leaves none of it.
         wanted = QRegion(-1, -1, 1, 1);
     } else if (top > 0) {

@@ -30,7 +30,8 @@ public:
     // is drawn.
     void setSlidingContent(QQuickItem* item);
     // Nothing of the content is on the screen (it was moved out of view while hidden, or jumps back
-    // below the edge): the window shows nothing until a frame has drawn it.
+    // below the edge): the window shows only its bottom row, in the colour the window system fills
+    // it with, until a frame has drawn the content.
     void forgetDrawnContent();
 
     // Where the last mouse event over the window put the pointer on the screen, as the window system
@@ -64,6 +65,8 @@ private:
     double drawnTop = std::numeric_limits<double>::infinity();
     // Counts the forgetting, so a frame synchronised before it cannot count as drawn after it.
     int drawnGeneration = 0;
+    // The bottom row stays in the shape from the forgetting until a frame draws the content.
+    bool edgeRowShown = false;
     // Written while the frame is synchronised and read when it has been swapped: both on the render
     // thread (the interface thread with the software renderer).
     double syncedTop = 0;
