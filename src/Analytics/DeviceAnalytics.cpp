@@ -8,9 +8,11 @@
 #include "Util/DataFolders.h"
 #include "Util/FileNotice.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QJSEngine>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QTimeZone>
 
 namespace {
@@ -294,10 +296,13 @@ QCoro::Task<bool> DeviceAnalytics::sendOverHttp(AnalyticsRequest request,
     for (const auto& [name, value] : request.headers) {
         http.setRawHeader(name, value);
     }
-    const AIHttpResponse response = co_await session->post(
+    AIHttpResponse response = co_await session->post(
         http, request.body, std::chrono::milliseconds(AnalyticsRequest::timeoutMs), cancellation);
     if (response.failure || !response.status || response.bodyTooLarge) {
         co_return false;
     }
-    co_return DeviceAnalyticsRequests::accepted(request.kind, *response.status, response.body);
+    // Made before it is awaited: GCC 12 destroys temporaries inside a co_await expression twice.
+    QFuture<bool> judging = DeviceAnalyticsRequests::judge(*QThreadPool::globalInstance(), request.kind,
+                                                           *response.status, std::move(response.body));
+    co_return co_await judging;
 }

@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -116,6 +118,10 @@ bool withdrawalAccepted(int status, const QByteArray& body) {
 
 bool accepted(AnalyticsRequest::Kind kind, int status, const QByteArray& body) {
     return kind == AnalyticsRequest::Kind::capture ? captureAccepted(status, body) : withdrawalAccepted(status, body);
+}
+
+QFuture<bool> judge(QThreadPool& pool, AnalyticsRequest::Kind kind, int status, QByteArray body) {
+    return QtConcurrent::run(&pool, [kind, status, body = std::move(body)] { return accepted(kind, status, body); });
 }
 
 } // namespace DeviceAnalyticsRequests

@@ -3,6 +3,7 @@
 #include "Analytics/DeviceAnalyticsState.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -10,6 +11,7 @@
 #include <utility>
 
 class InfoDictionary;
+class QThreadPool;
 
 // One request to the capture service or to the privacy service, as it is sent.
 struct AnalyticsRequest {
@@ -52,5 +54,7 @@ AnalyticsRequest withdrawal(const DeviceAnalyticsState::Withdrawal& withdrawal, 
 bool captureAccepted(int status, const QByteArray& body);
 bool withdrawalAccepted(int status, const QByteArray& body);
 bool accepted(AnalyticsRequest::Kind kind, int status, const QByteArray& body);
+// accepted() on `pool`: an answer may be megabytes of JSON, which the interface thread neither reads nor frees.
+QFuture<bool> judge(QThreadPool& pool, AnalyticsRequest::Kind kind, int status, QByteArray body);
 
 } // namespace DeviceAnalyticsRequests

@@ -122,4 +122,17 @@ QStringView Graphemes::next() {
     return cluster;
 }
 
+qsizetype graphemesEnd(QStringView text, qsizetype count) {
+    Graphemes graphemes(text);
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const QStringView cluster = graphemes.next();
+        if (cluster.isEmpty()) {
+            break;
+        }
+        end += cluster.size();
+    }
+    return end;
+}
+
 } // namespace UnicodeText

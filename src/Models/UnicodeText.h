@@ -23,6 +23,10 @@ size_t canonicalHash(QStringView text, size_t seed = 0);
 // accents and width do not count. `locale` is an ICU locale name ("de", "zh_CN"); empty is the root.
 bool localizedContains(QStringView text, QStringView word, const QString& locale);
 
+// Where the first `count` user-perceived characters of the text end; the text's size when it has no more. Reads
+// no further than that, however long the text.
+qsizetype graphemesEnd(QStringView text, qsizetype count);
+
 // Extended grapheme clusters, cut by ICU: Qt 6.4's finder splits some regional-indicator pairs.
 class Graphemes {
 public:

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -227,7 +229,19 @@ std::optional<QString> ClipboardStore::duplicateImageFile(const ClipItem& item) 
     if (!item.imageFileName || !ClipItem::isValidImageFileName(*item.imageFileName)) {
         return std::nullopt;
     }
-    const LocalFiles::ReadResult source = LocalFiles::readRegularFile(QDir(m_imagesDir).filePath(*item.imageFileName));
+    const QString path = QDir(m_imagesDir).filePath(*item.imageFileName);
+    // Image files are only ever replaced whole, never changed in place: a second name for the same file is a copy
+    // of its own, made at once however large the picture, where copying it would read and write tens of megabytes.
+    struct stat found {};
+    const QByteArray from = QFile::encodeName(path);
+    if (::lstat(from.constData(), &found) == 0 && S_ISREG(found.st_mode)) {
+        const QString name = UuidText::format(QUuid::createUuid()) + QStringLiteral(".png");
+        if (::link(from.constData(), QFile::encodeName(QDir(m_imagesDir).filePath(name)).constData()) == 0) {
+            return name;
+        }
+    }
+    // A file system without hard links.
+    const LocalFiles::ReadResult source = LocalFiles::readRegularFile(path);
     if (!source.data) {
         return std::nullopt;
     }

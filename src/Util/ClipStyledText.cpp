@@ -1,5 +1,6 @@
 #include "Util/ClipStyledText.h"
 
+#include "Models/UnicodeText.h"
 #include "Util/FormatConverter.h"
 #include "Util/RichText.h"
 
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 namespace {
@@ -44,17 +44,6 @@ QThreadPool* readers() {
     return pool;
 }
 
-qsizetype graphemeEnd(const QString& text, int limit) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() >= 0) {
-        if (++count == limit) {
-            return finder.position();
-        }
-    }
-    return text.size();
-}
-
 bool hasRichData(const ClipItem& clip) {
     return clip.type == ClipType::richText &&
            (FormatConverter::withinLimit(clip.htmlData) || FormatConverter::withinLimit(clip.rtfData));
@@ -81,7 +70,7 @@ std::optional<QString> ClipStyledText::make(const ClipItem& clip, std::optional<
         return std::nullopt;
     }
     if (graphemeLimit) {
-        end = graphemeEnd(plain, *graphemeLimit);
+        end = UnicodeText::graphemesEnd(plain, *graphemeLimit);
     }
     return RichText::toStyledMarkup(text->left(end), graphemeLimit.has_value());
 }

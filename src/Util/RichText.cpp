@@ -124,6 +124,11 @@ TextAttributes attributesOf(const QTextCharFormat& format) {
     return attributes;
 }
 
+// Qt tells formats apart by a hash in which a list of font families counts by its type alone, so formats that differ
+// only in their family share one hash, and each new one is compared with all the others before it. The family as a
+// string of its own gives each its own hash; nothing reads it.
+constexpr int familyHashProperty = RichText::continuesLineProperty + 1;
+
 QTextCharFormat formatOf(const TextAttributes& attributes) {
     QTextCharFormat format;
     if (attributes.bold) {
@@ -144,6 +149,7 @@ QTextCharFormat formatOf(const TextAttributes& attributes) {
     }
     if (attributes.fontFamily) {
         format.setFontFamilies({*attributes.fontFamily});
+        format.setProperty(familyHashProperty, *attributes.fontFamily);
     }
     if (attributes.pointSize && *attributes.pointSize > 0) {
         format.setFontPointSize(*attributes.pointSize);
@@ -460,14 +466,19 @@ AttributedText RichText::fromDocument(const QTextDocument& document, DocumentLin
 void RichText::toDocument(const AttributedText& text, QTextDocument& document) {
     document.clear();
     QTextCursor cursor(&document);
+    // One edit: a view of the document lays it out once, not after each paragraph, and the cursor places nothing
+    // while it builds.
+    cursor.beginEditBlock();
     // The lists open at each depth, so that the items that follow one another join one list.
     QList<QTextList*> lists;
     qsizetype index = 0;
-    const auto shapeParagraph = [&] {
-        const ParagraphAttributes paragraph = text.paragraph(index);
+    ParagraphAttributes paragraph = text.paragraph(index);
+    const auto blockFormat = [&] {
         QTextBlockFormat block;
         block.setHeadingLevel(paragraph.headingLevel);
-        cursor.setBlockFormat(block);
+        return block;
+    };
+    const auto joinList = [&] {
         if (paragraph.list == ListStyle::none) {
             lists.clear();
             return;
@@ -484,30 +495,41 @@ void RichText::toDocument(const AttributedText& text, QTextDocument& document) {
         lists.resize(level);
         lists.last() = cursor.createList(format);
     };
-    shapeParagraph();
+    cursor.setBlockFormat(blockFormat());
+    joinList();
     for (const TextRun& run : text.runs) {
-        const QStringList pieces = run.text.split(u'\n');
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            const auto format = [&] {
-                QTextCharFormat format = formatOf(run.attributes);
-                if (const int level = text.paragraph(index).headingLevel; level > 0 && !run.attributes.pointSize) {
-                    format.setProperty(QTextFormat::FontSizeAdjustment, headingSizeAdjustment(level));
-                }
-                return format;
-            };
-            if (i > 0) {
-                ++index;
-                // The break takes the run's format, as the block it starts does.
-                cursor.insertBlock(QTextBlockFormat(), format());
-                shapeParagraph();
+        const QTextCharFormat runFormat = formatOf(run.attributes);
+        // A heading's text is drawn larger, unless its run names a size.
+        const auto format = [&] {
+            if (paragraph.headingLevel == 0 || run.attributes.pointSize) {
+                return runFormat;
             }
-            cursor.insertText(pieces.at(i), format());
+            QTextCharFormat heading = runFormat;
+            heading.setProperty(QTextFormat::FontSizeAdjustment, headingSizeAdjustment(paragraph.headingLevel));
+            return heading;
+        };
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype end = run.text.indexOf(u'\n', start);
+            if (const qsizetype length = (end < 0 ? run.text.size() : end) - start; length > 0) {
+                cursor.insertText(run.text.mid(start, length), format());
+            }
+            if (end < 0) {
+                break;
+            }
+            paragraph = text.paragraph(++index);
+            // The break takes the run's format, as the block it starts does.
+            cursor.insertBlock(blockFormat(), format());
+            joinList();
+            start = end + 1;
         }
     }
+    cursor.endEditBlock();
 }
 
 void RichText::insert(const AttributedText& text, QTextCursor& cursor) {
     QTextDocument made;
+    made.setUndoRedoEnabled(false);
     toDocument(text, made);
     cursor.insertFragment(QTextDocumentFragment(&made));
 }

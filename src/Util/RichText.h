@@ -61,7 +61,7 @@ constexpr int continuesLineProperty = QTextFormat::UserProperty + 1;
 // and other objects are left out.
 AttributedText fromDocument(const QTextDocument& document, DocumentLines lines = DocumentLines::oneBlockPerLine);
 
-// Replaces the content of `document` with `text`.
+// Replaces the content of `document` with `text`, in one edit.
 void toDocument(const AttributedText& text, QTextDocument& document);
 
 // Puts `text` in at the cursor, in place of its selection, as a paste does: its first and last paragraphs join those

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -121,11 +122,11 @@ public:
         const bool allNamed = std::all_of(text.runs.cbegin(), text.runs.cend(),
                                           [](const TextRun& run) { return run.attributes.fontFamily.has_value(); });
         if (!allNamed || text.runs.isEmpty()) {
-            families.append(defaultFamily.isEmpty() ? applicationFamily() : defaultFamily);
+            addFamily(defaultFamily.isEmpty() ? applicationFamily() : defaultFamily);
         }
         for (const TextRun& run : text.runs) {
-            if (run.attributes.fontFamily && !families.contains(*run.attributes.fontFamily)) {
-                families.append(*run.attributes.fontFamily);
+            if (run.attributes.fontFamily) {
+                addFamily(*run.attributes.fontFamily);
             }
         }
     }
@@ -161,6 +162,13 @@ public:
     }
 
 private:
+    void addFamily(const QString& family) {
+        if (!familyNumbers.contains(family)) {
+            familyNumbers.insert(family, families.size());
+            families.append(family);
+        }
+    }
+
     void writeRun(const TextRun& run) {
         if (!structured) {
             writePiece(run.text, words(run.attributes, {}));
@@ -192,7 +200,7 @@ private:
     QByteArray words(const TextAttributes& attributes, const ParagraphAttributes& paragraphAttributes) const {
         QByteArray words;
         if (attributes.fontFamily) {
-            const qsizetype font = families.indexOf(*attributes.fontFamily);
+            const qsizetype font = familyNumbers.value(*attributes.fontFamily, -1);
             if (font > 0) {
                 words += "\\f" + QByteArray::number(font);
             }
@@ -255,6 +263,8 @@ private:
     // The lists open at each depth and the number of their last item.
     QList<std::pair<ListStyle, int>> numbers;
     QStringList families;
+    // Each family's number in the table: a document may name thousands.
+    QHash<QString, qsizetype> familyNumbers;
     QByteArray out;
 };
 

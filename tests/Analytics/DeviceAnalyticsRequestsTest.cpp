@@ -4,7 +4,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -174,6 +176,40 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, accepted);
         QCOMPARE(DeviceAnalyticsRequests::accepted(AnalyticsRequest::Kind::withdrawal, status, body), accepted);
+    }
+
+    // Answers of megabytes are judged on the pool given, never on the thread that asks, and judged alike.
+    void judgedOnThePool_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray padding = "\"pad\":[" + QByteArray("[],").repeated(1'300'000) + "[]]";
+        const int capture = int(AnalyticsRequest::Kind::capture);
+        const int withdrawal = int(AnalyticsRequest::Kind::withdrawal);
+        QTest::newRow("short capture") << capture << 200 << QByteArray(R"({"status":1})") << true;
+        QTest::newRow("4 MB capture") << capture << 200 << "{\"status\":1," + padding + "}" << true;
+        QTest::newRow("4 MB capture over quota")
+            << capture << 200 << "{\"status\":1,\"quota_limited\":[\"events\"]," + padding + "}" << false;
+        QTest::newRow("4 MB withdrawal") << withdrawal << 202 << "{\"status\":\"received\"," + padding + "}" << true;
+        QTest::newRow("4 MB of no JSON") << capture << 200 << QByteArray(4'000'000, '[') << false;
+    }
+    void judgedOnThePool() {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, accepted);
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore held;
+        pool.start([&held] { held.acquire(); });
+        QFuture<bool> judged =
+            DeviceAnalyticsRequests::judge(pool, AnalyticsRequest::Kind(kind), status, std::move(body));
+        // The pool's one thread is held: the judgement waits for it, the caller does not.
+        QVERIFY(!judged.isFinished());
+        held.release();
+        judged.waitForFinished();
+        QCOMPARE(judged.result(), accepted);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <sys/stat.h>
 
 class ClipboardStoreCaptureTest : public QObject {
     Q_OBJECT
@@ -133,6 +134,41 @@ private Q_SLOTS:
         QCOMPARE(store.history().first().customTitle, titled.customTitle);
         QCOMPARE(store.history().first().createdAt.secondsSinceReferenceDate, 40.0);
         QCOMPARE(store.history().size(), 2);
+    }
+
+    // Pinning a picture or pasting a pinned one back gives the clip an image file of its own, made without reading
+    // or writing the picture (a photo is tens of megabytes): a second name of the same file, which outlives the first.
+    void independentImageCopyIsASecondName_data() {
+        QTest::addColumn<bool>("pin");
+        QTest::newRow("pin to a board") << true;
+        QTest::newRow("paste a pinned clip back") << false;
+    }
+    void independentImageCopyIsASecondName() {
+        QFETCH(bool, pin);
+        StoreHarness h;
+        ClipboardStore& store = h.make();
+        const auto name = store.storeImageData(pngBytes(0xff00aa00));
+        QVERIFY(name);
+        const ClipItem source = imageClip(*name, QStringLiteral("beef"), 10);
+        std::optional<QString> copied;
+        if (pin) {
+            const QUuid board = store.addPinboard(QStringLiteral("Board"), QStringLiteral("#FF0000")).id;
+            store.saveToPinboard(source, board);
+            copied = store.pinboards().first().items.first().imageFileName;
+        } else {
+            store.promoteCopiedItem(source, TimePoint{30});
+            copied = store.history().first().imageFileName;
+        }
+        QVERIFY(copied && *copied != *name);
+        struct stat original {};
+        struct stat copy {};
+        QCOMPARE(::stat(QFile::encodeName(h.imagePath(*name)).constData(), &original), 0);
+        QCOMPARE(::stat(QFile::encodeName(h.imagePath(*copied)).constData(), &copy), 0);
+        QCOMPARE(copy.st_ino, original.st_ino);
+        QCOMPARE(copy.st_mode & 0777, mode_t(0600));
+        const QByteArray bytes = readBytes(h.imagePath(*name));
+        QVERIFY(QFile::remove(h.imagePath(*name)));
+        QCOMPARE(readBytes(h.imagePath(*copied)), bytes);
     }
 
     void independentCopySharesMissingFile() {

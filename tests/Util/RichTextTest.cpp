@@ -417,7 +417,14 @@ private Q_SLOTS:
                  qint64(span) * 201 <= HtmlImportLimits::maximumTableCells);
     }
 
+    void documentRoundTrip_data() {
+        QTest::addColumn<int>("fonts");
+        QTest::newRow("every style") << 0;
+        // Each paragraph in a font of its own, as a document may name thousands: each comes back as its own.
+        QTest::newRow("a font for each of 150,000 paragraphs") << 150000;
+    }
     void documentRoundTrip() {
+        QFETCH(int, fonts);
         SampleStyles styles = sampleStyles(QStringLiteral("DejaVu Sans"), 11, QStringLiteral("https://example.com"));
         styles.struck.underline = UnderlineStyle::wavy;
         AttributedText text;
@@ -425,10 +432,15 @@ private Q_SLOTS:
         text.append(QStringLiteral("link"), styles.link);
         text.append(QStringLiteral("\n"), TextAttributes{});
         text.append(QStringLiteral("x\u2028y"), styles.struck);
+        for (int i = 0; i < fonts; ++i) {
+            TextAttributes own;
+            own.fontFamily = QStringLiteral("Family %1").arg(i);
+            text.append(QStringLiteral("\nparagraph %1").arg(i), own);
+        }
 
         QTextDocument document;
         RichText::toDocument(text, document);
-        QCOMPARE(document.blockCount(), 3);
+        QCOMPARE(document.blockCount(), 3 + fonts);
         QCOMPARE(RichText::fromDocument(document), text);
     }
 

@@ -67,8 +67,21 @@ AttributedText withoutFonts(const AttributedText& text) {
 class RtfWriterTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void roundTripGivesTheSameRuns_data() {
+        QTest::addColumn<int>("fonts");
+        QTest::newRow("every attribute") << 0;
+        // A document may name a font for each run; each comes back as its own.
+        QTest::newRow("a font for each of 150,000 runs") << 150000;
+    }
     void roundTripGivesTheSameRuns() {
-        const AttributedText original = sample();
+        QFETCH(int, fonts);
+        AttributedText original = sample();
+        for (int i = 0; i < fonts; ++i) {
+            TextAttributes attributes;
+            attributes.fontFamily = QStringLiteral("Family %1").arg(i);
+            attributes.italic = i % 2 == 0;
+            original.append(QStringLiteral(" run %1").arg(i), attributes);
+        }
         const std::optional<AttributedText> read = RtfReader::read(RtfWriter::write(original));
         QVERIFY(read);
         QCOMPARE(describe(*read), describe(original));

@@ -12,6 +12,7 @@
 #include <QFutureWatcher>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QtConcurrent>
 #include <sys/stat.h>
@@ -255,12 +256,20 @@ void HistoryRetentionModel::measure() {
 
 namespace {
 
-// Allocated bytes of a regular file; 0 for a link or anything else.
-qint64 fileSize(const QString& file) {
+// Allocated bytes of a regular file; 0 for a link or anything else, and for a file already in `counted` under
+// another name (a pinned picture and its clip share one image file).
+qint64 fileSize(const QString& file, QSet<std::pair<quint64, quint64>>* counted = nullptr) {
     const QByteArray path = QFile::encodeName(file);
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return 0;
+    }
+    if (counted && info.st_nlink > 1) {
+        const std::pair<quint64, quint64> identity{quint64(info.st_dev), quint64(info.st_ino)};
+        if (counted->contains(identity)) {
+            return 0;
+        }
+        counted->insert(identity);
     }
     return qint64(info.st_blocks) * 512;
 }
@@ -269,10 +278,11 @@ qint64 fileSize(const QString& file) {
 
 qint64 HistoryRetentionModel::directorySize(const QString& folder) {
     qint64 total = 0;
+    QSet<std::pair<quint64, quint64>> counted;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::Dirs,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        total += fileSize(it.next());
+        total += fileSize(it.next(), &counted);
     }
     return total;
 }

@@ -111,6 +111,16 @@ bool continuesLine(const QTextBlock& block) {
     return block.blockFormat().boolProperty(RichText::continuesLineProperty);
 }
 
+// The first character of `text` at or after `from` that keeps a text from being blank.
+std::optional<qsizetype> firstVisibleIn(QStringView text, qsizetype from) {
+    for (qsizetype i = std::max<qsizetype>(0, from); i < text.size(); ++i) {
+        if (!text.at(i).isSpace() && text.at(i) != QChar::ObjectReplacementCharacter) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(new QTextDocument(this)) {
@@ -135,6 +145,7 @@ ClipEditorDocument::ClipEditorDocument(QObject* parent) : QObject(parent), own(n
     countAfterEdits.setSingleShot(true);
     countAfterEdits.setInterval(300);
     connect(&countAfterEdits, &QTimer::timeout, this, &ClipEditorDocument::countStats);
+    connect(&reader, &QFutureWatcher<ReadText>::finished, this, &ClipEditorDocument::readDone);
 }
 
 void ClipEditorDocument::setTextDocument(QQuickTextDocument* document) {
@@ -164,27 +175,73 @@ void ClipEditorDocument::attach(QTextDocument* document) {
 }
 
 void ClipEditorDocument::load(const ClipItem& clip) {
+    ++loadGeneration;
+    unreadHTML.reset();
     richKind = clip.type == ClipType::richText;
-    std::optional<AttributedText> rich;
-    if (richKind && FormatConverter::withinLimit(clip.rtfData)) {
-        rich = RichText::fromRTF(*clip.rtfData);
+    fromHTML = false;
+    const QString plain = clip.text.value_or(QString());
+    std::optional<QByteArray> rtf;
+    std::optional<QByteArray> html;
+    if (richKind) {
+        rtf = FormatConverter::withinLimit(clip.rtfData) ? clip.rtfData : std::nullopt;
+        html = FormatConverter::withinLimit(clip.htmlData) ? clip.htmlData : std::nullopt;
     }
-    // A clip that came with HTML alone keeps its formatting too.
-    if (richKind && !rich && FormatConverter::withinLimit(clip.htmlData)) {
-        rich = RichText::fromHTML(*clip.htmlData, FormatConverter::htmlLoadTimeout);
-        // Saved as HTML again: that is what the programs it came from and goes back to read.
-        fromHTML = rich.has_value();
+    if (!rtf && !html) {
+        setLoading(false);
+        showPlain(plain);
+        return;
+    }
+    // Reading a long rich text takes far longer than a frame: the window shows meanwhile, and the text goes in with
+    // one edit once it is read, which the view lays out once.
+    plainFallback = plain;
+    setLoading(true);
+    if (!document().isEmpty()) {
+        document().setPlainText(QString());
+    }
+    // A clip that came with HTML alone, or with RTF that cannot be read, keeps its formatting too.
+    unreadHTML = rtf ? html : std::nullopt;
+    if (rtf) {
+        read(QtConcurrent::run([rtf = *rtf] { return RichText::fromRTF(rtf); }), false);
     } else {
-        fromHTML = false;
+        read(RichText::fromHTMLAsync(*html, FormatConverter::htmlLoadTimeout), true);
     }
+}
+
+void ClipEditorDocument::read(QFuture<std::optional<AttributedText>> reading, bool html) {
+    // The watcher hands the result over from the event loop, also when the reading is already done.
+    reader.setFuture(reading.then([generation = loadGeneration, html](std::optional<AttributedText> rich) {
+        return ReadText{generation, std::move(rich), html};
+    }));
+}
+
+void ClipEditorDocument::readDone() {
+    QFuture<ReadText> done = reader.future();
+    // A reading that gave nothing could not read the text.
+    const ReadText got = done.resultCount() > 0 ? done.takeResult() : ReadText{loadGeneration, std::nullopt, false};
+    if (got.generation != loadGeneration) {
+        return;
+    }
+    if (!got.rich && unreadHTML) {
+        read(RichText::fromHTMLAsync(*std::exchange(unreadHTML, std::nullopt), FormatConverter::htmlLoadTimeout), true);
+        return;
+    }
+    // Saved as HTML again: that is what the programs it came from and goes back to read.
+    fromHTML = got.html && got.rich;
+    if (got.rich) {
+        showRich(*got.rich);
+    } else {
+        showPlain(plainFallback);
+    }
+    plainFallback.clear();
+    setLoading(false);
+}
+
+void ClipEditorDocument::showPlain(const QString& plain) {
     QTextDocument& target = document();
-    const QString plain = rich ? QString() : clip.text.value_or(QString());
-    const bool group = !rich && needsGrouping(plain);
+    const bool group = needsGrouping(plain);
     // Set once the text is in: the marks placed below must not read as the user's line breaks.
     m_grouped = false;
-    if (rich) {
-        RichText::toDocument(*rich, target);
-    } else if (group) {
+    if (group) {
         const GroupedText text = grouped(plain);
         target.setPlainText(text.text);
         QTextBlockFormat continues;
@@ -202,6 +259,23 @@ void ClipEditorDocument::load(const ClipItem& clip) {
     }
     m_grouped = group;
     Q_EMIT groupedChanged();
+    textIsIn();
+}
+
+void ClipEditorDocument::showRich(const AttributedText& rich) {
+    QTextDocument& target = document();
+    m_grouped = false;
+    Q_EMIT groupedChanged();
+    // Undo starts once the text is in, so no step is kept for each piece of it.
+    const bool undo = target.isUndoRedoEnabled();
+    target.setUndoRedoEnabled(false);
+    RichText::toDocument(rich, target);
+    target.setUndoRedoEnabled(undo);
+    textIsIn();
+}
+
+void ClipEditorDocument::textIsIn() {
+    QTextDocument& target = document();
     target.clearUndoRedoStacks();
     target.setModified(false);
     typingOverride.reset();
@@ -212,6 +286,14 @@ void ClipEditorDocument::load(const ClipItem& clip) {
     m_selectionStart = m_selectionEnd = 0;
     textReplaced();
     Q_EMIT formatsChanged();
+}
+
+void ClipEditorDocument::setLoading(bool loading) {
+    if (m_loading != loading) {
+        m_loading = loading;
+        Q_EMIT loadingChanged();
+        Q_EMIT statsTextChanged();
+    }
 }
 
 void ClipEditorDocument::setSelection(int start, int end) {
@@ -275,6 +357,9 @@ void ClipEditorDocument::toggle(int format) {
 }
 
 void ClipEditorDocument::toggle(ClipEditorFormat format) {
+    if (m_loading) {
+        return;
+    }
     QTextDocument& doc = document();
     const int length = std::max(0, doc.characterCount() - 1);
     const int start = std::clamp(m_selectionStart, 0, length);
@@ -303,6 +388,10 @@ void ClipEditorDocument::toggle(ClipEditorFormat format) {
 }
 
 void ClipEditorDocument::contentsChanged(int position, int, int added) {
+    // The text a load puts in is taken stock of once it is all in.
+    if (m_loading) {
+        return;
+    }
     if (!applyingTyping && typingOverride && added > 0 && position == typingOverridePosition) {
         applyingTyping = true;
         QTextCursor cursor(&document());
@@ -414,7 +503,9 @@ void ClipEditorDocument::observeViewportWhenLarge() {
 void ClipEditorDocument::textReplaced() {
     ++textGeneration;
     observeViewportWhenLarge();
-    visibleAt = firstVisible(0);
+    // Read in one piece: block by block, a long blank text costs a string for each of its lines.
+    const std::optional<qsizetype> visible = firstVisibleIn(document().toRawText(), 0);
+    visibleAt = visible ? std::optional<int>(int(*visible)) : std::nullopt;
     if (m_saveEnabled != visibleAt.has_value()) {
         m_saveEnabled = visibleAt.has_value();
         Q_EMIT saveEnabledChanged();
@@ -428,11 +519,8 @@ void ClipEditorDocument::textReplaced() {
 std::optional<int> ClipEditorDocument::firstVisible(int from) const {
     const QTextDocument& doc = document();
     for (QTextBlock block = doc.findBlock(std::max(0, from)); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        for (qsizetype i = std::max(0, from - block.position()); i < text.size(); ++i) {
-            if (!text.at(i).isSpace() && text.at(i) != QChar::ObjectReplacementCharacter) {
-                return block.position() + int(i);
-            }
+        if (const auto at = firstVisibleIn(block.text(), from - block.position())) {
+            return block.position() + int(*at);
         }
     }
     return std::nullopt;
@@ -479,11 +567,18 @@ QVariantList ClipEditorDocument::find(const QString& text, bool backwards) const
 }
 
 QString ClipEditorDocument::plainText() const {
-    return plainTextBetween(0, std::max(0, document().characterCount() - 1));
+    if (m_grouped) {
+        return plainTextBetween(0, std::max(0, document().characterCount() - 1));
+    }
+    // Read in one piece, blocks parted by U+2029: block by block costs a string for each line.
+    QString text = document().toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
 }
 
 QString ClipEditorDocument::statsText() const {
-    return stats ? stats->line(Localization::shared().resolvedLanguage()) : QString();
+    return stats && !m_loading ? stats->line(Localization::shared().resolvedLanguage()) : QString();
 }
 
 bool ClipEditorDocument::isModified() const {
@@ -491,6 +586,9 @@ bool ClipEditorDocument::isModified() const {
 }
 
 std::optional<ClipCommands::TextEdit> ClipEditorDocument::saveResult() const {
+    if (m_loading) {
+        return std::nullopt;
+    }
     const AttributedText text = RichText::fromDocument(
         document(), m_grouped ? RichText::DocumentLines::grouped : RichText::DocumentLines::oneBlockPerLine);
     ClipCommands::TextEdit edit{text.string(), std::nullopt};
@@ -527,6 +625,10 @@ QString ClipEditorDocument::cancelTitle() const {
 
 QString ClipEditorDocument::saveTitle() const {
     return localized(QStringLiteral("Save"));
+}
+
+QString ClipEditorDocument::loadingTitle() const {
+    return localized(QStringLiteral("Loading…"));
 }
 
 QString ClipEditorDocument::saveTooltip() const {

@@ -4,6 +4,7 @@
 #include "Monitor/ClipCommands.h"
 #include "UI/Editor/ClipEditorFormat.h"
 #include "UI/Editor/ClipEditorStats.h"
+#include "Util/AttributedText.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -21,7 +22,8 @@ class QTextDocument;
 
 // The clip editor's text: what it starts with, the statistics and whether it can be saved, the
 // state of the formatting toggles for the selection or the typing format, the toggles themselves
-// (one undoable step each), finding text, and what Save hands back.
+// (one undoable step each), finding text, and what Save hands back. A rich text is read on a
+// worker thread and put in with one edit once it is read; until then the editor is loading.
 class ClipEditorDocument : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +37,8 @@ class ClipEditorDocument : public QObject {
     Q_PROPERTY(QString statsText READ statsText NOTIFY statsTextChanged)
     Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY saveEnabledChanged)
     Q_PROPERTY(bool grouped READ isGrouped NOTIFY groupedChanged)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
+    Q_PROPERTY(QString loadingTitle READ loadingTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString cancelTitle READ cancelTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY chromeChanged)
     Q_PROPERTY(QString saveTooltip READ saveTooltip NOTIFY chromeChanged)
@@ -47,8 +51,11 @@ public:
     QTextDocument& document() const;
 
     // Rich-text clips open with their RTF, else their HTML; every other clip, and rich data that
-    // cannot be read, opens as plain text. The caret goes to the start.
+    // cannot be read, opens as plain text. The caret goes to the start. Rich data is read off the
+    // main thread: the document is loading, and empty, until it is in.
     void load(const ClipItem& clip);
+    // True while a rich text is being read: nothing can be edited, toggled or saved meanwhile.
+    bool isLoading() const { return m_loading; }
 
     // The view's selection; start == end is a caret at that position.
     Q_INVOKABLE void setSelection(int start, int end);
@@ -92,6 +99,7 @@ public:
     QStringList formatTooltips() const;
     QString cancelTitle() const;
     QString saveTitle() const;
+    QString loadingTitle() const;
     QString saveTooltip() const;
 
 Q_SIGNALS:
@@ -100,12 +108,27 @@ Q_SIGNALS:
     void statsTextChanged();
     void saveEnabledChanged();
     void groupedChanged();
+    void loadingChanged();
     void chromeChanged();
 
 private:
     // The length above which Qt's TextEdit draws only what is in view, when told through its text.
     static constexpr int largeTextCharacters = 10000;
 
+    // What a reading of a rich text gave: none when it could not be read.
+    struct ReadText {
+        quint64 generation = 0;
+        std::optional<AttributedText> rich;
+        bool html = false;
+    };
+    // Hands what `reading` gives to readDone, unless another load came since.
+    void read(QFuture<std::optional<AttributedText>> reading, bool html);
+    void readDone();
+    void showPlain(const QString& plain);
+    void showRich(const AttributedText& rich);
+    // The text is in: its state starts over, the caret at the start.
+    void textIsIn();
+    void setLoading(bool loading);
     void contentsChanged(int position, int removed, int added);
     void attach(QTextDocument* document);
     void textReplaced();
@@ -129,6 +152,14 @@ private:
     bool m_grouped = false;
     bool fromHTML = false;
     bool m_appliedRichFormatting = false;
+    bool m_loading = false;
+    // Counts loads, so that a reading finished for an earlier one is dropped.
+    quint64 loadGeneration = 0;
+    // What a rich text that cannot be read opens as.
+    QString plainFallback;
+    // The HTML to read when the RTF read first cannot be.
+    std::optional<QByteArray> unreadHTML;
+    QFutureWatcher<ReadText> reader;
     // A toggle at a caret: the format the characters typed there get.
     std::optional<QTextCharFormat> typingOverride;
     int typingOverridePosition = 0;

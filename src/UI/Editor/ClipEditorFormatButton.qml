@@ -16,6 +16,7 @@ T.AbstractButton {
 
     implicitWidth: 32
     implicitHeight: 32
+    opacity: enabled ? 1 : 0.45
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     Accessible.role: Accessible.Button

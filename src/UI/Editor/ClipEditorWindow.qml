@@ -110,6 +110,7 @@ Window {
                             symbol: modelData
                             tooltip: root.document.formatTooltips[index] || ""
                             formatState: root.document.formatStates[index] || 0
+                            enabled: !root.document.loading
                             onClicked: {
                                 root.document.toggle(index);
                                 root.refocus();
@@ -222,6 +223,7 @@ Window {
                     selectionColor: Theme.selectedTextBackground
                     selectedTextColor: Theme.selectedTextForeground
                     background: null
+                    readOnly: root.document.loading
                     Component.onCompleted: root.document.textDocument = textDocument
                     // A long text's layout breaks are not the clip's: the document copies it.
                     Keys.onPressed: event => {
@@ -242,6 +244,16 @@ Window {
                     onSelectionEndChanged: root.document.setSelection(selectionStart, selectionEnd)
                     onCursorPositionChanged: root.document.setSelection(selectionStart, selectionEnd)
                 }
+            }
+
+            Text {
+                objectName: "loading"
+                anchors.centerIn: parent
+                visible: root.document.loading
+                text: root.document.loadingTitle
+                textFormat: Text.PlainText
+                font: QuillfenTypography.system(15)
+                color: Theme.chromeTextSecondary
             }
         }
 

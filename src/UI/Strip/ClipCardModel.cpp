@@ -2,6 +2,7 @@
 
 #include "Language/Localization.h"
 #include "Models/HexColor.h"
+#include "Models/UnicodeText.h"
 #include "Platform/ShortcutKeys.h"
 #include "Settings/Model/ShortcutModifier.h"
 #include "Settings/Model/ShortcutNames.h"
@@ -15,7 +16,6 @@
 #include "Util/ClipStyledText.h"
 
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 ClipCardModel::ClipCardModel(QObject* parent) : QObject(parent) {
     // Every text is looked up at render time.
@@ -349,14 +349,7 @@ QString ClipCardModel::accessibilityHint() const {
 }
 
 QString ClipCardModel::previewText(const QString& text, int limit) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() >= 0) {
-        if (++count == limit) {
-            return text.left(finder.position());
-        }
-    }
-    return text;
+    return text.left(UnicodeText::graphemesEnd(text, limit));
 }
 
 ClipCardModel::ClickAction ClipCardModel::clickAction(Qt::KeyboardModifiers modifiers) {

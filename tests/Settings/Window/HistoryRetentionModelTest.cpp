@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +176,12 @@ private Q_SLOTS:
         QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("big.bin")), data.filePath(QStringLiteral("file-link"))));
         QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("folder")),
                             data.filePath(QStringLiteral("images/dir-link"))));
+        QCOMPARE(HistoryRetentionModel::directorySize(data.path()), files);
+
+        // A second name of one file (a pinned picture's) counts once.
+        QCOMPARE(::link(QFile::encodeName(data.filePath(QStringLiteral("images/.hidden.png"))).constData(),
+                        QFile::encodeName(data.filePath(QStringLiteral("images/second.png"))).constData()),
+                 0);
         QCOMPARE(HistoryRetentionModel::directorySize(data.path()), files);
 
         QCOMPARE(HistoryRetentionModel::directorySize(data.filePath(QStringLiteral("missing"))), 0);

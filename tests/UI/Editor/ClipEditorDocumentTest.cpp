@@ -3,6 +3,7 @@
 #include "Support/TestRegistry.h"
 #include "UI/Editor/ClipEditorDialogs.h"
 #include "UI/Editor/ClipEditorStats.h"
+#include "UI/Editor/TextClipEditorController.h"
 #include "Util/AttributedTextDescription.h"
 #include "Util/RichText.h"
 
@@ -376,6 +377,9 @@ private Q_SLOTS:
         QTest::newRow("rich text from RTF") << rtf << QString() << true << "rtf" << true;
         QTest::newRow("rich text from HTML alone") << html << QString() << true << "html" << true;
         QTest::newRow("unreadable RTF opens plain") << unreadable << QString() << true << "rtf" << false;
+        ClipItem htmlBeside = unreadable;
+        htmlBeside.htmlData = html.htmlData;
+        QTest::newRow("unreadable RTF, HTML beside it") << htmlBeside << QString() << true << "html" << true;
     }
     void saveOutcomes() {
         QFETCH(ClipItem, clip);
@@ -385,6 +389,7 @@ private Q_SLOTS:
         QFETCH(bool, startsBold);
         ClipEditorDocument editor;
         editor.load(clip);
+        QTRY_VERIFY(!editor.isLoading());
         QCOMPARE(editor.selectionStart(), 0);
         QCOMPARE(editor.selectionEnd(), 0);
         QCOMPARE(boldAt(editor.document(), 0), startsBold);
@@ -417,6 +422,7 @@ private Q_SLOTS:
         clip.htmlData = fixture.readAll();
         ClipEditorDocument editor;
         editor.load(clip);
+        QTRY_VERIFY(!editor.isLoading());
         const int end = editor.document().characterCount() - 1;
         typeAt(editor, end, QStringLiteral(" Thanks!"));
 
@@ -460,6 +466,7 @@ private Q_SLOTS:
         }
         ClipEditorDocument editor;
         editor.load(clip);
+        QTRY_VERIFY(!editor.isLoading());
 
         // What the editor shows: a heading larger than the text below it, and the items in one list.
         const QTextDocument& shown = editor.document();
@@ -496,6 +503,93 @@ private Q_SLOTS:
             QStringLiteral("Questions go to the team.|"),
         };
         QCOMPARE(describeParagraphs(*saved), expected);
+    }
+
+    // A rich text goes into the editor's view in one change, however long it is: the view lays the text out again
+    // after every change, so a change for each paragraph held the interface for minutes. What comes in is whole, a
+    // list at the very start keeps it, and Save's state and the statistics are those of the text.
+    void richTextsOpenInOneChange_data() {
+        QTest::addColumn<ClipItem>("clip");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("startsList");
+        ClipItem paragraphs = textClip(QString(20000, u'\n'), ClipType::richText);
+        paragraphs.rtfData = "{\\rtf1 " + QByteArray("\\par ").repeated(20000) + "}";
+        QTest::newRow("RTF, 20,000 empty paragraphs") << paragraphs << QString(20000, u'\n') << false;
+        ClipItem page = textClip(QStringLiteral("x"), ClipType::richText);
+        page.htmlData = QByteArray("<p>x</p>").repeated(8000);
+        QTest::newRow("HTML, 8,000 paragraphs") << page << QStringLiteral("x\n").repeated(7999) + u'x' << false;
+        AttributedText list;
+        list.append(QStringLiteral("one\ntwo\nafter"), TextAttributes{});
+        list.setParagraph(0, ParagraphAttributes{0, ListStyle::disc, 1});
+        list.setParagraph(1, ParagraphAttributes{0, ListStyle::disc, 1});
+        ClipItem listed = textClip(list.string(), ClipType::richText);
+        listed.rtfData = RichText::toRTF(list);
+        QTest::newRow("RTF opening with a list") << listed << list.string() << true;
+    }
+    void richTextsOpenInOneChange() {
+        QFETCH(ClipItem, clip);
+        QFETCH(QString, text);
+        QFETCH(bool, startsList);
+        // The editor with its window and text view, as Edit opens it.
+        TextClipEditorController editor(textClip(QString()));
+        ClipEditorDocument& document = editor.document();
+        QVERIFY(document.textDocument());
+        QTextDocument& shown = document.document();
+        QSignalSpy changes(&shown, &QTextDocument::contentsChange);
+        document.load(clip);
+        QTRY_VERIFY_WITH_TIMEOUT(!document.isLoading(), 60000);
+        // Clearing what was there, then the whole text in one edit.
+        QVERIFY2(changes.size() <= 3, qPrintable(QString::number(changes.size())));
+        QCOMPARE(document.plainText(), text);
+        const QTextList* list = shown.firstBlock().textList();
+        QCOMPARE(list != nullptr, startsList);
+        if (list) {
+            QCOMPARE(list->count(), 2);
+        }
+        QCOMPARE(document.saveEnabled(), !text.trimmed().isEmpty());
+        QTRY_COMPARE(document.statsText(),
+                     ClipEditorStats::count(text).line(Localization::shared().resolvedLanguage()));
+    }
+
+    // While a rich text is read nothing can be changed or saved and no count is shown; a plain text loaded meanwhile
+    // shows at once and stays.
+    void nothingIsEditedWhileLoading() {
+        ClipItem clip = textClip(QStringLiteral("bold plain"), ClipType::richText);
+        clip.rtfData = QByteArray("{\\rtf1\\ansi {\\b bold} plain}");
+        ClipEditorDocument editor;
+        const auto loading = spyOnProperty(editor, "loading");
+        editor.load(clip);
+        QVERIFY(editor.isLoading());
+        QCOMPARE(loading->size(), 1);
+        editor.setSelection(0, 0);
+        editor.toggle(ClipEditorFormat::italic);
+        QVERIFY(!editor.appliedRichFormatting());
+        QVERIFY(!editor.saveEnabled());
+        QVERIFY(!editor.saveResult());
+        QVERIFY(editor.statsText().isEmpty());
+        QTRY_VERIFY(!editor.isLoading());
+        QCOMPARE(loading->size(), 2);
+        QVERIFY(boldAt(editor.document(), 0));
+        QVERIFY(editor.saveEnabled());
+        QVERIFY(!editor.document().isUndoAvailable());
+
+        editor.load(clip);
+        QVERIFY(editor.isLoading());
+        QVERIFY(editor.document().isEmpty());
+        editor.load(textClip(QStringLiteral("plain words")));
+        QVERIFY(!editor.isLoading());
+        QCOMPARE(editor.plainText(), QStringLiteral("plain words"));
+        QVERIFY(!editor.saveResult()->richTextData);
+
+        // Another rich text opened before the first is read: the second is what comes in.
+        ClipItem longText = textClip(QString(20000, u'\n'), ClipType::richText);
+        longText.rtfData = "{\\rtf1 " + QByteArray("\\par ").repeated(20000) + "}";
+        editor.load(longText);
+        ClipItem other = textClip(QStringLiteral("other"), ClipType::richText);
+        other.htmlData = QByteArray("<p><i>other</i></p>");
+        editor.load(other);
+        QTRY_VERIFY(!editor.isLoading());
+        QCOMPARE(editor.plainText(), QStringLiteral("other"));
     }
 
     void findWrapsAround() {

@@ -236,6 +236,10 @@ private Q_SLOTS:
         QTest::newRow("ascii cut") << QStringLiteral("abcdefgh") << 3 << QStringLiteral("abc");
         QTest::newRow("combining marks stay") << accented.repeated(4) << 3 << accented.repeated(3);
         QTest::newRow("flags stay whole") << flag.repeated(3) << 2 << flag.repeated(2);
+        QTest::newRow("flags after a letter stay whole")
+            << QStringLiteral("x") + flag.repeated(3) << 3 << QStringLiteral("x") + flag.repeated(2);
+        // Only the part before the cut is read: the rest may be megabytes.
+        QTest::newRow("long text cut") << QStringLiteral("ab").repeated(2'000'000) << 4 << QStringLiteral("abab");
         QTest::newRow("empty") << QString() << 3 << QString();
     }
     void previewCutsWholeGraphemes() {

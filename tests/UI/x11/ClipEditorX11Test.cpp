@@ -57,17 +57,24 @@ QPoint centreOf(QWidget* widget) {
 class ClipEditorX11Test : public QObject {
     Q_OBJECT
 private:
-    ClipItem addClip(ClipType type, const std::optional<QString>& text, const std::optional<QString>& color = {}) {
+    ClipItem addClip(ClipType type, const std::optional<QString>& text, const std::optional<QString>& color = {},
+                     const std::optional<QByteArray>& rtf = {}) {
         ClipItem clip;
         clip.type = type;
         clip.text = text;
         clip.colorHex = color;
+        clip.rtfData = rtf;
         clip.createdAt = TimePoint::now();
         ClipboardStore& store = ClipboardStore::shared();
         QList<ClipItem> history = store.history();
         history.append(clip);
         store.setHistory(history);
         return clip;
+    }
+
+    // A text clip, or a rich-text one when there is RTF.
+    ClipItem addTextClip(const QString& text, const QByteArray& rtf) {
+        return rtf.isEmpty() ? addClip(ClipType::text, text) : addClip(ClipType::richText, text, std::nullopt, rtf);
     }
 
     // Runs "Edit" on the clip while `steps` drives the editor; whatever the steps leave open is
@@ -197,6 +204,9 @@ private Q_SLOTS:
         file.write(R"({"history":[],"pinboards":[]})");
     }
 
+    // A long clip left in the history would keep the program busy with it in the tests that follow.
+    void cleanup() { ClipboardStore::shared().setHistory({}); }
+
     void typedTextIsSavedWithCtrlReturn() {
         const double before = storeNow();
         const ClipItem clip = addClip(ClipType::text, QStringLiteral("old words"));
@@ -219,22 +229,34 @@ private Q_SLOTS:
 
     void aLongTextIsEditedWhole_data() {
         QTest::addColumn<QString>("text");
+        // For a rich-text clip: its RTF.
+        QTest::addColumn<QByteArray>("rtf");
         QString lines;
         for (int line = 0; line < 20000; ++line) {
             lines += QStringLiteral("line %1 of a long copied log\n").arg(line);
         }
-        QTest::newRow("many lines") << lines;
-        QTest::newRow("one long line") << QStringLiteral("minified ").repeated(20000);
+        QTest::newRow("many lines") << lines << QByteArray();
+        QTest::newRow("one long line") << QStringLiteral("minified ").repeated(20000) << QByteArray();
+        QTest::newRow("rich text of 20,000 empty paragraphs")
+            << QString(20000, u'\n') << "{\\rtf1 " + QByteArray("\\par ").repeated(20000) + "}";
     }
     // A long text is drawn only where it is seen (otherwise each key redraws all of it), and a line
-    // break typed at its end comes back with the rest of it whole.
+    // break typed at its end comes back with the rest of it whole. A rich text opens within the step's
+    // deadline and takes keys once it is in.
     void aLongTextIsEditedWhole() {
         QFETCH(QString, text);
-        const ClipItem clip = addClip(ClipType::text, text);
+        QFETCH(QByteArray, rtf);
+        const ClipItem clip = addTextClip(text, rtf);
         bool drove = false;
         bool observesViewport = false;
+        // Edit returns to the event loop at once, however long the text: the text is read meanwhile.
+        QElapsedTimer sinceEdit;
+        sinceEdit.start();
         edit(clip, [&] {
-            drove = waitForEditor();
+            drove = sinceEdit.elapsed() < stepDeadlineMs && waitForEditor() && waitFor([] {
+                        return AppController::shared().openEditor &&
+                               !AppController::shared().openEditor->document().isLoading();
+                    });
             QQuickItem* view = drove ? findItem(editorWindow()->contentItem(), QStringLiteral("editorText")) : nullptr;
             observesViewport = view && view->flags().testFlag(QQuickItem::ItemObservesViewport);
             drove = drove && pressKeys(QStringLiteral("ctrl+End")) && pressKeys(QStringLiteral("Return")) &&
@@ -248,8 +270,16 @@ private Q_SLOTS:
         QCOMPARE(savedClip(clip.id).value(QStringLiteral("text")).toString(), text + QStringLiteral("\ntail"));
     }
 
+    void escapeLeavesTheClipUnchanged_data() {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::newRow("text") << QByteArray();
+        // Escape is taken while the text is read: the editor takes no keys for it meanwhile.
+        QTest::newRow("rich text of 150,000 paragraphs, still being read")
+            << "{\\rtf1 " + QByteArray("\\par ").repeated(150000) + "}";
+    }
     void escapeLeavesTheClipUnchanged() {
-        const ClipItem clip = addClip(ClipType::text, QStringLiteral("keep me"));
+        QFETCH(QByteArray, rtf);
+        const ClipItem clip = addTextClip(QStringLiteral("keep me"), rtf);
         bool drove = false;
         edit(clip, [&] {
             drove = waitForEditor() && pressKeys(QStringLiteral("ctrl+a")) &&
