@@ -3,6 +3,7 @@
 #include "Platform/X11/X11Connection.h"
 
 #include <QCoreApplication>
+#include <QWindow>
 #include <cstdlib>
 #include <xcb/xfixes.h>
 
@@ -38,6 +39,18 @@ X11Compositor::~X11Compositor() {
     if (following && QCoreApplication::instance()) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
     }
+}
+
+void X11Compositor::keepDrawingAtBottomEdge(QWindow& window, const QColor& fill) {
+    xcb_connection_t* c = X11Connection::connection();
+    if (!c) {
+        return;
+    }
+    // The server fills exposed rows with the background pixel and moves the kept drawing by the bit
+    // gravity; the pixel is premultiplied ARGB for a window with an alpha channel, whose top byte
+    // a window without one ignores.
+    const quint32 values[] = {qPremultiply(fill.rgba()), XCB_GRAVITY_SOUTH_WEST};
+    xcb_change_window_attributes(c, xcb_window_t(window.winId()), XCB_CW_BACK_PIXEL | XCB_CW_BIT_GRAVITY, values);
 }
 
 bool X11Compositor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -15,6 +15,7 @@ public:
     ~X11Compositor() override;
 
     bool isActive() const override { return active; }
+    void keepDrawingAtBottomEdge(QWindow& window, const QColor& fill) override;
     // Whether changes of the owner are reported.
     bool isFollowing() const { return following; }
 

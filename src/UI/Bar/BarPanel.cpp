@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QSurfaceFormat>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +22,21 @@ BarPanel::BarPanel(QWindow* parent) : QQuickWindow(parent) {
     // Not shown anywhere (the panel has no frame), but names the window to the window manager and tools.
     setTitle(QStringLiteral("Quillfen Paste Bar"));
     connect(this, &QQuickWindow::beforeSynchronizing, this, &BarPanel::contentSynchronizing, Qt::DirectConnection);
+    // Rendered on the interface thread (the software renderer), the frame is drawn but not yet sent
+    // to the screen: the shape sent now goes with it, so the part of the window the frame fills
+    // shows with that very frame. Rendered on a thread of its own, the shape follows the swap.
+    connect(
+        this, &QQuickWindow::afterRendering, this,
+        [this] {
+            if (QThread::currentThread() == thread())
+                contentDrawn(syncedTop, syncedGeneration);
+        },
+        Qt::DirectConnection);
     connect(
         this, &QQuickWindow::frameSwapped, this,
         [this] {
+            if (QThread::currentThread() == thread())
+                return;
             const double top = syncedTop;
             const int generation = syncedGeneration;
             QMetaObject::invokeMethod(
@@ -47,6 +61,7 @@ void BarPanel::setSlidingContent(QQuickItem* item) {
 void BarPanel::forgetDrawnContent() {
     drawnTop = std::numeric_limits<double>::infinity();
     ++drawnGeneration;
+    edgeRowShown = true;
     updateShape();
 }
 
@@ -61,6 +76,8 @@ void BarPanel::contentDrawn(double top, int generation) {
         return;
     }
     drawnTop = top;
+    if (std::ceil(top) < height())
+        edgeRowShown = false;
     updateShape();
 }
 
@@ -68,11 +85,15 @@ void BarPanel::updateShape() {
     if (!content) {
         return;
     }
-    // Sliding in, the window grows only once a frame has drawn the content there; sliding out, it
-    // shrinks before the next frame is drawn.
+    // Sliding in, the window grows with the frame that draws the content there (after it, when the
+    // frame is drawn on a thread of its own); sliding out, it shrinks before the next frame is drawn.
     const double top = std::max(drawnTop, content->y());
     QRegion wanted;
-    if (top >= height()) {
+    if (std::ceil(top) >= height() && edgeRowShown) {
+        // The server fills the row with the bar's colour as the window maps, without waiting for the
+        // first frame (the bar's first frame after it starts takes tens of milliseconds).
+        wanted = QRegion(0, height() - 1, width(), 1);
+    } else if (std::ceil(top) >= height()) {
         // An empty region would mean no shape at all: one outside the window leaves none of it.
         wanted = QRegion(-1, -1, 1, 1);
     } else if (top > 0) {
@@ -108,6 +129,10 @@ bool isModifierKey(int key) {
 } // namespace
 
 bool BarPanel::event(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+        event->type() == QEvent::MouseButtonRelease) {
+        pointer = static_cast<QMouseEvent*>(event)->globalPosition();
+    }
     if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
         const bool blocked = event->type() == QEvent::WindowBlocked;
         if (blocked != blockedByModal) {
@@ -116,6 +141,30 @@ bool BarPanel::event(QEvent* event) {
         }
     }
     return QQuickWindow::event(event);
+}
+
+void BarPanel::resizeEvent(QResizeEvent* event) {
+    QQuickWindow::resizeEvent(event);
+    reportGeometry();
+}
+
+void BarPanel::moveEvent(QMoveEvent* event) {
+    QQuickWindow::moveEvent(event);
+    reportGeometry();
+}
+
+void BarPanel::reportGeometry() {
+    // A move and a resize reported together make one report.
+    if (geometryReportQueued)
+        return;
+    geometryReportQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            geometryReportQueued = false;
+            Q_EMIT geometryReported();
+        },
+        Qt::QueuedConnection);
 }
 
 void BarPanel::keyPressEvent(QKeyEvent* event) {

@@ -30,27 +30,43 @@ public:
     // is drawn.
     void setSlidingContent(QQuickItem* item);
     // Nothing of the content is on the screen (it was moved out of view while hidden, or jumps back
-    // below the edge): the window shows nothing until a frame has drawn it.
+    // below the edge): the window shows only its bottom row, in the colour the window system fills
+    // it with, until a frame has drawn the content.
     void forgetDrawnContent();
+
+    // Where the last mouse event over the window put the pointer on the screen, as the window system
+    // reported it: mapping an item's point to the screen reads the window's position, which a resize
+    // drag keeps changing before the window system has moved the window.
+    Q_INVOKABLE QPointF pointerPosition() const { return pointer; }
 
 Q_SIGNALS:
     void blockedByModalChanged();
+    // The window system has moved or resized the window (once per change it reports).
+    void geometryReported();
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void contentSynchronizing();
     void contentDrawn(double top, int generation);
     void updateShape();
 
+    void reportGeometry();
+
     bool blockedByModal = false;
+    bool geometryReportQueued = false;
+    QPointF pointer;
     QPointer<QQuickItem> content;
     // The top of the content in the frame on the screen; infinity: none drawn since it was forgotten.
     double drawnTop = std::numeric_limits<double>::infinity();
     // Counts the forgetting, so a frame synchronised before it cannot count as drawn after it.
     int drawnGeneration = 0;
+    // The bottom row stays in the shape from the forgetting until a frame draws the content.
+    bool edgeRowShown = false;
     // Written while the frame is synchronised and read when it has been swapped: both on the render
     // thread (the interface thread with the software renderer).
     double syncedTop = 0;

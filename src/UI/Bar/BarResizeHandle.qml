@@ -37,6 +37,13 @@ Item {
         previousFocusItem = null;
     }
 
+    // The pointer on the screen as the window system reported it with the event; mapping the item's
+    // point reads the window's position, which the drag moves before the window system has.
+    function pointerOnScreen(mouse) {
+        const window = handle.Window.window;
+        return window && window.pointerPosition ? window.pointerPosition() : grab.mapToGlobal(mouse.x, mouse.y);
+    }
+
     function cancelTracking() {
         if (!isTrackingDrag)
             return;
@@ -91,16 +98,16 @@ Item {
             handle.isTrackingDrag = true;
             handle.previousFocusItem = handle.Window.activeFocusItem;
             handle.forceActiveFocus();
-            handle.begin(grab.mapToGlobal(mouse.x, mouse.y));
+            handle.begin(handle.pointerOnScreen(mouse));
         }
         onPositionChanged: mouse => {
             if (handle.isTrackingDrag)
-                handle.change(grab.mapToGlobal(mouse.x, mouse.y));
+                handle.change(handle.pointerOnScreen(mouse));
         }
         onReleased: mouse => {
             if (!handle.isTrackingDrag)
                 return;
-            const point = grab.mapToGlobal(mouse.x, mouse.y);
+            const point = handle.pointerOnScreen(mouse);
             handle.finishTracking();
             handle.end(point);
         }

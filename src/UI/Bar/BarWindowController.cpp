@@ -4,13 +4,14 @@
 #include "Store/ClipboardStore.h"
 #include "UI/Bar/BarPanel.h"
 #include "UI/Bar/BarPlacement.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Theme/WindowCompositing.h"
 #include "UI/Toolbar/BarFilterButton.h"
 #include "UI/Toolbar/BarFirstResponder.h"
 #include "UI/Windows/QmlEngineSetup.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPropertyAnimation>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -69,6 +70,25 @@ BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* 
     connect(panel.get(), &QWindow::activeChanged, this, &BarWindowController::activeChanged);
     connect(panel.get(), &QQuickWindow::activeFocusItemChanged, this, &BarWindowController::firstResponderChanged);
     connect(panel.get(), &BarPanel::blockedByModalChanged, this, &BarWindowController::blockedByModalChanged);
+    connect(panel.get(), &BarPanel::geometryReported, this, &BarWindowController::panelGeometryReported);
+    // The view takes the window's size as the window system reports it, within the same event, so
+    // no frame is drawn for a size the window does not have (yet, or any longer).
+    connect(panel->contentItem(), &QQuickItem::widthChanged, this, &BarWindowController::followWindowSize);
+    connect(panel->contentItem(), &QQuickItem::heightChanged, this, &BarWindowController::followWindowSize);
+    // The slide is drawn where the time has brought it when each frame is made, so the first frame
+    // of an opening shows the bar already on its way instead of a frame with nothing of it yet. The
+    // ticks ask for the frames between, and move the bar on when no frame is drawn.
+    connect(panel.get(), &QQuickWindow::afterAnimating, this, &BarWindowController::advanceSlide);
+    slideTicks.setTimerType(Qt::PreciseTimer);
+    slideTicks.setInterval(16);
+    connect(&slideTicks, &QTimer::timeout, this, [this] {
+        advanceSlide();
+        panel->update();
+    });
+    // A window manager that never answers a request must not stop the resizing.
+    panelFrameFallback.setSingleShot(true);
+    panelFrameFallback.setInterval(250);
+    connect(&panelFrameFallback, &QTimer::timeout, this, &BarWindowController::panelGeometryReported);
     loadContent(contentUrl);
     installFocusRegistrations();
 }
@@ -76,7 +96,6 @@ BarWindowController::BarWindowController(Hooks hooks, QUrl contentUrl, QObject* 
 BarWindowController::~BarWindowController() {
     // Tearing the window down must not run the auto-hide rule or a slide's end.
     QObject::disconnect(panel.get(), nullptr, this, nullptr);
-    delete animation.data();
     delete root.data();
     panel.reset();
     --liveControllers;
@@ -214,14 +233,20 @@ void BarWindowController::show() {
     // The content starts one full height below the window's bottom edge and slides up; the window
     // shows none of it until it has been drawn there.
     panel->forgetDrawnContent();
+    panelFrameFallback.stop();
+    panelFramePending = false;
     panel->setGeometry(frame);
-    panelFrame = frame;
+    panelFrame = askedFrame = frame;
     if (!root)
         return;
     placeContent(frame, frame.height());
 
     const int epoch = ++m_epoch;
     setPhase(BarPhase::showing(epoch));
+    // Resized later with its grabber, the bar stays put against the bottom edge, and the rows it
+    // gains show its own colour until they are drawn.
+    panel->create();
+    WindowCompositing::shared().keepDrawingAtBottomEdge(*panel, Theme::shared().window());
     panel->show();
     panel->raise();
     panel->requestActivate();
@@ -247,8 +272,7 @@ void BarWindowController::hide() {
 void BarWindowController::forceHide() {
     clearKeyboardFocus();
     m_resizeSession.reset();
-    if (animation)
-        animation->stop();
+    stopSlide();
     ++m_epoch;
     setPhase(BarPhase::hidden());
     panel->hide();
@@ -256,19 +280,31 @@ void BarWindowController::forceHide() {
 
 void BarWindowController::slide(double toY, int milliseconds, QEasingCurve::Type curve, int epoch,
                                 void (BarWindowController::*finish)(int)) {
-    if (animation)
-        animation->stop();
-    auto* slide = new QPropertyAnimation(root, "y", this);
-    slide->setDuration(milliseconds);
-    slide->setEndValue(toY);
-    slide->setEasingCurve(curve);
-    // The end of the animation and a fallback both deliver the finishing step; the epoch makes the
+    sliding = Slide{root->y(), toY, QEasingCurve(curve), milliseconds, {}, epoch, finish};
+    sliding->clock.start();
+    slideTicks.start();
+    panel->update();
+    // The end of the slide and a fallback both deliver the finishing step; the epoch makes the
     // later of the two, and any step of an older slide, a no-op.
-    connect(slide, &QAbstractAnimation::finished, this,
-            [this, epoch, finish] { QTimer::singleShot(0, this, [this, epoch, finish] { (this->*finish)(epoch); }); });
-    animation = slide;
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(milliseconds + finishGraceMilliseconds, this, [this, epoch, finish] { (this->*finish)(epoch); });
+}
+
+void BarWindowController::advanceSlide() {
+    if (!sliding || !root)
+        return;
+    const double progress = std::min(1.0, double(sliding->clock.elapsed()) / sliding->milliseconds);
+    root->setY(sliding->from + (sliding->to - sliding->from) * sliding->curve.valueForProgress(progress));
+    if (progress < 1)
+        return;
+    const int epoch = sliding->epoch;
+    const auto finish = sliding->finish;
+    stopSlide();
+    QTimer::singleShot(0, this, [this, epoch, finish] { (this->*finish)(epoch); });
+}
+
+void BarWindowController::stopSlide() {
+    sliding.reset();
+    slideTicks.stop();
 }
 
 void BarWindowController::finishShow(int epoch) {
@@ -419,9 +455,29 @@ bool BarWindowController::applyResizeFrame(const QRectF& frame) {
     // A screen too small for any bar gives an empty frame: leave the window as it is.
     if (!root || !(frame.width() > 0) || !(frame.height() > 0))
         return false;
-    const QRect pixels = BarPlacement::pixelFrame(frame);
-    panel->setGeometry(pixels);
-    panelFrame = pixels;
-    placeContent(pixels, 0);
+    panelFrame = BarPlacement::pixelFrame(frame);
+    requestPanelFrame();
     return true;
+}
+
+void BarWindowController::requestPanelFrame() {
+    // One frame at a time: a window manager that answers late would otherwise report frames the
+    // program has already left, and each would be drawn.
+    if (panelFramePending || panelFrame == askedFrame)
+        return;
+    panelFramePending = true;
+    askedFrame = panelFrame;
+    panel->setGeometry(panelFrame);
+    panelFrameFallback.start();
+}
+
+void BarWindowController::panelGeometryReported() {
+    panelFrameFallback.stop();
+    panelFramePending = false;
+    requestPanelFrame();
+}
+
+void BarWindowController::followWindowSize() {
+    if (root)
+        root->setSize(panel->contentItem()->size());
 }

@@ -8,11 +8,13 @@
 #include "Util/KeyboardLossGrace.h"
 
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRect>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -23,7 +25,6 @@
 class BarPanel;
 class ClipboardStore;
 class QKeyEvent;
-class QPropertyAnimation;
 class QQmlEngine;
 class QQuickWindow;
 class Settings;
@@ -54,7 +55,7 @@ public:
 
     static constexpr int showMilliseconds = 220;
     static constexpr int hideMilliseconds = 160;
-    // The fallback for an animation end that never arrives.
+    // The fallback for a slide's end that never arrives.
     static constexpr int finishGraceMilliseconds = 50;
 
     explicit BarWindowController(Hooks hooks,
@@ -128,12 +129,17 @@ private:
     void showCards();
     void slide(double toY, int milliseconds, QEasingCurve::Type curve, int epoch,
                void (BarWindowController::*finish)(int));
+    void advanceSlide();
+    void stopSlide();
     void finishShow(int epoch);
     void finishHide(int epoch);
     void activeChanged();
     void hideIfKeyboardStaysAway();
     void applyAutoHideRule();
     bool applyResizeFrame(const QRectF& frame);
+    void requestPanelFrame();
+    void panelGeometryReported();
+    void followWindowSize();
     void placeContent(const QRect& frame, double y);
 
     Hooks hooks;
@@ -145,8 +151,13 @@ private:
     std::optional<QRect> m_targetVisibleFrame;
     std::optional<BarResizeSession> m_resizeSession;
     std::optional<std::chrono::steady_clock::time_point> m_focusLossHideStartedAt;
-    // The frame last given to the window; a window manager may report its own later.
+    // The frame the window is to have; a window manager may report its own later.
     QRect panelFrame;
+    // The frame last asked of the window system, and whether it has not answered yet: the next
+    // waits for the answer.
+    QRect askedFrame;
+    bool panelFramePending = false;
+    QTimer panelFrameFallback;
     // Window managers may refuse or delay the keyboard: a loss of it means a click elsewhere only
     // once the bar has actually had it since it was last shown.
     bool activeSinceShow = false;
@@ -155,5 +166,17 @@ private:
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<BarPanel> panel;
     QPointer<QQuickItem> root;
-    QPointer<QPropertyAnimation> animation;
+    // The slide under way: where the view's top goes from and to, along which curve, and how long it
+    // has run.
+    struct Slide {
+        double from = 0;
+        double to = 0;
+        QEasingCurve curve;
+        int milliseconds = 0;
+        QElapsedTimer clock;
+        int epoch = 0;
+        void (BarWindowController::*finish)(int) = nullptr;
+    };
+    std::optional<Slide> sliding;
+    QTimer slideTicks;
 };

@@ -24,6 +24,12 @@ bool WindowCompositing::isActive() const {
     return compositor && compositor->isActive();
 }
 
+void WindowCompositing::keepDrawingAtBottomEdge(QWindow& window, const QColor& fill) {
+    if (compositor) {
+        compositor->keepDrawingAtBottomEdge(window, fill);
+    }
+}
+
 void WindowCompositing::setCompositor(std::shared_ptr<Compositor> value) {
     const bool before = isActive();
     if (compositor) {

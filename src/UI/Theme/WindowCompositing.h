@@ -5,6 +5,8 @@
 #include <memory>
 
 class Compositor;
+class QColor;
+class QWindow;
 class QJSEngine;
 class QQmlEngine;
 
@@ -24,6 +26,8 @@ public:
     static WindowCompositing* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool isActive() const;
+    // See Compositor::keepDrawingAtBottomEdge.
+    void keepDrawingAtBottomEdge(QWindow& window, const QColor& fill);
     // Tests only: follows another compositor.
     void setCompositor(std::shared_ptr<Compositor> value);
 

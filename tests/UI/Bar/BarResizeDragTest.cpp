@@ -48,7 +48,8 @@ private Q_SLOTS:
         QVERIFY(bar.controller->resizeSession());
         bar.controller->updateBarResize(QPointF(400, 240 + dy));
         QCOMPARE(bar.window()->geometry(), barFrame(shown));
-        QCOMPARE(bar.view()->size(), QSizeF(744, shown));
+        // The view takes the new size once the window system reports it.
+        QTRY_COMPARE(bar.view()->size(), QSizeF(744, shown));
         QCOMPARE(bar.view()->y(), 0.0);
         QCOMPARE(bar.settings->barHeight(), 352.0);
         bar.controller->endBarResize(QPointF(400, 240 + dy));
@@ -66,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(bar.window()->geometry(), barFrame(550));
         bar.controller->cancelBarResize();
         QVERIFY(!bar.controller->resizeSession());
-        QCOMPARE(bar.window()->geometry(), barFrame(400));
+        QTRY_COMPARE(bar.window()->geometry(), barFrame(400));
         QCOMPARE(bar.settings->barHeight(), 400.0);
         // Further steps of the cancelled drag change nothing.
         bar.controller->updateBarResize(QPointF(400, 100));
@@ -83,8 +84,8 @@ private Q_SLOTS:
         QCOMPARE(bar.window()->height(), 452);
         bar.controller->hide();
         QVERIFY(!bar.controller->resizeSession());
-        QCOMPARE(bar.window()->geometry(), barFrame(352));
-        QCOMPARE(bar.view()->height(), 352.0);
+        QTRY_COMPARE(bar.window()->geometry(), barFrame(352));
+        QTRY_COMPARE(bar.view()->height(), 352.0);
         // The release after the hide began changes nothing more.
         bar.controller->endBarResize(QPointF(400, 200));
         QCOMPARE(bar.window()->geometry(), barFrame(352));
@@ -206,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(bar.settings->barHeight(), 362.0);
         actions->doAction(QAccessibleActionInterface::decreaseAction());
         actions->doAction(QAccessibleActionInterface::decreaseAction());
-        QCOMPARE(bar.window()->geometry(), barFrame(342));
+        QTRY_COMPARE(bar.window()->geometry(), barFrame(342));
         QCOMPARE(bar.settings->barHeight(), 342.0);
     }
 };

@@ -3,6 +3,7 @@
 #include "Support/TestRegistry.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <memory>
+#include <xcb/xtest.h>
 
 namespace {
 
@@ -78,25 +80,84 @@ bool isBlack(quint32 pixel) {
     return (pixel & 0xffffff) == 0;
 }
 
-// What the screen showed while the bar came up: read as often as the server answers, so every frame
+bool isDesktop(quint32 pixel) {
+    return (pixel & 0xffffff) == desktopColour;
+}
+
+// Three columns of the screen, read from `top` down `height` rows; empty when one could not be read.
+QList<QList<quint32>> readColumns(const QRect& area, int top, int height) {
+    QList<QList<quint32>> columns;
+    for (const int x : {area.left() + 40, area.center().x(), area.right() - 40}) {
+        columns.append(ScreenCapture::pixels(ScreenCapture::rootWindow(), QRect(x, top, 1, height)));
+        if (columns.last().size() != height) {
+            return {};
+        }
+    }
+    return columns;
+}
+
+// Rows black in all three columns: the window's transparent part reaching the screen. Three rows
+// make a band, so antialiased edges do not. Described with its rows counted from `top`; empty for none.
+QString blackBandIn(const QList<QList<quint32>>& columns, int top) {
+    const qsizetype height = columns.isEmpty() ? 0 : columns.first().size();
+    const auto black = [&columns](qsizetype y) {
+        return std::all_of(columns.cbegin(), columns.cend(), [y](const QList<quint32>& c) { return isBlack(c.at(y)); });
+    };
+    int run = 0;
+    for (qsizetype y = 0; y < height; ++y) {
+        run = black(y) ? run + 1 : 0;
+        if (run == 3) {
+            qsizetype end = y;
+            while (end + 1 < height && black(end + 1)) {
+                ++end;
+            }
+            return QStringLiteral("screen rows %1 to %2 were black").arg(top + y - 2).arg(top + end);
+        }
+    }
+    return {};
+}
+
+// The bar keeps its bottom edge where it is while it grows or shrinks, so the rows along it show the
+// same as before the drag. Describes the lowest of those rows that does not (counted from `top`, the
+// columns' first row); empty when all do.
+QString changedBottomIn(const QList<QList<quint32>>& columns, const QList<QList<quint32>>& bottom, int top) {
+    const qsizetype height = columns.isEmpty() ? 0 : columns.first().size();
+    const qsizetype rows = bottom.isEmpty() ? 0 : bottom.first().size();
+    for (qsizetype y = height - 1; y >= height - rows; --y) {
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const quint32 seen = columns.at(i).at(y) & 0xffffff;
+            const quint32 wanted = bottom.at(i).at(y - (height - rows)) & 0xffffff;
+            if (seen != wanted) {
+                return QStringLiteral("screen row %1, %2 above the bar's bottom edge, showed %3 instead of %4")
+                    .arg(top + y)
+                    .arg(height - y)
+                    .arg(seen, 6, 16, QLatin1Char('0'))
+                    .arg(wanted, 6, 16, QLatin1Char('0'));
+            }
+        }
+    }
+    return {};
+}
+
+// What the screen showed while the bar moved: read as often as the server answers, so every frame
 // drawn in between is seen.
-struct Slide {
+struct Watched {
     int reads = 0;
-    // The first black band seen in the bar's area, described; empty when none was.
-    QString blackBand;
-    bool inPlace = false;
+    // The first band seen in the bar's area, described; empty when none was.
+    QString band;
+    bool done = false;
 };
 
 // Starts the bar coming up with `start`, then reads three columns of the bar's area until the bar's
 // top row shows the bar.
-Slide watchSlide(const std::function<void()>& start) {
-    Slide slide;
+Watched watchSlide(const std::function<void()>& start) {
+    Watched slide;
     start();
     const QDeadlineTimer deadline(stepDeadlineMs);
     const QByteArray title("Quillfen Paste Bar");
     xcb_window_t bar = 0;
     QRect area;
-    while (!deadline.hasExpired() && !slide.inPlace) {
+    while (!deadline.hasExpired() && !slide.done) {
         if (!bar) {
             bar = mappedWindowTitled(title);
             if (!bar) {
@@ -110,40 +171,121 @@ Slide watchSlide(const std::function<void()>& start) {
             }
         }
         ++slide.reads;
-        QList<QList<quint32>> columns;
-        for (const int x : {area.left() + 40, area.center().x(), area.right() - 40}) {
-            columns.append(ScreenCapture::pixels(ScreenCapture::rootWindow(), QRect(x, area.top(), 1, area.height())));
+        const QList<QList<quint32>> columns = readColumns(area, area.top(), area.height());
+        if (columns.isEmpty()) {
+            continue;
         }
-        int run = 0;
-        for (int y = 0; y < area.height() && slide.blackBand.isEmpty(); ++y) {
-            const bool black = std::all_of(columns.cbegin(), columns.cend(), [y](const QList<quint32>& column) {
-                return y < column.size() && isBlack(column.at(y));
-            });
-            run = black ? run + 1 : 0;
-            if (run == 3) {
-                int end = y;
-                while (end + 1 < area.height() && isBlack(columns.at(1).value(end + 1))) {
-                    ++end;
-                }
-                slide.blackBand = QStringLiteral("rows %1 to %2 of the bar's %3 were black in read %4")
-                                      .arg(y - 2)
-                                      .arg(end)
-                                      .arg(area.height())
-                                      .arg(slide.reads);
+        if (slide.band.isEmpty()) {
+            const QString band = blackBandIn(columns, area.top());
+            if (!band.isEmpty()) {
+                slide.band = band + QStringLiteral(" in read %1").arg(slide.reads);
             }
         }
-        slide.inPlace = std::all_of(columns.cbegin(), columns.cend(), [](const QList<quint32>& column) {
-            return !column.isEmpty() && !isBlack(column.first()) && (column.first() & 0xffffff) != desktopColour;
+        slide.done = std::all_of(columns.cbegin(), columns.cend(), [](const QList<quint32>& column) {
+            return !isBlack(column.first()) && !isDesktop(column.first());
         });
     }
     return slide;
+}
+
+// The window a window manager framed `window` in; `window` itself when it has no frame.
+xcb_window_t frameOf(xcb_window_t window) {
+    xcb_connection_t* c = ScreenCapture::connection();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(tree);
+    return parent == XCB_WINDOW_NONE || parent == ScreenCapture::rootWindow() ? window : parent;
+}
+
+int heightOf(xcb_window_t window) {
+    xcb_connection_t* c = ScreenCapture::connection();
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    const int height = geometry ? geometry->height : -1;
+    std::free(geometry);
+    return height;
+}
+
+// Rows along the bar's bottom edge that a resize leaves as they were: its footer.
+constexpr int bottomRows = 30;
+
+// Drags the resize grabber of the shown bar `bar` by `steps` moves of `step` pixels (up for a
+// negative step), one every 16 ms as a hand moves a mouse, whether or not the bar has caught up, and
+// reads the bar's area all along, until the bar stands at its new height with its top row drawn.
+// Only reads made while the window manager's frame and the bar's window had the same height count:
+// in between, the window manager shows its own frame, which no program can prevent. Growing, the
+// bar's bottom rows must show what they showed at rest; shrinking, the window manager moves its
+// frame down before the window shrinks and the bar's drawing moves down with it for a frame, but
+// nothing black may show.
+Watched watchResize(xcb_window_t bar, int steps, int step) {
+    Watched drag;
+    xcb_connection_t* c = ScreenCapture::connection();
+    const xcb_window_t frame = frameOf(bar);
+    const QRect start = screenArea(bar);
+    const QPoint grabber(start.center().x(), start.top() + 7);
+    const int top = std::min(start.top(), start.top() + steps * step);
+    const int height = start.bottom() + 1 - top;
+    const auto move = [c](const QPoint& to) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, ScreenCapture::rootWindow(), qint16(to.x()),
+                            qint16(to.y()), 0);
+        xcb_flush(c);
+    };
+    const auto button = [c](bool down) {
+        xcb_test_fake_input(c, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+    };
+    // The bar at rest: what its bottom rows show all along.
+    const QList<QList<quint32>> bottom = readColumns(start, start.bottom() + 1 - bottomRows, bottomRows);
+    if (bottom.isEmpty()) {
+        return drag;
+    }
+    const auto settledHeight = [bar, frame] {
+        const int own = heightOf(bar);
+        return own == heightOf(frame) ? own : -1;
+    };
+    move(grabber);
+    button(true);
+    const auto release = qScopeGuard([&button] { button(false); });
+    QElapsedTimer clock;
+    clock.start();
+    int moved = 0;
+    const int wanted = start.top() + steps * step;
+    const QDeadlineTimer deadline(stepDeadlineMs);
+    while (!deadline.hasExpired() && !drag.done) {
+        if (moved < steps && clock.elapsed() >= (moved + 1) * 16) {
+            ++moved;
+            move(grabber + QPoint(0, moved * step));
+        }
+        ++drag.reads;
+        const int before = settledHeight();
+        const QList<QList<quint32>> columns = readColumns(start, top, height);
+        if (columns.isEmpty() || before < 0 || settledHeight() != before) {
+            continue;
+        }
+        if (drag.band.isEmpty()) {
+            QString band = blackBandIn(columns, top);
+            if (band.isEmpty() && step < 0) {
+                band = changedBottomIn(columns, bottom, top);
+            }
+            if (!band.isEmpty()) {
+                drag.band = band + QStringLiteral(" after move %1 of %2").arg(moved).arg(steps);
+            }
+        }
+        const int row = wanted - top;
+        drag.done = moved == steps && screenArea(bar).top() == wanted &&
+                    std::none_of(columns.cbegin(), columns.cend(), [row](const QList<quint32>& column) {
+                        return isBlack(column.at(row)) || isDesktop(column.at(row));
+                    });
+    }
+    return drag;
 }
 
 } // namespace
 
 // The bar slides up from the bottom edge of its window. Nothing above the content may show while it
 // does: without a compositing manager the window's transparent part would be drawn black. Checked
-// for each way the bar opens and for the lowest and highest bar, without and with a compositor.
+// for each way the bar opens and for the lowest and highest bar, without and with a compositor; and
+// while the bar is resized with its grabber, when the window manager moves and resizes its window
+// before the program draws it again.
 class BarSlideX11Test : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -159,7 +301,8 @@ private Q_SLOTS:
         xcb_flush(c);
     }
 
-    void nothingShowsAboveTheSlidingBar_data() {
+    void noBandWhileTheBarMoves_data() {
+        // How the bar comes up, or how its grabber is dragged once it is up.
         QTest::addColumn<QString>("opening");
         // The bar's height in the settings; 0: the default.
         QTest::addColumn<int>("height");
@@ -169,9 +312,11 @@ private Q_SLOTS:
         QTest::newRow("second launch") << "launchAgain" << 0;
         QTest::newRow("back from the preview") << "preview" << 0;
         QTest::newRow("demo start, first show") << "demo" << 0;
+        QTest::newRow("resize drag, growing") << "grow" << 0;
+        QTest::newRow("resize drag, shrinking") << "shrink" << 600;
     }
 
-    void nothingShowsAboveTheSlidingBar() {
+    void noBandWhileTheBarMoves() {
         QFETCH(QString, opening);
         QFETCH(int, height);
         QTemporaryDir home;
@@ -181,13 +326,19 @@ private Q_SLOTS:
             history.append(historyClip(n, QStringLiteral("text"), QStringLiteral("clip %1").arg(n)));
         }
         QVERIFY(writeStore(home, history));
+        const bool resize = opening == QLatin1String("grow") || opening == QLatin1String("shrink");
+        const QString conf = home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
+        QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+        QFile file(conf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n");
         if (height > 0) {
-            const QString conf = home.filePath(QStringLiteral("config/Quillfen/Quillfen.conf"));
-            QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
-            QFile file(conf);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("[General]\nbarHeight=" + QByteArray::number(height) + "\n");
+            file.write("barHeight=" + QByteArray::number(height) + "\n");
         }
+        if (resize) {
+            file.write("showBarResizeHandle=true\n");
+        }
+        file.close();
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")}));
 
         QProcess app;
@@ -211,6 +362,17 @@ private Q_SLOTS:
             QVERIFY(waitUntilIdle(app.processId()));
             // Opened once, so the program has taken its shortcut, then closed again.
             QVERIFY(!openBarOnceReady().isEmpty());
+            if (resize) {
+                const xcb_window_t bar = mappedWindowTitled("Quillfen Paste Bar");
+                QVERIFY(bar);
+                // 200 pixels in moves of ten, as a quick hand drags.
+                const Watched drag = watchResize(bar, 20, opening == QLatin1String("grow") ? -10 : 10);
+                QVERIFY2(drag.band.isEmpty(), qPrintable(drag.band));
+                QVERIFY2(drag.done, qPrintable(QStringLiteral("the bar did not follow the grabber to %1 px (%2 reads)")
+                                                   .arg(screenArea(bar).height())
+                                                   .arg(drag.reads)));
+                return;
+            }
             if (opening == QLatin1String("preview")) {
                 QVERIFY(pressKeys(QStringLiteral("space")));
                 QVERIFY2(waitFor([] { return !visibleWindowNamed(QStringLiteral("^Preview — ")).isEmpty(); }),
@@ -232,12 +394,12 @@ private Q_SLOTS:
             QVERIFY2(waitFor([] { return visibleBar().isEmpty(); }), "the bar stayed up");
         }
 
-        const Slide slide = watchSlide(start);
+        const Watched slide = watchSlide(start);
         if (started) {
             started->waitForFinished(stepDeadlineMs);
         }
-        QVERIFY2(slide.inPlace, qPrintable(QStringLiteral("the bar did not come up (%1 reads)").arg(slide.reads)));
-        QVERIFY2(slide.blackBand.isEmpty(), qPrintable(slide.blackBand));
+        QVERIFY2(slide.done, qPrintable(QStringLiteral("the bar did not come up (%1 reads)").arg(slide.reads)));
+        QVERIFY2(slide.band.isEmpty(), qPrintable(slide.band));
     }
 };
 
