@@ -1,12 +1,16 @@
 #include "Analytics/DeviceAnalyticsRequests.h"
 #include "BenchStore.h"
+#include "Settings/Window/HistoryExport.h"
 #include "Store/ClipboardStore.h"
+#include "UI/Conversation/MaterialPicture.h"
 #include "UI/Strip/ClipCardModel.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUuid>
 #include <benchmark/benchmark.h>
@@ -92,6 +96,63 @@ void PinPicture(benchmark::State& state) {
     state.counters["bytes"] = double(bytes.size());
 }
 
+// A conversation's picture of `tenths` tenths of a megapixel decoded whole: what the interface thread
+// spent on it before the decode moved to a worker.
+void ConversationPicture_Decode(benchmark::State& state) {
+    const QByteArray bytes = picture(int(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MaterialPicture::decode(bytes, 0));
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+
+// What the interface thread spends on a conversation's picture now: reading its header, handing the
+// decode to the worker and taking the picture, fitted to a card 122 pixels high.
+void ConversationPicture_InterfaceThread(benchmark::State& state) {
+    const QByteArray bytes = picture(int(state.range(0)));
+    MaterialPicture item;
+    item.setSize({300, 122});
+    for (auto _ : state) {
+        item.setImageData({});
+        QElapsedTimer interface;
+        interface.start();
+        item.setImageData(bytes);
+        qint64 spent = interface.nsecsElapsed();
+        while (item.pictureSize().isEmpty()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        state.SetIterationTime(double(spent) / 1e9);
+    }
+}
+
+// Exporting a history of `count` clips built and written at once: what the interface thread spent
+// on the Export command before it moved to a worker.
+void HistoryExport_Whole(benchmark::State& state) {
+    const auto store = BenchStore::open(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.json"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HistoryExport::write(path, store->exportHistoryJSON()));
+    }
+}
+
+// What the interface thread spends on the Export command now: taking the snapshot and handing it on.
+void HistoryExport_InterfaceThread(benchmark::State& state) {
+    const auto store = BenchStore::open(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.json"));
+    for (auto _ : state) {
+        QElapsedTimer interface;
+        interface.start();
+        QFuture<bool> written = store->exportHistoryJSONInBackground().then(
+            [path](const QByteArray& data) { return HistoryExport::write(path, data); });
+        const qint64 spent = interface.nsecsElapsed();
+        written.waitForFinished();
+        benchmark::DoNotOptimize(written.result());
+        state.SetIterationTime(double(spent) / 1e9);
+    }
+}
+
 } // namespace
 
 BENCHMARK(PinPicture)->Arg(3)->Arg(33)->Arg(335)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -104,3 +165,19 @@ BENCHMARK(AnalyticsAnswer_InterfaceThread)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(CardPreviewText)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConversationPicture_Decode)->Arg(3)->Arg(33)->Arg(335)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ConversationPicture_InterfaceThread)
+    ->Arg(3)
+    ->Arg(33)
+    ->Arg(335)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryExport_Whole)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(HistoryExport_InterfaceThread)
+    ->Arg(50)
+    ->Arg(500)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
@@ -120,6 +121,10 @@ public:
     // when there was nothing to write or it reached the disk within `limit`.
     static bool writeLatestFromWorker(std::chrono::milliseconds limit);
     QByteArray exportHistoryJSON() const;
+    // The same document built on a worker from the history and pinboards as they are now, in the pool
+    // that also writes the export: a quit does not wait for a write to a stalled mount. Main thread.
+    QFuture<QByteArray> exportHistoryJSONInBackground() const;
+    static QThreadPool& exportPool();
     QString storeURL() const { return m_storeURL; }
     QString imagesDir() const { return m_imagesDir; }
     QString baseDir() const { return m_baseDir; }

@@ -2,6 +2,7 @@
 
 #include "Models/UuidText.h"
 #include "Platform/LocalFiles.h"
+#include "Platform/UnwaitedPool.h"
 #include "Store/StoreJsonWriter.h"
 
 #include <QDir>
@@ -511,6 +512,17 @@ bool ClipboardStore::saveNow() {
 
 QByteArray ClipboardStore::exportHistoryJSON() const {
     return Snapshot{m_history, m_pinboards, std::nullopt, std::nullopt}.toJson();
+}
+
+QThreadPool& ClipboardStore::exportPool() {
+    return UnwaitedPool::named(QStringLiteral("History export"));
+}
+
+QFuture<QByteArray> ClipboardStore::exportHistoryJSONInBackground() const {
+    // The lists are shared, not copied: the worker reads the history as it was when asked.
+    return QtConcurrent::run(&exportPool(), [snapshot = Snapshot{m_history, m_pinboards, std::nullopt, std::nullopt}] {
+        return snapshot.toJson();
+    });
 }
 
 QString ClipboardStore::contentKey(const ClipItem& item) {

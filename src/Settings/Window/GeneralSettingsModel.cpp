@@ -186,11 +186,20 @@ void GeneralSettingsModel::exportHistory() {
     }
 }
 
-bool GeneralSettingsModel::exportHistory(const QString& path) {
-    const QByteArray data = SettingsEnvironment::shared().storeObject().exportHistoryJSON();
-    const bool written = !data.isEmpty() && HistoryExport::write(path, data);
-    setExportError(written ? QString() : localized(QStringLiteral("History export failed. Please try again.")));
-    return written;
+QFuture<bool> GeneralSettingsModel::exportHistory(const QString& path) {
+    const quint64 started = ++exportGeneration;
+    // The write follows on the worker that built the document.
+    return SettingsEnvironment::shared()
+        .storeObject()
+        .exportHistoryJSONInBackground()
+        .then([path](const QByteArray& data) { return !data.isEmpty() && HistoryExport::write(path, data); })
+        .then(this, [this, started](bool written) {
+            if (started == exportGeneration) {
+                setExportError(written ? QString()
+                                       : localized(QStringLiteral("History export failed. Please try again.")));
+            }
+            return written;
+        });
 }
 
 void GeneralSettingsModel::setExportError(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
@@ -67,8 +68,9 @@ public:
     QString exportError() const { return m_exportError; }
     // Asks where, then writes the history and pinboards there, owner-only.
     Q_INVOKABLE void exportHistory();
-    // The export to a known path; false (and the failure text shown) when it failed.
-    bool exportHistory(const QString& path);
+    // The export to a known path, built and written on a worker; false (and the failure text
+    // shown) when it failed. The outcome of an export started later wins.
+    QFuture<bool> exportHistory(const QString& path);
 
 Q_SIGNALS:
     void textsChanged();
@@ -85,4 +87,5 @@ private:
 
     Settings* m_settings;
     QString m_exportError;
+    quint64 exportGeneration = 0;
 };

@@ -6,6 +6,8 @@
 #include "Settings/Window/PrivacySettingsModel.h"
 #include "Settings/Window/SettingsPaneHarness.h"
 #include "Settings/Window/ShortcutRecorderModel.h"
+#include "Store/ClipboardStore.h"
+#include "Support/HeldPool.h"
 #include "Support/TestRegistry.h"
 
 #include <QFile>
@@ -16,6 +18,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+
+namespace {
+
+// Whether the export said it was written, once it has told its outcome.
+bool exported(QFuture<bool> done) {
+    return QTest::qWaitFor([&] { return done.isFinished(); }, 30000) && done.resultCount() > 0 && done.result();
+}
+
+} // namespace
 
 // The rules behind the General and Privacy panes, without a window.
 class SettingsPaneModelsTest : public QObject {
@@ -180,7 +191,7 @@ private Q_SLOTS:
         panes->addClips(2);
         GeneralSettingsModel general;
         const QString path = dir.filePath(QStringLiteral("export.json"));
-        QVERIFY(general.exportHistory(path));
+        QVERIFY(exported(general.exportHistory(path)));
         QCOMPARE(QFile::permissions(path) &
                      ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
                  QFile::Permissions());
@@ -190,15 +201,45 @@ private Q_SLOTS:
         QCOMPARE(document.value(QStringLiteral("history")).toArray().size(), 2);
         QVERIFY(document.contains(QStringLiteral("pinboards")));
 
-        QVERIFY(!general.exportHistory(dir.filePath(QStringLiteral("missing/folder/export.json"))));
+        QVERIFY(!exported(general.exportHistory(dir.filePath(QStringLiteral("missing/folder/export.json")))));
         QCOMPARE(general.exportError(), QStringLiteral("History export failed. Please try again."));
         // What is not a regular file stays as it is.
         const QString pipe = dir.filePath(QStringLiteral("pipe.json"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        QVERIFY(!general.exportHistory(pipe));
+        QVERIFY(!exported(general.exportHistory(pipe)));
         QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
-        QVERIFY(general.exportHistory(path));
+        QVERIFY(exported(general.exportHistory(path)));
         QVERIFY(general.exportError().isEmpty());
+    }
+
+    // The document is built and written on the export pool: with its threads held, the call comes
+    // back with nothing written and the outcome not yet told; a later export's outcome wins.
+    void exportRunsOffTheCaller_data() {
+        QTest::addColumn<bool>("laterFails");
+        QTest::newRow("later export succeeds") << false;
+        QTest::newRow("later export fails") << true;
+    }
+    void exportRunsOffTheCaller() {
+        QFETCH(bool, laterFails);
+        QTemporaryDir dir;
+        panes->addClips(3);
+        GeneralSettingsModel general;
+        const QString failing = dir.filePath(QStringLiteral("missing/folder/export.json"));
+        const QString first = dir.filePath(QStringLiteral("first.json"));
+        const QString later = laterFails ? failing : dir.filePath(QStringLiteral("later.json"));
+        QFuture<bool> firstDone;
+        QFuture<bool> laterDone;
+        {
+            HeldPool held(ClipboardStore::exportPool());
+            firstDone = general.exportHistory(laterFails ? first : failing);
+            laterDone = general.exportHistory(later);
+            QVERIFY(!firstDone.isFinished());
+            QVERIFY(!QFileInfo::exists(first));
+            QVERIFY(general.exportError().isEmpty());
+        }
+        QCOMPARE(exported(firstDone), laterFails);
+        QCOMPARE(exported(laterDone), !laterFails);
+        QCOMPARE(general.exportError().isEmpty(), !laterFails);
     }
 
     void launchAtLoginFollowsTheLoginItem() {
