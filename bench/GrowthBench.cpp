@@ -125,10 +125,19 @@ void ConversationPicture_InterfaceThread(benchmark::State& state) {
     }
 }
 
+// A store with its history read: a large store.json is read in the background after opening.
+std::unique_ptr<ClipboardStore> loadedStore(int count) {
+    auto store = BenchStore::open(count);
+    while (store->isLoading()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return store;
+}
+
 // Exporting a history of `count` clips built and written at once: what the interface thread spent
 // on the Export command before it moved to a worker.
 void HistoryExport_Whole(benchmark::State& state) {
-    const auto store = BenchStore::open(int(state.range(0)));
+    const auto store = loadedStore(int(state.range(0)));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.json"));
     for (auto _ : state) {
@@ -138,7 +147,7 @@ void HistoryExport_Whole(benchmark::State& state) {
 
 // What the interface thread spends on the Export command now: taking the snapshot and handing it on.
 void HistoryExport_InterfaceThread(benchmark::State& state) {
-    const auto store = BenchStore::open(int(state.range(0)));
+    const auto store = loadedStore(int(state.range(0)));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.json"));
     for (auto _ : state) {
