@@ -363,6 +363,11 @@ private Q_SLOTS:
             // Opened once, so the program has taken its shortcut, then closed again.
             QVERIFY(!openBarOnceReady().isEmpty());
             if (resize) {
+                // A compositing manager draws the rows a window gains from its own copy of the window, which the
+                // program cannot colour before its next frame; the band this row looks for is the one without.
+                if (opening == QLatin1String("grow") && !qEnvironmentVariableIsEmpty("QUILLFEN_TEST_COMPOSITOR")) {
+                    QSKIP("growing is checked without a compositing manager");
+                }
                 const xcb_window_t bar = mappedWindowTitled("Quillfen Paste Bar");
                 QVERIFY(bar);
                 // 200 pixels in moves of ten, as a quick hand drags.
